@@ -1,0 +1,132 @@
+#include "platform/Files.h"
+
+#include "platform/CodePage.h"
+#include "platform/Exception.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace sendolin::platform {
+
+namespace {
+
+// Closes a descriptor when it leaves scope.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+bool WriteAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
+std::string FileSystemPath(std::string_view ansiPath)
+{
+    return AnsiToUtf8(ansiPath);
+}
+
+bool FileExists(std::string_view path)
+{
+    struct stat info {};
+    return ::stat(FileSystemPath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string ReadWholeFile(std::string_view path)
+{
+    FileDescriptor file(::open(FileSystemPath(path).c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode))
+        throw EFOpenError(std::string(path));
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EReadError();
+        }
+        if (count == 0)
+            return content;
+        content.append(buffer, static_cast<size_t>(count));
+    }
+}
+
+void CreateEmptyFile(std::string_view path)
+{
+    FileDescriptor file(::open(FileSystemPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (file.get() < 0)
+        throw EInOutError(errno);
+}
+
+void AppendToFile(std::string_view path, std::string_view bytes)
+{
+    FileDescriptor file(::open(FileSystemPath(path).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    if (file.get() < 0)
+        throw EInOutError(errno);
+    if (!WriteAll(file.get(), bytes.data(), bytes.size()))
+        throw EInOutError(errno);
+    if (::close(file.release()) != 0)
+        throw EInOutError(errno);
+}
+
+void RemoveFile(std::string_view path)
+{
+    ::unlink(FileSystemPath(path).c_str());
+}
+
+const std::string& TempFolder()
+{
+    static const std::string folder = [] {
+        const char* value = std::getenv("TMPDIR");
+        std::string path = value != nullptr && *value != '\0' ? AnsiFromUtf8(value) : "/tmp";
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        return path;
+    }();
+    return folder;
+}
+
+std::string CreateUniqueFile(std::string_view folder, std::string_view prefix)
+{
+    std::string ansiPattern = std::string(folder) + "/" + std::string(prefix);
+    std::string pattern = FileSystemPath(ansiPattern) + "XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    FileDescriptor file(::mkstemp(name.data()));
+    if (file.get() < 0)
+        throw EFCreateError(ansiPattern);
+    return AnsiFromUtf8(std::string_view(name.data(), name.size() - 1));
+}
+
+} // namespace sendolin::platform

@@ -1,0 +1,35 @@
+// Whole-file operations and temporary files. Paths are ANSI texts; they are
+// converted to the file system's encoding (UTF-8) here and nowhere else.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sendolin::platform {
+
+std::string FileSystemPath(std::string_view ansiPath);
+
+bool FileExists(std::string_view path);
+
+// The whole content of a file; EFOpenError when it cannot be opened,
+// EReadError when reading fails.
+std::string ReadWholeFile(std::string_view path);
+
+// Creates an empty file; EInOutError when that fails.
+void CreateEmptyFile(std::string_view path);
+
+// Appends bytes to an existing file; EInOutError when it is missing or cannot
+// be written.
+void AppendToFile(std::string_view path, std::string_view bytes);
+
+// Removes a file; a missing file is no error.
+void RemoveFile(std::string_view path);
+
+// The folder for temporary files: $TMPDIR, else /tmp. Chosen once.
+const std::string& TempFolder();
+
+// Creates a new, empty, uniquely named file whose name begins with prefix in
+// folder, and returns its path; EFCreateError when that fails.
+std::string CreateUniqueFile(std::string_view folder, std::string_view prefix);
+
+} // namespace sendolin::platform

@@ -1,0 +1,231 @@
+#include "platform/IniFile.h"
+
+#include "platform/Convert.h"
+#include "platform/Exception.h"
+#include "platform/Files.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace sendolin::platform {
+
+namespace {
+
+struct Line {
+    std::string_view text;    // without its line end
+    std::string_view ending;  // "\r\n", "\n" or empty for a last line without one
+};
+
+std::vector<Line> SplitLines(std::string_view content)
+{
+    std::vector<Line> lines;
+    size_t start = 0;
+    while (start < content.size()) {
+        const size_t newline = content.find('\n', start);
+        if (newline == std::string_view::npos) {
+            lines.push_back({content.substr(start), {}});
+            break;
+        }
+        const size_t textEnd = newline > start && content[newline - 1] == '\r' ? newline - 1 : newline;
+        lines.push_back({content.substr(start, textEnd - start), content.substr(textEnd, newline + 1 - textEnd)});
+        start = newline + 1;
+    }
+    return lines;
+}
+
+std::string_view Trim(std::string_view text)
+{
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+std::optional<std::string_view> SectionOf(std::string_view line)
+{
+    line = Trim(line);
+    const size_t close = line.find(']');
+    if (line.empty() || line.front() != '[' || close == std::string_view::npos)
+        return std::nullopt;
+    return Trim(line.substr(1, close - 1));
+}
+
+// The key and value of a "key=value" line; comments (";") and other lines have none.
+std::optional<std::pair<std::string_view, std::string_view>> EntryOf(std::string_view line)
+{
+    const std::string_view trimmed = Trim(line);
+    const size_t equals = trimmed.find('=');
+    if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '[' || equals == std::string_view::npos)
+        return std::nullopt;
+    return std::pair{Trim(trimmed.substr(0, equals)), Trim(trimmed.substr(equals + 1))};
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Writes content to a new file beside path and renames it over path, keeping
+// the old file's permissions. The old file is untouched unless all succeeds.
+bool ReplaceFile(const std::string& path, std::string_view content, mode_t mode)
+{
+    std::string temporary;
+    try {
+        temporary = CreateUniqueFile(FolderOf(path), "." + BaseNameOf(path) + ".");
+    } catch (const EFCreateError&) {
+        return false;
+    }
+    const std::string systemTemporary = FileSystemPath(temporary);
+    const int fd = ::open(systemTemporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    bool ok = fd >= 0;
+    size_t written = 0;
+    while (ok && written < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            written += static_cast<size_t>(n);
+    }
+    ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(systemTemporary.c_str(), FileSystemPath(path).c_str()) == 0;
+    if (!ok)
+        ::unlink(systemTemporary.c_str());
+    return ok;
+}
+
+} // namespace
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const
+{
+    if (!FileExists(fileName_))
+        return std::string(defaultValue);
+    std::string content;
+    try {
+        content = ReadWholeFile(fileName_);
+    } catch (const Exception&) {
+        return std::string(defaultValue);
+    }
+    bool inSection = false;
+    for (const Line& line : SplitLines(content)) {
+        if (const auto name = SectionOf(line.text)) {
+            inSection = EqualsIgnoringCase(*name, section);
+        } else if (inSection) {
+            const auto entry = EntryOf(line.text);
+            if (entry && EqualsIgnoringCase(entry->first, key))
+                return std::string(entry->second);
+        }
+    }
+    return std::string(defaultValue);
+}
+
+int TIniFile::ReadInteger(std::string_view section, std::string_view key, int defaultValue) const
+{
+    return ParseInteger(ReadString(section, key, "")).value_or(defaultValue);
+}
+
+void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+{
+    const std::string systemPath = FileSystemPath(fileName_);
+    struct stat info {};
+    const bool exists = ::stat(systemPath.c_str(), &info) == 0;
+    // A file without write permission is read-only, also for a privileged user.
+    if (exists && (!S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0))
+        throw EIniFileError(fileName_);
+
+    std::string content;
+    if (exists) {
+        try {
+            content = ReadWholeFile(fileName_);
+        } catch (const Exception&) {
+            throw EIniFileError(fileName_);
+        }
+    }
+    const std::string_view newline = content.empty() || content.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    const std::string entry = std::string(key) + "=" + std::string(value);
+
+    const std::vector<Line> lines = SplitLines(content);
+    std::optional<size_t> sectionLine;  // the section's header line
+    std::optional<size_t> insertAfter;  // its last non-blank line
+    std::optional<size_t> keyLine;
+    bool inSection = false;
+    for (size_t i = 0; i < lines.size() && !keyLine; ++i) {
+        if (const auto name = SectionOf(lines[i].text)) {
+            if (sectionLine && inSection)
+                break;
+            inSection = !sectionLine && EqualsIgnoringCase(*name, section);
+            if (inSection)
+                sectionLine = insertAfter = i;
+        } else if (inSection) {
+            const auto found = EntryOf(lines[i].text);
+            if (found && EqualsIgnoringCase(found->first, key))
+                keyLine = i;
+            else if (!Trim(lines[i].text).empty())
+                insertAfter = i;
+        }
+    }
+
+    std::string result;
+    result.reserve(content.size() + entry.size() + section.size() + 8);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (keyLine && i == *keyLine) {
+            result += entry;
+            result += lines[i].ending.empty() ? newline : lines[i].ending;
+            continue;
+        }
+        result += lines[i].text;
+        result += lines[i].ending.empty() && i + 1 < lines.size() ? newline : lines[i].ending;
+        if (!keyLine && insertAfter && i == *insertAfter) {
+            if (lines[i].ending.empty())
+                result += newline;
+            result += entry;
+            result += newline;
+        }
+    }
+    if (!sectionLine) {
+        if (!result.empty() && result.back() != '\n')
+            result += newline;
+        result += "[" + std::string(section) + "]";
+        result += newline;
+        result += entry;
+        result += newline;
+    }
+
+    if (!ReplaceFile(fileName_, result, exists ? (info.st_mode & 07777) : 0644))
+        throw EIniFileError(fileName_);
+}
+
+void TIniFile::WriteInteger(std::string_view section, std::string_view key, int value)
+{
+    WriteString(section, key, std::to_string(value));
+}
+
+} // namespace sendolin::platform

@@ -1,0 +1,21 @@
+// The language of the user's locale, which decides the ANSI code page and the
+// charset of encoded header words.
+#pragma once
+
+#include <string_view>
+
+namespace sendolin::platform {
+
+enum class LocaleLanguage { SimplifiedChinese, TraditionalChinese, Japanese, Korean, Other };
+
+// Language of a POSIX locale name such as "ja_JP.UTF-8" or "zh_TW".
+LocaleLanguage LanguageOfLocale(std::string_view localeName);
+
+// The user's locale language: from LC_ALL, else LC_CTYPE, else LANG, read
+// once at the first call unless SetUserLocale chose it before.
+LocaleLanguage UserLocaleLanguage();
+
+// Makes the named locale the user's locale for the rest of the process.
+void SetUserLocale(std::string_view localeName);
+
+} // namespace sendolin::platform

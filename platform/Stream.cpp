@@ -1,0 +1,128 @@
+#include "platform/Stream.h"
+
+#include "platform/Exception.h"
+#include "platform/Files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sendolin::platform {
+
+namespace {
+
+constexpr size_t kWriteBlock = 256 * 1024;
+
+} // namespace
+
+TFileStream::TFileStream(std::string_view path, Mode mode)
+{
+    const std::string systemPath = FileSystemPath(path);
+    if (mode == Mode::OpenRead) {
+        fd_ = ::open(systemPath.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || S_ISDIR(info.st_mode))) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+        if (fd_ < 0)
+            throw EFOpenError(std::string(path));
+    } else {
+        fd_ = ::open(systemPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd_ < 0)
+            throw EFCreateError(std::string(path));
+    }
+}
+
+TFileStream::~TFileStream()
+{
+    if (!pending_.empty())
+        ::pwrite(fd_, pending_.data(), pending_.size(), position_ - static_cast<int64_t>(pending_.size()));
+    ::close(fd_);
+}
+
+void TFileStream::Flush()
+{
+    const char* data = pending_.data();
+    size_t left = pending_.size();
+    int64_t at = position_ - static_cast<int64_t>(left);
+    while (left > 0) {
+        const ssize_t written = ::pwrite(fd_, data, left, at);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            throw EWriteError();
+        data += written;
+        left -= static_cast<size_t>(written);
+        at += written;
+    }
+    pending_.clear();
+}
+
+int64_t TFileStream::Size()
+{
+    Flush();
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0)
+        return 0;
+    return info.st_size;
+}
+
+int64_t TFileStream::Position()
+{
+    return position_;
+}
+
+void TFileStream::SetPosition(int64_t position)
+{
+    Flush();
+    position_ = position;
+}
+
+size_t TFileStream::Read(char* buffer, size_t count)
+{
+    Flush();
+    for (;;) {
+        const ssize_t result = ::pread(fd_, buffer, count, position_);
+        if (result < 0 && errno == EINTR)
+            continue;
+        if (result < 0)
+            throw EReadError();
+        position_ += result;
+        return static_cast<size_t>(result);
+    }
+}
+
+void TFileStream::Write(const char* data, size_t count)
+{
+    if (pending_.capacity() < kWriteBlock)
+        pending_.reserve(kWriteBlock);
+    pending_.append(data, count);
+    position_ += static_cast<int64_t>(count);
+    if (pending_.size() >= kWriteBlock)
+        Flush();
+}
+
+size_t TMemoryStream::Read(char* buffer, size_t count)
+{
+    if (position_ >= Size())
+        return 0;
+    const size_t available = std::min(count, static_cast<size_t>(Size() - position_));
+    std::memcpy(buffer, bytes_.data() + position_, available);
+    position_ += static_cast<int64_t>(available);
+    return available;
+}
+
+void TMemoryStream::Write(const char* data, size_t count)
+{
+    const auto end = static_cast<size_t>(position_) + count;
+    if (bytes_.size() < end)
+        bytes_.resize(end);
+    std::memcpy(bytes_.data() + position_, data, count);
+    position_ = static_cast<int64_t>(end);
+}
+
+} // namespace sendolin::platform

@@ -1,0 +1,78 @@
+// Byte streams with a size and a position: files and memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sendolin::platform {
+
+class TStream {
+public:
+    virtual ~TStream() = default;
+
+    virtual int64_t Size() = 0;
+    virtual int64_t Position() = 0;
+    virtual void SetPosition(int64_t position) = 0;
+
+    // Reads up to count bytes at the position and advances it; returns how
+    // many bytes were read, 0 at the end.
+    virtual size_t Read(char* buffer, size_t count) = 0;
+
+    // Writes all bytes at the position and advances it; EWriteError on failure.
+    virtual void Write(const char* data, size_t count) = 0;
+
+    void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
+};
+
+// A file opened for reading (others may read and write it meanwhile) or
+// created empty for writing and reading. Writes are gathered in a buffer of its own and
+// handed to the system in large blocks.
+class TFileStream : public TStream {
+public:
+    enum class Mode { OpenRead, Create };
+
+    // EFOpenError when a file to read cannot be opened, EFCreateError when a
+    // file to write cannot be created.
+    TFileStream(std::string_view path, Mode mode);
+    ~TFileStream() override;
+    TFileStream(const TFileStream&) = delete;
+    TFileStream& operator=(const TFileStream&) = delete;
+
+    int64_t Size() override;
+    int64_t Position() override;
+    void SetPosition(int64_t position) override;
+    size_t Read(char* buffer, size_t count) override;
+    void Write(const char* data, size_t count) override;
+    using TStream::Write;
+
+    // Hands the gathered bytes to the system; EWriteError on failure.
+    void Flush();
+
+private:
+    int fd_;
+    int64_t position_ = 0;
+    std::string pending_;  // written bytes not yet handed to the system
+};
+
+class TMemoryStream : public TStream {
+public:
+    TMemoryStream() = default;
+    explicit TMemoryStream(std::string bytes) : bytes_(std::move(bytes)) {}
+
+    int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
+    int64_t Position() override { return position_; }
+    void SetPosition(int64_t position) override { position_ = position; }
+    size_t Read(char* buffer, size_t count) override;
+    void Write(const char* data, size_t count) override;
+    using TStream::Write;
+
+    const std::string& Bytes() const { return bytes_; }
+
+private:
+    std::string bytes_;
+    int64_t position_ = 0;
+};
+
+} // namespace sendolin::platform

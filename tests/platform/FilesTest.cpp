@@ -1,0 +1,73 @@
+#include "platform/Files.h"
+
+#include "platform/Exception.h"
+#include "platform/Stream.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+using namespace sendolin::platform;
+using sendolin::test::TempDir;
+
+TEST(Files, ReadingAMissingFileRaisesTheOpenError)
+{
+    TempDir dir;
+    const std::string path = dir.File("fehlt.txt");
+    EXPECT_FALSE(FileExists(path));
+    try {
+        ReadWholeFile(path);
+        FAIL() << "no error raised";
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(e.Message(), "Datei " + path + " kann nicht ge\xF6" "ffnet werden");
+    }
+}
+
+TEST(Files, AppendingNeedsAnExistingFile)
+{
+    TempDir dir;
+    const std::string path = dir.File("Email.log");
+    try {
+        AppendToFile(path, "x");
+        FAIL() << "no error raised";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.Message(), "Datei nicht gefunden");
+    }
+    CreateEmptyFile(path);
+    AppendToFile(path, "eins\r\n");
+    AppendToFile(path, "zwei\r\n");
+    EXPECT_EQ(ReadWholeFile(path), "eins\r\nzwei\r\n");
+}
+
+TEST(Files, UniqueFilesAreNewEmptyAndCarryThePrefix)
+{
+    TempDir dir;
+    const std::string first = CreateUniqueFile(dir.Path().string(), "Sendolin");
+    const std::string second = CreateUniqueFile(dir.Path().string(), "Sendolin");
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.rfind(dir.File("Sendolin"), 0), 0u) << first;
+    EXPECT_TRUE(FileExists(first));
+    EXPECT_EQ(ReadWholeFile(first), "");
+    EXPECT_THROW(CreateUniqueFile(dir.File("no-such-folder"), "Sendolin"), EFCreateError);
+}
+
+TEST(Files, FileStreamGathersWritesAndReadsThemBack)
+{
+    TempDir dir;
+    const std::string path = dir.File("stream.bin");
+    std::string expected;
+    {
+        TFileStream out(path, TFileStream::Mode::Create);
+        for (int i = 0; i < 20000; ++i) {
+            const std::string line = "line " + std::to_string(i) + "\r\n";
+            out.Write(line);
+            expected += line;
+        }
+        EXPECT_EQ(out.Size(), static_cast<int64_t>(expected.size()));
+        out.SetPosition(0);
+        std::string back(expected.size(), '\0');
+        EXPECT_EQ(out.Read(back.data(), back.size()), expected.size());
+        EXPECT_EQ(back, expected);
+    }
+    EXPECT_EQ(ReadWholeFile(path), expected);
+    EXPECT_THROW(TFileStream(dir.File("missing"), TFileStream::Mode::OpenRead), EFOpenError);
+}

@@ -1,0 +1,120 @@
+#include "platform/IniFile.h"
+
+#include "platform/Exception.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace sendolin::platform;
+using sendolin::test::TempDir;
+
+TEST(IniFile, AbsentFileSectionOrKeyGivesTheDefault)
+{
+    TempDir dir;
+    TIniFile missing(dir.File("Mail.ini"));
+    EXPECT_EQ(missing.ReadString("Smtp", "ServerName", "smtp.example.com"), "smtp.example.com");
+    EXPECT_EQ(missing.ReadInteger("Smtp", "ServerPort", 25), 25);
+
+    TIniFile ini(dir.Write("Mail.ini", "[Smtp]\r\nServerName=mail.test\r\n"));
+    EXPECT_EQ(ini.ReadString("Email", "ServerName", "d"), "d");
+    EXPECT_EQ(ini.ReadString("Smtp", "ServerUser", "your_login"), "your_login");
+}
+
+TEST(IniFile, NamesMatchWithoutRegardToCase)
+{
+    TempDir dir;
+    TIniFile ini(dir.Write("Mail.ini",
+                           "; settings\n[smtp]\n  servername = mail.test  \nSMTPAuthenticationType=0x1A\n"
+                           "Bad=12x\n[Email]\nPersonalemail=a@b.de\nempty=\n"));
+    EXPECT_EQ(ini.ReadString("SMTP", "ServerName", ""), "mail.test");
+    EXPECT_EQ(ini.ReadInteger("Smtp", "smtpauthenticationtype", 0), 26);
+    EXPECT_EQ(ini.ReadInteger("Smtp", "Bad", 7), 7);
+    EXPECT_EQ(ini.ReadString("email", "PersonalEmail", ""), "a@b.de");
+    EXPECT_EQ(ini.ReadString("Email", "Empty", "default"), "") << "a present empty value is no default";
+}
+
+TEST(IniFile, WritesReadBackWhateverTheCase)
+{
+    TempDir dir;
+    TIniFile ini(dir.File("Mail.ini"));
+    ini.WriteString("Email", "Personalemail", "ich@example.com");
+    ini.WriteInteger("Smtp", "SMTPAuthenticationType", -1);
+    ini.WriteString("EMAIL", "personalEMAIL", "du@example.com");
+    EXPECT_EQ(ini.ReadString("email", "PersonalEmail", ""), "du@example.com");
+    EXPECT_EQ(ini.ReadInteger("smtp", "smtpauthenticationtype", 0), -1);
+    EXPECT_EQ(TempDir::Read(ini.FileName()),
+              "[Email]\r\npersonalEMAIL=du@example.com\r\n[Smtp]\r\nSMTPAuthenticationType=-1\r\n");
+}
+
+TEST(IniFile, WritingKeepsEveryOtherLineByteForByte)
+{
+    TempDir dir;
+    const std::string original =
+        "; Sendolin\n"
+        "[Smtp]\n"
+        "ServerName = alt.example\n"
+        "Unknown=keep me\n"
+        "; comment in the section\n"
+        "\n"
+        "[Email]\n"
+        "realname=Ren\xE9\n";
+    TIniFile ini(dir.Write("Mail.ini", original));
+    ini.WriteString("smtp", "servername", "neu.example");
+    ini.WriteString("Smtp", "ServerPort", "587");
+    ini.WriteString("Optionen", "Sentobjects", "Gesendet");
+    EXPECT_EQ(TempDir::Read(ini.FileName()),
+              "; Sendolin\n"
+              "[Smtp]\n"
+              "servername=neu.example\n"
+              "Unknown=keep me\n"
+              "; comment in the section\n"
+              "ServerPort=587\n"
+              "\n"
+              "[Email]\n"
+              "realname=Ren\xE9\n"
+              "[Optionen]\n"
+              "Sentobjects=Gesendet\n");
+}
+
+TEST(IniFile, AFileWithoutFinalLineEndGainsOneBeforeANewLine)
+{
+    TempDir dir;
+    TIniFile ini(dir.Write("Mail.ini", "[Smtp]\r\nServerName=a"));
+    ini.WriteString("Smtp", "ServerUser", "u");
+    EXPECT_EQ(TempDir::Read(ini.FileName()), "[Smtp]\r\nServerName=a\r\nServerUser=u\r\n");
+}
+
+TEST(IniFile, AReadOnlyFileIsNotWrittenAndKeepsItsContent)
+{
+    TempDir dir;
+    const std::string path = dir.Write("Mail.ini", "[Smtp]\nServerName=a\n");
+    ::chmod(path.c_str(), 0444);
+    TIniFile ini(path);
+    try {
+        ini.WriteString("Smtp", "ServerName", "b");
+        FAIL() << "no error raised";
+    } catch (const EIniFileError& e) {
+        EXPECT_EQ(e.Message(), "In " + path + " kann nicht geschrieben werden");
+    }
+    EXPECT_EQ(TempDir::Read(path), "[Smtp]\nServerName=a\n");
+}
+
+TEST(IniFile, AFileInAMissingFolderCannotBeWritten)
+{
+    TempDir dir;
+    TIniFile ini(dir.File("fehlt/Mail.ini"));
+    EXPECT_THROW(ini.WriteString("Smtp", "ServerName", "b"), EIniFileError);
+}
+
+TEST(IniFile, WritingLeavesNoTemporaryFileBehind)
+{
+    TempDir dir;
+    TIniFile ini(dir.File("Mail.ini"));
+    ini.WriteString("Smtp", "ServerName", "a");
+    ini.WriteString("Smtp", "ServerName", "b");
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        ++files;
+    EXPECT_EQ(files, 1u);
+}
