@@ -128,12 +128,7 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
 {
     if (!FileExists(fileName_))
         return std::string(defaultValue);
-    std::string content;
-    try {
-        content = ReadWholeFile(fileName_);
-    } catch (const Exception&) {
-        return std::string(defaultValue);
-    }
+    const std::string content = ReadWholeFile(fileName_);
     bool inSection = false;
     for (const Line& line : SplitLines(content)) {
         if (const auto name = SectionOf(line.text)) {

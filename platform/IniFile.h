@@ -14,7 +14,8 @@ public:
     const std::string& FileName() const { return fileName_; }
 
     // The value of the key, trimmed of blanks; the default when the file, the
-    // section or the key is absent.
+    // section or the key is absent. A file that is there but cannot be read
+    // raises EFOpenError rather than passing defaults off as its content.
     std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
 
     // The value as a whole number (decimal, or hexadecimal after "0x"); the
