@@ -6,14 +6,18 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sendolin {
 
 class TIdHeaderList {
 public:
-    // The ordered lines, as they go on the wire.
-    const std::vector<std::string>& Lines() const { return lines_; }
+    // The ordered lines, as they go on the wire. On a temporary list (such as
+    // a generated header block) the lines are handed over, so that a loop
+    // over them does not outlive the list.
+    const std::vector<std::string>& Lines() const& { return lines_; }
+    std::vector<std::string> Lines() && { return std::move(lines_); }
     int Count() const { return static_cast<int>(lines_.size()); }
     const std::string& operator[](int index) const { return lines_.at(static_cast<size_t>(index)); }
 

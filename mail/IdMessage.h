@@ -26,6 +26,11 @@ public:
     // Empties every field and removes all parts.
     virtual void ResetMessage();
 
+    // The header block of the message (RFC 822 section 4) as a new list of
+    // folded header lines. Raises EIdFailedToRetreiveTimeZoneInfo when the
+    // local offset from UTC cannot be read.
+    TIdHeaderList GenerateHeaderBlock() const;
+
     std::vector<std::string>& Body() { return body_; }
     const std::vector<std::string>& Body() const { return body_; }
     void SetBody(std::vector<std::string> lines) { body_ = std::move(lines); }
