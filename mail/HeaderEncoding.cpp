@@ -104,15 +104,16 @@ public:
     EncodedWordWriter(std::string& out, const HeaderCharset& charset)
         : out_(out),
           startText_("=?" + charset.Name + "?" + charset.Encoding + "?"),
+          base64_(charset.Encoding == 'B'),
           iso2022jp_(charset.ConvertJapanese)
     {
     }
 
-    void Write(std::string_view run, char encoding, std::string_view specials)
+    void Write(std::string_view run, std::string_view specials)
     {
         out_ += startText_;
         length_ = startText_.size() + kEndText.size();
-        if (encoding == 'B')
+        if (base64_)
             WriteBase64(run);
         else
             WriteQ(run, specials);
@@ -166,7 +167,7 @@ private:
     // every encoded word decodes on its own.
     void WriteBase64(std::string_view run)
     {
-        const size_t capacity = (kMaxEncodedWord - length_) / 4 * 3;
+        const size_t capacity = length_ < kMaxEncodedWord ? (kMaxEncodedWord - length_) / 4 * 3 : 0;
         const std::vector<std::string> pieces = CutIntoWholeCharacters(run, capacity, iso2022jp_);
         for (size_t i = 0; i < pieces.size(); ++i) {
             if (i > 0)
@@ -177,6 +178,7 @@ private:
 
     std::string& out_;
     const std::string startText_;
+    const bool base64_;
     const bool iso2022jp_;
     size_t length_ = 0;
 };
@@ -226,14 +228,14 @@ std::string EncodeHeaderText(std::string_view text, std::string_view specials, c
             }
         } else {
             if (runStart != kNoRun) {
-                writer.Write(text.substr(runStart, blanksStart - runStart), charset.Encoding, specials);
+                writer.Write(text.substr(runStart, blanksStart - runStart), specials);
                 runStart = kNoRun;
             }
             out += text.substr(blanksStart, pos - blanksStart);
         }
     }
     if (runStart != kNoRun)
-        writer.Write(text.substr(runStart), charset.Encoding, specials);
+        writer.Write(text.substr(runStart), specials);
     return out;
 }
 
