@@ -1,0 +1,40 @@
+// Header text that is not plain ASCII, written as RFC 2047 encoded words, and
+// addresses written as header text (RFC 822 section 6). The charset and the
+// encoding follow the language of the user's locale.
+#pragma once
+
+#include "mail/IdEMailAddressItem.h"
+#include "mail/IdEMailAddressList.h"
+
+#include <string>
+#include <string_view>
+
+namespace sendolin {
+
+struct HeaderCharset {
+    std::string Name;         // "ISO-8859-1", "ISO-2022-JP", ...
+    char Encoding = 'Q';      // 'B' (base64) or 'Q' (RFC 2047 section 4.2)
+    bool ConvertJapanese = false;  // convert Shift_JIS text to ISO-2022-JP first
+};
+
+// Japanese: ISO-2022-JP, B, converted; simplified Chinese: GB2312, B; other
+// Chinese: Big5, B; Korean: EUC-KR, B; every other language: ISO-8859-1, Q.
+HeaderCharset ChooseHeaderCharset();
+
+// The special characters of RFC 822 section 3.3, which a display name may
+// hold only inside a quoted string or an encoded word.
+constexpr std::string_view AddressSpecials = "()<>@,;:\\\".[]";
+
+// Replaces every run of words that hold a control byte, an 8-bit byte or one
+// of specials by encoded words of at most 75 characters, joined by CR LF TAB.
+// Plain words and the blanks in front of them stay as they are.
+std::string EncodeHeaderText(std::string_view text, std::string_view specials, const HeaderCharset& charset);
+
+// "\"Name\" <address>" for an ASCII name, encoded words for any other name,
+// the bare address when there is no name.
+std::string EncodeAddressItem(const TIdEMailAddressItem& item, const HeaderCharset& charset);
+
+// The items' header texts joined by ", "; empty text for an empty list.
+std::string EncodeAddressList(const TIdEMailAddressList& list, const HeaderCharset& charset);
+
+} // namespace sendolin

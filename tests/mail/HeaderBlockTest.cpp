@@ -1,0 +1,226 @@
+#include "mail/IdMessage.h"
+#include "mail/MailDate.h"
+
+#include "platform/CodePage.h"
+#include "support/Python.h"
+#include "support/ScopedEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+using namespace sendolin;
+using test::ScopedVariable;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+constexpr platform::DateTime kDate{2002, 3, 5, 14, 3, 9};
+constexpr const char* kDateLine = "Date: Tue, 5 Mar 2002 14:03:09 +0100";
+
+class HeaderBlock : public ::testing::Test {
+protected:
+    HeaderBlock()
+    {
+        message.From().SetText("Hans <hans@example.com>");
+        message.Recipients().SetAddressesText("eva@example.com");
+        message.SetSubject("Hallo");
+        message.SetContentType("text/plain");
+        message.SetDate(kDate);
+    }
+
+    ScopedVariable tz{"TZ", "XYZ-1"};
+    TIdMessage message;
+};
+
+// Folding keeps a line to 80 characters at most (a first line of 80 whose
+// 79th character is a blank, or a continuation line ending one character
+// past column 79); only a line that cannot be broken, because it has no blank
+// outside double quotes after its first character, may be longer.
+bool FitsTheFolding(const std::string& line)
+{
+    if (line.size() <= 80)
+        return true;
+    bool quoted = false;
+    for (size_t i = 1; i < line.size(); ++i) {
+        if (line[i] == '"')
+            quoted = !quoted;
+        else if ((line[i] == ' ' || line[i] == '\t') && !quoted)
+            return false;
+    }
+    return true;
+}
+
+std::string WireText(const TIdHeaderList& header)
+{
+    std::string text;
+    for (const std::string& line : header.Lines())
+        text += line + "\r\n";
+    return text + "\r\n";
+}
+
+// The fields as Python's email package reads them back (RFC 2047 decoding,
+// every encoded word on its own), in UTF-8.
+std::map<std::string, std::string> DecodedByPython(const TIdHeaderList& header)
+{
+    const std::string decoded = test::RunPython(R"(
+import email, email.policy, sys
+message = email.message_from_bytes(sys.stdin.buffer.read(), policy=email.policy.default)
+out = []
+for name in ('Subject', 'Organization'):
+    if message[name] is not None:
+        out.append(name + '\t' + str(message[name]).strip())
+for name in ('From', 'To', 'Cc', 'Reply-To', 'Disposition-Notification-To'):
+    if message[name] is not None:
+        for n, address in enumerate(message[name].addresses):
+            out.append('%s %d\t%s <%s>' % (name, n, address.display_name, address.addr_spec))
+sys.stdout.buffer.write('\n'.join(out).encode('utf-8'))
+)", WireText(header));
+    std::map<std::string, std::string> fields;
+    std::istringstream lines(decoded);
+    for (std::string line; std::getline(lines, line);)
+        fields[line.substr(0, line.find('\t'))] = line.substr(line.find('\t') + 1);
+    return fields;
+}
+
+} // namespace
+
+TEST_F(HeaderBlock, APlainMessage)
+{
+    EXPECT_EQ(message.GenerateHeaderBlock().Lines(),
+              (Lines{"From: \"Hans\" <hans@example.com>", "Subject: Hallo", "To: eva@example.com",
+                     "Content-Type: text/plain", kDateLine, "X-Priority: 3", "X-Library: Sendolin 1.0"}));
+    message.SetContentType("");
+    EXPECT_EQ(message.GenerateHeaderBlock().Lines(),
+              (Lines{"From: \"Hans\" <hans@example.com>", "Subject: Hallo", "To: eva@example.com", kDateLine,
+                     "X-Priority: 3", "X-Library: Sendolin 1.0"}));
+}
+
+TEST_F(HeaderBlock, AMessageWithPartsCarriesTheMimeVersion)
+{
+    message.Parts().AddAttachment("/tmp/a.txt");
+    EXPECT_EQ(message.GenerateHeaderBlock().Lines(),
+              (Lines{"From: \"Hans\" <hans@example.com>", "Subject: Hallo", "To: eva@example.com",
+                     "Content-Type: text/plain", "MIME-Version: 1.0", kDateLine, "X-Priority: 3",
+                     "X-Library: Sendolin 1.0"}));
+}
+
+TEST_F(HeaderBlock, EveryFieldInItsPlace)
+{
+    message.From().SetText("Hans Muster <h@x.de>");
+    message.SetSubject("Gr\xFC\xDF" "e");
+    message.Recipients().SetAddressesText("eva@x.de, Otto <o@x.de>");
+    message.CCList().SetAddressesText("c@x.de");
+    message.BccList().SetAddressesText("geheim@x.de");
+    message.NewsGroups() = {"de.test", "alt,x", "say \"hi\""};
+    message.SetContentTransferEncoding("8bit");
+    message.Sender().SetText("J\xF6rg <j@x.de>");
+    message.ReplyTo().SetAddressesText("r@x.de");
+    message.SetOrganization("M\xFCller GmbH");
+    message.ReceiptRecipient().SetText("J\xF6rg <j@x.de>");
+    message.SetReferences("<1@x.de>");
+    message.SetPriority(mpHighest);
+    message.ExtraHeaders().WriteValue("Date", "Mon, 1 Jan 2001 00:00:00 +0000");
+    message.ExtraHeaders().WriteValue("X-Mailer", "Test");
+    message.Parts().AddText();
+
+    EXPECT_EQ(message.GenerateHeaderBlock().Lines(),
+              (Lines{
+                  "From: \"Hans Muster\" <h@x.de>",
+                  "Subject: =?ISO-8859-1?Q?Gr=FC=DFe?=",
+                  "To: eva@x.de, \"Otto\" <o@x.de>",
+                  "Cc: c@x.de",
+                  "Newsgroups: de.test,\"alt,x\",\"say \"\"hi\"\"\"",
+                  "Content-Type: text/plain",
+                  "MIME-Version: 1.0",
+                  "Content-Transfer-Encoding: 8bit",
+                  "Sender: J\xF6rg <j@x.de>",  // the sender is written as typed
+                  "Reply-To: r@x.de",
+                  "Organization: =?ISO-8859-1?Q?M=FCller?= GmbH",
+                  "Disposition-Notification-To: =?ISO-8859-1?Q?J=F6rg?= <j@x.de>",
+                  "References: <1@x.de>",
+                  kDateLine,
+                  "X-Priority: 1",
+                  "X-Library: Sendolin 1.0",
+                  "Date: Mon, 1 Jan 2001 00:00:00 +0000",
+                  "X-Mailer: Test",
+              }));
+    EXPECT_EQ(message.ExtraHeaders().Count(), 2) << "generating changes nothing in the message";
+}
+
+TEST_F(HeaderBlock, NewsgroupsOfOneEmptyEntry)
+{
+    message.NewsGroups() = {""};
+    EXPECT_EQ(message.GenerateHeaderBlock().ReadValue("Newsgroups"), "\"\"");
+}
+
+TEST_F(HeaderBlock, EveryPriorityGivesItsDigit)
+{
+    const std::pair<TIdMessagePriority, const char*> cases[] = {
+        {mpHighest, "1"}, {mpHigh, "2"}, {mpNormal, "3"}, {mpLow, "4"}, {mpLowest, "5"}};
+    for (const auto& [priority, digit] : cases) {
+        message.SetPriority(priority);
+        EXPECT_EQ(message.GenerateHeaderBlock().ReadValue("X-Priority"), digit) << digit;
+    }
+}
+
+TEST_F(HeaderBlock, WithoutADateTheTimeOfTheCall)
+{
+    message.SetUseNowForDate(true);
+    const std::string before = FormatMailDate(platform::NowLocal());
+    const std::string date = message.GenerateHeaderBlock().ReadValue("Date");
+    const std::string after = FormatMailDate(platform::NowLocal());
+    EXPECT_TRUE(date == before || date == after) << date;
+    EXPECT_TRUE(message.UseNowForDate());
+}
+
+TEST_F(HeaderBlock, LongEncodedFieldsStayWithinTheFoldingAndDecodeBack)
+{
+    const std::string subject = "Sch\xF6ne Gr\xFC\xDF" "e aus K\xF6ln: \xDC" "bersicht \xFC" "ber alle "
+                                "\xC4nderungen = gro\xDF? ja_nein " + std::string(40, 'x') + " \xE4\xF6\xFC\xC4\xD6\xDC\xDF"
+                                "\xE4\xF6\xFC\xC4\xD6\xDC\xDF\xE4\xF6\xFC\xC4\xD6\xDC\xDF\xE4\xF6\xFC\xC4\xD6\xDC\xDF";
+    message.SetSubject(subject);
+    message.From().SetText("\"M\xFCller, J\xF6rg\" <j@x.de>");
+    message.Recipients().SetAddressesText(
+        "\"B\xE4" "cker, Ute (Vertrieb)\" <ute.baecker@example.com>, \"Gro\xDF, Ren\xE9\" <rene@example.com>, "
+        "\"Average Joe \\\"AJ\\\"\" <joe@example.com>, plain@example.com, "
+        "\"\xC5" "sa \xD8stergaard-\xC6r\xF8" "e\" <aasa@example.com>");
+    message.SetOrganization("Stra\xDF" "enbau M\xFCller & S\xF6hne Gesellschaft mit beschr\xE4nkter Haftung Niederlassung "
+                            "S\xFC" "d");
+    const TIdHeaderList header = message.GenerateHeaderBlock();
+    for (const std::string& line : header.Lines()) {
+        EXPECT_TRUE(FitsTheFolding(line)) << line;
+        EXPECT_FALSE(line.empty());
+    }
+
+    const auto utf8 = [](const std::string& ansi) { return platform::AnsiToUtf8(ansi); };
+    const auto fields = DecodedByPython(header);
+    EXPECT_EQ(fields.at("Subject"), utf8(subject));
+    EXPECT_EQ(fields.at("Organization"), utf8(message.Organization()));
+    EXPECT_EQ(fields.at("From 0"), utf8("M\xFCller, J\xF6rg <j@x.de>"));
+    for (int i = 0; i < message.Recipients().Count(); ++i) {
+        const TIdEMailAddressItem& item = message.Recipients()[i];
+        EXPECT_EQ(fields.at("To " + std::to_string(i)), utf8(item.Name() + " <" + item.Address() + ">"));
+    }
+}
+
+TEST_F(HeaderBlock, AJapaneseSubjectIsConvertedToIso2022Jp)
+{
+    test::ScopedLocale japanese("ja_JP.UTF-8");
+    // Shift_JIS text, with half-width katakana (ｶﾞﾊﾟｰﾄ) at the end.
+    const std::string subject =
+        platform::AnsiFromUtf8("会議の議事録と来週の予定について、皆様にご確認をお願いいたします。") + "\xB6\xDE\xCA\xDF\xB0\xC4";
+    message.SetSubject(subject);
+    message.From().SetText(platform::AnsiFromUtf8("山田 太郎 <taro@example.jp>"));
+
+    const TIdHeaderList header = message.GenerateHeaderBlock();
+    const std::string encodedSubject = header.ReadValue("Subject");
+    EXPECT_EQ(encodedSubject.rfind("=?ISO-2022-JP?B?", 0), 0u) << encodedSubject;
+    for (const std::string& line : header.Lines())
+        EXPECT_TRUE(FitsTheFolding(line)) << line;
+
+    const auto fields = DecodedByPython(header);
+    EXPECT_EQ(fields.at("Subject"), "会議の議事録と来週の予定について、皆様にご確認をお願いいたします。ガパート");
+    EXPECT_EQ(fields.at("From 0"), "山田 太郎 <taro@example.jp>");
+}
