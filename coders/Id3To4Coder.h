@@ -4,14 +4,17 @@
 
 #include "coders/IdASCIICoder.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace sendolin {
 
 class TId3To4Coder : public TIdASCIICoder {
+public:
+    void AssignCodingTable(std::string_view table) override;
+
 protected:
     TId3To4Coder();
 
@@ -23,9 +26,16 @@ protected:
     // Writes the 4 * groups characters of the first 3 * groups bytes of in.
     void EncodeWholeGroups(const char* in, std::size_t groups, char* out) const noexcept;
 
-    // Appends the code of all bytes to out, 4 * ceil(n / 3) characters; a last
+    // Writes the code of all bytes to out, 4 * ceil(n / 3) characters; a last
     // partial group is filled up with zero bytes.
-    void EncodeFinalGroups(std::string_view bytes, std::string& out) const;
+    void EncodeFinalGroups(std::string_view bytes, char* out) const noexcept;
+
+    static constexpr std::size_t CodedLength(std::size_t byteCount) { return 4 * ((byteCount + 2) / 3); }
+
+private:
+    // The two characters of every 12-bit value, made from the coding table,
+    // so that a group takes two look-ups instead of four.
+    std::array<std::array<char, 2>, 4096> pairs_{};
 };
 
 } // namespace sendolin

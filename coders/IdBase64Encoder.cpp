@@ -29,10 +29,8 @@ void TIdBase64Encoder::CodeFullBuffer()
     const std::uint32_t size = BufferSize();
     const std::uint32_t groups = size / 3;
     const std::uint32_t carried = size % 3;
-    coded_.resize(4 * std::size_t{groups});
-    EncodeWholeGroups(Buffer(), groups, coded_.data());
+    EmitCodedInPlace(4 * std::size_t{groups}, [&](char* out) { EncodeWholeGroups(Buffer(), groups, out); });
     std::memmove(Buffer(), Buffer() + 3 * groups, carried);
-    EmitCoded(coded_);
     SetBufferedCount(carried);
 }
 
@@ -41,13 +39,14 @@ void TIdBase64Encoder::CodeRemainder()
     const std::uint32_t count = BufferedCount();
     if (count == 0)
         return;
-    coded_.clear();
-    EncodeFinalGroups(std::string_view(Buffer(), count), coded_);
-    // RFC 2045, section 6.8: a final group of one byte ends in "==", of two
-    // bytes in "=".
-    const std::size_t fill = (3 - count % 3) % 3;
-    coded_.replace(coded_.size() - fill, fill, fill, '=');
-    EmitCoded(coded_);
+    const std::size_t length = CodedLength(count);
+    EmitCodedInPlace(length, [&](char* out) {
+        EncodeFinalGroups(std::string_view(Buffer(), count), out);
+        // RFC 2045, section 6.8: a final group of one byte ends in "==", of
+        // two bytes in "=".
+        const std::size_t fill = (3 - count % 3) % 3;
+        std::memset(out + length - fill, '=', fill);
+    });
     SetBufferedCount(0);
 }
 

@@ -6,6 +6,7 @@
 
 #include "coders/Id3To4Coder.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,9 +24,6 @@ protected:
     void CodeRemainder() override;
     // A full buffer must hold at least one whole group.
     std::uint32_t SmallestBufferSize() const noexcept override { return 3; }
-
-private:
-    std::string coded_;  // reused for every entry, so its capacity stays
 };
 
 // The base64 form of text on one line, with "=" fill only at its end and no

@@ -6,20 +6,6 @@
 
 namespace sendolin {
 
-namespace {
-
-constexpr std::string_view CodedDataKind = "0;";
-constexpr std::string_view LineEnd = "\r\n";
-
-// The payload of an entry: everything after its first ";".
-std::string_view Payload(const std::string& entry)
-{
-    const std::size_t separator = entry.find(';');
-    return separator == std::string::npos ? std::string_view() : std::string_view(entry).substr(separator + 1);
-}
-
-} // namespace
-
 TIdCoder::TIdCoder() : buffer_(DefaultBufferSize, '\0') {}
 
 std::string TIdCoder::FeedInput(std::string_view piece)
@@ -54,10 +40,11 @@ std::string TIdCoder::TakeOutput()
     }
     if (QueueEmpty())
         return {};
-    if (!IsCodedData(Head())) {
-        std::string notification = Head();
+    // A notification, or a lone entry of coded data, is the text itself.
+    if (!IsCodedData(Head()) || head_ + 1 == end_ || !IsCodedData(queue_[head_ + 1])) {
+        std::string entry = Head();
         PopHead();
-        return notification;
+        return entry;
     }
     // Join the run of coded data at the head into one text, sized once.
     std::size_t entries = 0;
@@ -124,24 +111,7 @@ void TIdCoder::CodeRemainder()
 
 void TIdCoder::EmitCoded(std::string_view text)
 {
-    if (useCallbacks_) {
-        if (!OnCodedData)
-            return;
-        if (!appendLineEnd_) {
-            OnCodedData(text);
-            return;
-        }
-        std::string line;
-        line.reserve(text.size() + LineEnd.size());
-        line.append(text).append(LineEnd);
-        OnCodedData(line);
-        return;
-    }
-    std::string& entry = PushEntry();
-    entry.reserve(CodedDataKind.size() + text.size() + LineEnd.size());
-    entry.assign(CodedDataKind).append(text);
-    if (appendLineEnd_)
-        entry.append(LineEnd);
+    EmitCodedInPlace(text.size(), [text](char* out) { std::memcpy(out, text.data(), text.size()); });
 }
 
 void TIdCoder::EmitNotification(int number, std::string_view text)

@@ -76,6 +76,9 @@ public:
     TIdNotificationEvent OnNotification;
 
 protected:
+    static constexpr std::string_view CodedDataKind = "0;";
+    static constexpr std::string_view LineEnd = "\r\n";
+
     // Codes the whole buffer (BufferSize() bytes) and empties it. A coder may
     // keep a few bytes that it cannot code yet at the start of the buffer, as
     // long as fewer than BufferSize() remain.
@@ -87,6 +90,10 @@ protected:
 
     // Queues coded data (with CR LF appended when AppendLineEnd is on).
     void EmitCoded(std::string_view text);
+    // Queues coded data of length characters that write(char* out) puts in
+    // place, sparing a coder a text of its own and a copy for every entry.
+    template <class Writer>
+    void EmitCodedInPlace(std::size_t length, Writer&& write);
     // Queues a notification; number 0 is reserved for coded data.
     void EmitNotification(int number, std::string_view text);
 
@@ -103,6 +110,12 @@ private:
     void PopHead() noexcept;
     void ClearQueue() noexcept { head_ = end_ = 0; }
     static bool IsCodedData(const std::string& entry) { return !entry.empty() && entry[0] == '0'; }
+    // An entry of kind 0 always begins with "0;" (notification numbers are
+    // written without leading zeros), so its payload starts at a fixed place.
+    static std::string_view Payload(const std::string& codedEntry)
+    {
+        return std::string_view(codedEntry).substr(CodedDataKind.size());
+    }
 
     bool appendLineEnd_ = false;
     bool autoFinish_ = false;
@@ -113,6 +126,7 @@ private:
     std::uint32_t bufferedCount_ = 0;
     std::string buffer_;
     std::string key_;
+    std::string callbackText_;  // coded data on its way to OnCodedData
 
     // The queue lives in queue_[head_, end_). Slots outside that range keep
     // their capacity, so a coder fed piece by piece reuses its entries
@@ -121,5 +135,23 @@ private:
     std::size_t head_ = 0;
     std::size_t end_ = 0;
 };
+
+template <class Writer>
+void TIdCoder::EmitCodedInPlace(std::size_t length, Writer&& write)
+{
+    // The text is laid out as its queue entry: "0;", the coded data, and CR LF
+    // with AppendLineEnd on. A reused entry mostly has the right size already,
+    // so that resizing it neither allocates nor clears.
+    const std::size_t kindLength = CodedDataKind.size();
+    const std::size_t lineEndLength = appendLineEnd_ ? LineEnd.size() : 0;
+    std::string& text = useCallbacks_ ? callbackText_ : PushEntry();
+    text.resize(kindLength + length + lineEndLength);
+    char* at = text.data();
+    CodedDataKind.copy(at, kindLength);
+    write(at + kindLength);
+    LineEnd.copy(at + kindLength + length, lineEndLength);
+    if (useCallbacks_ && OnCodedData)
+        OnCodedData(std::string_view(text).substr(kindLength));
+}
 
 } // namespace sendolin

@@ -6,7 +6,6 @@ namespace sendolin {
 
 namespace {
 
-constexpr std::string_view LineEnd = "\r\n";
 constexpr std::string_view SoftLineEnd = "=\r\n";
 
 // Printable characters that are escaped all the same: they do not survive
