@@ -8,8 +8,8 @@ namespace {
 
 constexpr std::string_view SoftLineEnd = "=\r\n";
 
-// Printable characters that are escaped all the same: they do not survive
-// every gateway unchanged (RFC 2045, section 6.7, note 3 and EBCDIC).
+// Printable characters that are escaped all the same, as EBCDIC gateways do
+// not keep them reliably (RFC 2045, section 6.7).
 constexpr std::string_view EscapedSpecials = "!\"#$@[\\]^`{|}~";
 
 // The longest encoded line before its line end (RFC 2045, section 6.7, rule 5
@@ -26,11 +26,11 @@ constexpr std::array<bool, 256> MakeLiteralTable()
 
 constexpr std::array<bool, 256> Literal = MakeLiteralTable();
 
-void AppendEscape(std::string& out, unsigned char byte)
+// "=" and the byte as two uppercase hexadecimal digits.
+std::string HexEscape(unsigned char byte)
 {
     constexpr char hex[] = "0123456789ABCDEF";
-    const char escape[3] = {'=', hex[byte >> 4], hex[byte & 0x0F]};
-    out.append(escape, 3);
+    return {'=', hex[byte >> 4], hex[byte & 0x0F]};
 }
 
 bool IsBlank(char c)
@@ -87,7 +87,7 @@ void TIdQuotedPrintableEncoder::CodeFullBuffer()
         if (Literal[byte])
             coded_.push_back(static_cast<char>(byte));
         else
-            AppendEscape(coded_, byte);
+            coded_ += HexEscape(byte);
     }
     SetBufferedCount(0);
     FlushLines(coded_);
@@ -112,11 +112,8 @@ void TIdQuotedPrintableEncoder::CodeRemainder()
     if (count != 0)
         CodeFullBuffer();
     // A CR still waiting was the last byte of the input: no LF follows.
-    if (BufferedCount() != 0) {
-        coded_.clear();
-        AppendEscape(coded_, '\r');
-        FlushLines(coded_);
-    }
+    if (BufferedCount() != 0)
+        FlushLines(HexEscape('\r'));
     if (!pending_.empty()) {
         QueueLine(pending_, {});
         pending_.clear();
@@ -126,10 +123,13 @@ void TIdQuotedPrintableEncoder::CodeRemainder()
 void TIdQuotedPrintableEncoder::FlushLines(std::string_view text)
 {
     pending_.append(text);
+    const std::string_view pending = pending_;
     std::size_t start = 0;
-    for (std::size_t end; (end = pending_.find(LineEnd, start)) != std::string::npos; start = end + LineEnd.size())
-        QueueLine(std::string_view(pending_).substr(start, end - start), LineEnd);
-    start += QueueSoftLines(std::string_view(pending_).substr(start));
+    for (std::size_t end = pending.find(LineEnd); end != std::string_view::npos; end = pending.find(LineEnd, start)) {
+        QueueLine(pending.substr(start, end - start), LineEnd);
+        start = end + LineEnd.size();
+    }
+    start += QueueSoftLines(pending.substr(start));
     pending_.erase(0, start);
 }
 
@@ -142,7 +142,7 @@ void TIdQuotedPrintableEncoder::QueueLine(std::string_view line, std::string_vie
     if (!line_.empty() && IsBlank(line_.back())) {
         const auto blank = static_cast<unsigned char>(line_.back());
         line_.pop_back();
-        AppendEscape(line_, blank);
+        line_ += HexEscape(blank);
     }
     const std::size_t cut = QueueSoftLines(line_);
     line_.erase(0, cut);
