@@ -75,8 +75,9 @@ void Base64Attachment(benchmark::State& state)
     const std::string_view input = Input();
     const std::size_t lines = (input.size() + PieceSize - 1) / PieceSize;
     const std::size_t expectedSize = 4 * ((input.size() + 2) / 3) + 2 * lines;
-    std::string output;
-    output.reserve(expectedSize);
+    // Touch every page of the output once beforehand, so that even a single
+    // pass measures the encoding and not the kernel mapping fresh memory.
+    std::string output(expectedSize, '\0');
     for (auto _ : state) {
         output.clear();
         EncodeAttachment(input, output);
