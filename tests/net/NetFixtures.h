@@ -1,8 +1,10 @@
 // Small fixtures of the network tests.
 #pragma once
 
+#include "net/IdTCPClient.h"
 #include "support/FakeServer.h"
 
+#include <memory>
 #include <stdexcept>
 
 #include <arpa/inet.h>
@@ -59,5 +61,15 @@ private:
     rlimit old_{};
     bool ok_ = false;
 };
+
+// A client connected to the fake server.
+inline std::unique_ptr<TIdTCPClient> ConnectedClient(const FakeServer& server)
+{
+    auto client = std::make_unique<TIdTCPClient>();
+    client->SetHost("127.0.0.1");
+    client->SetPort(server.Port());
+    client->ConnectToHost();
+    return client;
+}
 
 } // namespace sendolin::test
