@@ -1,0 +1,76 @@
+// One IPv4 socket with its local and peer address. The handle owns the
+// socket and closes it when it is destroyed.
+#pragma once
+
+#include "net/IdStack.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace sendolin {
+
+class TIdSocketHandle {
+public:
+    TIdSocketHandle() = default;
+    ~TIdSocketHandle();
+    TIdSocketHandle(const TIdSocketHandle&) = delete;
+    TIdSocketHandle& operator=(const TIdSocketHandle&) = delete;
+
+    // Closes any socket held (clearing the local address too), then creates
+    // a new one; EIdInvalidSocket when none can be had.
+    void OpenSocket(int type, int protocol);
+
+    // Shuts down the sending side and closes the socket, ignoring failures;
+    // forgets the peer address and, with clearLocal, the local one. Nothing
+    // happens while the handle holds no socket.
+    void ShutSocket(bool clearLocal);
+
+    // Closes any socket and forgets every address.
+    void Reset();
+
+    // Binds to IP and Port (empty and 0: any) and reads back what the
+    // library chose. EIdCouldNotBindSocket when the address is in use,
+    // EIdSocketError for any other failure.
+    void BindLocal();
+
+    void SetPeerAddress(std::string address, int port);
+
+    // The result of the connect call (−1 on failure: the caller checks it
+    // with CheckSocketResult). On success the local and peer addresses are
+    // read back from the library.
+    int ConnectPeer(int family);
+
+    // Bytes taken by the library, or −1. Sends never raise SIGPIPE.
+    std::ptrdiff_t SocketSend(const char* data, size_t length, int flags);
+    // Bytes received, 0 when the peer has closed in order, or −1.
+    std::ptrdiff_t SocketReceive(char* buffer, size_t length, int flags);
+
+    // Whether data or the peer's close can be read within the time limit in
+    // milliseconds (IdTimeoutInfinite: no limit; other negative values: do
+    // not wait). A failed wait answers false. EIdConnClosedGracefully when
+    // the handle holds no socket.
+    bool WaitReadable(int timeout);
+
+    // EIdSocketError on failure.
+    void SetOption(int level, int option, int32_t value);
+
+    bool IsOpen() const { return socket_ != Id_INVALID_SOCKET; }
+    TIdStackSocketHandle Handle() const { return socket_; }
+
+    const std::string& IP() const { return ip_; }
+    void SetIP(std::string ip) { ip_ = std::move(ip); }
+    int Port() const { return port_; }
+    void SetPort(int port) { port_ = port; }
+    const std::string& PeerIP() const { return peerIP_; }
+    int PeerPort() const { return peerPort_; }
+
+private:
+    TIdStackSocketHandle socket_ = Id_INVALID_SOCKET;
+    std::string ip_;
+    std::string peerIP_;
+    int port_ = 0;
+    int peerPort_ = 0;
+};
+
+} // namespace sendolin

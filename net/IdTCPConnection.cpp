@@ -1,0 +1,361 @@
+#include "net/IdTCPConnection.h"
+
+#include "mail/IdException.h"
+#include "mail/IdGlobal.h"
+#include "net/IdPlainTransport.h"
+#include "platform/Convert.h"
+#include "platform/Stream.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace sendolin {
+
+namespace {
+
+constexpr int kDefaultBufferSize = 32768;
+
+// Runs WorkFinished when a work phase ends, also when an error passes.
+class WorkPhase {
+public:
+    WorkPhase(TIdComponent& component, TWorkMode mode, int64_t size) : component_(component), mode_(mode)
+    {
+        component_.WorkStarted(mode_, size);
+    }
+    ~WorkPhase() { component_.WorkFinished(mode_); }
+    WorkPhase(const WorkPhase&) = delete;
+    WorkPhase& operator=(const WorkPhase&) = delete;
+
+private:
+    TIdComponent& component_;
+    TWorkMode mode_;
+};
+
+// The code of a reply line: "+OK" gives 1 and "-ERR" 0 (the replies of
+// protocols that answer with a status word), otherwise the first three
+// characters read as a number, or 0 when they are none.
+int ReplyCodeOf(std::string_view line)
+{
+    if (SameText(line.substr(0, 3), "+OK"))
+        return 1;
+    if (SameText(line.substr(0, 4), "-ERR"))
+        return 0;
+    return platform::ParseInteger(line.substr(0, 3)).value_or(0);
+}
+
+} // namespace
+
+TIdTCPConnection::TIdTCPConnection() : transport_(std::make_unique<TIdPlainTransport>(socketHandle_))
+{
+    receiveArea_.SetSize(kDefaultBufferSize);
+}
+
+TIdTCPConnection::~TIdTCPConnection() = default;
+
+// --- Commands and replies ---
+
+int TIdTCPConnection::ReadReply(const std::vector<int>& accepted)
+{
+    replyLines_.clear();
+    replyLines_.push_back(ReceiveNonEmptyLine());
+    const std::string& first = replyLines_.front();
+    // A multi-line reply has "-" after the code on every line but the last
+    // (RFC 5321, section 4.2.1); it ends at the line that begins with the
+    // code and a blank, or at a line too short to hold one.
+    if (first.size() > 3 && first[3] == '-') {
+        const std::string endMark = first.substr(0, 3) + " ";
+        for (;;) {
+            const std::string& line = replyLines_.emplace_back(ReceiveNonEmptyLine());
+            if (line.size() < 4 || SameText(std::string_view(line).substr(0, 4), endMark))
+                break;
+        }
+    }
+    lastReplyCode_ = ReplyCodeOf(replyLines_.back());
+    return CheckReply(lastReplyCode_, accepted);
+}
+
+int TIdTCPConnection::SendCommand(std::string_view command, int code)
+{
+    if (code == -1)
+        return SendCommand(command, {});
+    return SendCommand(command, {code});
+}
+
+int TIdTCPConnection::SendCommand(std::string_view command, std::initializer_list<int> accepted)
+{
+    if (command != std::string_view("\0", 1))
+        SendLine(command);
+    return ReadReply(accepted);
+}
+
+int TIdTCPConnection::CheckReply(int code, const std::vector<int>& accepted)
+{
+    if (!accepted.empty() && std::find(accepted.begin(), accepted.end(), code) == accepted.end())
+        RaiseReplyError();
+    return code;
+}
+
+void TIdTCPConnection::RaiseReplyError()
+{
+    throw EIdProtocolReplyError(lastReplyCode_, LastReplyLine());
+}
+
+std::string TIdTCPConnection::LastReplyLine() const
+{
+    return replyLines_.empty() ? std::string() : replyLines_.back();
+}
+
+// --- Receiving ---
+
+std::string TIdTCPConnection::ReceiveLine(std::string_view terminator, int timeout)
+{
+    const std::string_view mark = terminator.empty() ? std::string_view("\n") : terminator;
+    lineTimedOut_ = false;
+    size_t searchFrom = 0;
+    size_t found;
+    for (;;) {
+        found = inputBuffer_.View().find(mark, searchFrom);
+        if (found != std::string_view::npos)
+            break;
+        // Bytes searched already cannot start a match, except the last few.
+        searchFrom = inputBuffer_.Size() >= mark.size() ? inputBuffer_.Size() - mark.size() + 1 : 0;
+        CheckPeerClosed(true, true);
+        if (ReceiveChunk(true, timeout, true) == 0) {
+            lineTimedOut_ = true;
+            return {};
+        }
+    }
+    std::string line = TakeBytes(found + mark.size());
+    line.resize(found);
+    if (terminator.empty() && !line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
+std::string TIdTCPConnection::ReceiveNonEmptyLine()
+{
+    for (;;) {
+        const std::string line = ReceiveLine({}, IdTimeoutInfinite);
+        const std::string_view trimmed = Trim(line);
+        if (!trimmed.empty())
+            return std::string(trimmed);
+    }
+}
+
+size_t TIdTCPConnection::ReceiveChunk(bool raiseIfClosed, int timeout, bool intoInputBuffer, TIdBuffer* target)
+{
+    CheckPeerClosed(raiseIfClosed, false);
+    if (!socketHandle_.IsOpen())
+        return 0;
+    TIdBuffer& area = target ? *target : receiveArea_;
+    if (area.Size() == 0 || !transport_->WaitReadable(timeout))
+        return 0;
+
+    std::ptrdiff_t received = transport_->Receive(area.Memory(), area.Size());
+    if (received == 0)
+        peerClosed_ = true;
+    if (received < 0) {
+        const int code = transport_->LastError();
+        if (code != Id_WSAESHUTDOWN)
+            TIdStack::ThrowSocketError(code);
+        received = 0;
+        if (socketHandle_.IsOpen())
+            DropSocket();
+        if (inputBuffer_.Size() == 0)
+            TIdStack::ThrowSocketError(code);
+    }
+
+    const auto count = static_cast<size_t>(received);
+    if (asciiFilter_)
+        std::for_each(area.Memory(), area.Memory() + count, [](char& byte) { byte = static_cast<char>(byte & 0x7F); });
+    if (intoInputBuffer)
+        inputBuffer_.Append(area.Memory(), count);
+    else
+        WorkProgress(wmRead, static_cast<int64_t>(count));
+    CheckPeerClosed(raiseIfClosed, false);
+    return count;
+}
+
+void TIdTCPConnection::ReceiveExact(char* memory, size_t count)
+{
+    if (memory == nullptr || count == 0)
+        return;
+    while (inputBuffer_.Size() < count) {
+        // A peer that closes before sending enough would otherwise leave
+        // this loop waiting on a socket that is gone.
+        if (ReceiveChunk(true, IdTimeoutInfinite, true) == 0 && !socketHandle_.IsOpen())
+            throw EIdConnClosedGracefully();
+    }
+    std::memcpy(memory, inputBuffer_.Memory(), count);
+    DiscardBytes(count);
+}
+
+std::string TIdTCPConnection::TakeBytes(size_t count)
+{
+    if (count > inputBuffer_.Size())
+        throw EIdNotEnoughDataInBuffer();
+    std::string bytes(inputBuffer_.Memory(), count);
+    DiscardBytes(count);
+    return bytes;
+}
+
+void TIdTCPConnection::DiscardBytes(size_t count)
+{
+    inputBuffer_.RemoveLeading(count);
+    WorkProgress(wmRead, static_cast<int64_t>(count));
+}
+
+// --- Sending ---
+
+void TIdTCPConnection::SendBytes(const char* memory, size_t count)
+{
+    if (memory == nullptr || count == 0)
+        return;
+    CheckPeerClosed(true, true);
+    size_t position = 0;
+    while (position < count) {
+        const std::ptrdiff_t sent = transport_->Send(memory + position, count - position);
+        if (sent == 0) {
+            // Nothing can be sent to a peer that has gone, whatever is still
+            // buffered for reading.
+            peerClosed_ = true;
+            CheckPeerClosed(true, true);
+        }
+        if (sent < 0) {
+            const int code = transport_->LastError();
+            if (code == Id_WSAESHUTDOWN)
+                DropSocket();
+            TIdStack::ThrowSocketError(code);
+        }
+        WorkProgress(wmWrite, sent);
+        position += static_cast<size_t>(sent);
+    }
+}
+
+void TIdTCPConnection::SendText(std::string_view text)
+{
+    SendBytes(text.data(), text.size());
+}
+
+void TIdTCPConnection::SendLine(std::string_view text)
+{
+    // The line and its end go out in one send.
+    std::string line;
+    line.reserve(text.size() + 2);
+    line.append(text).append("\r\n");
+    SendText(line);
+}
+
+void TIdTCPConnection::SendLines(const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
+        SendLine(line);
+}
+
+void TIdTCPConnection::SendStream(platform::TStream& stream, bool fromStart, bool withLength)
+{
+    if (fromStart)
+        stream.SetPosition(0);
+    const int64_t size = stream.Size();
+    const int64_t remaining = size - stream.Position();
+    if (withLength)
+        SendInt32(static_cast<int32_t>(remaining), true);
+
+    const WorkPhase phase(*this, wmWrite, remaining);
+    std::vector<char> piece(static_cast<size_t>(sendBufferSize_));
+    for (;;) {
+        const int64_t wanted = std::min<int64_t>(size - stream.Position(), sendBufferSize_);
+        if (wanted <= 0)
+            break;
+        const size_t read = stream.Read(piece.data(), static_cast<size_t>(wanted));
+        if (read == 0)
+            throw EIdNoDataToRead();
+        SendBytes(piece.data(), read);
+    }
+}
+
+void TIdTCPConnection::SendInt32(int32_t value, bool networkOrder)
+{
+    const auto bits = static_cast<uint32_t>(value);
+    std::array<char, 4> bytes{};
+    if (networkOrder) {
+        for (size_t i = 0; i < 4; ++i)
+            bytes[i] = static_cast<char>((bits >> (24 - 8 * i)) & 0xFF);
+    } else {
+        std::memcpy(bytes.data(), &bits, bytes.size());
+    }
+    SendBytes(bytes.data(), bytes.size());
+}
+
+// --- Connection state ---
+
+bool TIdTCPConnection::IsConnected()
+{
+    CheckPeerClosed(false, false);
+    return socketHandle_.IsOpen();
+}
+
+void TIdTCPConnection::CloseConnection()
+{
+    DropSocket();
+}
+
+void TIdTCPConnection::DropSocket()
+{
+    if (socketHandle_.IsOpen()) {
+        ReportStatus(hsDisconnecting, socketHandle_.PeerIP());
+        transport_->Close();
+        socketHandle_.ShutSocket(false);
+        peerClosed_ = true;
+        ReportStatus(hsDisconnected);
+        NotifyDisconnected();
+    }
+    transport_ = std::make_unique<TIdPlainTransport>(socketHandle_);
+}
+
+void TIdTCPConnection::CheckPeerClosed(bool raiseIfClosed, bool ignoreBuffered)
+{
+    if (!peerClosed_ && socketHandle_.IsOpen())
+        return;
+    if (socketHandle_.IsOpen())
+        DropSocket();
+    if (raiseIfClosed && (ignoreBuffered || inputBuffer_.Size() == 0))
+        throw EIdConnClosedGracefully();
+}
+
+void TIdTCPConnection::ResetForConnect()
+{
+    socketHandle_.Reset();
+    inputBuffer_.Clear();
+    peerClosed_ = false;
+    transport_ = std::make_unique<TIdPlainTransport>(socketHandle_);
+}
+
+void TIdTCPConnection::SetTransport(std::unique_ptr<TIdTransport> transport)
+{
+    transport_ = transport ? std::move(transport) : std::make_unique<TIdPlainTransport>(socketHandle_);
+}
+
+void TIdTCPConnection::NotifyDisconnected()
+{
+    if (OnDisconnected)
+        OnDisconnected(*this);
+}
+
+// --- Properties ---
+
+void TIdTCPConnection::SetRecvBufferSize(int size)
+{
+    // A receive area of no bytes would read nothing and so look like a
+    // closed connection.
+    receiveArea_.SetSize(static_cast<size_t>(std::max(size, 1)));
+}
+
+void TIdTCPConnection::SetSendBufferSize(int size)
+{
+    // Pieces of no bytes would end SendStream before it sent anything.
+    sendBufferSize_ = std::max(size, 1);
+}
+
+} // namespace sendolin

@@ -1,0 +1,151 @@
+// The line-oriented layer between a text protocol and the TCP transport. It
+// keeps what the peer sent in an input buffer and cuts it into lines, reads
+// one- and multi-line replies (a three-digit code, "-" after the code on
+// every line but the last, a blank on the last) and checks their codes, and
+// sends texts, lines and streams. It knows nothing of any one protocol and
+// opens no connections: TIdTCPClient adds connecting.
+#pragma once
+
+#include "net/IdBuffer.h"
+#include "net/IdComponent.h"
+#include "net/IdSocketHandle.h"
+#include "net/IdStack.h"
+#include "net/IdTransport.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sendolin {
+
+namespace platform {
+class TStream;
+}
+
+class TIdTCPConnection : public TIdComponent {
+public:
+    using TIdNotifyEvent = std::function<void(TIdComponent& sender)>;
+
+    TIdTCPConnection();
+    ~TIdTCPConnection() override;
+
+    // --- Commands and replies ---
+
+    // Reads one reply and checks its code against accepted (empty: every
+    // code). Raises EIdProtocolReplyError with the last reply line when the
+    // code is not accepted; ReplyLines then holds the whole reply.
+    int ReadReply(const std::vector<int>& accepted = {});
+
+    // Sends the command as a line and reads the reply. With one code, −1
+    // accepts every reply. A command that is the single byte 0 is not sent:
+    // only the reply is read.
+    int SendCommand(std::string_view command, int code);
+    int SendCommand(std::string_view command, std::initializer_list<int> accepted);
+
+    int CheckReply(int code, const std::vector<int>& accepted);
+    [[noreturn]] void RaiseReplyError();
+
+    // The lines of the last reply, each trimmed, in arrival order.
+    const std::vector<std::string>& ReplyLines() const { return replyLines_; }
+    int LastReplyCode() const { return lastReplyCode_; }
+    std::string LastReplyLine() const;
+
+    // --- Receiving ---
+
+    // The bytes before the first terminator (empty: LF, and one CR before it
+    // is removed too). Returns an empty text with LineTimedOut set when no
+    // terminator arrives within the time limit or the peer closes with
+    // bytes left over; raises EIdConnClosedGracefully when the connection is
+    // known closed and the buffer holds no terminator.
+    std::string ReceiveLine(std::string_view terminator = {}, int timeout = IdTimeoutInfinite);
+    bool LineTimedOut() const { return lineTimedOut_; }
+
+    // The first line that is not empty after trimming, trimmed; no time limit.
+    std::string ReceiveNonEmptyLine();
+
+    // One receive of at most the target's size (default: the receive area of
+    // RecvBufferSize bytes), after waiting for at most timeout milliseconds.
+    // Returns the bytes received, 0 on time-out or a closed connection.
+    size_t ReceiveChunk(bool raiseIfClosed, int timeout, bool intoInputBuffer, TIdBuffer* target = nullptr);
+
+    // Fills memory with exactly count bytes, waiting as long as it takes.
+    void ReceiveExact(char* memory, size_t count);
+
+    // The first count buffered bytes, removed from the buffer;
+    // EIdNotEnoughDataInBuffer, with the buffer unchanged, when fewer are there.
+    std::string TakeBytes(size_t count);
+    void DiscardBytes(size_t count);
+    size_t BufferedCount() const { return inputBuffer_.Size(); }
+
+    // --- Sending: every call goes to the transport at once ---
+
+    void SendBytes(const char* memory, size_t count);
+    void SendText(std::string_view text);
+    void SendLine(std::string_view text);
+    void SendLines(const std::vector<std::string>& lines);
+    // Sends the stream from its position (from 0 when fromStart) to its end
+    // in pieces of SendBufferSize bytes; withLength first sends the count as
+    // four bytes in network order. EIdNoDataToRead when the stream yields
+    // nothing although its size says more is there.
+    void SendStream(platform::TStream& stream, bool fromStart, bool withLength = false);
+    void SendInt32(int32_t value, bool networkOrder);
+
+    // --- Connection state ---
+
+    // Whether the socket is open, after acting on a close already seen.
+    bool IsConnected();
+    // Ends the connection; protocol clients extend it with their goodbye.
+    virtual void CloseConnection();
+    // Closes the socket, reports the two statuses and fires OnDisconnected.
+    void DropSocket();
+    // When the peer is known to have closed or there is no socket: drops an
+    // open socket and, with raiseIfClosed, raises EIdConnClosedGracefully
+    // unless buffered bytes remain to be read (ignoreBuffered: even then).
+    void CheckPeerClosed(bool raiseIfClosed, bool ignoreBuffered);
+    // Forgets socket, addresses, buffered bytes and the closed state.
+    void ResetForConnect();
+
+    TIdSocketHandle& SocketHandle() { return socketHandle_; }
+
+    // Routes every later send, receive and wait through the transport until
+    // the socket closes; the plain socket transport serves again afterwards.
+    // Bytes still buffered from the old transport are not touched: a caller
+    // that must not trust them (after STARTTLS, RFC 3207) discards them with
+    // DiscardBytes(BufferedCount()) first.
+    void SetTransport(std::unique_ptr<TIdTransport> transport);
+    TIdTransport& Transport() { return *transport_; }
+
+    // --- Properties ---
+
+    int RecvBufferSize() const { return static_cast<int>(receiveArea_.Size()); }
+    void SetRecvBufferSize(int size);
+    int SendBufferSize() const { return sendBufferSize_; }
+    void SetSendBufferSize(int size);
+    // Clears bit 7 of every received byte.
+    bool ASCIIFilter() const { return asciiFilter_; }
+    void SetASCIIFilter(bool on) { asciiFilter_ = on; }
+
+    TIdNotifyEvent OnDisconnected;
+
+protected:
+    void NotifyDisconnected();
+
+private:
+    TIdSocketHandle socketHandle_;
+    TIdBuffer inputBuffer_;
+    bool peerClosed_ = false;
+    std::vector<std::string> replyLines_;
+    bool lineTimedOut_ = false;
+    TIdBuffer receiveArea_;
+    int lastReplyCode_ = 0;
+    int sendBufferSize_ = 32768;
+    bool asciiFilter_ = false;
+    std::unique_ptr<TIdTransport> transport_;
+};
+
+} // namespace sendolin

@@ -1,0 +1,35 @@
+// The seam between a connection and the bytes on its socket. The connection
+// sends, receives and waits only through its transport; the plain transport
+// hands the bytes straight to the socket, and an encrypting transport can
+// take over an established connection (after a STARTTLS exchange, say).
+#pragma once
+
+#include <cstddef>
+
+namespace sendolin {
+
+class TIdTransport {
+public:
+    virtual ~TIdTransport() = default;
+
+    // Bytes taken (at least 1 for a non-empty send), 0 when the peer has
+    // gone, or −1 with the Windows Sockets number in LastError().
+    virtual std::ptrdiff_t Send(const char* data, size_t length) = 0;
+
+    // Bytes received, 0 when the peer has closed in order, or −1 with the
+    // Windows Sockets number in LastError().
+    virtual std::ptrdiff_t Receive(char* buffer, size_t length) = 0;
+
+    // Whether Receive will return at once, within the time limit in
+    // milliseconds (IdTimeoutInfinite: no limit). A transport that keeps
+    // decoded bytes of its own answers true while it holds any.
+    virtual bool WaitReadable(int timeout) = 0;
+
+    // Ends the transport's own session before the socket is closed (an
+    // encrypting transport says goodbye here). Must not raise.
+    virtual void Close() noexcept = 0;
+
+    virtual int LastError() const = 0;
+};
+
+} // namespace sendolin

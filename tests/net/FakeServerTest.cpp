@@ -1,0 +1,111 @@
+// The fake server is the other side of every protocol test, so its own
+// behaviour is checked here with the real client.
+#include "support/FakeServer.h"
+
+#include "mail/IdException.h"
+#include "NetFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace sendolin {
+namespace {
+
+using test::ConnectedClient;
+using test::FakeServer;
+using test::SmtpResponder;
+
+TEST(FakeServerTest, SmtpResponderAnswersEveryCommandAndServesOneConnectionAfterAnother)
+{
+    SmtpResponder responder;
+    responder.replies["EHLO"] = "250-fake.test\r\n250 AUTH LOGIN";
+    responder.replies["RCPT"] = "550 no such user";
+    responder.replies["."] = "250 queued as 1";
+    FakeServer server(responder);
+
+    for (int send = 0; send < 2; ++send) {
+        auto client = ConnectedClient(server);
+        EXPECT_EQ(client->ReadReply({220}), 220);
+        EXPECT_EQ(client->SendCommand("ehlo me", 250), 250);
+        EXPECT_EQ(client->ReplyLines(), (std::vector<std::string>{"250-fake.test", "250 AUTH LOGIN"}));
+        EXPECT_EQ(client->SendCommand("Mail from:<a@b>", 250), 250);
+        EXPECT_EQ(client->SendCommand("RCPT to:<c@d>", -1), 550);
+        EXPECT_EQ(client->SendCommand("Data", 354), 354);
+        client->SendLines({"Subject: x", "", "..dot", "DATA", "QUIT"});
+        EXPECT_EQ(client->SendCommand(".", 250), 250);
+        EXPECT_EQ(client->LastReplyLine(), "250 queued as 1");
+        client->SendLine("Quit");
+        EXPECT_EQ(client->ReceiveLine(), "221 Bye");
+        client->CloseConnection();
+    }
+
+    const std::vector<std::string> dialogue = {"ehlo me", "Mail from:<a@b>", "RCPT to:<c@d>", "Data", "Subject: x", "",
+                                               "..dot", "DATA", "QUIT", ".", "Quit"};
+    const auto connections = server.Connections();
+    ASSERT_EQ(connections.size(), 2u);
+    EXPECT_EQ(connections[0].lines, dialogue);
+    EXPECT_EQ(connections[1].lines, dialogue);
+}
+
+TEST(FakeServerTest, RefusedDataKeepsTheResponderInCommandMode)
+{
+    SmtpResponder responder;
+    responder.replies["DATA"] = "554 no valid recipients";
+    FakeServer server(responder);
+    auto client = ConnectedClient(server);
+    client->ReadReply({220});
+    EXPECT_EQ(client->SendCommand("DATA", -1), 554);
+    EXPECT_EQ(client->SendCommand("NOOP", -1), 250);
+    client->CloseConnection();
+    EXPECT_EQ(server.Lines(), (std::vector<std::string>{"DATA", "NOOP"}));
+}
+
+TEST(FakeServerTest, ScriptsRunPerConnectionAndTheLastOneRepeats)
+{
+    FakeServer server({"S: 554 go away", "X"});
+    server.AddConnectionScript({"S: 220 first", "C:"});
+    server.AddConnectionScript({"S: 220 again"});
+
+    const char* const greetings[] = {"554 go away", "220 first", "220 again", "220 again"};
+    for (const char* greeting : greetings) {
+        auto client = ConnectedClient(server);
+        EXPECT_EQ(client->ReceiveLine(), greeting);
+        client->SendLine("hello");
+        client->CloseConnection();
+    }
+    EXPECT_EQ(server.Lines(), (std::vector<std::string>{"hello", "hello", "hello"}));
+}
+
+TEST(FakeServerTest, WaitNeverAnswersYetLetsTheNextConnectionIn)
+{
+    FakeServer server({"S: 220 ready", "C:", "W"});
+    auto silent = ConnectedClient(server);
+    EXPECT_EQ(silent->SendCommand("NOOP", 220), 220);
+    silent->SendLine("anyone there?");
+    EXPECT_EQ(silent->ReceiveLine({}, 50), "");
+    EXPECT_TRUE(silent->LineTimedOut());
+
+    auto next = ConnectedClient(server);
+    EXPECT_EQ(next->ReceiveLine(), "220 ready");
+    next->CloseConnection();
+    // The parked connection read nothing after its "C:", so it is not waited for.
+    EXPECT_EQ(server.Lines(), std::vector<std::string>{"NOOP"});
+}
+
+TEST(FakeServerTest, DestroyingTheServerEndsAConnectionInTheMiddleOfAStep)
+{
+    auto server = std::make_unique<FakeServer>(std::vector<std::string>{"S: 220 ready", "C:"});
+    auto client = ConnectedClient(*server);
+    EXPECT_EQ(client->ReceiveLine(), "220 ready");
+    server.reset();
+    EXPECT_THROW(client->ReceiveLine(), EIdConnClosedGracefully);
+}
+
+TEST(FakeServerTest, UnknownStepsAreRefused)
+{
+    for (const char* step : {"C: expected text", "Q", "X extra", "s: lower"})
+        EXPECT_THROW(FakeServer({step}), std::invalid_argument) << step;
+    EXPECT_THROW(FakeServer({"X", "S: after the close"}), std::invalid_argument);
+}
+
+} // namespace
+} // namespace sendolin

@@ -1,0 +1,131 @@
+#include "net/IdStack.h"
+
+#include "mail/IdException.h"
+#include "net/IdComponent.h"
+#include "net/IdStackPosix.h"
+#include "net/SocketStack.h"
+#include "NetFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <netdb.h>
+#include <optional>
+
+namespace sendolin {
+namespace {
+
+TEST(IdStackTest, DottedAddressesAreFourNumbersFrom0To255)
+{
+    struct Case {
+        const char* text;
+        bool dotted;
+    };
+    const Case cases[] = {
+        {"10.1.2.3", true},   {"0.0.0.0", true},     {"255.255.255.255", true}, {"001.02.3.4", true},
+        {"1.2.3", false},     {"256.1.1.1", false},  {"1.2.3.4.5", false},      {"1..2.3", false},
+        {"", false},          {"a.b.c.d", false},    {"1.2.3.-4", false},       {" 1.2.3.4", false},
+        {"1.2.3.4 ", false},  {"1.2.3.", false},     {"1.2.3.1000", false},     {"localhost", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TIdStack::IsDottedAddress(c.text), c.dotted) << c.text;
+}
+
+TEST(IdStackTest, HostToIPAnswersLocalhostAndDottedAddressesItself)
+{
+    TIdStackPosix stack;
+    for (const char* name : {"localhost", "LOCALHOST", "LocalHost"})
+        EXPECT_EQ(stack.HostToIP(name), "127.0.0.1") << name;
+    EXPECT_EQ(stack.HostToIP("10.1.2.3"), "10.1.2.3");
+}
+
+TEST(IdStackTest, UnresolvableNameRaisesTheResolverNumberWithAnEmptySecondLine)
+{
+    TIdStackPosix stack;
+    try {
+        stack.HostToIP("no-such-host.invalid");
+        FAIL() << "no error";
+    } catch (const EIdSocketError& error) {
+        EXPECT_GE(error.SocketErrorCode(), Id_WSAHOST_NOT_FOUND);
+        EXPECT_LE(error.SocketErrorCode(), Id_WSANO_DATA);
+        EXPECT_EQ(error.Message(), "Socket-Fehler # " + std::to_string(error.SocketErrorCode()) + "\r\n");
+    }
+}
+
+TEST(IdStackTest, SocketErrorTextIsTwoLinesWithTheGermanText)
+{
+    struct Case {
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {10061, "Socket-Fehler # 10061\r\nVerbindung abgelehnt."},
+        {10035, "Socket-Fehler # 10035\r\nDie Operation w\xFCrde blockieren. "},
+        {10066, "Socket-Fehler # 10066\r\nVerzeichnis ist nicht leer"},
+        {10047, "Socket-Fehler # 10047\r\nDie Adre\xDF" "familie wird von der Protokollfamilie nicht unterst\xFCtzt."},
+        {10058, "Socket-Fehler # 10058\r\nNach Schlie\xDF" "en des Socket kann weder gesendet noch empfangen werden."},
+        {11001, "Socket-Fehler # 11001\r\n"},
+        {10000, "Socket-Fehler # 10000\r\n"},
+        {-5, "Socket-Fehler # -5\r\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TIdStack::SocketErrorText(c.code), c.message) << c.code;
+}
+
+TEST(IdStackTest, SystemErrorsMapOntoWindowsSocketsNumbers)
+{
+    const std::pair<int, int> errnoCases[] = {
+        {ECONNREFUSED, 10061}, {ETIMEDOUT, 10060}, {ENETUNREACH, 10051}, {EHOSTUNREACH, 10065},
+        {ECONNRESET, 10054},   {EADDRINUSE, 10048}, {EPIPE, 10058},      {ECONNABORTED, 10053},
+        {EWOULDBLOCK, 10035},  {EMFILE, 10024},     {ENOTCONN, 10057},   {EIO, EIO},
+    };
+    for (const auto& [error, code] : errnoCases)
+        EXPECT_EQ(WinsockErrorFromErrno(error), code) << error;
+
+    const std::pair<int, int> resolverCases[] = {
+        {EAI_NONAME, 11001}, {EAI_AGAIN, 11002}, {EAI_FAIL, 11003}, {EAI_NODATA, 11004},
+    };
+    for (const auto& [error, code] : resolverCases)
+        EXPECT_EQ(WinsockErrorFromResolver(error, 0), code) << error;
+    EXPECT_EQ(WinsockErrorFromResolver(EAI_SYSTEM, ETIMEDOUT), 10060);
+}
+
+TEST(IdStackTest, CheckSocketResultIgnoresListedErrorsAndRaisesOthers)
+{
+    TIdStackPosix stack;
+    test::RefusingPort refusing;
+    const TIdStackSocketHandle socket = stack.NewSocket(Id_SOCK_STREAM, 0);
+    const int result = stack.SockConnect(socket, Id_PF_INET, "127.0.0.1", refusing.Port());
+    stack.SockClose(socket);
+
+    ASSERT_EQ(result, Id_SOCKET_ERROR);
+    EXPECT_EQ(stack.LastSocketError(), Id_WSAECONNREFUSED);
+    EXPECT_FALSE(stack.CheckSocketResult(0));
+    EXPECT_TRUE(stack.CheckSocketResult(result, {Id_WSAEADDRINUSE, Id_WSAECONNREFUSED}));
+    try {
+        stack.CheckSocketResult(result, {Id_WSAEADDRINUSE});
+        FAIL() << "no error";
+    } catch (const EIdSocketError& error) {
+        EXPECT_EQ(error.SocketErrorCode(), 10061);
+        EXPECT_EQ(error.Message(), "Socket-Fehler # 10061\r\nVerbindung abgelehnt.");
+    }
+}
+
+TEST(IdStackTest, SocketStackLivesExactlyAsLongAsSomeComponent)
+{
+    ASSERT_EQ(SocketStack(), nullptr);
+    std::optional<TIdComponent> first(std::in_place);
+    TIdStack* const stack = SocketStack();
+    ASSERT_NE(stack, nullptr);
+    {
+        TIdComponent second;
+        EXPECT_EQ(SocketStack(), stack);
+    }
+    EXPECT_EQ(SocketStack(), stack);
+    first.reset();
+    EXPECT_EQ(SocketStack(), nullptr);
+    EXPECT_THROW(GStack(), std::logic_error);
+}
+
+} // namespace
+} // namespace sendolin

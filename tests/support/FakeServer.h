@@ -1,0 +1,99 @@
+// A scripted TCP server on 127.0.0.1 for protocol tests. It runs in a thread
+// of the test process (the client under test blocks), listens on a port the
+// system picks, records every line it receives and answers either from a
+// script or as a simple SMTP responder. It takes connections one after the
+// other, so a client may connect again and again.
+//
+// Script steps, one string each:
+//   "S: text"  send the text and CR LF; a text holding "\r\n" sends several
+//              lines in one write, and "S:" alone sends an empty line
+//   "R: bytes" send the bytes exactly as they stand (no line end added)
+//   "C:"       receive one line and record it
+//   "D:"       receive and record lines up to and including the line "."
+//   "X"        close the connection (the script ends here)
+//   "W"        never answer again: hold the connection open, read nothing,
+//              until the server is destroyed (the script ends here)
+// After the last step of a script that does not end in "X" or "W" the server
+// records lines until the client closes.
+//
+// A line is what came before CR LF, byte for byte; a lone LF stays inside
+// the line. Lines() and Connections() first wait until every connection made
+// so far has ended (the client closed, the script closed, or it waits in
+// "W"), so a test closes its client before it looks.
+#pragma once
+
+#include <condition_variable>
+#include <initializer_list>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sendolin::test {
+
+// Answers 220 on connect, 354 to DATA, 250 after the "." that ends the
+// message data, 221 to QUIT (and then closes), and 250 to everything else.
+struct SmtpResponder {
+    std::string greeting = "220 fake.test ESMTP ready";
+    // Replies by the first word of the command in upper case ("EHLO",
+    // "MAIL", ...), and by "." for the end of the message data. A reply may
+    // hold several lines joined by "\r\n"; an empty reply sends nothing.
+    std::map<std::string, std::string> replies;
+};
+
+class FakeServer {
+public:
+    struct Connection {
+        std::vector<std::string> lines;  // recorded lines, without CR LF
+        std::string received;            // every byte received, as it came
+    };
+
+    // Every connection runs the script from its first step. Raises
+    // std::invalid_argument for a step it does not know.
+    explicit FakeServer(std::vector<std::string> script);
+    explicit FakeServer(std::initializer_list<std::string> script) : FakeServer(std::vector<std::string>(script)) {}
+    explicit FakeServer(SmtpResponder responder);
+    ~FakeServer();
+    FakeServer(const FakeServer&) = delete;
+    FakeServer& operator=(const FakeServer&) = delete;
+
+    // A script for the next connection that has none yet; connections after
+    // the last script run the last one again.
+    void AddConnectionScript(std::vector<std::string> script);
+
+    int Port() const { return port_; }
+
+    // The lines of every connection, in order.
+    std::vector<std::string> Lines();
+    std::vector<Connection> Connections();
+
+private:
+    struct Step;
+    class Session;
+
+    void Start();
+    void Serve();
+    void RunScript(Session& session, const std::vector<Step>& steps);
+    void RunSmtp(Session& session);
+    void Settle(std::unique_lock<std::mutex>& lock);
+    bool ConnectionPending() const;
+
+    std::vector<std::vector<Step>> scripts_;
+    SmtpResponder responder_;
+    bool smtp_ = false;
+
+    int listener_ = -1;
+    int wakeRead_ = -1;
+    int wakeWrite_ = -1;
+    int port_ = 0;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool busy_ = false;
+    std::vector<Connection> connections_;
+    std::vector<int> parked_;  // connections waiting in "W"
+    std::thread thread_;
+};
+
+} // namespace sendolin::test
