@@ -1,6 +1,8 @@
 // Small text and file helpers shared by the mail and transport layers.
 #pragma once
 
+#include "platform/Text.h"
+
 #include <string>
 #include <string_view>
 
@@ -15,16 +17,12 @@ size_t FindSubstring(std::string_view needle, std::string_view text);
 // delimiter. Without a delimiter the whole text is returned and text emptied.
 std::string CutToken(std::string& text, std::string_view delimiter);
 
-// Texts without their leading and/or trailing bytes of code 32 or below.
-std::string_view Trim(std::string_view text);
-std::string_view TrimLeft(std::string_view text);
-std::string_view TrimRight(std::string_view text);
-
-// ASCII letters a-z turned into A-Z; every other byte unchanged.
-std::string UpperCase(std::string_view text);
-
-// Equality without regard to the case of the ASCII letters.
-bool SameText(std::string_view a, std::string_view b);
+// The text primitives of the platform, used throughout the mail layers.
+using platform::SameText;
+using platform::Trim;
+using platform::TrimLeft;
+using platform::TrimRight;
+using platform::UpperCase;
 
 constexpr long long Min(long long a, long long b)
 {

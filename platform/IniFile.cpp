@@ -3,6 +3,7 @@
 #include "platform/Convert.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
+#include "platform/Text.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -35,27 +36,6 @@ std::vector<Line> SplitLines(std::string_view content)
         start = newline + 1;
     }
     return lines;
-}
-
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
-        text.remove_suffix(1);
-    return text;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
 }
 
 std::optional<std::string_view> SectionOf(std::string_view line)
@@ -132,10 +112,10 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
     bool inSection = false;
     for (const Line& line : SplitLines(content)) {
         if (const auto name = SectionOf(line.text)) {
-            inSection = EqualsIgnoringCase(*name, section);
+            inSection = SameText(*name, section);
         } else if (inSection) {
             const auto entry = EntryOf(line.text);
-            if (entry && EqualsIgnoringCase(entry->first, key))
+            if (entry && SameText(entry->first, key))
                 return std::string(entry->second);
         }
     }
@@ -176,12 +156,12 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
         if (const auto name = SectionOf(lines[i].text)) {
             if (sectionLine && inSection)
                 break;
-            inSection = !sectionLine && EqualsIgnoringCase(*name, section);
+            inSection = !sectionLine && SameText(*name, section);
             if (inSection)
                 sectionLine = insertAfter = i;
         } else if (inSection) {
             const auto found = EntryOf(lines[i].text);
-            if (found && EqualsIgnoringCase(found->first, key))
+            if (found && SameText(found->first, key))
                 keyLine = i;
             else if (!Trim(lines[i].text).empty())
                 insertAfter = i;

@@ -50,22 +50,6 @@ TEST(FindSubstring, OnADoubleByteCodePageMatchesOnlyAtCharacterStarts)
     EXPECT_EQ(FindSubstring("\x83\x5C", text), 1u);
 }
 
-TEST(Trim, RemovesBytesOfCode32AndBelow)
-{
-    EXPECT_EQ(Trim(" \t\r\nabc \x01"), "abc");
-    EXPECT_EQ(TrimLeft("  a b "), "a b ");
-    EXPECT_EQ(TrimRight("  a b \r\n"), "  a b");
-    EXPECT_EQ(Trim("\xE4"), "\xE4") << "bytes above 127 stay";
-    EXPECT_EQ(Trim("   "), "");
-}
-
-TEST(UpperCase, TurnsOnlyAsciiLetters)
-{
-    EXPECT_EQ(UpperCase("ab@c.de \xE4"), "AB@C.DE \xE4");
-    EXPECT_TRUE(SameText("Content-Type", "content-TYPE"));
-    EXPECT_FALSE(SameText("To", "Tx"));
-}
-
 TEST(Min, GivesTheSmallerOfTwo)
 {
     EXPECT_EQ(Min(57, 3), 3);

@@ -1,5 +1,7 @@
 #include "support/FakeServer.h"
 
+#include "platform/Text.h"
+
 #include <cerrno>
 #include <chrono>
 #include <optional>
@@ -20,15 +22,6 @@ namespace {
 // How long Lines() waits for connections to end before it reports a test
 // that forgot to close its client; a guard against hangs, not a timing.
 constexpr auto kSettleLimit = std::chrono::seconds(30);
-
-std::string Upper(std::string_view text)
-{
-    std::string result(text);
-    for (char& c : result)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return result;
-}
 
 // The text of a step after its tag and one separating blank.
 std::string StepText(std::string_view step)
@@ -321,7 +314,7 @@ void FakeServer::RunSmtp(Session& session)
             }
             continue;
         }
-        const std::string verb = Upper(std::string_view(*line).substr(0, line->find(' ')));
+        const std::string verb = platform::UpperCase(std::string_view(*line).substr(0, line->find(' ')));
         if (verb == "DATA") {
             const std::string answer = reply(verb, "354 End data with <CR><LF>.<CR><LF>");
             inData = answer.starts_with("354");
