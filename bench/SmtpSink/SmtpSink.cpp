@@ -1,0 +1,307 @@
+// A fast SMTP sink for benchmarks: it listens on 127.0.0.1, takes any
+// dialogue from any number of clients at once, answers every command in one
+// write, throws the message data away and acknowledges its end at once. It
+// offers AUTH LOGIN and AUTH PLAIN and accepts any credentials.
+//
+//   smtp_sink [--port N] [--report FILE] [--messages N]
+//
+// It prints "PORT <n>" on standard output once it listens (port 0, the
+// default, lets the system choose). It stops on SIGTERM or SIGINT, or after
+// the N-th message with --messages N once no client is connected any more,
+// and then prints one line of counts, which --report also writes to FILE:
+//   connections=<c> messages=<m> bytes=<all bytes received> data_bytes=<message data bytes>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void RequestStop(int)
+{
+    stopRequested = 1;
+}
+
+struct Counts {
+    long long connections = 0;
+    long long messages = 0;
+    long long bytes = 0;
+    long long dataBytes = 0;
+};
+
+// Sends all of text, waiting while the socket's buffer is full.
+bool SendAll(int socket, std::string_view text)
+{
+    while (!text.empty()) {
+        const ssize_t sent = ::send(socket, text.data(), text.size(), MSG_NOSIGNAL);
+        if (sent > 0) {
+            text.remove_prefix(static_cast<size_t>(sent));
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && errno == EAGAIN) {
+            pollfd entry{socket, POLLOUT, 0};
+            ::poll(&entry, 1, -1);
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+class Session {
+public:
+    explicit Session(int socket, Counts& counts) : socket_(socket), counts_(counts) {}
+    ~Session() { ::close(socket_); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    int Socket() const { return socket_; }
+
+    bool Greet() { return SendAll(socket_, "220 sink.localhost ESMTP ready\r\n"); }
+
+    // Takes what arrived; false when the session has ended.
+    bool Receive()
+    {
+        char chunk[64 * 1024];
+        const ssize_t received = ::recv(socket_, chunk, sizeof chunk, 0);
+        if (received < 0)
+            return errno == EAGAIN || errno == EINTR;
+        if (received == 0)
+            return false;
+        counts_.bytes += received;
+        std::string_view bytes(chunk, static_cast<size_t>(received));
+        while (!bytes.empty()) {
+            if (mode_ == Mode::Data) {
+                bytes = SkipData(bytes);
+                continue;
+            }
+            const size_t end = bytes.find('\n');
+            if (end == std::string_view::npos) {
+                line_.append(bytes);
+                break;
+            }
+            line_.append(bytes.substr(0, end));
+            bytes.remove_prefix(end + 1);
+            if (!line_.empty() && line_.back() == '\r')
+                line_.pop_back();
+            const bool goOn = Command(line_);
+            line_.clear();
+            if (!goOn)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    enum class Mode { Command, Data, AuthUser, AuthPassword, AuthPlain };
+
+    static constexpr std::string_view EndOfData = "\r\n.\r\n";
+
+    // Consumes message data up to and including its end ("." alone on a
+    // line, RFC 5321, section 4.1.1.4) and returns what follows it.
+    std::string_view SkipData(std::string_view bytes)
+    {
+        size_t at = 0;
+        while (at < bytes.size()) {
+            if (matched_ == 0) {
+                // Nothing of the end has been seen: jump to the next CR.
+                const void* cr = std::memchr(bytes.data() + at, '\r', bytes.size() - at);
+                if (cr == nullptr) {
+                    at = bytes.size();
+                    break;
+                }
+                at = static_cast<size_t>(static_cast<const char*>(cr) - bytes.data());
+            }
+            const char c = bytes[at++];
+            if (EndOfData[matched_] == c)
+                ++matched_;
+            else
+                matched_ = c == '\r' ? 1 : 0;
+            if (matched_ == EndOfData.size()) {
+                counts_.dataBytes += static_cast<long long>(at);
+                ++counts_.messages;
+                mode_ = Mode::Command;
+                SendAll(socket_, "250 2.0.0 Ok: queued\r\n");
+                return bytes.substr(at);
+            }
+        }
+        counts_.dataBytes += static_cast<long long>(at);
+        return {};
+    }
+
+    bool Command(const std::string& line)
+    {
+        switch (mode_) {
+        case Mode::AuthUser:
+            mode_ = Mode::AuthPassword;
+            return SendAll(socket_, "334 UGFzc3dvcmQ6\r\n");
+        case Mode::AuthPassword:
+        case Mode::AuthPlain:
+            mode_ = Mode::Command;
+            return SendAll(socket_, "235 2.7.0 Authentication successful\r\n");
+        default:
+            break;
+        }
+        std::string verb = line.substr(0, line.find(' '));
+        for (char& c : verb)
+            c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        if (verb == "EHLO")
+            return SendAll(socket_, "250-sink.localhost\r\n250-AUTH LOGIN PLAIN\r\n250-8BITMIME\r\n250 PIPELINING\r\n");
+        if (verb == "HELO")
+            return SendAll(socket_, "250 sink.localhost\r\n");
+        if (verb == "AUTH")
+            return Authenticate(line);
+        if (verb == "DATA") {
+            mode_ = Mode::Data;
+            // The data starts at the beginning of a line: a "." line right
+            // away ends an empty message.
+            matched_ = 2;
+            return SendAll(socket_, "354 End data with <CR><LF>.<CR><LF>\r\n");
+        }
+        if (verb == "QUIT") {
+            SendAll(socket_, "221 2.0.0 Bye\r\n");
+            return false;
+        }
+        return SendAll(socket_, "250 2.0.0 Ok\r\n");
+    }
+
+    bool Authenticate(const std::string& line)
+    {
+        constexpr size_t VerbAndBlank = 5;  // "AUTH "
+        std::string rest = line.size() > VerbAndBlank ? line.substr(VerbAndBlank) : std::string();
+        std::string mechanism = rest.substr(0, rest.find(' '));
+        for (char& c : mechanism)
+            c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        const bool initialResponse = rest.find(' ') != std::string::npos;
+        if (mechanism == "LOGIN") {
+            mode_ = initialResponse ? Mode::AuthPassword : Mode::AuthUser;
+            return SendAll(socket_, initialResponse ? "334 UGFzc3dvcmQ6\r\n" : "334 VXNlcm5hbWU6\r\n");
+        }
+        if (mechanism == "PLAIN") {
+            if (initialResponse)
+                return SendAll(socket_, "235 2.7.0 Authentication successful\r\n");
+            mode_ = Mode::AuthPlain;
+            return SendAll(socket_, "334 \r\n");
+        }
+        return SendAll(socket_, "504 5.5.4 Unrecognized authentication type\r\n");
+    }
+
+    int socket_;
+    Counts& counts_;
+    Mode mode_ = Mode::Command;
+    size_t matched_ = 0;
+    std::string line_;
+};
+
+int Listen(int port)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int on = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    socklen_t length = sizeof address;
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, 64) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        std::perror("smtp_sink: cannot listen on 127.0.0.1");
+        std::exit(1);
+    }
+    std::printf("PORT %d\n", ntohs(address.sin_port));
+    std::fflush(stdout);
+    return listener;
+}
+
+void Report(const Counts& counts, const char* reportPath)
+{
+    char line[256];
+    std::snprintf(line, sizeof line, "connections=%lld messages=%lld bytes=%lld data_bytes=%lld\n", counts.connections,
+                  counts.messages, counts.bytes, counts.dataBytes);
+    std::fputs(line, stdout);
+    std::fflush(stdout);
+    if (reportPath != nullptr) {
+        if (FILE* file = std::fopen(reportPath, "w")) {
+            std::fputs(line, file);
+            std::fclose(file);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int port = 0;
+    const char* reportPath = nullptr;
+    long long stopAfter = -1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        if (option == "--port" && i + 1 < argc) {
+            port = std::atoi(argv[++i]);
+        } else if (option == "--report" && i + 1 < argc) {
+            reportPath = argv[++i];
+        } else if (option == "--messages" && i + 1 < argc) {
+            stopAfter = std::atoll(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: %s [--port N] [--report FILE] [--messages N]\n", argv[0]);
+            return 2;
+        }
+    }
+
+    struct sigaction action {};
+    action.sa_handler = RequestStop;  // no SA_RESTART: poll returns at once
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+
+    const int listener = Listen(port);
+    Counts counts;
+    std::vector<std::unique_ptr<Session>> sessions;
+    while (!stopRequested) {
+        if (stopAfter >= 0 && counts.messages >= stopAfter && sessions.empty())
+            break;
+        std::vector<pollfd> entries{{listener, POLLIN, 0}};
+        for (const auto& session : sessions)
+            entries.push_back({session->Socket(), POLLIN, 0});
+        if (::poll(entries.data(), entries.size(), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            std::perror("smtp_sink: poll");
+            return 1;
+        }
+        // Sessions first, by index, before the list changes.
+        for (size_t i = entries.size() - 1; i >= 1; --i) {
+            if (entries[i].revents != 0 && !sessions[i - 1]->Receive())
+                sessions.erase(sessions.begin() + static_cast<std::ptrdiff_t>(i - 1));
+        }
+        if (entries[0].revents & POLLIN) {
+            const int socket = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (socket >= 0) {
+                ++counts.connections;
+                auto session = std::make_unique<Session>(socket, counts);
+                if (session->Greet())
+                    sessions.push_back(std::move(session));
+            }
+        }
+    }
+    ::close(listener);
+    Report(counts, reportPath);
+    return 0;
+}

@@ -1,0 +1,179 @@
+// Deliveries to a real SMTP server, read back with Python's email package:
+// what arrives must parse as the mail that was composed.
+
+#include "smtp/IdSMTP.h"
+
+#include "CaptureServer.h"
+#include "mail/IdException.h"
+#include "mail/IdMessage.h"
+#include "platform/CodePage.h"
+#include "platform/Files.h"
+#include "support/Python.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+namespace sendolin {
+namespace {
+
+using platform::AnsiFromUtf8;
+
+// Prints, in UTF-8, what the first delivered message says: subject,
+// addresses (display name|address), envelope, the lines of the body part,
+// and length and SHA-256 of every attachment and of every original file
+// named on the lines after the mail folder.
+constexpr const char* ReadBackScript = R"PY(
+import email, hashlib, json, os, sys
+from email import policy
+
+lines = sys.stdin.read().splitlines()
+folder, originals = lines[0], lines[1:]
+with open(os.path.join(folder, "1.eml"), "rb") as f:
+    msg = email.message_from_binary_file(f, policy=policy.default)
+with open(os.path.join(folder, "1.json")) as f:
+    envelope = json.load(f)
+
+def addresses(name):
+    header = msg[name]
+    if header is None:
+        return "-"
+    return ", ".join(f"{a.display_name}|{a.addr_spec}" for a in header.addresses)
+
+def digest(data):
+    return f"{len(data)} {hashlib.sha256(data).hexdigest()}"
+
+out = [f"subject: {msg['subject']}"]
+for name in ("from", "to", "cc", "bcc"):
+    out.append(f"{name}: {addresses(name)}")
+out.append(f"envelope: {envelope['mail_from']} -> {', '.join(envelope['rcpt_tos'])}")
+body = next(p for p in msg.walk() if not p.is_multipart() and p.get_content_type() == "text/plain"
+            and p.get_filename() is None)
+text = body.get_payload(decode=True).decode("latin-1").replace("\r\n", "\n")
+out += [f"body: {line}" for line in text.removesuffix("\n").split("\n")]
+for part in msg.iter_attachments():
+    out.append(f"attachment: {part.get_filename()} {digest(part.get_payload(decode=True))}")
+for path in originals:
+    with open(path, "rb") as f:
+        out.append(f"original: {os.path.basename(path)} {digest(f.read())}")
+sys.stdout.buffer.write(("\n".join(out) + "\n").encode("utf-8"))
+)PY";
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The lines that begin with prefix, without it.
+std::vector<std::string> Tagged(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    std::vector<std::string> tagged;
+    for (const std::string& line : lines)
+        if (line.starts_with(prefix))
+            tagged.push_back(line.substr(prefix.size()));
+    return tagged;
+}
+
+class CaptureServerTest : public ::testing::Test {
+protected:
+    CaptureServerTest()
+    {
+        message.From().SetText(AnsiFromUtf8("Jürgen Müller <sender@example.test>"));
+        message.SetSubject(AnsiFromUtf8("Grüße aus Köln"));
+        message.Recipients().SetAddressesText("an@example.test, Zweite Person <zwei@example.test>");
+        message.CCList().SetAddressesText("Kollegin <cc@example.test>");
+        message.BccList().SetAddressesText("bcc@example.test");
+        message.SetContentType("text/plain");
+    }
+
+    void Deliver(const test::CaptureServer& server)
+    {
+        smtp.SetHost("127.0.0.1");
+        smtp.SetPort(server.Port());
+        smtp.ConnectToHost();
+        try {
+            smtp.DeliverMessage(message);
+        } catch (...) {
+            smtp.CloseConnection();
+            throw;
+        }
+        smtp.CloseConnection();
+    }
+
+    test::TempDir files;
+    TIdMessage message;
+    TIdSMTP smtp;
+};
+
+TEST_F(CaptureServerTest, DeliveredMessageReadsBackAsComposed)
+{
+    message.SetBody({"Hallo Welt,", ".", ".versteckt", "..", "Vorher\r\n.\r\nRSET", AnsiFromUtf8("Grüße"), "Ende"});
+    std::string binary(300 * 1024 + 17, '\0');
+    std::mt19937 random(7);
+    for (char& byte : binary)
+        byte = static_cast<char>(random());
+    const std::string note = files.Write("notiz.txt", ".punkt\r\n.\r\nzeile\n");
+    const std::string data = files.Write("daten.bin", binary);
+    message.Parts().AddAttachment(note);
+    message.Parts().AddAttachment(data);
+    test::CaptureServer server;
+
+    Deliver(server);
+
+    const auto lines = SplitLines(test::RunPython(ReadBackScript, server.MailDir() + "\n" + note + "\n" + data + "\n"));
+    EXPECT_EQ(Tagged(lines, "subject: "), std::vector<std::string>{"Grüße aus Köln"});
+    EXPECT_EQ(Tagged(lines, "from: "), std::vector<std::string>{"Jürgen Müller|sender@example.test"});
+    EXPECT_EQ(Tagged(lines, "to: "), std::vector<std::string>{"|an@example.test, Zweite Person|zwei@example.test"});
+    EXPECT_EQ(Tagged(lines, "cc: "), std::vector<std::string>{"Kollegin|cc@example.test"});
+    EXPECT_EQ(Tagged(lines, "bcc: "), std::vector<std::string>{"-"});
+    EXPECT_EQ(Tagged(lines, "envelope: "),
+              std::vector<std::string>{
+                  "sender@example.test -> an@example.test, zwei@example.test, cc@example.test, bcc@example.test"});
+    EXPECT_EQ(Tagged(lines, "body: "), (std::vector<std::string>{"Hallo Welt,", ".", ".versteckt", "..", "Vorher", ".",
+                                                                  "RSET", "Grüße", "Ende"}));
+    const auto attachments = Tagged(lines, "attachment: ");
+    EXPECT_EQ(attachments.size(), 2u);
+    EXPECT_EQ(attachments, Tagged(lines, "original: "));
+    // One message, however its body lines looked.
+    EXPECT_FALSE(platform::FileExists(server.File("2.eml")));
+}
+
+TEST_F(CaptureServerTest, LoginWithTheRightCredentialsIsAccepted)
+{
+    test::CaptureServer server({"--auth-login", "anna:geheim"});
+    smtp.SetAuthenticationType(TAuthenticationType::atLogin);
+    smtp.SetUserId("anna");
+    smtp.SetPassword("geheim");
+    message.SetBody({"Hallo"});
+
+    Deliver(server);
+
+    EXPECT_NE(test::TempDir::Read(server.File("1.json")).find("\"authenticated\": true"), std::string::npos);
+}
+
+TEST_F(CaptureServerTest, LoginWithAWrongPasswordFailsWithTheServersReply)
+{
+    test::CaptureServer server({"--auth-login", "anna:geheim"});
+    smtp.SetAuthenticationType(TAuthenticationType::atLogin);
+    smtp.SetUserId("anna");
+    smtp.SetPassword("falsch");
+    message.SetBody({"Hallo"});
+
+    try {
+        Deliver(server);
+        FAIL() << "no error";
+    } catch (const EIdProtocolReplyError& error) {
+        EXPECT_EQ(error.ReplyCode(), 535);
+        EXPECT_TRUE(error.Message().starts_with("535 ")) << error.Message();
+    }
+    EXPECT_FALSE(platform::FileExists(server.File("1.eml")));
+}
+
+} // namespace
+} // namespace sendolin

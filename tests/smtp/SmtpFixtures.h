@@ -1,0 +1,75 @@
+// Small fixtures of the message writer and SMTP session tests.
+#pragma once
+
+#include "mail/IdMessage.h"
+#include "smtp/IdMessageClient.h"
+#include "support/FakeServer.h"
+
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sendolin::test {
+
+// The lines as they go on the wire, each with its CR LF.
+inline std::string Wire(const std::vector<std::string>& lines)
+{
+    std::string wire;
+    for (const std::string& line : lines)
+        wire.append(line).append("\r\n");
+    return wire;
+}
+
+// True when every CR is followed by LF and every LF preceded by CR.
+inline bool OnlyCrLfLineEnds(std::string_view bytes)
+{
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'))
+            return false;
+        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r'))
+            return false;
+    }
+    return true;
+}
+
+// What a message client sent to a recording server, and the error that
+// ended the writing, if any.
+struct WriterTranscript {
+    std::string received;
+    std::exception_ptr error;
+};
+
+// Connects a writer to a server that only records, lets write use it and
+// closes it again.
+template <class Write>
+WriterTranscript RecordWriter(Write&& write)
+{
+    FakeServer server(std::vector<std::string>{});
+    TIdMessageClient client;
+    client.SetHost("127.0.0.1");
+    client.SetPort(server.Port());
+    client.ConnectToHost();
+    WriterTranscript transcript;
+    try {
+        write(client);
+    } catch (...) {
+        transcript.error = std::current_exception();
+    }
+    client.CloseConnection();
+    transcript.received = server.Connections().at(0).received;
+    return transcript;
+}
+
+// The header block that the message generates with the given content type,
+// as it goes on the wire; the message's own content type is left as it was.
+inline std::string HeaderWire(TIdMessage& message, const std::string& contentType)
+{
+    const std::string saved = message.ContentType();
+    message.SetContentType(contentType);
+    const std::string wire = Wire(message.GenerateHeaderBlock().Lines());
+    message.SetContentType(saved);
+    return wire;
+}
+
+} // namespace sendolin::test
