@@ -1,0 +1,85 @@
+#include "app/CommandLine.h"
+
+#include "mail/IdGlobal.h"
+#include "platform/CodePage.h"
+
+#include <string_view>
+
+namespace sendolin {
+
+namespace {
+
+constexpr size_t kMaxTextValue = 100;
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
+}
+
+std::string TextValue(std::string_view rest)
+{
+    return std::string(Trim(rest.substr(0, kMaxTextValue)));
+}
+
+} // namespace
+
+TCommandLine ParseCommandLine(const std::vector<std::string>& arguments)
+{
+    TCommandLine result;
+    for (const std::string& argument : arguments) {
+        const std::string_view arg = argument;
+        auto rest = [&](std::string_view prefix) { return arg.substr(prefix.size()); };
+
+        if (arg == "/?" || arg == "-h" || arg == "--help")
+            result.ShowHelp = true;
+        else if (StartsWithIgnoringCase(arg, "/E:"))
+            result.Email = TextValue(rest("/E:"));
+        else if (StartsWithIgnoringCase(arg, "/sofort"))
+            result.SendImmediately = true;
+        else if (StartsWithIgnoringCase(arg, "/A:"))
+            result.Attachments.emplace_back(rest("/A:"));
+        else if (StartsWithIgnoringCase(arg, "/B:"))
+            result.BodyFiles.emplace_back(rest("/B:"));
+        else if (StartsWithIgnoringCase(arg, "/s:"))
+            result.Subject = TextValue(rest("/s:"));
+        else if (StartsWithIgnoringCase(arg, "/D")) {
+            // Any other third character leaves an earlier stamp as it was.
+            const char kind = arg.size() > 2 ? UpperCase(arg.substr(2, 1))[0] : '\0';
+            if (kind == 'A' || kind == 'D' || kind == 'T')
+                result.SubjectStamp = kind;
+        } else if (StartsWithIgnoringCase(arg, "/R:"))
+            result.ReplyTo = TextValue(rest("/R:"));
+        else if (StartsWithIgnoringCase(arg, "/N:"))
+            result.Name = TextValue(rest("/N:"));
+        else if (StartsWithIgnoringCase(arg, "/INI:"))
+            result.IniFiles.emplace_back(rest("/INI:"));
+        else if (StartsWithIgnoringCase(arg, "/T:"))
+            result.To = std::string(Trim(rest("/T:")));
+        else if (StartsWithIgnoringCase(arg, "/CC:"))
+            result.CC = std::string(Trim(rest("/CC:")));
+        else if (StartsWithIgnoringCase(arg, "/BCC:"))
+            result.BCC = std::string(Trim(rest("/BCC:")));
+    }
+    return result;
+}
+
+std::string CommandLineHelp()
+{
+    return platform::AnsiFromUtf8(
+        "Aufruf: sendolin [Optionen]\n"
+        "  /E:adresse     Absenderadresse\n"
+        "  /N:name        angezeigter Name des Absenders\n"
+        "  /R:adresse     Antwort-Adresse (Reply-To)\n"
+        "  /T:adressen    Empfänger, durch Kommas getrennt\n"
+        "  /CC:adressen   Kopie an\n"
+        "  /BCC:adressen  Blindkopie an\n"
+        "  /s:betreff     Betreff\n"
+        "  /DA /DD /DT    Datum und Uhrzeit, Datum oder Uhrzeit an den Betreff anhängen\n"
+        "  /B:datei       Text der Nachricht aus einer Datei\n"
+        "  /A:datei       Datei anhängen (mehrfach möglich)\n"
+        "  /INI:datei     andere Einstellungsdatei für die Absenderdaten\n"
+        "  /sofort        sofort senden und danach beenden\n"
+        "  /?             diese Hilfe\n");
+}
+
+} // namespace sendolin

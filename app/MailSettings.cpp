@@ -1,0 +1,7 @@
+#include "app/MailSettings.h"
+
+namespace sendolin {
+
+TMailSettings MailSettings;
+
+} // namespace sendolin

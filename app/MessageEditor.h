@@ -1,0 +1,102 @@
+// The message editor's state and commands, with or without a window: start-up
+// from Mail.ini and the command line, the send command, and saving the
+// sender data. The window (TfrmMessageEditor) shows the fields; a run without
+// a display uses the editor alone.
+#pragma once
+
+#include "app/CommandLine.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sendolin {
+
+class TIdMessage;
+class TIdSMTP;
+class TUserDialogs;
+
+// What the editor is started with.
+struct TStartup {
+    std::string ProgramFolder;           // Mail.ini and Email.log lie here
+    std::vector<std::string> Arguments;  // the command line without the program name, ANSI
+};
+
+// The contents of the window's fields, as ANSI text.
+struct TMessageFields {
+    std::string edtreal;   // display name
+    std::string edtfrom;   // sender address
+    std::string edtReply;  // reply-to addresses
+    std::string edtTo;
+    std::string edtSubject;
+    int cboPriority = 2;   // 0 Highest .. 4 Lowest
+    bool chkReturnReciept = false;
+    std::string edtCC;
+    std::string edtBCC;
+    std::string Memo;      // the body text, lines broken by CR LF, LF or CR
+};
+
+// How the last send ended; without a display it becomes the exit status.
+enum class TSendOutcome { None, Delivered, Failed, NoRecipients, Declined };
+
+class TMessageEditor {
+public:
+    TMessageEditor(TStartup startup, TUserDialogs& dialogs);
+    ~TMessageEditor();
+    TMessageEditor(const TMessageEditor&) = delete;
+    TMessageEditor& operator=(const TMessageEditor&) = delete;
+
+    // The start-up sequence. Every step runs even when one before it failed;
+    // each failure is shown on its own.
+    void FormCreate();
+    void LoadMessageDefaults(const std::string& iniFileName);
+
+    // Asks before sending without a subject, then sends to the To field.
+    void sendenClick();
+    void SendMail(const std::string& recipients);
+
+    // The send of a start with "/sofort": a file named on the command line
+    // that is missing stops it before anything is sent.
+    void SendOnStart();
+
+    // Saves the sender data to the settings file, unless started with
+    // "/sofort" or the sender data could not be read at start-up.
+    void FormClose();
+
+    void edtfromExit();
+
+    TMessageFields& Fields() { return fields_; }
+    TIdMessage& IdMsgSend() { return *IdMsgSend_; }
+    TIdSMTP& SMTP() { return *SMTP_; }
+    bool SendImmediately() const { return SendImmediately_; }
+    TSendOutcome LastSendOutcome() const { return lastSendOutcome_; }
+    const std::string& ProgramFolder() const { return startup_.ProgramFolder; }
+
+    // Receives the two status texts of a send.
+    std::function<void(const QString&)> OnStatus;
+
+private:
+    void ReadSmtpSettings();
+    void ApplyCommandLine(const TCommandLine& options);
+    void ApplySubjectStamp(char kind);
+    void ApplyLateOptions(const TCommandLine& options);
+    void SaveSenderData();
+    void FillMessage(const std::string& recipients);
+    void ConfigureClient();
+    void ShowStatus(const QString& text);
+
+    TStartup startup_;
+    TUserDialogs& dialogs_;
+    TMessageFields fields_;
+    std::unique_ptr<TIdMessage> IdMsgSend_;
+    std::unique_ptr<TIdSMTP> SMTP_;
+    bool SendImmediately_ = false;
+    bool senderDataLoaded_ = false;
+    std::vector<std::string> missingFiles_;  // /A: and /B: files that do not exist
+    TSendOutcome lastSendOutcome_ = TSendOutcome::None;
+};
+
+} // namespace sendolin

@@ -1,0 +1,135 @@
+// The send command: the fields become the message, the attempt is logged in
+// Email.log, and the SMTP client delivers it in one session.
+#include "app/MessageEditor.h"
+
+#include "app/MailSettings.h"
+#include "app/RegionalFormats.h"
+#include "app/UserDialogs.h"
+#include "mail/IdGlobal.h"
+#include "mail/IdMessage.h"
+#include "platform/Exception.h"
+#include "platform/Files.h"
+#include "smtp/IdSMTP.h"
+
+#include <QDateTime>
+
+namespace sendolin {
+
+namespace {
+
+// The lines of a text between its line breaks: CR LF, LF and CR alike. The
+// on-screen wrapping of the body never makes a line break of its own.
+std::vector<std::string> SplitLines(std::string_view text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n')
+            continue;
+        lines.emplace_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.emplace_back(text.substr(start));
+    return lines;
+}
+
+// Closes the session in every case. A failure of the closing itself is
+// dropped: after a refusal the refusal is what the user must read, and after
+// a delivery the server has already accepted the message.
+void CloseQuietly(TIdSMTP& smtp)
+{
+    try {
+        smtp.CloseConnection();
+    } catch (const std::exception&) {
+    }
+}
+
+} // namespace
+
+void TMessageEditor::sendenClick()
+{
+    if (Trim(fields_.edtSubject).empty() &&
+        !dialogs_.Confirm(nullptr, QStringLiteral("Wollen Sie wirklich keinen Betreff der E-mail eingeben?"))) {
+        lastSendOutcome_ = TSendOutcome::Declined;
+        return;
+    }
+    SendMail(fields_.edtTo);
+}
+
+void TMessageEditor::SendOnStart()
+{
+    lastSendOutcome_ = TSendOutcome::Failed;
+    if (!missingFiles_.empty())
+        throw platform::EFOpenError(missingFiles_.front());
+    sendenClick();
+}
+
+void TMessageEditor::SendMail(const std::string& recipients)
+{
+    if (Trim(recipients).empty()) {
+        lastSendOutcome_ = TSendOutcome::NoRecipients;
+        return;
+    }
+    lastSendOutcome_ = TSendOutcome::Failed;
+    const QString recipientsText = ToQString(recipients);
+    ShowStatus(QStringLiteral("%1: Mail wird an %2 versendet").arg(LongTime(QTime::currentTime()), recipientsText));
+
+    platform::AppendToFile(MailSettings.LogFileName, FromQString(ShortDateLongTime(QDateTime::currentDateTime())) +
+                                                         "\t" + recipients + "\t" + fields_.edtSubject + "\r\n");
+
+    FillMessage(recipients);
+    ConfigureClient();
+
+    TIdSMTP& smtp = *SMTP_;
+    smtp.ConnectToHost();
+    try {
+        smtp.DeliverMessage(*IdMsgSend_);
+    } catch (...) {
+        CloseQuietly(smtp);
+        throw;
+    }
+    CloseQuietly(smtp);
+
+    lastSendOutcome_ = TSendOutcome::Delivered;
+    ShowStatus(QStringLiteral("%1: Mail ist an %2 versendet worden.").arg(LongTime(QTime::currentTime()), recipientsText));
+}
+
+void TMessageEditor::FillMessage(const std::string& recipients)
+{
+    TIdMessage& message = *IdMsgSend_;
+    message.Body() = SplitLines(fields_.Memo);
+    message.From().SetText(fields_.edtreal.empty() ? MailSettings.PersonalEmail
+                                                   : fields_.edtreal + " <" + MailSettings.PersonalEmail + ">");
+    message.Recipients().SetAddressesText(recipients);
+    message.SetSubject(fields_.edtSubject);
+    message.SetPriority(static_cast<TIdMessagePriority>(fields_.cboPriority));
+    message.CCList().SetAddressesText(fields_.edtCC);
+    message.BccList().SetAddressesText(fields_.edtBCC);
+    message.ReplyTo().SetAddressesText(fields_.edtReply);
+    message.ReceiptRecipient().SetText(fields_.chkReturnReciept ? message.From().Text() : std::string());
+}
+
+void TMessageEditor::ConfigureClient()
+{
+    TIdSMTP& smtp = *SMTP_;
+    // Any other value keeps what the client had.
+    if (MailSettings.SMTPAuthenticationType == 0)
+        smtp.SetAuthenticationType(TAuthenticationType::atNone);
+    else if (MailSettings.SMTPAuthenticationType == 1)
+        smtp.SetAuthenticationType(TAuthenticationType::atLogin);
+    smtp.SetUserId(MailSettings.ServerUser);
+    smtp.SetPassword(MailSettings.ServerPassword);
+    smtp.SetHost(MailSettings.ServerName);
+    smtp.SetPort(MailSettings.ServerPort);
+}
+
+void TMessageEditor::ShowStatus(const QString& text)
+{
+    if (OnStatus)
+        OnStatus(text);
+}
+
+} // namespace sendolin

@@ -1,0 +1,40 @@
+// The Setup dialog: SMTP server, port, login, password, authentication type
+// and the sent-objects folder text.
+#pragma once
+
+#include <QDialog>
+
+#include <string>
+
+class QComboBox;
+class QLineEdit;
+
+namespace sendolin {
+
+class TUserDialogs;
+
+class TfmSetup : public QDialog {
+    Q_OBJECT
+
+public:
+    // smtpIniFile is the Mail.ini beside the program: the SMTP settings are
+    // always stored there, whatever file the message defaults came from.
+    TfmSetup(QWidget* parent, TUserDialogs& dialogs, std::string smtpIniFile);
+
+    void BitBtn1Click();
+
+private:
+    void FormCreate();
+    void StoreSettings();
+
+    TUserDialogs& dialogs_;
+    std::string smtpIniFile_;
+    QLineEdit* SMTPServer;
+    QLineEdit* SMTPPort;
+    QComboBox* cboAuthType;
+    QLineEdit* edtAccount;
+    QLineEdit* edtPassword;
+    QLineEdit* sentobjects;
+};
+
+} // namespace sendolin
