@@ -1,0 +1,66 @@
+// The test classes of tests/app and what they share: dialogs that answer as
+// the test says, and a program folder of their own.
+#pragma once
+
+#include "app/UserDialogs.h"
+#include "support/TempDir.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTest>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// Readable failure messages for the byte strings the program works with.
+namespace QTest {
+template <>
+inline char* toString(const std::string& text)
+{
+    return qstrdup(text.c_str());
+}
+} // namespace QTest
+
+namespace sendolin::test {
+
+// Every test class registers itself here with its name.
+using AppTestClassList = std::vector<std::pair<const char*, std::function<std::unique_ptr<QObject>()>>>;
+AppTestClassList& AppTestClasses();
+
+template <class Test>
+struct RegisterAppTest {
+    explicit RegisterAppTest(const char* name)
+    {
+        AppTestClasses().emplace_back(name, [] { return std::make_unique<Test>(); });
+    }
+};
+
+// Records every question and error and answers as told.
+class FakeDialogs : public TUserDialogs {
+public:
+    bool Confirm(QWidget*, const QString& question) override
+    {
+        Questions << question;
+        return Answer;
+    }
+    void ShowError(QWidget*, const QString& message) override { Errors << message; }
+    std::optional<QString> ChooseAttachment(QWidget*) override
+    {
+        if (ChosenFiles.empty())
+            return std::nullopt;
+        QString file = ChosenFiles.front();
+        ChosenFiles.pop_front();
+        return file;
+    }
+
+    bool Answer = true;
+    QStringList Questions;
+    QStringList Errors;
+    std::deque<QString> ChosenFiles;
+};
+
+} // namespace sendolin::test

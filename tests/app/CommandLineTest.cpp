@@ -1,0 +1,75 @@
+// The command line as a table of arguments and what they ask for.
+#include "AppTests.h"
+
+#include "app/CommandLine.h"
+
+namespace sendolin::test {
+
+class CommandLineTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void optionsMatchByPrefixWithoutRegardToCase()
+    {
+        const TCommandLine c = ParseCommandLine({"/e: ich@example.com ", "/S:Betreff", "/n:Name", "/r:x@example.com",
+                                                 "/t:a@example.com", "/cc:b@example.com", "/bcc:c@example.com",
+                                                 "/SoFoRt", "/dd", "unbekannt", "/X:1"});
+        QCOMPARE(*c.Email, std::string("ich@example.com"));
+        QCOMPARE(*c.Subject, std::string("Betreff"));
+        QCOMPARE(*c.Name, std::string("Name"));
+        QCOMPARE(*c.ReplyTo, std::string("x@example.com"));
+        QCOMPARE(*c.To, std::string("a@example.com"));
+        QCOMPARE(*c.CC, std::string("b@example.com"));
+        QCOMPARE(*c.BCC, std::string("c@example.com"));
+        QVERIFY(c.SendImmediately);
+        QCOMPARE(c.SubjectStamp, 'D');
+    }
+
+    void theLastOccurrenceCountsExceptForAttachments()
+    {
+        const TCommandLine c = ParseCommandLine({"/s:eins", "/A:a.txt", "/s:zwei", "/A:b.txt", "/DA", "/DQ"});
+        QCOMPARE(*c.Subject, std::string("zwei"));
+        QCOMPARE(c.Attachments, (std::vector<std::string>{"a.txt", "b.txt"}));
+        QCOMPARE(c.SubjectStamp, 'A');
+    }
+
+    void textIsCutTo100CharactersButPathsAndRecipientsAreNot()
+    {
+        const std::string longText(150, 'x');
+        const std::string longPath = "/tmp/" + std::string(140, 'p') + ".txt";
+        const TCommandLine c = ParseCommandLine({"/s:" + longText, "/N:" + longText, "/A:" + longPath,
+                                                 "/B:" + longPath, "/INI:" + longPath, "/T:" + longText});
+        QCOMPARE(*c.Subject, std::string(100, 'x'));
+        QCOMPARE(*c.Name, std::string(100, 'x'));
+        QCOMPARE(c.Attachments.front(), longPath);
+        QCOMPARE(c.BodyFiles.front(), longPath);
+        QCOMPARE(c.IniFiles.front(), longPath);
+        QCOMPARE(*c.To, longText);
+    }
+
+    void pathsAreNotTrimmed()
+    {
+        const TCommandLine c = ParseCommandLine({"/A: a b.txt "});
+        QCOMPARE(c.Attachments.front(), std::string(" a b.txt "));
+    }
+
+    void helpIsAskedForInThreeWays_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::newRow("slash") << "/?";
+        QTest::newRow("short") << "-h";
+        QTest::newRow("long") << "--help";
+    }
+    void helpIsAskedForInThreeWays()
+    {
+        QFETCH(QString, argument);
+        QVERIFY(ParseCommandLine({argument.toStdString()}).ShowHelp);
+        QVERIFY(CommandLineHelp().find("/sofort") != std::string::npos);
+    }
+};
+
+static RegisterAppTest<CommandLineTest> registerCommandLine("CommandLine");
+
+} // namespace sendolin::test
+
+#include "CommandLineTest.moc"

@@ -1,0 +1,216 @@
+// The send command against the fake SMTP server: what the fields become on
+// the wire, the log line, and the session closed in every case.
+#include "AppTests.h"
+
+#include "app/MailSettings.h"
+#include "app/MessageEditor.h"
+#include "mail/IdMessage.h"
+#include "smtp/IdSMTP.h"
+#include "support/FakeServer.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace sendolin::test {
+
+namespace {
+
+struct Sending {
+    explicit Sending(int port, std::string extraSmtp = "", std::vector<std::string> arguments = {})
+    {
+        folder.Write("Mail.ini", "[Smtp]\nServerName=127.0.0.1\nServerPort=" + std::to_string(port) + "\n" +
+                                     extraSmtp + "[Email]\nPersonalEmail=ich@example.com\n");
+        editor = std::make_unique<TMessageEditor>(TStartup{folder.Path().string(), std::move(arguments)}, dialogs);
+        editor->FormCreate();
+        Fields().edtTo = "du@example.com";
+        Fields().edtSubject = "Betreff";
+    }
+    TMessageFields& Fields() { return editor->Fields(); }
+    void Send() { RunGuarded(dialogs, nullptr, [this] { editor->sendenClick(); }); }
+    std::string Log() const { return TempDir::Read(folder.File("Email.log")); }
+
+    TempDir folder;
+    FakeDialogs dialogs;
+    std::unique_ptr<TMessageEditor> editor;
+};
+
+bool Has(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The message data: the lines between "Data" and the final ".".
+std::vector<std::string> DataLines(const std::vector<std::string>& lines)
+{
+    const auto data = std::find(lines.begin(), lines.end(), "Data");
+    const auto end = std::find(data, lines.end(), ".");
+    return data == lines.end() ? std::vector<std::string>{} : std::vector<std::string>(data + 1, end);
+}
+
+std::vector<std::string> BodyLines(const std::vector<std::string>& lines)
+{
+    const std::vector<std::string> data = DataLines(lines);
+    const auto blank = std::find(data.begin(), data.end(), "");
+    return blank == data.end() ? std::vector<std::string>{} : std::vector<std::string>(blank + 1, data.end());
+}
+
+// A whole session, optionally with the LOGIN exchange; with refuse set the
+// recipient is refused and the client closes.
+std::vector<std::string> SessionScript(bool login, bool refuse = false)
+{
+    std::vector<std::string> script{"S: 220 fake", "C:", "S: 250-fake\r\n250-AUTH LOGIN\r\n250 OK", "C:", "S: 250 ok"};
+    if (login)
+        script.insert(script.end(), {"C:", "S: 334 VXNlcm5hbWU6", "C:", "S: 334 UGFzc3dvcmQ6", "C:", "S: 235 ok"});
+    script.insert(script.end(), {"C:", "S: 250 ok", "C:"});
+    if (refuse)
+        script.push_back("S: 550 Mailbox unbekannt");
+    else
+        script.insert(script.end(), {"S: 250 ok", "C:", "S: 354 go", "D:", "S: 250 ok"});
+    return script;
+}
+
+} // namespace
+
+class SendCommandTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void anEmptyToSendsAndLogsNothing()
+    {
+        FakeServer server(SmtpResponder{});
+        Sending s(server.Port());
+        s.Fields().edtTo = " \t ";
+        s.Send();
+        QCOMPARE(s.editor->LastSendOutcome(), TSendOutcome::NoRecipients);
+        QCOMPARE(s.Log(), std::string());
+        QVERIFY(s.dialogs.Errors.isEmpty());
+        QVERIFY(server.Lines().empty());
+    }
+
+    void theLogLineHoldsDateRecipientsAsTypedAndSubject()
+    {
+        FakeServer server(SmtpResponder{});
+        Sending s(server.Port());
+        s.Fields().edtTo = " du@example.com ";
+        s.Send();
+        QVERIFY2(s.dialogs.Errors.isEmpty(), qPrintable(s.dialogs.Errors.join('\n')));
+        QVERIFY2(QRegularExpression(QStringLiteral("^[^\t]+ \\d\\d:\\d\\d:\\d\\d\t du@example.com \tBetreff\r\n$"))
+                     .match(QString::fromStdString(s.Log())).hasMatch(),
+                 s.Log().c_str());
+        QCOMPARE(s.editor->LastSendOutcome(), TSendOutcome::Delivered);
+    }
+
+    void theBodyIsCutIntoLinesAtEveryKindOfLineBreak_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("fromFile");
+        QTest::newRow("typed, mixed") << QByteArray("eins\r\nzwei\ndrei\rvier") << false;
+        QTest::newRow("file, CR LF") << QByteArray("eins\r\nzwei\r\ndrei\r\nvier\r\n") << true;
+        QTest::newRow("file, LF") << QByteArray("eins\nzwei\ndrei\nvier\n") << true;
+        QTest::newRow("file, CR") << QByteArray("eins\rzwei\rdrei\rvier") << true;
+    }
+    void theBodyIsCutIntoLinesAtEveryKindOfLineBreak()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, fromFile);
+        FakeServer server(SmtpResponder{});
+        TempDir files;
+        const std::vector<std::string> arguments{"/B:" + files.Write("body.txt", body.toStdString())};
+        Sending s(server.Port(), "", fromFile ? arguments : std::vector<std::string>{});
+        if (!fromFile)
+            s.Fields().Memo = body.toStdString();
+        s.Send();
+        QCOMPARE(BodyLines(server.Lines()), (std::vector<std::string>{"eins", "zwei", "drei", "vier"}));
+    }
+
+    void fromCarriesTheDisplayNameOnlyWhenThereIsOne_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("receipt");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("address alone") << "" << false << QStringList{"From: ich@example.com"};
+        QTest::newRow("with name") << "Ich Selbst" << false << QStringList{"From: \"Ich Selbst\" <ich@example.com>"};
+        QTest::newRow("read receipt")
+            << "Ich Selbst" << true
+            << QStringList{"From: \"Ich Selbst\" <ich@example.com>",
+                           "Disposition-Notification-To: \"Ich Selbst\" <ich@example.com>"};
+    }
+    void fromCarriesTheDisplayNameOnlyWhenThereIsOne()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, receipt);
+        QFETCH(QStringList, expected);
+        FakeServer server(SmtpResponder{});
+        Sending s(server.Port());
+        s.Fields().edtreal = name.toStdString();
+        s.Fields().chkReturnReciept = receipt;
+        s.Send();
+        const std::vector<std::string> data = DataLines(server.Lines());
+        for (const QString& line : expected)
+            QVERIFY2(Has(data, line.toStdString()), qPrintable(line));
+        const bool hasReceipt = std::any_of(data.begin(), data.end(), [](const std::string& line) {
+            return line.rfind("Disposition-Notification-To:", 0) == 0;
+        });
+        QCOMPARE(hasReceipt, receipt);
+    }
+
+    void aRefusedRecipientIsShownLoggedAndTheNextSendWorks()
+    {
+        FakeServer server(SessionScript(false, true));
+        server.AddConnectionScript(SessionScript(false));
+        Sending s(server.Port());
+        s.Send();
+        QCOMPARE(s.dialogs.Errors, QStringList{"550 Mailbox unbekannt"});
+        QCOMPARE(s.editor->LastSendOutcome(), TSendOutcome::Failed);
+        s.Send();
+        QCOMPARE(s.editor->LastSendOutcome(), TSendOutcome::Delivered);
+        QCOMPARE(s.dialogs.Errors.size(), 1);
+        const std::string log = s.Log();
+        QCOMPARE(std::count(log.begin(), log.end(), '\n'), 2);
+        const auto connections = server.Connections();
+        QCOMPARE(connections.front().lines.back(), std::string("Quit"));
+    }
+
+    void theAuthenticationTypeChoosesTheLoginExchange()
+    {
+        FakeServer server(SessionScript(true));
+        server.AddConnectionScript(SessionScript(true));
+        server.AddConnectionScript(SessionScript(false));
+        Sending s(server.Port(), "ServerUser=ich\nSMTPAuthenticationType=1\n");
+        s.Send();
+        MailSettings.SMTPAuthenticationType = 2;  // any other value keeps the client's setting
+        s.Send();
+        MailSettings.SMTPAuthenticationType = 0;
+        s.Send();
+        QVERIFY2(s.dialogs.Errors.isEmpty(), qPrintable(s.dialogs.Errors.join('\n')));
+        const auto connections = server.Connections();
+        QCOMPARE(connections.size(), size_t{3});
+        QVERIFY(Has(connections[0].lines, "auth LOGIN"));
+        QVERIFY(Has(connections[0].lines, "aWNo"));  // "ich"
+        QVERIFY(Has(connections[1].lines, "auth LOGIN"));
+        QVERIFY(!Has(connections[2].lines, "auth LOGIN"));
+    }
+
+    void twoSendsInARowCarryTheSameAttachments()
+    {
+        FakeServer server(SmtpResponder{});
+        Sending s(server.Port());
+        const std::string file = s.folder.Write("Anhang.txt", "Inhalt");
+        s.editor->IdMsgSend().Parts().AddAttachment(file);
+        s.Send();
+        s.Send();
+        QVERIFY2(s.dialogs.Errors.isEmpty(), qPrintable(s.dialogs.Errors.join('\n')));
+        const auto connections = server.Connections();
+        QCOMPARE(connections.size(), size_t{2});
+        for (const auto& connection : connections)
+            QVERIFY(Has(connection.lines, "        filename=\"Anhang.txt\""));
+        QCOMPARE(s.editor->IdMsgSend().Parts().Count(), 1);
+    }
+};
+
+static RegisterAppTest<SendCommandTest> registerSendCommand("SendCommand");
+
+} // namespace sendolin::test
+
+#include "SendCommandTest.moc"

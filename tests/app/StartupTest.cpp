@@ -1,0 +1,224 @@
+// Start-up: Mail.ini, the command line, the message defaults and the send log.
+#include "AppTests.h"
+
+#include "app/MailSettings.h"
+#include "app/MessageEditor.h"
+#include "app/Mtools.h"
+#include "mail/IdAttachment.h"
+#include "mail/IdMessage.h"
+#include "platform/CodePage.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace sendolin::test {
+
+namespace {
+
+// A program folder with an optional Mail.ini, and an editor started in it.
+struct Started {
+    explicit Started(std::vector<std::string> arguments = {}, const char* mailIni = nullptr)
+    {
+        if (mailIni != nullptr)
+            folder.Write("Mail.ini", mailIni);
+        for (std::string& argument : arguments)
+            argument = platform::AnsiFromUtf8(argument);
+        editor = std::make_unique<TMessageEditor>(TStartup{folder.Path().string(), arguments}, dialogs);
+        editor->FormCreate();
+    }
+    TMessageFields& Fields() { return editor->Fields(); }
+
+    TempDir folder;
+    FakeDialogs dialogs;
+    std::unique_ptr<TMessageEditor> editor;
+};
+
+} // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void withoutArgumentsOrSettingsTheDefaultsApply()
+    {
+        Started s;
+        QCOMPARE(MailSettings.ServerName, std::string("smtp.example.com"));
+        QCOMPARE(MailSettings.ServerPort, 25);
+        QCOMPARE(MailSettings.ServerUser, std::string("your_login"));
+        QCOMPARE(MailSettings.ServerPassword, ScramblePassword("mein_kennwort"));
+        QCOMPARE(MailSettings.SMTPAuthenticationType, 0);
+        QCOMPARE(MailSettings.PersonalEmail, std::string("absender@example.com"));
+        QCOMPARE(s.Fields().edtfrom, std::string("absender@example.com"));
+        QCOMPARE(s.Fields().cboPriority, 2);
+        QCOMPARE(s.editor->IdMsgSend().Parts().Count(), 0);
+        QVERIFY(!s.editor->SendImmediately());
+        QCOMPARE(MailSettings.IniFileName, s.folder.File("Mail.ini"));
+        QCOMPARE(TempDir::Read(s.folder.File("Email.log")), std::string());
+        QVERIFY(s.dialogs.Errors.isEmpty());
+    }
+
+    void settingsAreReadWhateverTheCaseOfTheirNames()
+    {
+        const std::string password = ScramblePassword("geheim");
+        const std::string ini = "[SMTP]\nservername=mail.test\nServerPort=587\nserveruser=ich\n"
+                                "ServerPassword=" + password + "\nSmtpAuthenticationType=1\n"
+                                "[email]\npersonalemail=ich@example.com\nREALNAME=Ich Selbst\n"
+                                "ReplyTo=antwort@example.com\n[OPTIONEN]\nsentobjects=Gesendet\n";
+        Started s({}, ini.c_str());
+        QCOMPARE(MailSettings.ServerName, std::string("mail.test"));
+        QCOMPARE(MailSettings.ServerPort, 587);
+        QCOMPARE(MailSettings.ServerUser, std::string("ich"));
+        QCOMPARE(MailSettings.ServerPassword, std::string("geheim"));
+        QCOMPARE(MailSettings.SMTPAuthenticationType, 1);
+        QCOMPARE(MailSettings.SentObjects, std::string("Gesendet"));
+        QCOMPARE(s.Fields().edtfrom, std::string("ich@example.com"));
+        QCOMPARE(s.Fields().edtreal, std::string("Ich Selbst"));
+        QCOMPARE(s.Fields().edtReply, std::string("antwort@example.com"));
+    }
+
+    void anEmptyStoredPasswordStaysEmpty()
+    {
+        Started s({}, "[Smtp]\nServerPassword=\n");
+        QCOMPARE(MailSettings.ServerPassword, std::string());
+    }
+
+    void sofortInAnyCaseSendsImmediately_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<bool>("immediately");
+        QTest::newRow("lower") << "/sofort" << true;
+        QTest::newRow("upper") << "/SOFORT" << true;
+        QTest::newRow("mixed") << "/Sofort" << true;
+        QTest::newRow("longer") << "/sofortig" << true;
+        QTest::newRow("shorter") << "/sofor" << false;
+    }
+    void sofortInAnyCaseSendsImmediately()
+    {
+        QFETCH(QString, argument);
+        QFETCH(bool, immediately);
+        Started s({argument.toStdString()});
+        QCOMPARE(s.editor->SendImmediately(), immediately);
+    }
+
+    void aSubjectKeyReplacesTheCommandLineSubject_data()
+    {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QString>("subject");
+        QTest::newRow("key present") << "[Email]\nSubject=Aus der Datei\n" << "Aus der Datei";
+        QTest::newRow("key empty") << "[Email]\nSubject=\n" << "";
+        QTest::newRow("key absent") << "[Email]\nrealname=x\n" << "Von der Befehlszeile";
+    }
+    void aSubjectKeyReplacesTheCommandLineSubject()
+    {
+        QFETCH(QString, ini);
+        QFETCH(QString, subject);
+        Started s({"/s:Von der Befehlszeile"}, ini.toUtf8().constData());
+        QCOMPARE(QString::fromStdString(s.Fields().edtSubject), subject);
+    }
+
+    void theStampFollowsTheSubjectAfterTheDefaults()
+    {
+        Started s({"/s:Bericht", "/DT"});
+        QVERIFY2(QRegularExpression(QStringLiteral("^Bericht \\(\\d\\d:\\d\\d:\\d\\d\\)$"))
+                     .match(QString::fromStdString(s.Fields().edtSubject)).hasMatch(),
+                 s.Fields().edtSubject.c_str());
+        Started fromFile({"/DD"}, "[Email]\nSubject=Monatsbericht\n");
+        QVERIFY2(QRegularExpression(QStringLiteral("^Monatsbericht \\(.*2\\d\\d\\d.*\\)$"))
+                     .match(QString::fromStdString(fromFile.Fields().edtSubject)).hasMatch(),
+                 fromFile.Fields().edtSubject.c_str());
+    }
+
+    void anUnknownStampKindKeepsTheEarlierStamp()
+    {
+        Started s({"/s:X", "/DT", "/DX"});
+        QVERIFY2(QRegularExpression(QStringLiteral("^X \\(\\d\\d:\\d\\d:\\d\\d\\)$"))
+                     .match(QString::fromStdString(s.Fields().edtSubject)).hasMatch(),
+                 s.Fields().edtSubject.c_str());
+        Started none({"/s:X", "/DX"});
+        QCOMPARE(none.Fields().edtSubject, std::string("X"));
+    }
+
+    void senderOptionsWinOverTheFileUnlessBlank()
+    {
+        const char* ini = "[Email]\nPersonalEmail=datei@example.com\nRealname=Datei\nreplyto=datei@example.com\n";
+        Started s({"/E:kommando@example.com", "/N:  Kommando  ", "/R:antwort@example.com"}, ini);
+        QCOMPARE(s.Fields().edtfrom, std::string("kommando@example.com"));
+        QCOMPARE(MailSettings.PersonalEmail, std::string("kommando@example.com"));
+        QCOMPARE(s.Fields().edtreal, std::string("Kommando"));
+        QCOMPARE(s.Fields().edtReply, std::string("antwort@example.com"));
+        Started blank({"/E:   ", "/N:"}, ini);
+        QCOMPARE(blank.Fields().edtfrom, std::string("datei@example.com"));
+        QCOMPARE(MailSettings.PersonalEmail, std::string("datei@example.com"));
+        QCOMPARE(blank.Fields().edtreal, std::string("Datei"));
+    }
+
+    void recipientsComeFromTheCommandLine()
+    {
+        Started s({"/T: a@example.com, b@example.com ", "/CC:c@example.com", "/BCC:d@example.com"});
+        QCOMPARE(s.Fields().edtTo, std::string("a@example.com, b@example.com"));
+        QCOMPARE(s.Fields().edtCC, std::string("c@example.com"));
+        QCOMPARE(s.Fields().edtBCC, std::string("d@example.com"));
+    }
+
+    void anIniOptionNamingAMissingFileChangesNothing()
+    {
+        Started s({"/INI:/nonexistent/Other.ini"});
+        QCOMPARE(MailSettings.IniFileName, s.folder.File("Mail.ini"));
+    }
+
+    void anIniOptionNamingAFileTakesTheSenderDataButNotTheSmtpSettings()
+    {
+        TempDir other;
+        const std::string otherIni =
+            other.Write("Other.ini", "[Smtp]\nServerName=falsch.example\n[Email]\nPersonalEmail=other@example.com\n");
+        Started s({"/INI:" + otherIni}, "[Smtp]\nServerName=richtig.example\n");
+        QCOMPARE(MailSettings.IniFileName, otherIni);
+        QCOMPARE(MailSettings.ServerName, std::string("richtig.example"));
+        QCOMPARE(s.Fields().edtfrom, std::string("other@example.com"));
+    }
+
+    void aLongTextOptionIsCutTo100Characters()
+    {
+        Started s({"/s:" + std::string(150, 'x')});
+        QCOMPARE(s.Fields().edtSubject, std::string(100, 'x'));
+    }
+
+    void attachmentsAndBodyFromTheCommandLine()
+    {
+        TempDir files;
+        const std::string attachment = files.Write("Bericht.pdf", "%PDF");
+        const std::string body = files.Write("body.txt", "Gr\xC3\xBC\xC3\x9F" "e\r\nZeile 2\r\n");
+        Started s({"/A:" + attachment, "/A:" + files.File("fehlt.pdf"), "/A:" + attachment, "/B:" + body});
+        QCOMPARE(s.editor->IdMsgSend().Parts().Count(), 2);
+        const auto& first = dynamic_cast<const TIdAttachment&>(s.editor->IdMsgSend().Parts()[0]);
+        QCOMPARE(first.FileName(), attachment);
+        QCOMPARE(s.Fields().Memo, std::string("Gr\xFC\xDF" "e\r\nZeile 2\r\n"));
+        QVERIFY(s.dialogs.Errors.isEmpty());
+    }
+
+    void theLogIsCreatedWhenMissingAndLeftAloneWhenPresent()
+    {
+        TempDir folder;
+        folder.Write("Email.log", "alte Zeile\r\n");
+        FakeDialogs dialogs;
+        TMessageEditor editor({folder.Path().string(), {}}, dialogs);
+        editor.FormCreate();
+        QCOMPARE(TempDir::Read(folder.File("Email.log")), std::string("alte Zeile\r\n"));
+    }
+
+    void aPortThatIsNoNumberIsReportedAndStartUpGoesOn()
+    {
+        Started s({}, "[Smtp]\nServerName=mail.test\nServerPort=fuenf\n[Email]\nPersonalEmail=ich@example.com\n");
+        QCOMPARE(s.dialogs.Errors, QStringList{QStringLiteral("'fuenf' ist kein gültiger Integerwert")});
+        QCOMPARE(MailSettings.ServerName, std::string("mail.test"));
+        QCOMPARE(s.Fields().edtfrom, std::string("ich@example.com"));
+        QVERIFY(QFile::exists(QString::fromStdString(s.folder.File("Email.log"))));
+    }
+};
+
+static RegisterAppTest<StartupTest> registerStartup("Startup");
+
+} // namespace sendolin::test
+
+#include "StartupTest.moc"

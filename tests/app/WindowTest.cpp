@@ -1,0 +1,188 @@
+// The editor window: its controls, attachments, the sender fields and saving
+// on close.
+#include "AppTests.h"
+
+#include "app/MailSettings.h"
+#include "app/MsgEditor.h"
+#include "mail/IdAttachment.h"
+#include "mail/IdMessage.h"
+#include "platform/IniFile.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace sendolin::test {
+
+namespace {
+
+struct Window {
+    explicit Window(std::vector<std::string> arguments = {}, const char* mailIni = nullptr)
+    {
+        if (mailIni != nullptr)
+            folder.Write("Mail.ini", mailIni);
+        window = std::make_unique<TfrmMessageEditor>(TStartup{folder.Path().string(), std::move(arguments)}, dialogs);
+    }
+    template <class Widget>
+    Widget* Find(const char* name) const
+    {
+        Widget* widget = window->findChild<Widget*>(QString::fromLatin1(name));
+        if (widget == nullptr)
+            qFatal("no widget named %s", name);
+        return widget;
+    }
+    void ShowActive()
+    {
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    TempDir folder;
+    FakeDialogs dialogs;
+    std::unique_ptr<TfrmMessageEditor> window;
+};
+
+} // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyControlCarriesItsNameAndCaption()
+    {
+        Window w;
+        QCOMPARE(w.window->windowTitle(), QStringLiteral("eSendolin"));
+        QCOMPARE(w.window->size(), QSize(761, 690));
+        auto* tabs = w.Find<QTabWidget>("pnlTopleft");
+        QCOMPARE(tabs->currentIndex(), 0);
+        QStringList captions;
+        for (int i = 0; i < tabs->count(); ++i)
+            captions << tabs->tabText(i);
+        QCOMPARE(captions, (QStringList{"Absender", "Empfänger", "Kopien"}));
+        for (const char* edit : {"edtreal", "edtfrom", "edtReply", "edtTo", "edtSubject", "edtCC", "edtBCC"})
+            w.Find<QLineEdit>(edit);
+        auto* priority = w.Find<QComboBox>("cboPriority");
+        QCOMPARE(priority->count(), 5);
+        QCOMPARE(priority->currentText(), QStringLiteral("Normal"));
+        QCOMPARE(w.Find<QPushButton>("btnAttachment")->text(), QStringLiteral("Datei anhängen"));
+        QCOMPARE(w.Find<QPushButton>("Button1")->text(), QStringLiteral("Anhang löschen"));
+        QCOMPARE(w.Find<QTreeWidget>("lvFiles")->headerItem()->text(0), QStringLiteral("Dateiname"));
+        QCOMPARE(w.Find<QToolButton>("senden")->text(), QStringLiteral("Senden"));
+        QCOMPARE(w.Find<QToolButton>("senden")->toolTip(), QStringLiteral("Email versenden"));
+        QCOMPARE(w.Find<QToolButton>("ToolButton3")->toolTip(), QStringLiteral("Mailoptionen ändern"));
+        QCOMPARE(w.Find<QAction>("Senden1")->shortcut(), QKeySequence(QStringLiteral("Alt+S")));
+        QCOMPARE(w.Find<QAction>("Beenden1")->shortcut(), QKeySequence(QStringLiteral("Alt+F4")));
+        QCOMPARE(w.Find<QAction>("Optionen1")->text(), QStringLiteral("&Optionen"));
+        QVERIFY(w.Find<QPlainTextEdit>("Memo")->lineWrapMode() == QPlainTextEdit::WidgetWidth);
+    }
+
+    void theSameFileAddedTwiceGivesTwoAttachmentsAndTheSecondIsRemovedExactly()
+    {
+        Window w;
+        const QString file = QString::fromStdString(w.folder.Write("Bericht.pdf", "%PDF"));
+        w.dialogs.ChosenFiles = {file, file};
+        w.Find<QPushButton>("btnAttachment")->click();
+        w.Find<QPushButton>("btnAttachment")->click();
+        auto* list = w.Find<QTreeWidget>("lvFiles");
+        TIdMessageParts& parts = w.window->Editor().IdMsgSend().Parts();
+        QCOMPARE(list->topLevelItemCount(), 2);
+        QCOMPARE(parts.Count(), 2);
+        QCOMPARE(list->topLevelItem(1)->text(0), file);
+        const TIdMessagePart* first = &parts[0];
+
+        list->setCurrentItem(list->topLevelItem(1));
+        w.Find<QPushButton>("Button1")->click();
+        QCOMPARE(w.dialogs.Questions, QStringList{"Wollen Sie die Datei \"" + file + "\" wirklich löschen?"});
+        QCOMPARE(parts.Count(), 1);
+        QCOMPARE(&parts[0], first);
+        QCOMPARE(list->topLevelItemCount(), 1);
+    }
+
+    void removingAsksFirstAndDoesNothingWithoutASelection()
+    {
+        Window w;
+        w.dialogs.ChosenFiles = {QString::fromStdString(w.folder.Write("a.txt", "a"))};
+        w.Find<QPushButton>("btnAttachment")->click();
+        auto* list = w.Find<QTreeWidget>("lvFiles");
+        list->clearSelection();
+        list->setCurrentItem(nullptr);
+        w.Find<QPushButton>("Button1")->click();
+        QVERIFY(w.dialogs.Questions.isEmpty());
+
+        list->setCurrentItem(list->topLevelItem(0));
+        w.dialogs.Answer = false;
+        w.Find<QPushButton>("Button1")->click();
+        QCOMPARE(w.dialogs.Questions.size(), 1);
+        QCOMPARE(w.window->Editor().IdMsgSend().Parts().Count(), 1);
+    }
+
+    void cancellingTheFileDialogAddsNothing()
+    {
+        Window w;
+        w.Find<QPushButton>("btnAttachment")->click();
+        QCOMPARE(w.window->Editor().IdMsgSend().Parts().Count(), 0);
+    }
+
+    void closingWritesTheSenderDataWithTheirKeySpellings()
+    {
+        TempDir other;
+        const std::string otherIni = other.Write("Other.ini", "[Email]\nPersonalEmail=alt@example.com\n");
+        Window w({"/INI:" + otherIni});
+        w.Find<QLineEdit>("edtreal")->setText(QStringLiteral("Jürgen"));
+        w.Find<QLineEdit>("edtfrom")->setText(QStringLiteral("neu@example.com"));
+        w.Find<QLineEdit>("edtReply")->setText(QStringLiteral("antwort@example.com"));
+        MailSettings.SentObjects = "Gesendet";
+        w.window->close();
+        QCOMPARE(TempDir::Read(otherIni),
+                 std::string("[Email]\nPersonalemail=neu@example.com\nrealname=J\xFCrgen\nreplyto=antwort@example.com\n"
+                             "[Optionen]\nSentobjects=Gesendet\n"));
+        QVERIFY(!QFile::exists(QString::fromStdString(w.folder.File("Mail.ini"))));
+    }
+
+    void startedWithSofortClosingWritesNothing()
+    {
+        Window w({"/sofort"});
+        w.window->close();
+        QVERIFY(!QFile::exists(QString::fromStdString(w.folder.File("Mail.ini"))));
+    }
+
+    void anAddressCountsOnceTheFocusLeavesASenderField()
+    {
+        Window w({}, "[Email]\nPersonalEmail=alt@example.com\n");
+        w.ShowActive();
+        auto* from = w.Find<QLineEdit>("edtfrom");
+        from->setFocus(Qt::TabFocusReason);
+        from->setText(QStringLiteral("neu@example.com"));
+        QCOMPARE(MailSettings.PersonalEmail, std::string("alt@example.com"));
+        w.Find<QLineEdit>("edtReply")->setFocus(Qt::TabFocusReason);
+        QCOMPARE(MailSettings.PersonalEmail, std::string("neu@example.com"));
+    }
+
+    void anEmptySubjectAnsweredNoSendsNothingAndShowsTheSubject()
+    {
+        Window w({}, "[Smtp]\nServerName=127.0.0.1\nServerPort=9\n");
+        w.ShowActive();
+        w.Find<QLineEdit>("edtTo")->setText(QStringLiteral("a@example.com"));
+        w.Find<QLineEdit>("edtSubject")->setText(QStringLiteral("  "));
+        w.dialogs.Answer = false;
+        w.Find<QAction>("Senden1")->trigger();
+        QCOMPARE(w.dialogs.Questions, QStringList{"Wollen Sie wirklich keinen Betreff der E-mail eingeben?"});
+        QCOMPARE(w.Find<QTabWidget>("pnlTopleft")->currentIndex(), 1);
+        QVERIFY(w.Find<QLineEdit>("edtSubject")->hasFocus());
+        QCOMPARE(TempDir::Read(w.folder.File("Email.log")), std::string());
+        QVERIFY(w.dialogs.Errors.isEmpty());
+    }
+};
+
+static RegisterAppTest<WindowTest> registerWindow("Window");
+
+} // namespace sendolin::test
+
+#include "WindowTest.moc"
