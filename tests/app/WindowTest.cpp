@@ -7,6 +7,7 @@
 #include "mail/IdAttachment.h"
 #include "mail/IdMessage.h"
 #include "platform/IniFile.h"
+#include "support/FakeServer.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -17,6 +18,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace sendolin::test {
 
@@ -37,6 +40,7 @@ struct Window {
             qFatal("no widget named %s", name);
         return widget;
     }
+    void Type(const char* name, const QString& text) { Find<QLineEdit>(name)->setText(text); }
     void ShowActive()
     {
         window->show();
@@ -178,6 +182,65 @@ private slots:
         QVERIFY(w.Find<QLineEdit>("edtSubject")->hasFocus());
         QCOMPARE(TempDir::Read(w.folder.File("Email.log")), std::string());
         QVERIFY(w.dialogs.Errors.isEmpty());
+    }
+
+    void sendingWithoutLeavingTheSenderFieldUsesThePreviousAddressAndKeepsTheFields()
+    {
+        FakeServer server(SmtpResponder{});
+        const std::string ini = "[Smtp]\nServerName=127.0.0.1\nServerPort=" + std::to_string(server.Port()) +
+                                "\n[Email]\nPersonalEmail=alt@example.com\n";
+        Window w({}, ini.c_str());
+        const std::string attachment = w.folder.Write("Anhang.txt", "x");
+        w.window->Editor().IdMsgSend().Parts().AddAttachment(attachment);
+        w.window->RefreshAttachmentList();
+        w.ShowActive();
+        w.Type("edtTo", QStringLiteral("du@example.com"));
+        w.Type("edtSubject", QStringLiteral("Betreff"));
+        w.Find<QPlainTextEdit>("Memo")->setPlainText(QStringLiteral("Hallo"));
+        auto* from = w.Find<QLineEdit>("edtfrom");
+        from->setFocus(Qt::TabFocusReason);
+        from->setText(QStringLiteral("neu@example.com"));
+        w.Find<QAction>("Senden1")->trigger();
+        QVERIFY2(w.dialogs.Errors.isEmpty(), qPrintable(w.dialogs.Errors.join('\n')));
+        QVERIFY(w.Find<QLabel>("StatusPanel1")->text().endsWith(QStringLiteral("Mail ist an du@example.com versendet worden.")));
+        QCOMPARE(w.Find<QLineEdit>("edtTo")->text(), QStringLiteral("du@example.com"));
+        QCOMPARE(w.Find<QPlainTextEdit>("Memo")->toPlainText(), QStringLiteral("Hallo"));
+        QCOMPARE(w.Find<QTreeWidget>("lvFiles")->topLevelItemCount(), 1);
+        w.window.reset();
+        const std::vector<std::string> lines = server.Lines();
+        QVERIFY(std::find(lines.begin(), lines.end(), "Mail from:<alt@example.com>") != lines.end());
+    }
+
+    void startedWithSofortAnEmptySubjectAnsweredNoClosesWithoutSending()
+    {
+        FakeServer server(SmtpResponder{});
+        const std::string ini = "[Smtp]\nServerName=127.0.0.1\nServerPort=" + std::to_string(server.Port()) + "\n";
+        Window w({"/T:du@example.com", "/sofort"}, ini.c_str());
+        w.dialogs.Answer = false;
+        w.window->show();
+        QTRY_VERIFY(!w.window->isVisible());
+        QCOMPARE(w.dialogs.Questions.size(), 1);
+        QCOMPARE(TempDir::Read(w.folder.File("Email.log")), std::string());
+        QCOMPARE(TempDir::Read(w.folder.File("Mail.ini")), ini);
+        w.window.reset();
+        QVERIFY(server.Lines().empty());
+    }
+
+    void startedWithSofortAFailedSendShowsTheErrorAndKeepsTheWindowOpen()
+    {
+        int port = 0;
+        {
+            FakeServer closed(SmtpResponder{});
+            port = closed.Port();
+        }
+        const std::string ini = "[Smtp]\nServerName=127.0.0.1\nServerPort=" + std::to_string(port) + "\n";
+        Window w({"/T:du@example.com", "/s:Betreff", "/sofort"}, ini.c_str());
+        w.window->show();
+        QTRY_COMPARE(w.dialogs.Errors.size(), 1);
+        QVERIFY(w.dialogs.Errors.front().startsWith(QStringLiteral("Socket-Fehler # 10061")));
+        QVERIFY(w.window->isVisible());
+        w.window->close();
+        QCOMPARE(TempDir::Read(w.folder.File("Mail.ini")), ini);  // closing after /sofort writes nothing
     }
 };
 
