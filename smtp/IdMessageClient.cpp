@@ -7,6 +7,7 @@
 #include "mail/IdGlobal.h"
 #include "mail/IdMessage.h"
 #include "mail/ShiftJisToIso2022Jp.h"
+#include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/Stream.h"
@@ -42,20 +43,45 @@ private:
     TIdComponent& component_;
 };
 
-// Puts the message's content type back when the write ends, so that a later
-// write of the same message without parts goes out plain, with the type the
-// message was given (and CharSet appended once, not once per write).
-class ContentTypeKeeper {
+// Puts the message's content fields back when the write ends, so that a
+// later write of the same message without parts goes out plain, with the
+// type the message was given (and CharSet appended once, not once per write).
+class ContentFieldsKeeper {
 public:
-    explicit ContentTypeKeeper(TIdMessage& message) : message_(message), saved_(message.ContentType()) {}
-    ~ContentTypeKeeper() { message_.SetContentType(std::move(saved_)); }
-    ContentTypeKeeper(const ContentTypeKeeper&) = delete;
-    ContentTypeKeeper& operator=(const ContentTypeKeeper&) = delete;
+    explicit ContentFieldsKeeper(TIdMessage& message)
+        : message_(message), type_(message.ContentType()), transfer_(message.ContentTransferEncoding())
+    {
+    }
+    ~ContentFieldsKeeper()
+    {
+        message_.SetContentType(std::move(type_));
+        message_.SetContentTransferEncoding(std::move(transfer_));
+    }
+    ContentFieldsKeeper(const ContentFieldsKeeper&) = delete;
+    ContentFieldsKeeper& operator=(const ContentFieldsKeeper&) = delete;
 
 private:
     TIdMessage& message_;
-    std::string saved_;
+    std::string type_;
+    std::string transfer_;
 };
+
+bool HasEightBitText(const std::vector<std::string>& lines)
+{
+    return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    });
+}
+
+// The charset of body text in the ANSI code page, as it goes out: converted
+// Japanese text is ISO-2022-JP, unconverted Japanese text Shift_JIS, other
+// text carries the charset its header words are encoded in.
+std::string BodyCharset(bool converted)
+{
+    if (converted)
+        return "ISO-2022-JP";
+    return platform::AnsiCodePage() == 932 ? "Shift_JIS" : ChooseHeaderCharset().Name;
+}
 
 // A new temporary file, open for writing and reading, deleted with the object
 // (also when creating its stream fails).
@@ -233,7 +259,7 @@ std::string TIdMessageClient::AlternativeContentType()
 
 void TIdMessageClient::WriteMessage(TIdMessage& message)
 {
-    const ContentTypeKeeper keeper(message);
+    const ContentFieldsKeeper keeper(message);
     const TIdMessagePartCounts counts = WriteMessageHeader(message);
     // A single alternative is no alternative; the header block has gone out
     // by now, and nothing follows it.
@@ -266,6 +292,16 @@ TIdMessagePartCounts TIdMessageClient::WriteMessageHeader(TIdMessage& message)
     if (!message.CharSet().empty()) {
         message.SetContentType(message.ContentType().empty() ? message.CharSet()
                                                              : message.ContentType() + ";" + message.CharSet());
+    }
+
+    // Text with 8-bit bytes must say which charset they are in and that they
+    // are 8-bit (RFC 2045, sections 5 and 6); without the label a reader
+    // takes them as US-ASCII and shows the umlauts as garbage.
+    if (parts.Count() == 0 && SameText(message.ContentType(), "text/plain") && HasEightBitText(message.Body())) {
+        const bool converted = ChooseHeaderCharset().ConvertJapanese;
+        message.SetContentType("text/plain; charset=" + BodyCharset(converted));
+        if (message.ContentTransferEncoding().empty())
+            message.SetContentTransferEncoding(converted ? "7bit" : "8bit");
     }
 
     for (const std::string& line : message.GenerateHeaderBlock().Lines())
@@ -320,8 +356,13 @@ void TIdMessageClient::WritePlainBody(TIdMessage& message, bool convertJapanese)
 
 void TIdMessageClient::WriteOwnBodyAsPart(TIdMessage& message)
 {
-    SendLine("Content-Type: text/plain");
-    SendLine("Content-Transfer-Encoding: 7bit");
+    if (HasEightBitText(message.Body())) {
+        SendLine("Content-Type: text/plain; charset=" + BodyCharset(false));
+        SendLine("Content-Transfer-Encoding: 8bit");
+    } else {
+        SendLine("Content-Type: text/plain");
+        SendLine("Content-Transfer-Encoding: 7bit");
+    }
     SendLine({});
     for (const std::string& line : message.Body())
         SendDataLine(line);

@@ -393,9 +393,30 @@ TEST_F(MessageWriterTest, JapaneseBodyIsConvertedBeforeItIsDotStuffed)
     const auto transcript = Write();
 
     ASSERT_FALSE(transcript.error);
+    message.SetContentTransferEncoding("7bit");
     EXPECT_EQ(transcript.received,
-              HeaderWire(message, "text/plain") +
+              HeaderWire(message, "text/plain; charset=ISO-2022-JP") +
                   Wire({"", "..\x1b$B$\"\x1b(B", "\x1b$B$\"\x1b(B", ".."}));
+}
+
+TEST_F(MessageWriterTest, EightBitBodyTextIsLabelledWithItsCharset)
+{
+    message.SetBody({"Gr\xFC\xDF" "e"});
+    const auto plain = Write();
+    ASSERT_FALSE(plain.error);
+    EXPECT_EQ(message.ContentType(), "text/plain") << "the message keeps its own fields";
+    EXPECT_EQ(message.ContentTransferEncoding(), "");
+    message.SetContentTransferEncoding("8bit");
+    EXPECT_EQ(plain.received, HeaderWire(message, "text/plain; charset=ISO-8859-1") + Wire({"", "Gr\xFC\xDF" "e"}));
+    message.SetContentTransferEncoding("");
+
+    message.Parts().AddAttachment(File("a.bin", "a"));
+    const auto withAttachment = Write();
+    ASSERT_FALSE(withAttachment.error);
+    EXPECT_NE(withAttachment.received.find(Wire({"--" + Mixed, "Content-Type: text/plain; charset=ISO-8859-1",
+                                                 "Content-Transfer-Encoding: 8bit", "", "Gr\xFC\xDF" "e"})),
+              std::string::npos)
+        << withAttachment.received;
 }
 
 // The writer leaves no temporary file behind, whether the attachment cannot

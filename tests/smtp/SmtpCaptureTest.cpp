@@ -51,7 +51,7 @@ for name in ("from", "to", "cc", "bcc"):
 out.append(f"envelope: {envelope['mail_from']} -> {', '.join(envelope['rcpt_tos'])}")
 body = next(p for p in msg.walk() if not p.is_multipart() and p.get_content_type() == "text/plain"
             and p.get_filename() is None)
-text = body.get_payload(decode=True).decode("latin-1").replace("\r\n", "\n")
+text = body.get_payload(decode=True).decode(body.get_content_charset("us-ascii")).replace("\r\n", "\n")
 out += [f"body: {line}" for line in text.removesuffix("\n").split("\n")]
 for part in msg.iter_attachments():
     out.append(f"attachment: {part.get_filename()} {digest(part.get_payload(decode=True))}")
