@@ -307,9 +307,13 @@ private:
         } else if (!literal.empty()) {
             ok = X509_VERIFY_PARAM_set1_ip_asc(parameters, literal.c_str()) == 1;
         } else {
+            // A fully qualified name may end in a dot; SNI carries it without
+            // one (RFC 6066, section 3), and certificates name it so too.
+            std::string name = serverName_;
+            if (name.size() > 1 && name.back() == '.')
+                name.pop_back();
             X509_VERIFY_PARAM_set_hostflags(parameters, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-            ok = SSL_set_tlsext_host_name(ssl_.get(), serverName_.c_str()) == 1 &&
-                 SSL_set1_host(ssl_.get(), serverName_.c_str()) == 1;
+            ok = SSL_set_tlsext_host_name(ssl_.get(), name.c_str()) == 1 && SSL_set1_host(ssl_.get(), name.c_str()) == 1;
         }
         if (!ok)
             throw EIdTLSError(tfHandshake, LibraryReason());

@@ -102,6 +102,7 @@ TEST(IdTLSTransportTest, AddressesAreCheckedAsAddressesAndNamesGoOutAsSni)
     const Case cases[] = {
         {"127.0.0.1", "127.0.0.1", ""},
         {"127.0.0.1", "LOCALHOST", "LOCALHOST"},
+        {"127.0.0.1", "localhost.", "localhost"},
         {"::1", "::1", ""},
         {"::1", "[::1]", ""},
     };
@@ -110,7 +111,7 @@ TEST(IdTLSTransportTest, AddressesAreCheckedAsAddressesAndNamesGoOutAsSni)
         if (std::string_view(c.listen) == "::1" && !test::HasIPv6Loopback())
             continue;
         FakeServer server({"S: 220 hello"}, TlsServer(Certificates().Good(), true, c.listen));
-        auto client = ConnectedClient(server, c.host);
+        auto client = ConnectedClient(server);
         client->StartTLS(c.host, Certificates().CAFile());
         EXPECT_EQ(client->ReadReply({220}), 220);
         client->CloseConnection();
