@@ -11,7 +11,9 @@ class TIdPlainTransport : public TIdTransport {
 public:
     explicit TIdPlainTransport(TIdSocketHandle& socket) : socket_(socket) {}
 
-    std::ptrdiff_t Send(const char* data, size_t length) override;
+    // Without a limit one blocking send, as fast as it gets; with one, a
+    // send that would block waits for room for the time that is left.
+    std::ptrdiff_t Send(const char* data, size_t length, int timeout) override;
     std::ptrdiff_t Receive(char* buffer, size_t length) override;
     bool WaitReadable(int timeout) override;
     void Close() noexcept override {}

@@ -25,10 +25,11 @@ TIdSocketHandle::~TIdSocketHandle()
         ::close(socket_);
 }
 
-void TIdSocketHandle::OpenSocket(int type, int protocol)
+void TIdSocketHandle::OpenSocket(int type, int protocol, int family)
 {
     ShutSocket(true);
-    socket_ = GStack().NewSocket(type, protocol);
+    socket_ = GStack().NewSocket(type, protocol, family);
+    family_ = family;
 }
 
 void TIdSocketHandle::ShutSocket(bool clearLocal)
@@ -50,6 +51,7 @@ void TIdSocketHandle::ShutSocket(bool clearLocal)
 void TIdSocketHandle::Reset()
 {
     ShutSocket(true);
+    family_ = Id_PF_INET;
     ip_.clear();
     port_ = 0;
     peerIP_.clear();
@@ -70,10 +72,10 @@ void TIdSocketHandle::SetPeerAddress(std::string address, int port)
     peerPort_ = port;
 }
 
-int TIdSocketHandle::ConnectPeer(int family)
+int TIdSocketHandle::ConnectPeer(int family, int timeout)
 {
     TIdStack& stack = GStack();
-    const int result = stack.SockConnect(socket_, family, peerIP_, peerPort_);
+    const int result = stack.SockConnect(socket_, family, peerIP_, peerPort_, timeout);
     if (result != Id_SOCKET_ERROR) {
         stack.CheckSocketResult(stack.QueryLocal(socket_, ip_, port_));
         stack.CheckSocketResult(stack.QueryPeer(socket_, peerIP_, peerPort_));
@@ -98,6 +100,15 @@ bool TIdSocketHandle::WaitReadable(int timeout)
     if (timeout < 0 && timeout != IdTimeoutInfinite)
         timeout = 0;
     return GStack().SockWaitReadable(socket_, timeout) == 1;
+}
+
+bool TIdSocketHandle::WaitWritable(int timeout)
+{
+    if (!IsOpen())
+        throw EIdConnClosedGracefully();
+    if (timeout < 0 && timeout != IdTimeoutInfinite)
+        timeout = 0;
+    return GStack().SockWaitWritable(socket_, timeout) == 1;
 }
 
 void TIdSocketHandle::SetOption(int level, int option, int32_t value)

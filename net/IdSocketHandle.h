@@ -1,4 +1,4 @@
-// One IPv4 socket with its local and peer address. The handle owns the
+// One IPv4 or IPv6 socket with its local and peer address. The handle owns the
 // socket and closes it when it is destroyed.
 #pragma once
 
@@ -18,8 +18,8 @@ public:
     TIdSocketHandle& operator=(const TIdSocketHandle&) = delete;
 
     // Closes any socket held (clearing the local address too), then creates
-    // a new one; EIdInvalidSocket when none can be had.
-    void OpenSocket(int type, int protocol);
+    // a new one of the family; EIdInvalidSocket when none can be had.
+    void OpenSocket(int type, int protocol, int family = Id_PF_INET);
 
     // Shuts down the sending side and closes the socket, ignoring failures;
     // forgets the peer address and, with clearLocal, the local one. Nothing
@@ -37,11 +37,14 @@ public:
     void SetPeerAddress(std::string address, int port);
 
     // The result of the connect call (−1 on failure: the caller checks it
-    // with CheckSocketResult). On success the local and peer addresses are
-    // read back from the library.
-    int ConnectPeer(int family);
+    // with CheckSocketResult). A connect that does not stand within timeout
+    // milliseconds (IdTimeoutInfinite: no limit of its own) fails with 10060.
+    // On success the local and peer addresses are read back from the library.
+    int ConnectPeer(int family, int timeout = IdTimeoutInfinite);
 
-    // Bytes taken by the library, or −1. Sends never raise SIGPIPE.
+    // Bytes taken by the library, or −1. Sends never raise SIGPIPE. With
+    // Id_MSG_DONTWAIT in flags a send or receive that would block fails with
+    // 10035 instead; the socket itself stays blocking.
     std::ptrdiff_t SocketSend(const char* data, size_t length, int flags);
     // Bytes received, 0 when the peer has closed in order, or −1.
     std::ptrdiff_t SocketReceive(char* buffer, size_t length, int flags);
@@ -51,12 +54,16 @@ public:
     // not wait). A failed wait answers false. EIdConnClosedGracefully when
     // the handle holds no socket.
     bool WaitReadable(int timeout);
+    // The same for room to send.
+    bool WaitWritable(int timeout);
 
     // EIdSocketError on failure.
     void SetOption(int level, int option, int32_t value);
 
     bool IsOpen() const { return socket_ != Id_INVALID_SOCKET; }
     TIdStackSocketHandle Handle() const { return socket_; }
+    // The family the socket was opened with (Id_PF_INET or Id_PF_INET6).
+    int Family() const { return family_; }
 
     const std::string& IP() const { return ip_; }
     void SetIP(std::string ip) { ip_ = std::move(ip); }
@@ -67,6 +74,7 @@ public:
 
 private:
     TIdStackSocketHandle socket_ = Id_INVALID_SOCKET;
+    int family_ = Id_PF_INET;
     std::string ip_;
     std::string peerIP_;
     int port_ = 0;

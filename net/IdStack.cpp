@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include <arpa/inet.h>
+
 namespace sendolin {
 
 namespace {
@@ -102,6 +104,17 @@ std::string TIdStack::HostToIP(const std::string& host)
     return ResolveName(host);
 }
 
+std::vector<std::string> TIdStack::HostToIPs(const std::string& host)
+{
+    if (SameText(host, "LOCALHOST"))
+        return {"127.0.0.1"};
+    if (IsDottedAddress(host))
+        return {host};
+    if (std::string literal = IPv6Literal(host); !literal.empty())
+        return {std::move(literal)};
+    return ResolveAddresses(host);
+}
+
 bool TIdStack::CheckSocketResult(std::ptrdiff_t result, std::initializer_list<int> ignore)
 {
     if (result != Id_SOCKET_ERROR)
@@ -112,9 +125,9 @@ bool TIdStack::CheckSocketResult(std::ptrdiff_t result, std::initializer_list<in
     ThrowSocketError(code);
 }
 
-TIdStackSocketHandle TIdStack::NewSocket(int type, int protocol)
+TIdStackSocketHandle TIdStack::NewSocket(int type, int protocol, int family)
 {
-    const TIdStackSocketHandle socket = SockCreate(type, protocol);
+    const TIdStackSocketHandle socket = SockCreate(type, protocol, family);
     if (socket == Id_INVALID_SOCKET)
         throw EIdInvalidSocket();
     return socket;
@@ -124,6 +137,27 @@ bool TIdStack::IsDottedAddress(std::string_view text)
 {
     const auto parts = SplitDotted(text);
     return std::all_of(parts.begin(), parts.end(), [](std::string_view part) { return OctetValue(part) >= 0; });
+}
+
+std::string TIdStack::IPv6Literal(std::string_view text)
+{
+    // RFC 3986, section 3.2.2: an IPv6 address in a host part stands in
+    // brackets; users copy it from there.
+    if (text.size() >= 2 && text.front() == '[' && text.back() == ']')
+        text = text.substr(1, text.size() - 2);
+    // Only the characters of the RFC 4291 text form; this also keeps NUL
+    // bytes away from the C interface.
+    if (text.empty() || text.size() >= INET6_ADDRSTRLEN ||
+        text.find_first_not_of("0123456789abcdefABCDEF:.") != std::string_view::npos)
+        return {};
+    const std::string candidate(text);
+    in6_addr address{};
+    return ::inet_pton(AF_INET6, candidate.c_str(), &address) == 1 ? candidate : std::string();
+}
+
+int TIdStack::AddressFamily(std::string_view ip)
+{
+    return ip.find(':') != std::string_view::npos ? Id_PF_INET6 : Id_PF_INET;
 }
 
 std::string TIdStack::SocketErrorText(int code)

@@ -1,10 +1,13 @@
 #include "net/IdStackPosix.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <memory>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -30,37 +33,111 @@ int FailWithErrno()
     return Fail(WinsockErrorFromErrno(errno));
 }
 
-// The socket address of a dotted text and a port, or false when the text is
-// not an address or the port lies outside 0 to 65535 (the library then
-// reports that it cannot use the address, 10049).
-bool MakeAddress(std::string_view ip, int port, sockaddr_in& address)
+// The system's family number for a Windows Sockets one, or AF_UNSPEC.
+int SystemFamily(int family)
 {
-    address = {};
-    address.sin_family = AF_INET;
-    if (port < 0 || port > 65535)
-        return false;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    if (ip.empty()) {
-        address.sin_addr.s_addr = htonl(INADDR_ANY);
-        return true;
+    switch (family) {
+    case Id_PF_INET: return AF_INET;
+    case Id_PF_INET6: return AF_INET6;
+    default: return AF_UNSPEC;
     }
-    if (!TIdStack::IsDottedAddress(ip))
-        return false;
-    address.sin_addr.s_addr = TIdStack::TextToAddress(ip);
-    return true;
 }
 
-// A connect interrupted by a signal goes on in the background (POSIX
-// connect()); wait until it has finished and take its outcome.
-int FinishInterruptedConnect(int socket)
+// The socket address of an address text of the family (AF_INET or AF_INET6)
+// and a port; an empty text is the family's any-address. The length is 0
+// when the text is no address of the family or the port lies outside 0 to
+// 65535 (the library then reports that it cannot use the address, 10049).
+socklen_t MakeAddress(std::string_view ip, int port, int family, sockaddr_storage& storage)
 {
-    pollfd entry{socket, POLLOUT, 0};
-    int ready;
-    do
-        ready = ::poll(&entry, 1, -1);
-    while (ready < 0 && errno == EINTR);
+    storage = {};
+    if (port < 0 || port > 65535)
+        return 0;
+    const auto networkPort = htons(static_cast<uint16_t>(port));
+    if (family == AF_INET) {
+        auto& address = reinterpret_cast<sockaddr_in&>(storage);
+        address.sin_family = AF_INET;
+        address.sin_port = networkPort;
+        if (ip.empty())
+            address.sin_addr.s_addr = htonl(INADDR_ANY);
+        else if (TIdStack::IsDottedAddress(ip))
+            address.sin_addr.s_addr = TIdStack::TextToAddress(ip);
+        else
+            return 0;
+        return sizeof address;
+    }
+    if (family == AF_INET6) {
+        auto& address = reinterpret_cast<sockaddr_in6&>(storage);
+        address.sin6_family = AF_INET6;
+        address.sin6_port = networkPort;
+        if (ip.empty()) {
+            address.sin6_addr = in6addr_any;
+        } else {
+            const std::string literal = TIdStack::IPv6Literal(ip);
+            if (literal.empty() || ::inet_pton(AF_INET6, literal.c_str(), &address.sin6_addr) != 1)
+                return 0;
+        }
+        return sizeof address;
+    }
+    return 0;
+}
+
+// The text of an IPv4 or IPv6 socket address; empty for any other family.
+std::string AddressText(const sockaddr* address)
+{
+    if (address->sa_family == AF_INET)
+        return TIdStack::AddressToText(reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr);
+    if (address->sa_family == AF_INET6) {
+        char text[INET6_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof text);
+        return text;
+    }
+    return {};
+}
+
+int AddressPort(const sockaddr* address)
+{
+    if (address->sa_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in*>(address)->sin_port);
+    if (address->sa_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6*>(address)->sin6_port);
+    return 0;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Waits until the socket reports one of the events, for at most timeout
+// milliseconds (IdTimeoutInfinite: no limit): 1 when it did, 0 when the
+// limit ran out, −1 on failure. Signals do not shorten the wait.
+int WaitFor(int socket, short events, int timeout)
+{
+    // poll() rather than select(): select cannot watch socket numbers from
+    // FD_SETSIZE (1024) on.
+    const bool unlimited = timeout == IdTimeoutInfinite;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(unlimited ? 0 : std::max(timeout, 0));
+    for (;;) {
+        int wait = -1;
+        if (!unlimited) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            wait = static_cast<int>(std::max<long long>(left, 0));
+        }
+        pollfd entry{socket, events, 0};
+        const int ready = ::poll(&entry, 1, wait);
+        if (ready >= 0)
+            return ready > 0 && (entry.revents & (events | POLLHUP | POLLERR)) != 0 ? 1 : 0;
+        if (errno != EINTR)
+            return FailWithErrno();
+    }
+}
+
+// Waits for a connect that goes on in the background (a non-blocking one,
+// or one interrupted by a signal, POSIX connect()) and takes its outcome.
+int FinishConnect(int socket, int timeout)
+{
+    const int ready = WaitFor(socket, POLLOUT, timeout);
     if (ready < 0)
-        return FailWithErrno();
+        return Id_SOCKET_ERROR;
+    if (ready == 0)
+        return Fail(Id_WSAETIMEDOUT);
     int error = 0;
     socklen_t length = sizeof error;
     if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
@@ -68,19 +145,50 @@ int FinishInterruptedConnect(int socket)
     return error == 0 ? 0 : Fail(WinsockErrorFromErrno(error));
 }
 
-using Clock = std::chrono::steady_clock;
+// Switches a socket to non-blocking mode for its lifetime and back after.
+class NonBlocking {
+public:
+    explicit NonBlocking(int socket) : socket_(socket), flags_(::fcntl(socket, F_GETFL))
+    {
+        ok_ = flags_ >= 0 && ::fcntl(socket_, F_SETFL, flags_ | O_NONBLOCK) == 0;
+    }
+    ~NonBlocking()
+    {
+        if (ok_)
+            ::fcntl(socket_, F_SETFL, flags_);
+    }
+    NonBlocking(const NonBlocking&) = delete;
+    NonBlocking& operator=(const NonBlocking&) = delete;
+
+    bool Ok() const { return ok_; }
+
+private:
+    int socket_;
+    int flags_;
+    bool ok_ = false;
+};
 
 int Query(int socket, std::string& ip, int& port, bool peer)
 {
-    sockaddr_in address{};
+    sockaddr_storage address{};
     socklen_t length = sizeof address;
     auto* generic = reinterpret_cast<sockaddr*>(&address);
     const int result = peer ? ::getpeername(socket, generic, &length) : ::getsockname(socket, generic, &length);
     if (result != 0)
         return FailWithErrno();
-    ip = TIdStack::AddressToText(address.sin_addr.s_addr);
-    port = ntohs(address.sin_port);
+    ip = AddressText(generic);
+    port = AddressPort(generic);
     return 0;
+}
+
+// Send and receive flags: MSG_NOSIGNAL always, since a peer that has gone
+// must surface as an error, not as SIGPIPE, which would end the program.
+int SystemFlags(int flags)
+{
+    int system = (flags & ~Id_MSG_DONTWAIT) | MSG_NOSIGNAL;
+    if (flags & Id_MSG_DONTWAIT)
+        system |= MSG_DONTWAIT;
+    return system;
 }
 
 } // namespace
@@ -161,34 +269,60 @@ int WinsockErrorFromResolver(int resolverError, int systemError)
     }
 }
 
-TIdStackSocketHandle TIdStackPosix::SockCreate(int type, int protocol)
+TIdStackSocketHandle TIdStackPosix::SockCreate(int type, int protocol, int family)
 {
     if (type != Id_SOCK_STREAM)
         return Fail(10044);
-    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, protocol);
+    const int systemFamily = SystemFamily(family);
+    if (systemFamily == AF_UNSPEC)
+        return Fail(Id_WSAEAFNOSUPPORT);
+    const int socket = ::socket(systemFamily, SOCK_STREAM | SOCK_CLOEXEC, protocol);
     return socket < 0 ? FailWithErrno() : socket;
 }
 
 int TIdStackPosix::SockBind(TIdStackSocketHandle socket, std::string_view ip, int port)
 {
-    sockaddr_in address{};
-    if (!MakeAddress(ip, port, address))
+    int family = SystemFamily(AddressFamily(ip));
+    if (ip.empty()) {
+        socklen_t length = sizeof family;
+        if (::getsockopt(socket, SOL_SOCKET, SO_DOMAIN, &family, &length) != 0)
+            return FailWithErrno();
+    }
+    sockaddr_storage address{};
+    const socklen_t length = MakeAddress(ip, port, family, address);
+    if (length == 0)
         return Fail(Id_WSAEADDRNOTAVAIL);
-    if (::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+    if (::bind(socket, reinterpret_cast<const sockaddr*>(&address), length) != 0)
         return FailWithErrno();
     return 0;
 }
 
-int TIdStackPosix::SockConnect(TIdStackSocketHandle socket, int family, std::string_view ip, int port)
+int TIdStackPosix::SockConnect(TIdStackSocketHandle socket, int family, std::string_view ip, int port, int timeout)
 {
-    if (family != Id_PF_INET)
-        return Fail(10047);
-    sockaddr_in address{};
-    if (!MakeAddress(ip, port, address))
+    const int systemFamily = SystemFamily(family);
+    if (systemFamily == AF_UNSPEC)
+        return Fail(Id_WSAEAFNOSUPPORT);
+    sockaddr_storage storage{};
+    const socklen_t length = MakeAddress(ip, port, systemFamily, storage);
+    if (length == 0)
         return Fail(Id_WSAEADDRNOTAVAIL);
-    if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+    const auto* address = reinterpret_cast<const sockaddr*>(&storage);
+
+    if (timeout == IdTimeoutInfinite) {
+        if (::connect(socket, address, length) == 0)
+            return 0;
+        return errno == EINTR ? FinishConnect(socket, IdTimeoutInfinite) : FailWithErrno();
+    }
+    // A limited connect runs in the background while poll() keeps the time;
+    // the socket is blocking again afterwards, whatever the outcome.
+    const NonBlocking nonBlocking(socket);
+    if (!nonBlocking.Ok())
+        return FailWithErrno();
+    if (::connect(socket, address, length) == 0)
         return 0;
-    return errno == EINTR ? FinishInterruptedConnect(socket) : FailWithErrno();
+    if (errno == EINPROGRESS || errno == EINTR)
+        return FinishConnect(socket, std::max(timeout, 0));
+    return FailWithErrno();
 }
 
 int TIdStackPosix::SockShutdown(TIdStackSocketHandle socket, int how)
@@ -203,11 +337,9 @@ int TIdStackPosix::SockClose(TIdStackSocketHandle socket)
 
 std::ptrdiff_t TIdStackPosix::SockSend(TIdStackSocketHandle socket, const char* data, size_t length, int flags)
 {
-    // MSG_NOSIGNAL: a peer that has gone must surface as an error, not as
-    // SIGPIPE, which would end the whole program.
     ssize_t sent;
     do
-        sent = ::send(socket, data, length, flags | MSG_NOSIGNAL);
+        sent = ::send(socket, data, length, SystemFlags(flags));
     while (sent < 0 && errno == EINTR);
     return sent < 0 ? FailWithErrno() : sent;
 }
@@ -216,30 +348,19 @@ std::ptrdiff_t TIdStackPosix::SockRecv(TIdStackSocketHandle socket, char* buffer
 {
     ssize_t received;
     do
-        received = ::recv(socket, buffer, length, flags);
+        received = ::recv(socket, buffer, length, SystemFlags(flags) & ~MSG_NOSIGNAL);
     while (received < 0 && errno == EINTR);
     return received < 0 ? FailWithErrno() : received;
 }
 
 int TIdStackPosix::SockWaitReadable(TIdStackSocketHandle socket, int timeout)
 {
-    // poll() rather than select(): select cannot watch socket numbers from
-    // FD_SETSIZE (1024) on.
-    const bool unlimited = timeout == IdTimeoutInfinite;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(unlimited ? 0 : std::max(timeout, 0));
-    for (;;) {
-        int wait = -1;
-        if (!unlimited) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            wait = static_cast<int>(std::max<long long>(left, 0));
-        }
-        pollfd entry{socket, POLLIN, 0};
-        const int ready = ::poll(&entry, 1, wait);
-        if (ready >= 0)
-            return ready > 0 && (entry.revents & (POLLIN | POLLHUP | POLLERR)) != 0 ? 1 : 0;
-        if (errno != EINTR)
-            return FailWithErrno();
-    }
+    return WaitFor(socket, POLLIN, timeout);
+}
+
+int TIdStackPosix::SockWaitWritable(TIdStackSocketHandle socket, int timeout)
+{
+    return WaitFor(socket, POLLOUT, timeout);
 }
 
 int TIdStackPosix::SockSetOption(TIdStackSocketHandle socket, int level, int option, int32_t value)
@@ -284,6 +405,38 @@ std::string TIdStackPosix::ResolveName(const std::string& host)
     const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owner(found, &::freeaddrinfo);
     const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
     return AddressToText(address->sin_addr.s_addr);
+}
+
+std::vector<std::string> TIdStackPosix::ResolveAddresses(const std::string& host)
+{
+    if (host.find('\0') != std::string::npos) {
+        Fail(Id_WSAHOST_NOT_FOUND);
+        CheckSocketResult(Id_SOCKET_ERROR);
+    }
+    // No AI_ADDRCONFIG: it hides ::1 on a machine whose only IPv6 address is
+    // the loopback one, and an address that cannot be reached fails fast
+    // and hands over to the next one anyway.
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int result = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    if (result != 0) {
+        Fail(WinsockErrorFromResolver(result, errno));
+        CheckSocketResult(Id_SOCKET_ERROR);
+    }
+    const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owner(found, &::freeaddrinfo);
+    std::vector<std::string> addresses;
+    for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+        std::string text = AddressText(entry->ai_addr);
+        if (!text.empty() && std::find(addresses.begin(), addresses.end(), text) == addresses.end())
+            addresses.push_back(std::move(text));
+    }
+    if (addresses.empty()) {
+        Fail(Id_WSANO_DATA);
+        CheckSocketResult(Id_SOCKET_ERROR);
+    }
+    return addresses;
 }
 
 std::string TIdStackPosix::LocalHostName()

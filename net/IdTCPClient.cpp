@@ -1,7 +1,10 @@
 #include "net/IdTCPClient.h"
 
 #include "mail/IdException.h"
+#include "net/IdDeadline.h"
 #include "net/SocketStack.h"
+
+#include <algorithm>
 
 namespace sendolin {
 
@@ -10,7 +13,6 @@ void TIdTCPClient::ConnectToHost()
     if (SocketHandle().IsOpen())
         throw EIdAlreadyConnected();
     ResetForConnect();
-    SocketHandle().OpenSocket(Id_SOCK_STREAM, 0);
     try {
         OpenAndConnect();
     } catch (...) {
@@ -36,18 +38,49 @@ void TIdTCPClient::ConnectToHost()
     DoOnConnected();
 }
 
+std::vector<std::string> TIdTCPClient::ResolveHost(const std::string& host)
+{
+    return GStack().HostToIPs(host);
+}
+
 void TIdTCPClient::OpenAndConnect()
 {
-    TIdStack& stack = GStack();
+    if (!TIdStack::IsDottedAddress(host_) && TIdStack::IPv6Literal(host_).empty())
+        ReportStatus(hsResolving, host_);
+    std::vector<std::string> addresses = ResolveHost(host_);
+    // A socket bound to a local address can only reach addresses of that
+    // address's family; when the host has none, the bind says why.
+    if (!boundIP_.empty()) {
+        std::vector<std::string> reachable;
+        std::copy_if(addresses.begin(), addresses.end(), std::back_inserter(reachable), [&](const std::string& address) {
+            return TIdStack::AddressFamily(address) == TIdStack::AddressFamily(boundIP_);
+        });
+        if (!reachable.empty())
+            addresses = std::move(reachable);
+    }
+    for (size_t i = 0; i < addresses.size(); ++i)
+        if (TryAddress(addresses[i], i + 1 == addresses.size()))
+            return;
+}
+
+// True when the address connected; raises for the last address, and for any
+// failure that is not the connect's own.
+bool TIdTCPClient::TryAddress(const std::string& address, bool last)
+{
+    const int family = TIdStack::AddressFamily(address);
+    SocketHandle().OpenSocket(Id_SOCK_STREAM, 0, family);
     SocketHandle().SetIP(boundIP_);
     SocketHandle().BindLocal();
-    if (!TIdStack::IsDottedAddress(host_))
-        ReportStatus(hsResolving, host_);
-    SocketHandle().SetPeerAddress(stack.HostToIP(host_), port_);
+    SocketHandle().SetPeerAddress(address, port_);
     if (!useNagle_)
         SocketHandle().SetOption(Id_IPPROTO_TCP, Id_TCP_NODELAY, 1);
     ReportStatus(hsConnecting, SocketHandle().PeerIP());
-    stack.CheckSocketResult(SocketHandle().ConnectPeer(Id_PF_INET));
+    const int result = SocketHandle().ConnectPeer(family, TIdDeadline::ForLimit(connectTimeout_).Remaining());
+    if (result != Id_SOCKET_ERROR)
+        return true;
+    if (last)
+        GStack().CheckSocketResult(result);
+    return false;
 }
 
 void TIdTCPClient::DoOnConnected()

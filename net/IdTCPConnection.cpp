@@ -2,13 +2,16 @@
 
 #include "mail/IdException.h"
 #include "mail/IdGlobal.h"
+#include "net/IdDeadline.h"
 #include "net/IdPlainTransport.h"
+#include "net/IdTLSTransport.h"
 #include "platform/Convert.h"
 #include "platform/Stream.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <stdexcept>
 
 namespace sendolin {
 
@@ -57,8 +60,9 @@ TIdTCPConnection::~TIdTCPConnection() = default;
 
 int TIdTCPConnection::ReadReply(const std::vector<int>& accepted)
 {
+    const TIdDeadline limit = TIdDeadline::ForLimit(readTimeout_);
     replyLines_.clear();
-    replyLines_.push_back(ReceiveNonEmptyLine());
+    replyLines_.push_back(ReceiveNonEmptyLineWithin(limit));
     const std::string& first = replyLines_.front();
     // A multi-line reply has "-" after the code on every line but the last
     // (RFC 5321, section 4.2.1); it ends at the line that begins with the
@@ -66,7 +70,7 @@ int TIdTCPConnection::ReadReply(const std::vector<int>& accepted)
     if (first.size() > 3 && first[3] == '-') {
         const std::string endMark = first.substr(0, 3) + " ";
         for (;;) {
-            const std::string& line = replyLines_.emplace_back(ReceiveNonEmptyLine());
+            const std::string& line = replyLines_.emplace_back(ReceiveNonEmptyLineWithin(limit));
             if (line.size() < 4 || SameText(std::string_view(line).substr(0, 4), endMark))
                 break;
         }
@@ -110,6 +114,18 @@ std::string TIdTCPConnection::LastReplyLine() const
 
 std::string TIdTCPConnection::ReceiveLine(std::string_view terminator, int timeout)
 {
+    if (timeout == IdTimeoutDefault) {
+        const TIdDeadline limit = TIdDeadline::ForLimit(readTimeout_);
+        return ReceiveLineWithin(terminator, timeout, &limit);
+    }
+    return ReceiveLineWithin(terminator, timeout, nullptr);
+}
+
+// Without a limit each wait takes the timeout and running out of it gives
+// the empty text; with one each wait takes what is left of it, and running
+// out of it is an error.
+std::string TIdTCPConnection::ReceiveLineWithin(std::string_view terminator, int timeout, const TIdDeadline* limit)
+{
     const std::string_view mark = terminator.empty() ? std::string_view("\n") : terminator;
     lineTimedOut_ = false;
     size_t searchFrom = 0;
@@ -121,7 +137,9 @@ std::string TIdTCPConnection::ReceiveLine(std::string_view terminator, int timeo
         // Bytes searched already cannot start a match, except the last few.
         searchFrom = inputBuffer_.Size() >= mark.size() ? inputBuffer_.Size() - mark.size() + 1 : 0;
         CheckPeerClosed(true, true);
-        if (ReceiveChunk(true, timeout, true) == 0) {
+        const size_t received = limit ? ReceiveChunkFor(true, limit->Remaining(), limit->Limited(), true, nullptr)
+                                      : ReceiveChunkFor(true, timeout, false, true, nullptr);
+        if (received == 0) {
             lineTimedOut_ = true;
             return {};
         }
@@ -135,8 +153,13 @@ std::string TIdTCPConnection::ReceiveLine(std::string_view terminator, int timeo
 
 std::string TIdTCPConnection::ReceiveNonEmptyLine()
 {
+    return ReceiveNonEmptyLineWithin(TIdDeadline::ForLimit(readTimeout_));
+}
+
+std::string TIdTCPConnection::ReceiveNonEmptyLineWithin(const TIdDeadline& limit)
+{
     for (;;) {
-        const std::string line = ReceiveLine({}, IdTimeoutInfinite);
+        const std::string line = ReceiveLineWithin({}, IdTimeoutDefault, &limit);
         const std::string_view trimmed = Trim(line);
         if (!trimmed.empty())
             return std::string(trimmed);
@@ -145,12 +168,27 @@ std::string TIdTCPConnection::ReceiveNonEmptyLine()
 
 size_t TIdTCPConnection::ReceiveChunk(bool raiseIfClosed, int timeout, bool intoInputBuffer, TIdBuffer* target)
 {
+    if (timeout == IdTimeoutDefault) {
+        const TIdDeadline limit = TIdDeadline::ForLimit(readTimeout_);
+        return ReceiveChunkFor(raiseIfClosed, limit.Remaining(), limit.Limited(), intoInputBuffer, target);
+    }
+    return ReceiveChunkFor(raiseIfClosed, timeout, false, intoInputBuffer, target);
+}
+
+size_t TIdTCPConnection::ReceiveChunkFor(bool raiseIfClosed, int timeout, bool limitIsError, bool intoInputBuffer,
+                                         TIdBuffer* target)
+{
     CheckPeerClosed(raiseIfClosed, false);
     if (!socketHandle_.IsOpen())
         return 0;
     TIdBuffer& area = target ? *target : receiveArea_;
-    if (area.Size() == 0 || !transport_->WaitReadable(timeout))
+    if (area.Size() == 0)
         return 0;
+    if (!transport_->WaitReadable(timeout)) {
+        if (limitIsError)
+            RaiseTimeout();
+        return 0;
+    }
 
     std::ptrdiff_t received = transport_->Receive(area.Memory(), area.Size());
     if (received == 0)
@@ -181,10 +219,11 @@ void TIdTCPConnection::ReceiveExact(char* memory, size_t count)
 {
     if (memory == nullptr || count == 0)
         return;
+    const TIdDeadline limit = TIdDeadline::ForLimit(readTimeout_);
     while (inputBuffer_.Size() < count) {
         // A peer that closes before sending enough would otherwise leave
         // this loop waiting on a socket that is gone.
-        if (ReceiveChunk(true, IdTimeoutInfinite, true) == 0 && !socketHandle_.IsOpen())
+        if (ReceiveChunkFor(true, limit.Remaining(), limit.Limited(), true, nullptr) == 0 && !socketHandle_.IsOpen())
             throw EIdConnClosedGracefully();
     }
     std::memcpy(memory, inputBuffer_.Memory(), count);
@@ -213,9 +252,10 @@ void TIdTCPConnection::SendBytes(const char* memory, size_t count)
     if (memory == nullptr || count == 0)
         return;
     CheckPeerClosed(true, true);
+    const TIdDeadline limit = TIdDeadline::ForLimit(writeTimeout_);
     size_t position = 0;
     while (position < count) {
-        const std::ptrdiff_t sent = transport_->Send(memory + position, count - position);
+        const std::ptrdiff_t sent = transport_->Send(memory + position, count - position, limit.Remaining());
         if (sent == 0) {
             // Nothing can be sent to a peer that has gone, whatever is still
             // buffered for reading.
@@ -224,7 +264,7 @@ void TIdTCPConnection::SendBytes(const char* memory, size_t count)
         }
         if (sent < 0) {
             const int code = transport_->LastError();
-            if (code == Id_WSAESHUTDOWN)
+            if (code == Id_WSAESHUTDOWN || code == Id_WSAETIMEDOUT)
                 DropSocket();
             TIdStack::ThrowSocketError(code);
         }
@@ -330,6 +370,33 @@ void TIdTCPConnection::ResetForConnect()
     inputBuffer_.Clear();
     peerClosed_ = false;
     transport_ = std::make_unique<TIdPlainTransport>(socketHandle_);
+}
+
+void TIdTCPConnection::StartTLS(const std::string& serverName, const std::string& caFile)
+{
+    CheckPeerClosed(true, true);
+    if (TLSActive())
+        throw std::logic_error("TLS is already running on this connection");
+    DiscardBytes(BufferedCount());
+    try {
+        const TIdDeadline limit = TIdDeadline::ForLimit(readTimeout_);
+        transport_ = std::make_unique<TIdTLSTransport>(socketHandle_, TIdTLSSettings{serverName, caFile},
+                                                       limit.Remaining());
+    } catch (...) {
+        DropSocket();
+        throw;
+    }
+}
+
+bool TIdTCPConnection::TLSActive() const
+{
+    return dynamic_cast<const TIdTLSTransport*>(transport_.get()) != nullptr;
+}
+
+void TIdTCPConnection::RaiseTimeout()
+{
+    DropSocket();
+    TIdStack::ThrowSocketError(Id_WSAETIMEDOUT);
 }
 
 void TIdTCPConnection::SetTransport(std::unique_ptr<TIdTransport> transport)

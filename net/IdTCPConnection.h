@@ -27,6 +27,8 @@ namespace platform {
 class TStream;
 }
 
+class TIdDeadline;
+
 class TIdTCPConnection : public TIdComponent {
 public:
     using TIdNotifyEvent = std::function<void(TIdComponent& sender)>;
@@ -38,7 +40,8 @@ public:
 
     // Reads one reply and checks its code against accepted (empty: every
     // code). Raises EIdProtocolReplyError with the last reply line when the
-    // code is not accepted; ReplyLines then holds the whole reply.
+    // code is not accepted; ReplyLines then holds the whole reply. The whole
+    // reply, all its lines, must arrive within ReadTimeout.
     int ReadReply(const std::vector<int>& accepted = {});
 
     // Sends the command as a line and reads the reply. With one code, −1
@@ -58,22 +61,26 @@ public:
     // --- Receiving ---
 
     // The bytes before the first terminator (empty: LF, and one CR before it
-    // is removed too). Returns an empty text with LineTimedOut set when no
-    // terminator arrives within the time limit or the peer closes with
-    // bytes left over; raises EIdConnClosedGracefully when the connection is
-    // known closed and the buffer holds no terminator.
-    std::string ReceiveLine(std::string_view terminator = {}, int timeout = IdTimeoutInfinite);
+    // is removed too). Raises EIdConnClosedGracefully when the connection is
+    // known closed and the buffer holds no terminator. Returns an empty text
+    // with LineTimedOut set when the peer closes with bytes left over, or
+    // when an explicit timeout (milliseconds for each wait; IdTimeoutInfinite:
+    // none) runs out. With IdTimeoutDefault the line must arrive within
+    // ReadTimeout instead, and running out of it is an error (see there).
+    std::string ReceiveLine(std::string_view terminator = {}, int timeout = IdTimeoutDefault);
     bool LineTimedOut() const { return lineTimedOut_; }
 
-    // The first line that is not empty after trimming, trimmed; no time limit.
+    // The first line that is not empty after trimming, trimmed; within
+    // ReadTimeout.
     std::string ReceiveNonEmptyLine();
 
     // One receive of at most the target's size (default: the receive area of
-    // RecvBufferSize bytes), after waiting for at most timeout milliseconds.
-    // Returns the bytes received, 0 on time-out or a closed connection.
+    // RecvBufferSize bytes), after waiting for at most timeout milliseconds
+    // (IdTimeoutDefault: ReadTimeout, as an error when it runs out). Returns
+    // the bytes received, 0 on time-out or a closed connection.
     size_t ReceiveChunk(bool raiseIfClosed, int timeout, bool intoInputBuffer, TIdBuffer* target = nullptr);
 
-    // Fills memory with exactly count bytes, waiting as long as it takes.
+    // Fills memory with exactly count bytes, all within ReadTimeout.
     void ReceiveExact(char* memory, size_t count);
 
     // The first count buffered bytes, removed from the buffer;
@@ -84,6 +91,7 @@ public:
 
     // --- Sending: every call goes to the transport at once ---
 
+    // Every call hands all its bytes over within WriteTimeout.
     void SendBytes(const char* memory, size_t count);
     void SendText(std::string_view text);
     void SendLine(std::string_view text);
@@ -112,13 +120,53 @@ public:
 
     TIdSocketHandle& SocketHandle() { return socketHandle_; }
 
+    // --- TLS ---
+
+    // Starts TLS on the open connection: right after connecting for TLS
+    // from the first byte (RFC 8314), or after the server's "220" reply to
+    // STARTTLS (RFC 3207). Every later send and receive is encrypted; the
+    // protocol code above does not change.
+    //
+    // The bytes still buffered from the plain connection are discarded
+    // first. They arrived before the handshake, unprotected, so anyone on
+    // the way could have put them there; reading them as if they had come
+    // inside TLS would let such a third party inject replies (RFC 3207,
+    // section 6).
+    //
+    // The handshake must finish within ReadTimeout. The server's certificate
+    // must lead to a trusted authority (the system's, or when caFile is set
+    // only those in that PEM file) and be issued for serverName, the name
+    // the user configured (an IP address is checked as one). On any failure
+    // the socket is dropped before the error passes on, so nothing more goes
+    // out, neither encrypted nor plain: EIdTLSError says what was wrong with
+    // the certificate or the handshake, EIdSocketError 10060 reports a
+    // handshake that ran out of time, EIdSocketError a failed socket.
+    // EIdConnClosedGracefully when the connection is not open.
+    void StartTLS(const std::string& serverName, const std::string& caFile = {});
+    // Whether the connection currently runs over TLS.
+    bool TLSActive() const;
+
     // Routes every later send, receive and wait through the transport until
     // the socket closes; the plain socket transport serves again afterwards.
-    // Bytes still buffered from the old transport are not touched: a caller
-    // that must not trust them (after STARTTLS, RFC 3207) discards them with
-    // DiscardBytes(BufferedCount()) first.
+    // Bytes still buffered from the old transport are not touched (StartTLS
+    // is the way to switch to TLS: it discards them).
     void SetTransport(std::unique_ptr<TIdTransport> transport);
     TIdTransport& Transport() { return *transport_; }
+
+    // --- Time limits ---
+
+    // Milliseconds; 0 or less (the default is IdTimeoutInfinite) means no
+    // limit. The read limit bounds each whole wait for something from the
+    // peer: a reply with all its lines, a line read without a timeout of its
+    // own, exact bytes, the TLS handshake. The write limit bounds each send
+    // call (one line, one text, one piece of a stream). Each operation reads
+    // the limit when it starts, so a protocol client may set another one for
+    // every phase of its dialogue. A limit that runs out drops the socket
+    // and raises EIdSocketError 10060.
+    int ReadTimeout() const { return readTimeout_; }
+    void SetReadTimeout(int milliseconds) { readTimeout_ = milliseconds; }
+    int WriteTimeout() const { return writeTimeout_; }
+    void SetWriteTimeout(int milliseconds) { writeTimeout_ = milliseconds; }
 
     // --- Properties ---
 
@@ -136,6 +184,12 @@ protected:
     void NotifyDisconnected();
 
 private:
+    size_t ReceiveChunkFor(bool raiseIfClosed, int timeout, bool limitIsError, bool intoInputBuffer,
+                           TIdBuffer* target);
+    std::string ReceiveLineWithin(std::string_view terminator, int timeout, const TIdDeadline* limit);
+    std::string ReceiveNonEmptyLineWithin(const TIdDeadline& limit);
+    [[noreturn]] void RaiseTimeout();
+
     TIdSocketHandle socketHandle_;
     TIdBuffer inputBuffer_;
     bool peerClosed_ = false;
@@ -145,6 +199,8 @@ private:
     int lastReplyCode_ = 0;
     int sendBufferSize_ = 32768;
     bool asciiFilter_ = false;
+    int readTimeout_ = IdTimeoutInfinite;
+    int writeTimeout_ = IdTimeoutInfinite;
     std::unique_ptr<TIdTransport> transport_;
 };
 

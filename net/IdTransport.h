@@ -1,7 +1,7 @@
 // The seam between a connection and the bytes on its socket. The connection
 // sends, receives and waits only through its transport; the plain transport
-// hands the bytes straight to the socket, and an encrypting transport can
-// take over an established connection (after a STARTTLS exchange, say).
+// hands the bytes straight to the socket, and the TLS transport encrypts
+// them, so that the protocol code above is the same for both.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +13,10 @@ public:
     virtual ~TIdTransport() = default;
 
     // Bytes taken (at least 1 for a non-empty send), 0 when the peer has
-    // gone, or −1 with the Windows Sockets number in LastError().
-    virtual std::ptrdiff_t Send(const char* data, size_t length) = 0;
+    // gone, or −1 with the Windows Sockets number in LastError(). Waits at
+    // most timeout milliseconds for room (IdTimeoutInfinite: no limit); when
+    // nothing could be taken in time the result is −1 with 10060.
+    virtual std::ptrdiff_t Send(const char* data, size_t length, int timeout) = 0;
 
     // Bytes received, 0 when the peer has closed in order, or −1 with the
     // Windows Sockets number in LastError().
@@ -30,6 +32,9 @@ public:
     virtual void Close() noexcept = 0;
 
     virtual int LastError() const = 0;
+
+    // Failures that no socket error number describes (a broken encryption
+    // layer, say) are raised by the transport as its own exception class.
 };
 
 } // namespace sendolin

@@ -59,6 +59,28 @@ TEST(FakeServerTest, RefusedDataKeepsTheResponderInCommandMode)
     EXPECT_EQ(server.Lines(), (std::vector<std::string>{"DATA", "NOOP"}));
 }
 
+TEST(FakeServerTest, SmtpResponderWithACertificateStartsTlsAfterItsGoAhead)
+{
+    SmtpResponder responder;
+    responder.replies["EHLO"] = "250-fake.test\r\n250 STARTTLS";
+    FakeServer server(responder, test::TlsServer(test::Certificates().Good(), false));
+    auto client = ConnectedClient(server, "localhost");
+    EXPECT_EQ(client->ReadReply({220}), 220);
+    EXPECT_EQ(client->SendCommand("EHLO me", 250), 250);
+    EXPECT_EQ(client->SendCommand("STARTTLS", 220), 220);
+    EXPECT_EQ(client->LastReplyLine(), "220 Ready to start TLS");
+    client->StartTLS("localhost", test::Certificates().CAFile());
+    EXPECT_EQ(client->SendCommand("EHLO me", 250), 250);
+    client->SendLine("QUIT");
+    EXPECT_EQ(client->ReceiveLine(), "221 Bye");
+    client->CloseConnection();
+
+    const auto connections = server.Connections();
+    ASSERT_EQ(connections.size(), 1u);
+    EXPECT_TRUE(connections[0].tls);
+    EXPECT_EQ(connections[0].lines, (std::vector<std::string>{"EHLO me", "STARTTLS", "EHLO me", "QUIT"}));
+}
+
 TEST(FakeServerTest, ScriptsRunPerConnectionAndTheLastOneRepeats)
 {
     FakeServer server({"S: 554 go away", "X"});
@@ -105,6 +127,11 @@ TEST(FakeServerTest, UnknownStepsAreRefused)
     for (const char* step : {"C: expected text", "Q", "X extra", "s: lower"})
         EXPECT_THROW(FakeServer({step}), std::invalid_argument) << step;
     EXPECT_THROW(FakeServer({"X", "S: after the close"}), std::invalid_argument);
+    // TLS needs a certificate.
+    EXPECT_THROW(FakeServer({"S: 220 hello", "T"}), std::invalid_argument);
+    test::FakeServerOptions implicit;
+    implicit.implicitTls = true;
+    EXPECT_THROW(FakeServer({}, implicit), std::invalid_argument);
 }
 
 } // namespace

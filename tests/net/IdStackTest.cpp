@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <netdb.h>
 #include <optional>
@@ -37,6 +38,45 @@ TEST(IdStackTest, HostToIPAnswersLocalhostAndDottedAddressesItself)
     for (const char* name : {"localhost", "LOCALHOST", "LocalHost"})
         EXPECT_EQ(stack.HostToIP(name), "127.0.0.1") << name;
     EXPECT_EQ(stack.HostToIP("10.1.2.3"), "10.1.2.3");
+}
+
+TEST(IdStackTest, HostToIPsAnswersLocalhostAndAddressLiteralsItself)
+{
+    struct Case {
+        const char* host;
+        const char* address;
+    };
+    const Case cases[] = {
+        {"LOCALHOST", "127.0.0.1"}, {"localHost", "127.0.0.1"},         {"10.1.2.3", "10.1.2.3"},
+        {"::1", "::1"},             {"[::1]", "::1"},                   {"[2001:DB8::25]", "2001:DB8::25"},
+        {"fe80::1:2", "fe80::1:2"}, {"::ffff:10.1.2.3", "::ffff:10.1.2.3"},
+    };
+    TIdStackPosix stack;
+    for (const Case& c : cases)
+        EXPECT_EQ(stack.HostToIPs(c.host), std::vector<std::string>{c.address}) << c.host;
+}
+
+TEST(IdStackTest, IPv6LiteralsAreTheRfc4291FormsOnly)
+{
+    const char* const notLiterals[] = {"",       "[]",     "[::1",   "::1]",       "[[::1]]", "1.2.3.4", "localhost",
+                                       ":::",    "1::2::3", "12345::", "g::1",      "::1 ",   "[::1]:25",
+                                       "fe80::1%lo"};
+    for (const char* text : notLiterals)
+        EXPECT_EQ(TIdStack::IPv6Literal(text), "") << text;
+    EXPECT_EQ(TIdStack::IPv6Literal(std::string("::1\0", 4)), "");
+    EXPECT_EQ(TIdStack::AddressFamily("::1"), Id_PF_INET6);
+    EXPECT_EQ(TIdStack::AddressFamily("127.0.0.1"), Id_PF_INET);
+}
+
+TEST(IdStackTest, ResolveAddressesGivesEveryAddressOnce)
+{
+    TIdStackPosix stack;
+    EXPECT_EQ(stack.ResolveAddresses("::1"), std::vector<std::string>{"::1"});
+    // Every machine lists localhost with 127.0.0.1; some add ::1.
+    const std::vector<std::string> local = stack.ResolveAddresses("localhost");
+    EXPECT_EQ(std::count(local.begin(), local.end(), "127.0.0.1"), 1);
+    for (const std::string& address : local)
+        EXPECT_TRUE(address == "127.0.0.1" || address == "::1") << address;
 }
 
 TEST(IdStackTest, UnresolvableNameRaisesTheResolverNumberWithAnEmptySecondLine)

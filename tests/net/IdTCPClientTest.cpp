@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -14,6 +17,8 @@ namespace {
 
 using test::ConnectedClient;
 using test::FakeServer;
+using test::FakeServerOptions;
+using test::FullBacklogPort;
 using test::RefusingPort;
 
 struct Status {
@@ -181,6 +186,113 @@ TEST(IdTCPClientTest, NoSocketAvailableRaisesInvalidSocket)
         EXPECT_EQ(error.Message(), "Socket kann nicht zugewiesen werden.");
     }
     EXPECT_FALSE(client.SocketHandle().IsOpen());
+}
+
+TEST(IdTCPClientTest, IPv6LiteralConnectsBareAndInBracketsWithoutALookup)
+{
+    if (!test::HasIPv6Loopback())
+        GTEST_SKIP() << "this machine has no IPv6 loopback address";
+    FakeServerOptions onIPv6;
+    onIPv6.address = "::1";
+    FakeServer server({"S: 220 over IPv6"}, onIPv6);
+    for (const char* host : {"::1", "[::1]"}) {
+        TIdTCPClient client;
+        std::vector<Status> statuses;
+        RecordStatuses(client, statuses);
+        client.SetHost(host);
+        client.SetPort(server.Port());
+        client.ConnectToHost();
+
+        EXPECT_EQ(statuses, (std::vector<Status>{{hsConnecting, "Verbinden mit ::1."}, {hsConnected, "Verbunden."}}))
+            << host;
+        EXPECT_EQ(client.SocketHandle().PeerIP(), "::1");
+        EXPECT_EQ(client.SocketHandle().IP(), "::1");
+        EXPECT_EQ(client.ReadReply({220}), 220);
+        client.CloseConnection();
+    }
+}
+
+// A client whose host resolves to the addresses the test names.
+class FixedAddressClient : public TIdTCPClient {
+public:
+    explicit FixedAddressClient(std::vector<std::string> addresses) : addresses_(std::move(addresses)) {}
+
+protected:
+    std::vector<std::string> ResolveHost(const std::string&) override { return addresses_; }
+
+private:
+    std::vector<std::string> addresses_;
+};
+
+TEST(IdTCPClientTest, AddressesAreTriedInOrderUntilOneConnects)
+{
+    if (!test::HasIPv6Loopback())
+        GTEST_SKIP() << "this machine has no IPv6 loopback address";
+    FakeServer server({"S: 220 second address"});
+    RefusingPort refusing("::1", server.Port());
+    FixedAddressClient client({"::1", "127.0.0.1"});
+    std::vector<Status> statuses;
+    RecordStatuses(client, statuses);
+    client.SetHost("mail.test");
+    client.SetPort(server.Port());
+    client.ConnectToHost();
+
+    EXPECT_EQ(statuses, (std::vector<Status>{{hsResolving, "Host-Name mail.test wird aufgel\xF6st."},
+                                             {hsConnecting, "Verbinden mit ::1."},
+                                             {hsConnecting, "Verbinden mit 127.0.0.1."},
+                                             {hsConnected, "Verbunden."}}));
+    EXPECT_EQ(client.SocketHandle().PeerIP(), "127.0.0.1");
+    EXPECT_EQ(client.ReadReply({220}), 220);
+}
+
+TEST(IdTCPClientTest, WhenNoAddressConnectsTheLastFailureIsRaised)
+{
+    if (!test::HasIPv6Loopback())
+        GTEST_SKIP() << "this machine has no IPv6 loopback address";
+    // The first address refuses (10061), the second never answers (10060).
+    FullBacklogPort silent("127.0.0.1");
+    RefusingPort refusing("::1", silent.Port());
+    FixedAddressClient client({"::1", "127.0.0.1"});
+    client.SetHost("mail.test");
+    client.SetPort(silent.Port());
+    client.SetConnectTimeout(200);
+    try {
+        client.ConnectToHost();
+        FAIL() << "no error";
+    } catch (const EIdSocketError& error) {
+        EXPECT_EQ(error.SocketErrorCode(), 10060);
+    }
+    EXPECT_FALSE(client.SocketHandle().IsOpen());
+}
+
+TEST(IdTCPClientTest, ConnectThatDoesNotStandWithinTheLimitRaises10060)
+{
+    FullBacklogPort silent;
+    FakeServer server({"S: 220 ready"});
+    TIdTCPClient client;
+    client.SetHost("127.0.0.1");
+    client.SetPort(silent.Port());
+    client.SetConnectTimeout(300);
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        client.ConnectToHost();
+        FAIL() << "no error";
+    } catch (const EIdSocketError& error) {
+        EXPECT_EQ(error.SocketErrorCode(), 10060);
+        EXPECT_EQ(error.Message(), "Socket-Fehler # 10060\r\nZeit\xFC" "berschreitung bei Verbindung.");
+    }
+    // It waited for the limit, not for the system's own minutes.
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(300));
+    EXPECT_LT(waited, std::chrono::seconds(30));
+    EXPECT_FALSE(client.SocketHandle().IsOpen());
+
+    // A limited connect that succeeds leaves a blocking socket behind, which
+    // the plain sends rely on.
+    client.SetPort(server.Port());
+    client.ConnectToHost();
+    EXPECT_EQ(::fcntl(client.SocketHandle().Handle(), F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_EQ(client.ReadReply({220}), 220);
 }
 
 } // namespace

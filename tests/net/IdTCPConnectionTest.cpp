@@ -222,10 +222,10 @@ class RecordingTransport : public TIdTransport {
 public:
     RecordingTransport(TIdSocketHandle& socket, std::vector<size_t>& sends) : plain_(socket), sends_(sends) {}
 
-    std::ptrdiff_t Send(const char* data, size_t length) override
+    std::ptrdiff_t Send(const char* data, size_t length, int timeout) override
     {
         sends_.push_back(length);
-        return plain_.Send(data, length);
+        return plain_.Send(data, length, timeout);
     }
     std::ptrdiff_t Receive(char* buffer, size_t length) override { return plain_.Receive(buffer, length); }
     bool WaitReadable(int timeout) override { return plain_.WaitReadable(timeout); }

@@ -12,8 +12,13 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 
 namespace sendolin::test {
 
@@ -32,11 +37,49 @@ std::string StepText(std::string_view step)
     return std::string(step);
 }
 
+// The library's latest error as text, for the record.
+std::string TlsErrorText()
+{
+    char text[256] = "no reason given";
+    if (const unsigned long code = ERR_peek_last_error(); code != 0)
+        ERR_error_string_n(code, text, sizeof text);
+    ERR_clear_error();
+    return text;
+}
+
+struct SslFree {
+    void operator()(SSL* ssl) const { SSL_free(ssl); }
+};
+
 } // namespace
 
 struct FakeServer::Step {
-    enum Kind { Send, Raw, Receive, Data, Close, Wait } kind;
+    enum Kind { Send, Raw, Receive, Data, Close, Wait, StartTls } kind;
     std::string text;
+};
+
+// The server's certificate and key, loaded once.
+class FakeServer::TlsContext {
+public:
+    TlsContext(const std::string& certificateFile, const std::string& keyFile) : context_(SSL_CTX_new(TLS_server_method()))
+    {
+        if (context_ == nullptr ||
+            SSL_CTX_use_certificate_chain_file(context_, certificateFile.c_str()) != 1 ||
+            SSL_CTX_use_PrivateKey_file(context_, keyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
+            SSL_CTX_check_private_key(context_) != 1) {
+            const std::string reason = TlsErrorText();
+            SSL_CTX_free(context_);
+            throw std::runtime_error("fake server: cannot load " + certificateFile + ": " + reason);
+        }
+    }
+    ~TlsContext() { SSL_CTX_free(context_); }
+    TlsContext(const TlsContext&) = delete;
+    TlsContext& operator=(const TlsContext&) = delete;
+
+    SSL_CTX* Get() const { return context_; }
+
+private:
+    SSL_CTX* context_;
 };
 
 // One accepted connection. Every wait also watches the server's wake-up
@@ -55,18 +98,55 @@ public:
     bool Send(std::string_view bytes)
     {
         while (!bytes.empty()) {
-            if (!Wait(POLLOUT))
-                return false;
-            const ssize_t sent = ::send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-            if (sent < 0 && (errno == EAGAIN || errno == EINTR))
-                continue;
-            if (sent <= 0)
-                return false;
+            ssize_t sent;
+            if (ssl_) {
+                ERR_clear_error();
+                const int written = SSL_write(ssl_.get(), bytes.data(), static_cast<int>(bytes.size()));
+                if (written <= 0) {
+                    if (!WaitForTls(written))
+                        return false;
+                    continue;
+                }
+                sent = written;
+            } else {
+                if (!Wait(POLLOUT))
+                    return false;
+                sent = ::send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+                if (sent < 0 && (errno == EAGAIN || errno == EINTR))
+                    continue;
+                if (sent <= 0)
+                    return false;
+            }
             bytes.remove_prefix(static_cast<size_t>(sent));
         }
         return true;
     }
 
+    // Runs the server's side of the TLS handshake and records its outcome;
+    // after a failure the connection goes on in plain.
+    bool StartTls(SSL_CTX* context)
+    {
+        ssl_.reset(SSL_new(context));
+        if (!ssl_ || SSL_set_fd(ssl_.get(), socket_) != 1)
+            throw std::runtime_error("fake server: no TLS session: " + TlsErrorText());
+        for (;;) {
+            ERR_clear_error();
+            const int result = SSL_accept(ssl_.get());
+            if (result == 1 || !WaitForTls(result))
+                break;
+        }
+        const bool established = SSL_is_init_finished(ssl_.get()) == 1;
+        const std::lock_guard lock(server_.mutex_);
+        Connection& record = server_.connections_[index_];
+        if (const char* name = SSL_get_servername(ssl_.get(), TLSEXT_NAMETYPE_host_name))
+            record.serverName = name;
+        record.tls = established;
+        if (!established) {
+            record.tlsFailure = TlsErrorText();
+            ssl_.reset();
+        }
+        return established;
+    }
     // The next line, recorded; nothing when the client closed or the
     // server stops.
     std::optional<std::string> ReceiveLine()
@@ -91,6 +171,11 @@ public:
     // sending gets its reset.
     void Close()
     {
+        if (ssl_) {
+            ERR_clear_error();
+            SSL_shutdown(ssl_.get());
+            ssl_.reset();
+        }
         ::shutdown(socket_, SHUT_WR);
         char scratch[4096];
         for (int i = 0; i < 64 && ::recv(socket_, scratch, sizeof scratch, 0) > 0; ++i) {
@@ -102,6 +187,7 @@ public:
     // Keeps the connection open, unread, until the server is destroyed.
     void Park()
     {
+        ssl_.reset();
         const std::lock_guard lock(server_.mutex_);
         server_.parked_.push_back(socket_);
         socket_ = -1;
@@ -122,17 +208,47 @@ private:
         }
     }
 
+    // Waits for what the TLS call that returned result wants; false when
+    // the call failed or the server stops.
+    bool WaitForTls(int result)
+    {
+        switch (SSL_get_error(ssl_.get(), result)) {
+        case SSL_ERROR_WANT_READ: return Wait(POLLIN);
+        case SSL_ERROR_WANT_WRITE: return Wait(POLLOUT);
+        default: return false;
+        }
+    }
+
+    // Reads what has come (decrypted inside TLS); false when the client
+    // closed or the server stops.
     bool Fill()
     {
         for (;;) {
-            if (!Wait(POLLIN))
-                return false;
             char chunk[8192];
-            const ssize_t received = ::recv(socket_, chunk, sizeof chunk, 0);
-            if (received < 0 && (errno == EAGAIN || errno == EINTR))
-                continue;
-            if (received <= 0)
-                return false;
+            ssize_t received;
+            if (ssl_) {
+                // Decrypted bytes may wait inside the library, so read first.
+                ERR_clear_error();
+                const int read = SSL_read(ssl_.get(), chunk, sizeof chunk);
+                if (read <= 0) {
+                    if (SSL_get_error(ssl_.get(), read) == SSL_ERROR_ZERO_RETURN) {
+                        const std::lock_guard lock(server_.mutex_);
+                        server_.connections_[index_].closeNotify = true;
+                    }
+                    if (!WaitForTls(read))
+                        return false;
+                    continue;
+                }
+                received = read;
+            } else {
+                if (!Wait(POLLIN))
+                    return false;
+                received = ::recv(socket_, chunk, sizeof chunk, 0);
+                if (received < 0 && (errno == EAGAIN || errno == EINTR))
+                    continue;
+                if (received <= 0)
+                    return false;
+            }
             pending_.append(chunk, static_cast<size_t>(received));
             const std::lock_guard lock(server_.mutex_);
             server_.connections_[index_].received.append(chunk, static_cast<size_t>(received));
@@ -144,17 +260,37 @@ private:
     int socket_;
     size_t index_;
     std::string pending_;
+    std::unique_ptr<SSL, SslFree> ssl_;
 };
 
-FakeServer::FakeServer(std::vector<std::string> script)
+FakeServer::FakeServer(std::vector<std::string> script) : FakeServer(std::move(script), FakeServerOptions{})
 {
+}
+
+FakeServer::FakeServer(SmtpResponder responder) : FakeServer(std::move(responder), FakeServerOptions{})
+{
+}
+
+FakeServer::FakeServer(std::vector<std::string> script, FakeServerOptions options) : options_(std::move(options))
+{
+    LoadTls();
     AddConnectionScript(std::move(script));
     Start();
 }
 
-FakeServer::FakeServer(SmtpResponder responder) : responder_(std::move(responder)), smtp_(true)
+FakeServer::FakeServer(SmtpResponder responder, FakeServerOptions options)
+    : responder_(std::move(responder)), smtp_(true), options_(std::move(options))
 {
+    LoadTls();
     Start();
+}
+
+void FakeServer::LoadTls()
+{
+    if (!options_.certificateFile.empty())
+        tls_ = std::make_unique<TlsContext>(options_.certificateFile, options_.keyFile);
+    else if (options_.implicitTls)
+        throw std::invalid_argument("fake server: TLS needs a certificate");
 }
 
 FakeServer::~FakeServer()
@@ -188,6 +324,8 @@ void FakeServer::AddConnectionScript(std::vector<std::string> script)
             steps.push_back({Step::Close, {}});
         else if (step == "W" && last)
             steps.push_back({Step::Wait, {}});
+        else if (step == "T" && tls_)
+            steps.push_back({Step::StartTls, {}});
         else
             throw std::invalid_argument("fake server: bad script step '" + script[i] + "'");
     }
@@ -203,21 +341,46 @@ void FakeServer::Start()
     wakeRead_ = pipeEnds[0];
     wakeWrite_ = pipeEnds[1];
 
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 16) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    // The loopback address of either family; ports sit at the same place in both.
+    sockaddr_storage storage{};
+    socklen_t length;
+    const bool ipv6 = options_.address == "::1";
+    if (ipv6) {
+        auto& address = reinterpret_cast<sockaddr_in6&>(storage);
+        address.sin6_family = AF_INET6;
+        address.sin6_addr = in6addr_loopback;
+        length = sizeof address;
+    } else if (options_.address == "127.0.0.1") {
+        auto& address = reinterpret_cast<sockaddr_in&>(storage);
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        length = sizeof address;
+    } else {
+        throw std::invalid_argument("fake server: listens on 127.0.0.1 or ::1 only, not " + options_.address);
+    }
+    auto* address = reinterpret_cast<sockaddr*>(&storage);
+    listener_ = ::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int only = 1;
+    if (listener_ < 0 || (ipv6 && ::setsockopt(listener_, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only) != 0) ||
+        ::bind(listener_, address, length) != 0 || ::listen(listener_, 16) != 0 ||
+        ::getsockname(listener_, address, &length) != 0) {
         ::close(listener_);
         ::close(wakeRead_);
         ::close(wakeWrite_);
-        throw std::runtime_error("fake server: cannot listen on 127.0.0.1");
+        throw std::runtime_error("fake server: cannot listen on " + options_.address);
     }
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { Serve(); });
+    port_ = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6&>(storage).sin6_port
+                        : reinterpret_cast<sockaddr_in&>(storage).sin_port);
+    thread_ = std::thread([this] {
+        // A TLS write to a client that has gone would otherwise raise
+        // SIGPIPE and end the whole test program; blocked, it stays pending
+        // on this thread and the write fails with EPIPE.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        Serve();
+    });
 }
 
 void FakeServer::Serve()
@@ -247,7 +410,9 @@ void FakeServer::Serve()
         const int socket = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (socket >= 0) {
             Session session(*this, socket, index);
-            if (smtp_)
+            if (options_.implicitTls && !session.StartTls(tls_->Get()))
+                RecordUntilClosed(session);
+            else if (smtp_)
                 RunSmtp(session);
             else
                 RunScript(session, steps);
@@ -288,8 +453,19 @@ void FakeServer::RunScript(Session& session, const std::vector<Step>& steps)
         case Step::Wait:
             session.Park();
             return;
+        case Step::StartTls:
+            if (!session.StartTls(tls_->Get())) {
+                RecordUntilClosed(session);
+                return;
+            }
+            break;
         }
     }
+    RecordUntilClosed(session);
+}
+
+void FakeServer::RecordUntilClosed(Session& session)
+{
     while (session.ReceiveLine()) {
     }
 }
@@ -320,6 +496,14 @@ void FakeServer::RunSmtp(Session& session)
             inData = answer.starts_with("354");
             if (!send(answer))
                 return;
+        } else if (verb == "STARTTLS" && tls_) {
+            const std::string answer = reply(verb, "220 Ready to start TLS");
+            if (!send(answer))
+                return;
+            if (answer.starts_with("220") && !session.StartTls(tls_->Get())) {
+                RecordUntilClosed(session);
+                return;
+            }
         } else if (verb == "QUIT") {
             // RFC 5321, section 4.1.1.10: the server replies, then closes.
             send(reply(verb, "221 Bye"));
