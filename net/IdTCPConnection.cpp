@@ -9,6 +9,7 @@
 #include "platform/Stream.h"
 
 #include <algorithm>
+#include <utility>
 #include <array>
 #include <cstring>
 #include <stdexcept>
@@ -181,6 +182,8 @@ size_t TIdTCPConnection::ReceiveChunkFor(bool raiseIfClosed, int timeout, bool l
     CheckPeerClosed(raiseIfClosed, false);
     if (!socketHandle_.IsOpen())
         return 0;
+    // The peer answers only what it has received.
+    Flush();
     TIdBuffer& area = target ? *target : receiveArea_;
     if (area.Size() == 0)
         return 0;
@@ -252,6 +255,35 @@ void TIdTCPConnection::SendBytes(const char* memory, size_t count)
     if (memory == nullptr || count == 0)
         return;
     CheckPeerClosed(true, true);
+    const auto block = static_cast<size_t>(sendBufferSize_);
+    if (pendingSend_.size() + count <= block) {
+        if (pendingSend_.capacity() < block)
+            pendingSend_.reserve(block);
+        pendingSend_.append(memory, count);
+        return;
+    }
+    Flush();
+    // A whole block goes out as it is, without a copy.
+    if (count >= block)
+        Write(memory, count);
+    else
+        pendingSend_.append(memory, count);
+}
+
+void TIdTCPConnection::Flush()
+{
+    if (pendingSend_.empty())
+        return;
+    // Whatever happens to the write, these bytes are done with.
+    std::string bytes;
+    bytes.swap(pendingSend_);
+    Write(bytes.data(), bytes.size());
+    bytes.clear();
+    pendingSend_.swap(bytes);  // keeps the storage for the next block
+}
+
+void TIdTCPConnection::Write(const char* memory, size_t count)
+{
     const TIdDeadline limit = TIdDeadline::ForLimit(writeTimeout_);
     size_t position = 0;
     while (position < count) {
@@ -313,6 +345,7 @@ void TIdTCPConnection::SendStream(platform::TStream& stream, bool fromStart, boo
             throw EIdNoDataToRead();
         SendBytes(piece.data(), read);
     }
+    Flush();
 }
 
 void TIdTCPConnection::SendInt32(int32_t value, bool networkOrder)
@@ -338,11 +371,21 @@ bool TIdTCPConnection::IsConnected()
 
 void TIdTCPConnection::CloseConnection()
 {
+    // What was sent goes out before the socket closes; the socket closes
+    // also when that fails.
+    try {
+        if (socketHandle_.IsOpen() && !peerClosed_)
+            Flush();
+    } catch (...) {
+        DropSocket();
+        throw;
+    }
     DropSocket();
 }
 
 void TIdTCPConnection::DropSocket()
 {
+    pendingSend_.clear();
     if (socketHandle_.IsOpen()) {
         ReportStatus(hsDisconnecting, socketHandle_.PeerIP());
         transport_->Close();

@@ -89,9 +89,16 @@ public:
     void DiscardBytes(size_t count);
     size_t BufferedCount() const { return inputBuffer_.Size(); }
 
-    // --- Sending: every call goes to the transport at once ---
+    // --- Sending ---
+    //
+    // What is sent is gathered and handed to the transport in blocks of up
+    // to SendBufferSize bytes, and always before the connection waits for
+    // the peer: the lines of one command phase leave in one write, and no
+    // small write waits for the peer's delayed acknowledgement. A failure of
+    // the transport therefore surfaces at the send that fills a block, at
+    // Flush, or at the next wait for a reply.
 
-    // Every call hands all its bytes over within WriteTimeout.
+    // Each hand-over to the transport takes at most WriteTimeout.
     void SendBytes(const char* memory, size_t count);
     void SendText(std::string_view text);
     void SendLine(std::string_view text);
@@ -102,14 +109,18 @@ public:
     // nothing although its size says more is there.
     void SendStream(platform::TStream& stream, bool fromStart, bool withLength = false);
     void SendInt32(int32_t value, bool networkOrder);
+    // Hands everything gathered to the transport now.
+    void Flush();
 
     // --- Connection state ---
 
     // Whether the socket is open, after acting on a close already seen.
     bool IsConnected();
-    // Ends the connection; protocol clients extend it with their goodbye.
+    // Hands over what is gathered and closes the socket (also when that
+    // fails); protocol clients extend it with their goodbye.
     virtual void CloseConnection();
     // Closes the socket, reports the two statuses and fires OnDisconnected.
+    // What is gathered and not yet sent is dropped.
     void DropSocket();
     // When the peer is known to have closed or there is no socket: drops an
     // open socket and, with raiseIfClosed, raises EIdConnClosedGracefully
@@ -189,6 +200,7 @@ private:
     std::string ReceiveLineWithin(std::string_view terminator, int timeout, const TIdDeadline* limit);
     std::string ReceiveNonEmptyLineWithin(const TIdDeadline& limit);
     [[noreturn]] void RaiseTimeout();
+    void Write(const char* memory, size_t count);
 
     TIdSocketHandle socketHandle_;
     TIdBuffer inputBuffer_;
@@ -198,6 +210,7 @@ private:
     TIdBuffer receiveArea_;
     int lastReplyCode_ = 0;
     int sendBufferSize_ = 32768;
+    std::string pendingSend_;  // gathered, not yet handed to the transport
     bool asciiFilter_ = false;
     int readTimeout_ = IdTimeoutInfinite;
     int writeTimeout_ = IdTimeoutInfinite;
