@@ -1,33 +1,48 @@
 #include "app/DesktopDialogs.h"
 
+#include "app/QtText.h"
+
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 
 namespace sendolin {
 
-bool TDesktopDialogs::Confirm(QWidget* parent, const QString& question)
+namespace {
+
+QWidget* ActiveWindow()
 {
-    return QMessageBox::question(parent, QStringLiteral("Sendolin"), question, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow();
 }
 
-void TDesktopDialogs::ShowError(QWidget* parent, const QString& message)
+} // namespace
+
+bool TDesktopDialogs::Confirm(const std::string& question)
 {
-    QMessageBox::critical(parent, QStringLiteral("Sendolin"), ErrorBoxText(message), QMessageBox::Ok);
+    return QMessageBox::question(ActiveWindow(), QStringLiteral("Sendolin"), ToQString(question),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
-std::optional<QString> TDesktopDialogs::ChooseAttachment(QWidget* parent)
+void TDesktopDialogs::ShowError(const std::string& message)
+{
+    QMessageBox::critical(ActiveWindow(), QStringLiteral("Sendolin"), ToQString(ErrorBoxText(message)),
+                          QMessageBox::Ok);
+}
+
+std::optional<std::string> TDesktopDialogs::ChooseAttachment()
 {
     const QString allFiles = QStringLiteral("alle Dateien (*)");
     QString selectedFilter = allFiles;
     const QString file = QFileDialog::getOpenFileName(
-        parent, QStringLiteral("Anhang einfügen"), lastFolder_,
+        ActiveWindow(), QStringLiteral("Anhang einfügen"), lastFolder_,
         QStringLiteral("Textdateien (*.txt);;csv-Dateien (*.csv);;") + allFiles, &selectedFilter);
     if (file.isEmpty())
         return std::nullopt;
     lastFolder_ = QFileInfo(file).absolutePath();
-    return file;
+    return FromQString(file);
 }
 
 } // namespace sendolin

@@ -1,15 +1,18 @@
-// Message boxes and the file dialog on the desktop.
+// Message boxes and the file dialog on the desktop, over the window that is
+// active when they are asked for.
 #pragma once
 
 #include "app/UserDialogs.h"
+
+#include <QString>
 
 namespace sendolin {
 
 class TDesktopDialogs : public TUserDialogs {
 public:
-    bool Confirm(QWidget* parent, const QString& question) override;
-    void ShowError(QWidget* parent, const QString& message) override;
-    std::optional<QString> ChooseAttachment(QWidget* parent) override;
+    bool Confirm(const std::string& question) override;
+    void ShowError(const std::string& message) override;
+    std::optional<std::string> ChooseAttachment() override;
 
 private:
     QString lastFolder_;  // the file dialog opens where it was left

@@ -3,7 +3,6 @@
 #include "app/MailIni.h"
 #include "app/MailSettings.h"
 #include "app/Mtools.h"
-#include "app/RegionalFormats.h"
 #include "app/UserDialogs.h"
 #include "mail/IdMessage.h"
 #include "platform/CodePage.h"
@@ -11,9 +10,8 @@
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
+#include "platform/RegionalFormats.h"
 #include "smtp/IdSMTP.h"
-
-#include <QDateTime>
 
 namespace sendolin {
 
@@ -47,7 +45,7 @@ void TMessageEditor::FormCreate()
 
     MailSettings = TMailSettings{};
     MailSettings.IniFileName = startup_.ProgramFolder + "/Mail.ini";
-    RunGuarded(dialogs_, nullptr, [this] { ReadSmtpSettings(); });
+    RunGuarded(dialogs_, [this] { ReadSmtpSettings(); });
 
     SendImmediately_ = false;
     MailSettings.LogFileName = startup_.ProgramFolder + "/Email.log";
@@ -55,11 +53,11 @@ void TMessageEditor::FormCreate()
     const TCommandLine options = ParseCommandLine(startup_.Arguments);
     ApplyCommandLine(options);
 
-    senderDataLoaded_ = RunGuarded(dialogs_, nullptr, [this] { LoadMessageDefaults(MailSettings.IniFileName); });
+    senderDataLoaded_ = RunGuarded(dialogs_, [this] { LoadMessageDefaults(MailSettings.IniFileName); });
 
     ApplySubjectStamp(options.SubjectStamp);
 
-    RunGuarded(dialogs_, nullptr, [] {
+    RunGuarded(dialogs_, [] {
         if (!platform::FileExists(MailSettings.LogFileName))
             platform::CreateEmptyFile(MailSettings.LogFileName);
     });
@@ -93,7 +91,7 @@ void TMessageEditor::ApplyCommandLine(const TCommandLine& options)
     }
     for (const std::string& file : options.BodyFiles) {
         if (platform::FileExists(file))
-            RunGuarded(dialogs_, nullptr, [&] { fields_.Memo = UserFileText(file); });
+            RunGuarded(dialogs_, [&] { fields_.Memo = UserFileText(file); });
         else
             missingFiles_.push_back(file);
     }
@@ -118,15 +116,15 @@ void TMessageEditor::LoadMessageDefaults(const std::string& iniFileName)
 
 void TMessageEditor::ApplySubjectStamp(char kind)
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    QString stamp;
+    const platform::DateTime now = platform::NowLocal();
+    std::string stamp;
     switch (kind) {
-    case 'T': stamp = LongTime(now.time()); break;
-    case 'D': stamp = ShortDate(now.date()); break;
-    case 'A': stamp = ShortDateLongTime(now); break;
+    case 'T': stamp = platform::LongTime(now); break;
+    case 'D': stamp = platform::ShortDate(now); break;
+    case 'A': stamp = platform::ShortDateLongTime(now); break;
     default: return;
     }
-    fields_.edtSubject += " (" + FromQString(stamp) + ")";
+    fields_.edtSubject += " (" + stamp + ")";
 }
 
 // These win over the message defaults.
@@ -158,7 +156,7 @@ void TMessageEditor::FormClose()
     // Sender fields that never received the stored data must not replace it.
     if (SendImmediately_ || !senderDataLoaded_)
         return;
-    RunGuarded(dialogs_, nullptr, [this] { SaveSenderData(); });
+    RunGuarded(dialogs_, [this] { SaveSenderData(); });
 }
 
 void TMessageEditor::SaveSenderData()

@@ -6,8 +6,6 @@
 
 #include "app/CommandLine.h"
 
-#include <QString>
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -76,7 +74,7 @@ public:
     const std::string& ProgramFolder() const { return startup_.ProgramFolder; }
 
     // Receives the two status texts of a send.
-    std::function<void(const QString&)> OnStatus;
+    std::function<void(const std::string&)> OnStatus;
 
 private:
     void ReadSmtpSettings();
@@ -86,7 +84,7 @@ private:
     void SaveSenderData();
     void FillMessage(const std::string& recipients);
     void ConfigureClient();
-    void ShowStatus(const QString& text);
+    void ShowStatus(const std::string& text);
 
     TStartup startup_;
     TUserDialogs& dialogs_;

@@ -1,6 +1,7 @@
 #include "app/MsgEditor.h"
 
 #include "app/Icons.h"
+#include "app/QtText.h"
 #include "app/Setup.h"
 #include "app/UserDialogs.h"
 #include "mail/IdAttachment.h"
@@ -70,8 +71,8 @@ TfrmMessageEditor::TfrmMessageEditor(TStartup startup, TUserDialogs& dialogs)
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
 
-    editor_.OnStatus = [this](const QString& text) {
-        statusPanel1->setText(text);
+    editor_.OnStatus = [this](const std::string& text) {
+        statusPanel1->setText(ToQString(text));
         statusPanel1->repaint();
     };
     editor_.FormCreate();
@@ -98,7 +99,7 @@ void TfrmMessageEditor::createActions()
     optionenAction = Named(new QAction(OptionsIcon(), QStringLiteral("Optionen"), this), "optionenAction");
     optionenAction->setToolTip(QStringLiteral("Mailoptionen ändern"));
     for (QAction* options : {Optionen1, optionenAction})
-        connect(options, &QAction::triggered, this, [this] { RunGuarded(dialogs_, this, [this] { Optionen1Click(); }); });
+        connect(options, &QAction::triggered, this, [this] { RunGuarded(dialogs_, [this] { Optionen1Click(); }); });
 }
 
 void TfrmMessageEditor::createMenus()
@@ -194,8 +195,8 @@ void TfrmMessageEditor::createCentralWidgets()
     btnAttachment = Named(new QPushButton(QStringLiteral("Datei anhängen")), "btnAttachment");
     btnAttachment->setToolTip(QStringLiteral("Send a file as an attachment"));
     Button1 = Named(new QPushButton(QStringLiteral("Anhang löschen")), "Button1");
-    connect(btnAttachment, &QPushButton::clicked, this, [this] { RunGuarded(dialogs_, this, [this] { btnAttachmentClick(); }); });
-    connect(Button1, &QPushButton::clicked, this, [this] { RunGuarded(dialogs_, this, [this] { Button1Click(); }); });
+    connect(btnAttachment, &QPushButton::clicked, this, [this] { RunGuarded(dialogs_, [this] { btnAttachmentClick(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { RunGuarded(dialogs_, [this] { Button1Click(); }); });
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(btnAttachment);
     buttons->addWidget(Button1);
@@ -282,7 +283,7 @@ void TfrmMessageEditor::TakeFields()
 void TfrmMessageEditor::sendenClick()
 {
     TakeFields();
-    RunGuarded(dialogs_, this, [this] { editor_.sendenClick(); });
+    RunGuarded(dialogs_, [this] { editor_.sendenClick(); });
     if (editor_.LastSendOutcome() == TSendOutcome::Declined) {
         pnlTopleft->setCurrentIndex(1);  // "Empfänger"
         edtSubject->setFocus();
@@ -304,10 +305,10 @@ void TfrmMessageEditor::RefreshAttachmentList()
 
 void TfrmMessageEditor::btnAttachmentClick()
 {
-    const auto file = dialogs_.ChooseAttachment(this);
+    const auto file = dialogs_.ChooseAttachment();
     if (!file)
         return;
-    editor_.IdMsgSend().Parts().AddAttachment(FromQString(*file));
+    editor_.IdMsgSend().Parts().AddAttachment(*file);
     RefreshAttachmentList();
 }
 
@@ -317,7 +318,7 @@ void TfrmMessageEditor::Button1Click()
     if (selected == nullptr || !selected->isSelected())
         return;
     const QString question = QStringLiteral("Wollen Sie die Datei \"%1\" wirklich löschen?").arg(selected->text(0));
-    if (!dialogs_.Confirm(this, question))
+    if (!dialogs_.Confirm(FromQString(question)))
         return;
     editor_.IdMsgSend().Parts().Delete(lvFiles->indexOfTopLevelItem(selected));
     RefreshAttachmentList();
@@ -362,7 +363,7 @@ void TfrmMessageEditor::showEvent(QShowEvent* event)
 void TfrmMessageEditor::FormShow()
 {
     TakeFields();
-    RunGuarded(dialogs_, this, [this] { editor_.SendOnStart(); });
+    RunGuarded(dialogs_, [this] { editor_.SendOnStart(); });
     // After a failure the window stays open, so the user can try again.
     if (editor_.LastSendOutcome() != TSendOutcome::Failed)
         close();

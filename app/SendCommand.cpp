@@ -3,15 +3,13 @@
 #include "app/MessageEditor.h"
 
 #include "app/MailSettings.h"
-#include "app/RegionalFormats.h"
 #include "app/UserDialogs.h"
 #include "mail/IdGlobal.h"
 #include "mail/IdMessage.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
+#include "platform/RegionalFormats.h"
 #include "smtp/IdSMTP.h"
-
-#include <QDateTime>
 
 namespace sendolin {
 
@@ -52,7 +50,7 @@ void CloseQuietly(TIdSMTP& smtp)
 void TMessageEditor::sendenClick()
 {
     if (Trim(fields_.edtSubject).empty() &&
-        !dialogs_.Confirm(nullptr, QStringLiteral("Wollen Sie wirklich keinen Betreff der E-mail eingeben?"))) {
+        !dialogs_.Confirm("Wollen Sie wirklich keinen Betreff der E-mail eingeben?")) {
         lastSendOutcome_ = TSendOutcome::Declined;
         return;
     }
@@ -74,11 +72,10 @@ void TMessageEditor::SendMail(const std::string& recipients)
         return;
     }
     lastSendOutcome_ = TSendOutcome::Failed;
-    const QString recipientsText = ToQString(recipients);
-    ShowStatus(QStringLiteral("%1: Mail wird an %2 versendet").arg(LongTime(QTime::currentTime()), recipientsText));
+    ShowStatus(platform::LongTime(platform::NowLocal()) + ": Mail wird an " + recipients + " versendet");
 
-    platform::AppendToFile(MailSettings.LogFileName, FromQString(ShortDateLongTime(QDateTime::currentDateTime())) +
-                                                         "\t" + recipients + "\t" + fields_.edtSubject + "\r\n");
+    platform::AppendToFile(MailSettings.LogFileName, platform::ShortDateLongTime(platform::NowLocal()) + "\t" +
+                                                         recipients + "\t" + fields_.edtSubject + "\r\n");
 
     FillMessage(recipients);
     ConfigureClient();
@@ -94,7 +91,7 @@ void TMessageEditor::SendMail(const std::string& recipients)
     CloseQuietly(smtp);
 
     lastSendOutcome_ = TSendOutcome::Delivered;
-    ShowStatus(QStringLiteral("%1: Mail ist an %2 versendet worden.").arg(LongTime(QTime::currentTime()), recipientsText));
+    ShowStatus(platform::LongTime(platform::NowLocal()) + ": Mail ist an " + recipients + " versendet worden.");
 }
 
 void TMessageEditor::FillMessage(const std::string& recipients)
@@ -126,7 +123,7 @@ void TMessageEditor::ConfigureClient()
     smtp.SetPort(MailSettings.ServerPort);
 }
 
-void TMessageEditor::ShowStatus(const QString& text)
+void TMessageEditor::ShowStatus(const std::string& text)
 {
     if (OnStatus)
         OnStatus(text);

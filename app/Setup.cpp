@@ -116,14 +116,14 @@ void TfmSetup::BitBtn1Click()
 {
     const std::string password = FromQString(edtPassword->text());
     if (!IsStorablePassword(password)) {
-        dialogs_.ShowError(this, QStringLiteral("Das Passwort enthält ein Zeichen, das in Mail.ini nicht "
-                                                "gespeichert werden kann. Bitte wählen Sie ein anderes Passwort"));
+        dialogs_.ShowError(platform::AnsiFromUtf8("Das Passwort enthält ein Zeichen, das in Mail.ini nicht "
+                                                  "gespeichert werden kann. Bitte wählen Sie ein anderes Passwort"));
         return;
     }
     try {
         StoreSettings();
     } catch (const platform::Exception& e) {
-        dialogs_.ShowError(this, ToQString(e.Message()));
+        dialogs_.ShowError(e.Message());
     }
     accept();
 }

@@ -1,27 +1,30 @@
 #include "app/UserDialogs.h"
 
+#include "platform/CodePage.h"
+
 #include <cstdio>
 
 namespace sendolin {
 
-QString ErrorBoxText(const QString& message)
+std::string ErrorBoxText(std::string_view message)
 {
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        return message + QLatin1Char('.');
-    return message;
+    std::string text(message);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
+        text += '.';
+    return text;
 }
 
-bool TConsoleDialogs::Confirm(QWidget*, const QString&)
+bool TConsoleDialogs::Confirm(const std::string&)
 {
     return true;
 }
 
-void TConsoleDialogs::ShowError(QWidget*, const QString& message)
+void TConsoleDialogs::ShowError(const std::string& message)
 {
-    std::fprintf(stderr, "%s\n", ErrorBoxText(message).toLocal8Bit().constData());
+    std::fprintf(stderr, "%s\n", platform::AnsiToUtf8(ErrorBoxText(message)).c_str());
 }
 
-std::optional<QString> TConsoleDialogs::ChooseAttachment(QWidget*)
+std::optional<std::string> TConsoleDialogs::ChooseAttachment()
 {
     return std::nullopt;
 }

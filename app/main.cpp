@@ -1,46 +1,59 @@
-// The program: one editor window, or, started with "/sofort" and without a
-// display, one message sent at once with no window at all. Headless runs
-// report through their exit status: 0 delivered, 1 failed, 2 nothing sent
-// because the To field is empty.
+// The program. Started without a display (or asked for its options) it does
+// its work here, without loading the window toolkit, so that a script that
+// sends with "/sofort" pays only for sending. With a display it hands over to
+// the window program beside it, sendolin-window.
+//
+// Headless runs report through their exit status: 0 delivered, 1 failed,
+// 2 nothing sent (no recipient, or no "/sofort").
 #include "app/CommandLine.h"
-#include "app/DesktopDialogs.h"
 #include "app/MessageEditor.h"
-#include "app/MsgEditor.h"
-#include "app/QtText.h"
+#include "app/UserDialogs.h"
+#include "platform/CodePage.h"
 
-#include <QApplication>
-#include <QByteArray>
-#include <QCoreApplication>
-
+#include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <string_view>
+#include <unistd.h>
+#include <vector>
 
 using namespace sendolin;
 
 namespace {
 
+bool HasValue(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
 // Headless when no display is available, or when Qt is told to draw off screen.
 bool IsHeadless()
 {
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (!platform.isEmpty())
-        return platform.startsWith("offscreen") || platform.startsWith("minimal");
-    return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (HasValue("QT_QPA_PLATFORM")) {
+        const std::string_view platform = std::getenv("QT_QPA_PLATFORM");
+        return platform.rfind("offscreen", 0) == 0 || platform.rfind("minimal", 0) == 0;
+    }
+    return !HasValue("DISPLAY") && !HasValue("WAYLAND_DISPLAY");
 }
 
-void Print(std::FILE* stream, const QString& text)
+void PrintLine(std::FILE* stream, std::string_view ansi)
 {
-    std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
+    std::fprintf(stream, "%s\n", platform::AnsiToUtf8(ansi).c_str());
     std::fflush(stream);
 }
 
-std::vector<std::string> Arguments()
+// The folder of the running program: Mail.ini and Email.log lie there.
+std::string ProgramFolder()
 {
-    std::vector<std::string> arguments;
-    for (const QString& argument : QCoreApplication::arguments().mid(1))
-        arguments.push_back(FromQString(argument));
-    return arguments;
+    std::string path(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+    path.resize(length > 0 ? static_cast<size_t>(length) : 0);
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
 int ExitStatus(TSendOutcome outcome)
@@ -48,51 +61,53 @@ int ExitStatus(TSendOutcome outcome)
     switch (outcome) {
     case TSendOutcome::Delivered: return 0;
     case TSendOutcome::NoRecipients:
-        Print(stderr, QStringLiteral("Es ist kein Empfänger angegeben; es wurde nichts gesendet."));
+        PrintLine(stderr, platform::AnsiFromUtf8("Es ist kein Empfänger angegeben; es wurde nichts gesendet."));
         return 2;
     default: return 1;
     }
 }
 
-int RunHeadless(int argc, char** argv)
+int SendHeadless(const std::vector<std::string>& arguments, const std::string& folder)
 {
-    QCoreApplication app(argc, argv);
-    const std::vector<std::string> arguments = Arguments();
-    const TCommandLine options = ParseCommandLine(arguments);
-    if (options.ShowHelp) {
-        std::printf("%s", ToQString(CommandLineHelp()).toLocal8Bit().constData());
-        return 0;
-    }
-    if (!options.SendImmediately) {
-        Print(stderr, QStringLiteral("Ohne Anzeige (DISPLAY) arbeitet Sendolin nur mit der Option /sofort."));
-        return 2;
-    }
     TConsoleDialogs dialogs;
-    TMessageEditor editor({FromQString(QCoreApplication::applicationDirPath()), arguments}, dialogs);
-    editor.OnStatus = [](const QString& text) { Print(stdout, text); };
+    TMessageEditor editor({platform::AnsiFromUtf8(folder), arguments}, dialogs);
+    editor.OnStatus = [](const std::string& text) { PrintLine(stdout, text); };
     editor.FormCreate();
-    RunGuarded(dialogs, nullptr, [&editor] { editor.SendOnStart(); });
+    RunGuarded(dialogs, [&editor] { editor.SendOnStart(); });
     return ExitStatus(editor.LastSendOutcome());
 }
 
-int RunWindow(int argc, char** argv)
+int RunWindow(char** argv, const std::string& folder)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Sendolin"));
-    const std::vector<std::string> arguments = Arguments();
-    if (ParseCommandLine(arguments).ShowHelp) {
-        std::printf("%s", ToQString(CommandLineHelp()).toLocal8Bit().constData());
-        return 0;
-    }
-    TDesktopDialogs dialogs;
-    TfrmMessageEditor window({FromQString(QApplication::applicationDirPath()), arguments}, dialogs);
-    window.show();
-    return QApplication::exec();
+    const std::string window = folder + "/sendolin-window";
+    ::execv(window.c_str(), argv);
+    PrintLine(stderr, platform::AnsiFromUtf8("Das Fensterprogramm " + window +
+                                             " kann nicht gestartet werden: " + std::strerror(errno)));
+    return 1;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return IsHeadless() ? RunHeadless(argc, argv) : RunWindow(argc, argv);
+    std::setlocale(LC_TIME, "");
+    std::setlocale(LC_CTYPE, "");
+    // Arguments come in the locale's encoding (UTF-8); inside, texts are ANSI.
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.push_back(platform::UserTextToAnsi(argv[i]));
+    const TCommandLine options = ParseCommandLine(arguments);
+    const std::string folder = ProgramFolder();
+
+    if (options.ShowHelp) {
+        std::printf("%s", platform::AnsiToUtf8(CommandLineHelp()).c_str());
+        return 0;
+    }
+    if (!IsHeadless())
+        return RunWindow(argv, folder);
+    if (!options.SendImmediately) {
+        PrintLine(stderr, "Ohne Anzeige (DISPLAY) arbeitet Sendolin nur mit der Option /sofort.");
+        return 2;
+    }
+    return SendHeadless(arguments, folder);
 }

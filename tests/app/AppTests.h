@@ -2,6 +2,7 @@
 // the test says, and a program folder of their own.
 #pragma once
 
+#include "app/QtText.h"
 #include "app/UserDialogs.h"
 #include "support/TempDir.h"
 
@@ -42,19 +43,19 @@ struct RegisterAppTest {
 // Records every question and error and answers as told.
 class FakeDialogs : public TUserDialogs {
 public:
-    bool Confirm(QWidget*, const QString& question) override
+    bool Confirm(const std::string& question) override
     {
-        Questions << question;
+        Questions << ToQString(question);
         return Answer;
     }
-    void ShowError(QWidget*, const QString& message) override { Errors << message; }
-    std::optional<QString> ChooseAttachment(QWidget*) override
+    void ShowError(const std::string& message) override { Errors << ToQString(message); }
+    std::optional<std::string> ChooseAttachment() override
     {
         if (ChosenFiles.empty())
             return std::nullopt;
-        QString file = ChosenFiles.front();
+        const QString file = ChosenFiles.front();
         ChosenFiles.pop_front();
-        return file;
+        return FromQString(file);
     }
 
     bool Answer = true;

@@ -27,7 +27,7 @@ struct Sending {
         Fields().edtSubject = "Betreff";
     }
     TMessageFields& Fields() { return editor->Fields(); }
-    void Send() { RunGuarded(dialogs, nullptr, [this] { editor->sendenClick(); }); }
+    void Send() { RunGuarded(dialogs, [this] { editor->sendenClick(); }); }
     std::string Log() const { return TempDir::Read(folder.File("Email.log")); }
 
     TempDir folder;

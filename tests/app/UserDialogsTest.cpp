@@ -23,7 +23,7 @@ private slots:
     {
         QFETCH(QString, message);
         QFETCH(QString, shown);
-        QCOMPARE(ErrorBoxText(message), shown);
+        QCOMPARE(ToQString(ErrorBoxText(FromQString(message))), shown);
     }
 };
 

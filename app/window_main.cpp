@@ -1,0 +1,23 @@
+// The window program: the editor window on the desktop. The program sendolin
+// starts it when a display is available.
+#include "app/DesktopDialogs.h"
+#include "app/MsgEditor.h"
+#include "app/QtText.h"
+
+#include <QApplication>
+
+using namespace sendolin;
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Sendolin"));
+    std::vector<std::string> arguments;
+    for (const QString& argument : QApplication::arguments().mid(1))
+        arguments.push_back(FromQString(argument));
+
+    TDesktopDialogs dialogs;
+    TfrmMessageEditor window({FromQString(QApplication::applicationDirPath()), arguments}, dialogs);
+    window.show();
+    return QApplication::exec();
+}
