@@ -6,6 +6,8 @@
 #include "mail/IdMessage.h"
 #include "net/SocketStack.h"
 #include "platform/CodePage.h"
+#include "platform/Convert.h"
+#include "smtp/IdSMTPSecurityError.h"
 
 #include <algorithm>
 #include <string_view>
@@ -17,6 +19,8 @@ namespace {
 // The command words, spelled exactly as this client has always sent them.
 constexpr std::string_view CmdEhlo = "ehlo ";
 constexpr std::string_view CmdHelo = "Helo ";
+// The command and the EHLO keyword that offers it (RFC 3207, section 4).
+constexpr std::string_view CmdStartTls = "STARTTLS";
 constexpr std::string_view CmdRset = "Rset";
 constexpr std::string_view CmdAuthLogin = "auth LOGIN";
 constexpr std::string_view CmdMailFrom = "Mail from:<";
@@ -93,16 +97,21 @@ void TIdSMTP::ConnectToHost()
 {
     // A new connection is a new session, whatever became of the last one.
     sessionAuthenticated_ = false;
+    startTlsRefusal_.clear();
+    SetConnectTimeout(timeLimits_.Connect);
+    LimitWaits(timeLimits_.Command, timeLimits_.Command);
+    connectionStands_ = false;
     TIdTCPClient::ConnectToHost();
+    connectionStands_ = true;
     try {
+        // RFC 8314, section 3.3: TLS begins with the connection, and the
+        // whole dialogue runs inside it.
+        if (security_ == TSmtpSecurity::ssImplicitTls)
+            StartTLS(Host(), caFile_);
         ReadReply({220});
-        offeredAuthSchemes_.clear();
-        const std::string hostName = GStack().LocalHostName();
-        // RFC 5321, section 3.2: a server that does not know EHLO gets HELO.
-        if (SendCommand(std::string(CmdEhlo) + hostName, AnyReply) == 250)
-            ParseEhloAuthSchemes();
-        else
-            SendCommand(std::string(CmdHelo) + hostName, 250);
+        SayHello();
+        if (security_ == TSmtpSecurity::ssStartTlsIfOffered || security_ == TSmtpSecurity::ssStartTlsRequired)
+            NegotiateStartTls();
     } catch (...) {
         // The caller must read why the session failed, not why saying
         // goodbye failed after it.
@@ -112,6 +121,57 @@ void TIdSMTP::ConnectToHost()
         }
         throw;
     }
+}
+
+// EHLO, or HELO for a server that does not know EHLO (RFC 5321, section
+// 3.2). Whatever an earlier reply offered is forgotten first.
+void TIdSMTP::SayHello()
+{
+    offeredAuthSchemes_.clear();
+    startTlsOffered_ = false;
+    const std::string hostName = GStack().LocalHostName();
+    if (SendCommand(std::string(CmdEhlo) + hostName, AnyReply) == 250) {
+        ParseEhloAuthSchemes();
+        startTlsOffered_ = EhloOffers(CmdStartTls);
+    } else {
+        SendCommand(std::string(CmdHelo) + hostName, 250);
+    }
+}
+
+// Whether a line of the EHLO reply after the salutation names the
+// keyword, alone or with parameters (RFC 5321, section 4.1.1.1).
+bool TIdSMTP::EhloOffers(std::string_view keyword) const
+{
+    const std::vector<std::string>& lines = ReplyLines();
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::string_view extension = std::string_view(lines[i]).substr(std::min<size_t>(lines[i].size(), 4));
+        if (SameText(extension.substr(0, extension.find_first_of(" =")), keyword))
+            return true;
+    }
+    return false;
+}
+
+// RFC 3207: STARTTLS, and on its 220 the handshake. The server's go-ahead
+// is the last thing read in plain text; everything learned before it may
+// have been forged on the way, so EHLO is sent again and its reply alone
+// counts (section 4.2). A refusal leaves the session as it was: plain text
+// for ssStartTlsIfOffered, the end for ssStartTlsRequired.
+void TIdSMTP::NegotiateStartTls()
+{
+    const bool required = security_ == TSmtpSecurity::ssStartTlsRequired;
+    if (!startTlsOffered_) {
+        if (required)
+            throw EIdSMTPSecurityError(sfEncryptionRequired);
+        return;
+    }
+    if (SendCommand(CmdStartTls, AnyReply) != 220) {
+        if (required)
+            throw EIdSMTPSecurityError(sfEncryptionRequired, LastReplyLine());
+        startTlsRefusal_ = LastReplyLine();
+        return;
+    }
+    StartTLS(Host(), caFile_);
+    SayHello();
 }
 
 void TIdSMTP::ParseEhloAuthSchemes()
@@ -147,6 +207,7 @@ bool TIdSMTP::RunAuthentication()
 {
     bool ran = false;
     if (authenticationType_ == TAuthenticationType::atLogin) {
+        CheckLoginIsProtected();
         // The server's challenges ("Username:", "Password:") are not read:
         // the order of the two answers is fixed.
         SendCommand(CmdAuthLogin, 334);
@@ -161,7 +222,11 @@ bool TIdSMTP::RunAuthentication()
 void TIdSMTP::DeliverMessage(TIdMessage& message)
 {
     CheckAddresses(message);
+    // A delivery that cannot log in sends nothing at all.
+    if (authenticationType_ != TAuthenticationType::atNone)
+        CheckLoginIsProtected();
 
+    LimitWaits(timeLimits_.Command, timeLimits_.Command);
     // A delivery starts from a clean transaction, whatever the last one left;
     // a server that does not know RSET is no reason to stop.
     SendCommand(CmdRset, AnyReply);
@@ -174,27 +239,71 @@ void TIdSMTP::DeliverMessage(TIdMessage& message)
         for (const TIdEMailAddressItem& recipient : *list)
             SendCommand(Enveloped(CmdRcptTo, recipient.Address()), 250);
     }
+    LimitWaits(timeLimits_.Command, timeLimits_.DataInitiation);
     SendCommand(CmdData, 354);
 
     message.ExtraHeaders().WriteValue("X-Mailer", mailAgent_);
+    LimitWaits(timeLimits_.DataBlock, timeLimits_.DataTermination);
     WriteMessage(message);
     SendCommand(CmdEndOfData, 250);
+}
+
+// The password never goes out readable on the way, unless the user chose
+// plain text (ssNone) or the server is this computer, where nothing is on
+// the way. Without TLS the login stops before anything is sent.
+void TIdSMTP::CheckLoginIsProtected()
+{
+    if (security_ == TSmtpSecurity::ssNone || TLSActive() || !SocketHandle().IsOpen() || PeerIsLoopback())
+        return;
+    throw EIdSMTPSecurityError(sfPasswordUnprotected, startTlsRefusal_);
+}
+
+bool TIdSMTP::PeerIsLoopback()
+{
+    return IsLoopbackAddress(SocketHandle().PeerIP());
+}
+
+bool TIdSMTP::IsLoopbackAddress(std::string_view ip)
+{
+    // An IPv4 address mapped into IPv6 (RFC 4291, section 2.5.5.2) is that
+    // IPv4 address.
+    constexpr std::string_view MappedPrefix = "::ffff:";
+    if (ip.size() > MappedPrefix.size() && SameText(ip.substr(0, MappedPrefix.size()), MappedPrefix))
+        ip.remove_prefix(MappedPrefix.size());
+    if (ip == "::1")
+        return true;
+    // 127.0.0.0/8 (RFC 1122, section 3.2.1.3).
+    return TIdStack::IsDottedAddress(ip) && platform::ParseInteger(ip.substr(0, ip.find('.'))) == 127;
+}
+
+// Sets the limits for what follows (RFC 5321, section 4.5.3.2): each send
+// call, and each whole reply. A limit that runs out closes the connection
+// and raises EIdSocketError 10060.
+void TIdSMTP::LimitWaits(int sendLimit, int replyLimit)
+{
+    SetWriteTimeout(sendLimit);
+    SetReadTimeout(replyLimit);
 }
 
 void TIdSMTP::CloseConnection()
 {
     try {
+        LimitWaits(timeLimits_.Command, timeLimits_.Command);
         // RFC 5321, section 4.1.1.10 lets the client close without waiting
-        // for the reply to QUIT.
-        if (IsConnected())
+        // for the reply to QUIT. A socket whose connect ran out of time is
+        // still open but leads nowhere: a goodbye there would only wait out
+        // another limit.
+        if (connectionStands_ && IsConnected())
             SendLine(CmdQuit);
     } catch (...) {
         TIdMessageClient::CloseConnection();
         sessionAuthenticated_ = false;
+        connectionStands_ = false;
         throw;
     }
     TIdMessageClient::CloseConnection();
     sessionAuthenticated_ = false;
+    connectionStands_ = false;
 }
 
 void TIdSMTP::Assign(const TIdSMTP& source)
@@ -205,6 +314,9 @@ void TIdSMTP::Assign(const TIdSMTP& source)
     password_ = source.password_;
     SetPort(source.Port());
     userId_ = source.userId_;
+    security_ = source.security_;
+    caFile_ = source.caFile_;
+    timeLimits_ = source.timeLimits_;
 }
 
 } // namespace sendolin

@@ -17,38 +17,10 @@ namespace {
 using test::FakeServer;
 using test::SmtpResponder;
 
-// The base64 forms of the test's user name and password ("user", "secret"),
-// and the keys under which the fake server answers them: it looks replies up
-// by the first word of a line in upper case.
-constexpr const char* UserLine = "dXNlcg==";
-constexpr const char* PasswordLine = "c2VjcmV0";
-
-// A server that offers AUTH LOGIN and takes the test's credentials.
-SmtpResponder LoginServer(std::string ehloReply = "250-fake.test\r\n250-AUTH LOGIN PLAIN\r\n250 HELP")
-{
-    SmtpResponder responder;
-    responder.replies["EHLO"] = std::move(ehloReply);
-    responder.replies["AUTH"] = "334 VXNlcm5hbWU6";
-    responder.replies["DXNLCG=="] = "334 UGFzc3dvcmQ6";
-    responder.replies["C2VJCMV0"] = "235 2.7.0 Authentication successful";
-    return responder;
-}
-
-// The commands of a transcript: the message data between "Data" and the
-// end-of-data line is left out (there is none when "Data" was refused).
-std::vector<std::string> Commands(const std::vector<std::string>& lines)
-{
-    std::vector<std::string> commands;
-    for (auto at = lines.begin(); at != lines.end(); ++at) {
-        commands.push_back(*at);
-        if (*at != "Data")
-            continue;
-        const auto end = std::find(at, lines.end(), ".");
-        if (end != lines.end())
-            at = end - 1;
-    }
-    return commands;
-}
+using test::Commands;
+using test::LoginServer;
+using test::PasswordLine;
+using test::UserLine;
 
 // The message data of every delivery in a transcript, between "Data" and
 // the end-of-data line.

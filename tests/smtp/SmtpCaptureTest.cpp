@@ -4,8 +4,10 @@
 #include "smtp/IdSMTP.h"
 
 #include "CaptureServer.h"
+#include "OpensslCertificates.h"
 #include "mail/IdException.h"
 #include "mail/IdMessage.h"
+#include "net/IdTLSError.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "support/Python.h"
@@ -92,9 +94,9 @@ protected:
         message.SetContentType("text/plain");
     }
 
-    void Deliver(const test::CaptureServer& server)
+    void Deliver(const test::CaptureServer& server, const std::string& host = "127.0.0.1")
     {
-        smtp.SetHost("127.0.0.1");
+        smtp.SetHost(host);
         smtp.SetPort(server.Port());
         smtp.ConnectToHost();
         try {
@@ -173,6 +175,104 @@ TEST_F(CaptureServerTest, LoginWithAWrongPasswordFailsWithTheServersReply)
         EXPECT_TRUE(error.Message().starts_with("535 ")) << error.Message();
     }
     EXPECT_FALSE(platform::FileExists(server.File("1.eml")));
+}
+
+// Made once for the test program: the openssl command takes its time.
+const test::OpensslCertificates& Certificates()
+{
+    static const test::OpensslCertificates certificates;
+    return certificates;
+}
+
+// The options that make the server present the certificate.
+std::vector<std::string> Presenting(const test::OpensslCertificates::Pair& certificate,
+                                    std::initializer_list<std::string> more = {})
+{
+    std::vector<std::string> options = {"--tls-cert", certificate.certificateFile, "--tls-key", certificate.keyFile};
+    options.insert(options.end(), more);
+    return options;
+}
+
+class CaptureServerTlsTest : public CaptureServerTest {
+protected:
+    CaptureServerTlsTest()
+    {
+        smtp.SetCAFile(Certificates().CAFile());
+        smtp.SetUserId("anna");
+        smtp.SetPassword("geheim");
+    }
+
+    bool ArrivedInsideTls(const test::CaptureServer& server) const
+    {
+        return test::TempDir::Read(server.File("1.json")).find("\"tls\": true") != std::string::npos;
+    }
+};
+
+TEST_F(CaptureServerTlsTest, StartTlsWithLoginDeliversTheMessageIntact)
+{
+    message.SetBody({"Hallo Welt,", ".", ".versteckt", AnsiFromUtf8("Grüße")});
+    const std::string note = files.Write("notiz.txt", ".punkt\r\n.\r\nzeile\n");
+    message.Parts().AddAttachment(note);
+    test::CaptureServer server(Presenting(Certificates().Local(), {"--auth-login", "anna:geheim"}));
+    smtp.SetSecurity(TSmtpSecurity::ssStartTlsIfOffered);
+    smtp.SetAuthenticationType(TAuthenticationType::atLogin);
+
+    Deliver(server, "localhost");
+
+    EXPECT_TRUE(ArrivedInsideTls(server));
+    EXPECT_NE(test::TempDir::Read(server.File("1.json")).find("\"authenticated\": true"), std::string::npos);
+    const auto lines = SplitLines(test::RunPython(ReadBackScript, server.MailDir() + "\n" + note + "\n"));
+    EXPECT_EQ(Tagged(lines, "subject: "), std::vector<std::string>{"Grüße aus Köln"});
+    EXPECT_EQ(Tagged(lines, "body: "), (std::vector<std::string>{"Hallo Welt,", ".", ".versteckt", "Grüße"}));
+    const auto attachments = Tagged(lines, "attachment: ");
+    EXPECT_EQ(attachments.size(), 1u);
+    EXPECT_EQ(attachments, Tagged(lines, "original: "));
+}
+
+TEST_F(CaptureServerTlsTest, ACertificateForAnotherNameOrFromAnUnknownAuthorityStopsTheSend)
+{
+    struct Case {
+        const char* name;
+        const test::OpensslCertificates::Pair& certificate;
+        TIdTLSFailure failure;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"other name", Certificates().OtherName(), tfWrongHost,
+         "Das Zertifikat des Servers gilt nicht f\xFCr den Namen localhost."},
+        {"unknown authority", Certificates().Untrusted(), tfUntrustedIssuer,
+         "Das Zertifikat des Servers stammt nicht von einer vertrauensw\xFCrdigen Zertifizierungsstelle."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::CaptureServer server(Presenting(c.certificate, {"--auth-login", "anna:geheim"}));
+        smtp.SetSecurity(TSmtpSecurity::ssStartTlsIfOffered);
+        smtp.SetAuthenticationType(TAuthenticationType::atLogin);
+
+        try {
+            Deliver(server, "localhost");
+            FAIL() << "no error";
+        } catch (const EIdTLSError& error) {
+            EXPECT_EQ(error.Failure(), c.failure);
+            EXPECT_EQ(error.Message(), c.message);
+        }
+        EXPECT_FALSE(smtp.SocketHandle().IsOpen());
+        EXPECT_FALSE(platform::FileExists(server.File("1.eml")));
+    }
+}
+
+TEST_F(CaptureServerTlsTest, TlsFromTheFirstByteDeliversTheMessage)
+{
+    message.SetBody({"Hallo"});
+    test::CaptureServer server(Presenting(Certificates().Local(), {"--implicit-tls"}));
+    smtp.SetSecurity(TSmtpSecurity::ssImplicitTls);
+
+    Deliver(server, "localhost");
+
+    EXPECT_TRUE(ArrivedInsideTls(server));
+    const auto lines = SplitLines(test::RunPython(ReadBackScript, server.MailDir() + "\n"));
+    EXPECT_EQ(Tagged(lines, "subject: "), std::vector<std::string>{"Grüße aus Köln"});
+    EXPECT_EQ(Tagged(lines, "body: "), std::vector<std::string>{"Hallo"});
 }
 
 } // namespace

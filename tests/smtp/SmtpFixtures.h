@@ -5,6 +5,7 @@
 #include "smtp/IdMessageClient.h"
 #include "support/FakeServer.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -59,6 +60,39 @@ WriterTranscript RecordWriter(Write&& write)
     client.CloseConnection();
     transcript.received = server.Connections().at(0).received;
     return transcript;
+}
+
+// The base64 forms of the test's user name and password ("user", "secret"),
+// and the keys under which the fake server answers them: it looks replies up
+// by the first word of a line in upper case.
+inline constexpr const char* UserLine = "dXNlcg==";
+inline constexpr const char* PasswordLine = "c2VjcmV0";
+
+// A server that offers AUTH LOGIN and takes the test's credentials.
+inline SmtpResponder LoginServer(std::string ehloReply = "250-fake.test\r\n250-AUTH LOGIN PLAIN\r\n250 HELP")
+{
+    SmtpResponder responder;
+    responder.replies["EHLO"] = std::move(ehloReply);
+    responder.replies["AUTH"] = "334 VXNlcm5hbWU6";
+    responder.replies["DXNLCG=="] = "334 UGFzc3dvcmQ6";
+    responder.replies["C2VJCMV0"] = "235 2.7.0 Authentication successful";
+    return responder;
+}
+
+// The commands of a transcript: the message data between "Data" and the
+// end-of-data line is left out (there is none when "Data" was refused).
+inline std::vector<std::string> Commands(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> commands;
+    for (auto at = lines.begin(); at != lines.end(); ++at) {
+        commands.push_back(*at);
+        if (*at != "Data")
+            continue;
+        const auto end = std::find(at, lines.end(), ".");
+        if (end != lines.end())
+            at = end - 1;
+    }
+    return commands;
 }
 
 // The header block that the message generates with the given content type,
