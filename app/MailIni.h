@@ -10,6 +10,9 @@ constexpr const char* kServerPort = "ServerPort";
 constexpr const char* kServerUser = "ServerUser";
 constexpr const char* kServerPassword = "ServerPassword";
 constexpr const char* kSMTPAuthenticationType = "SMTPAuthenticationType";
+constexpr const char* kSecurity = "Security";
+constexpr const char* kCAFile = "CAFile";
+constexpr const char* kTimeout = "Timeout";
 
 constexpr const char* kEmail = "Email";
 constexpr const char* kPersonalEmailRead = "PersonalEmail";

@@ -12,6 +12,9 @@ struct TMailSettings {
     std::string ServerUser;
     std::string ServerPassword;  // plain; only Mail.ini holds it scrambled
     int SMTPAuthenticationType = 0;  // 0 none, 1 LOGIN, other values keep the client's setting
+    int Security = 1;                // 0 none, 1 STARTTLS when offered, 2 STARTTLS required, 3 TLS from the start
+    std::string CAFile;              // trusted certificates; empty: the system's
+    int Timeout = -1;                // seconds for every wait; 0 none; absent (-1): RFC 5321's limits
     std::string PersonalEmail;
     std::string SentObjects;
     std::string IniFileName;  // message defaults and saving on close

@@ -74,6 +74,9 @@ void TMessageEditor::ReadSmtpSettings()
     MailSettings.ServerPassword =
         ScramblePassword(ini.ReadString(ini::kSmtp, ini::kServerPassword, ini::kDefaultServerPassword));
     MailSettings.SMTPAuthenticationType = ini.ReadInteger(ini::kSmtp, ini::kSMTPAuthenticationType, 0);
+    MailSettings.Security = ini.ReadInteger(ini::kSmtp, ini::kSecurity, 1);
+    MailSettings.CAFile = ini.ReadString(ini::kSmtp, ini::kCAFile, "");
+    MailSettings.Timeout = ini.ReadInteger(ini::kSmtp, ini::kTimeout, -1);
     MailSettings.ServerPort = platform::StrToInt(ini.ReadString(ini::kSmtp, ini::kServerPort, ini::kDefaultServerPort));
 }
 

@@ -45,6 +45,20 @@ void CloseQuietly(TIdSMTP& smtp)
     }
 }
 
+// A stored value that names no mode counts as the default: STARTTLS when
+// the server offers it.
+TSmtpSecurity SecurityOf(int setting)
+{
+    return setting >= 0 && setting <= 3 ? static_cast<TSmtpSecurity>(setting) : TSmtpSecurity::ssStartTlsIfOffered;
+}
+
+// Without a setting the limits of RFC 5321 (section 4.5.3.2) hold; N > 0
+// seconds bound every wait alike, 0 leaves every wait unbounded.
+TSmtpTimeLimits TimeLimitsOf(int seconds)
+{
+    return seconds < 0 ? TSmtpTimeLimits::Rfc5321() : TSmtpTimeLimits::Uniform(seconds);
+}
+
 } // namespace
 
 void TMessageEditor::sendenClick()
@@ -121,6 +135,9 @@ void TMessageEditor::ConfigureClient()
     smtp.SetPassword(MailSettings.ServerPassword);
     smtp.SetHost(MailSettings.ServerName);
     smtp.SetPort(MailSettings.ServerPort);
+    smtp.SetSecurity(SecurityOf(MailSettings.Security));
+    smtp.SetCAFile(MailSettings.CAFile);
+    smtp.SetTimeLimits(TimeLimitsOf(MailSettings.Timeout));
 }
 
 void TMessageEditor::ShowStatus(const std::string& text)

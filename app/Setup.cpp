@@ -63,10 +63,13 @@ TfmSetup::TfmSetup(QWidget* parent, TUserDialogs& dialogs, std::string smtpIniFi
     SMTPServer = Named(new QLineEdit, "SMTPServer");
     SMTPPort = Named(new QLineEdit, "SMTPPort");
     cboAuthType = Named(new QComboBox, "cboAuthType");
+    cboSecurity = Named(new QComboBox, "cboSecurity");
     edtAccount = Named(new QLineEdit, "edtAccount");
     edtPassword = Named(new QLineEdit, "edtPassword");
     sentobjects = Named(new QLineEdit, "sentobjects");
     cboAuthType->addItems({QStringLiteral("None"), QStringLiteral("Simple Login")});
+    cboSecurity->addItems({QStringLiteral("Keine"), QStringLiteral("STARTTLS, wenn angeboten"),
+                           QStringLiteral("STARTTLS erforderlich"), QStringLiteral("SSL/TLS")});
     edtPassword->setEchoMode(QLineEdit::Password);
     auto* passwordStyle = new TPasswordStyle;
     passwordStyle->setParent(edtPassword);
@@ -89,14 +92,16 @@ TfmSetup::TfmSetup(QWidget* parent, TUserDialogs& dialogs, std::string smtpIniFi
     layout->addLayout(server, 0, 1);
     layout->addWidget(BuddyLabel(QStringLiteral("&Typ"), cboAuthType, "lblAuthenticationType"), 1, 0);
     layout->addWidget(cboAuthType, 1, 1);
-    layout->addWidget(BuddyLabel(QStringLiteral("&Kontoname"), edtAccount, "lbAccount"), 2, 0);
-    layout->addWidget(edtAccount, 2, 1);
-    layout->addWidget(BuddyLabel(QStringLiteral("&Passwort"), edtPassword, "lbPassword"), 3, 0);
-    layout->addWidget(edtPassword, 3, 1);
-    layout->addWidget(BuddyLabel(QStringLiteral("Gesendete Objekte"), sentobjects, "Label1"), 4, 0);
-    layout->addWidget(sentobjects, 4, 1);
-    layout->setRowStretch(5, 1);
-    layout->addWidget(buttons, 6, 0, 1, 2, Qt::AlignRight | Qt::AlignBottom);
+    layout->addWidget(BuddyLabel(QStringLiteral("&Verschlüsselung"), cboSecurity, "lblSecurity"), 2, 0);
+    layout->addWidget(cboSecurity, 2, 1);
+    layout->addWidget(BuddyLabel(QStringLiteral("&Kontoname"), edtAccount, "lbAccount"), 3, 0);
+    layout->addWidget(edtAccount, 3, 1);
+    layout->addWidget(BuddyLabel(QStringLiteral("&Passwort"), edtPassword, "lbPassword"), 4, 0);
+    layout->addWidget(edtPassword, 4, 1);
+    layout->addWidget(BuddyLabel(QStringLiteral("Gesendete Objekte"), sentobjects, "Label1"), 5, 0);
+    layout->addWidget(sentobjects, 5, 1);
+    layout->setRowStretch(6, 1);
+    layout->addWidget(buttons, 7, 0, 1, 2, Qt::AlignRight | Qt::AlignBottom);
 
     FormCreate();
 }
@@ -109,6 +114,8 @@ void TfmSetup::FormCreate()
     edtPassword->setText(ToQString(MailSettings.ServerPassword));
     const int type = MailSettings.SMTPAuthenticationType;
     cboAuthType->setCurrentIndex(type == 0 || type == 1 ? type : -1);
+    const int security = MailSettings.Security;
+    cboSecurity->setCurrentIndex(security >= 0 && security <= 3 ? security : 1);
     sentobjects->setText(ToQString(MailSettings.SentObjects));
 }
 
@@ -153,6 +160,10 @@ void TfmSetup::StoreSettings()
     const int type = cboAuthType->currentIndex();
     ini.WriteInteger(ini::kSmtp, ini::kSMTPAuthenticationType, type);
     MailSettings.SMTPAuthenticationType = type;
+
+    const int security = cboSecurity->currentIndex();
+    ini.WriteInteger(ini::kSmtp, ini::kSecurity, security);
+    MailSettings.Security = security;
 
     // Stored by the editor window when it closes.
     MailSettings.SentObjects = FromQString(sentobjects->text());

@@ -32,6 +32,7 @@ private:
     QLineEdit* SMTPServer;
     QLineEdit* SMTPPort;
     QComboBox* cboAuthType;
+    QComboBox* cboSecurity;
     QLineEdit* edtAccount;
     QLineEdit* edtPassword;
     QLineEdit* sentobjects;

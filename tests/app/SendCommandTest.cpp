@@ -192,6 +192,41 @@ private slots:
         QVERIFY(!Has(connections[2].lines, "auth LOGIN"));
     }
 
+    void theSecurityAndTimeSettingsReachTheClient_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<int>("security");
+        QTest::addColumn<int>("commandLimit");
+        QTest::newRow("absent") << "" << 1 << 300000;
+        QTest::newRow("none, no limit") << "Security=0\nTimeout=0\n" << 0 << -2;
+        QTest::newRow("TLS, 7 s") << "Security=3\nTimeout=7\n" << 3 << 7000;
+        QTest::newRow("unknown mode") << "Security=9\n" << 1 << 300000;
+    }
+    void theSecurityAndTimeSettingsReachTheClient()
+    {
+        QFETCH(QString, settings);
+        QFETCH(int, security);
+        QFETCH(int, commandLimit);
+        FakeServer server(SmtpResponder{});
+        Sending s(server.Port(), settings.toStdString() + "CAFile=/tmp/ca.pem\n");
+        s.Send();
+        TIdSMTP& smtp = s.editor->SMTP();
+        QCOMPARE(static_cast<int>(smtp.Security()), security);
+        QCOMPARE(smtp.CAFile(), std::string("/tmp/ca.pem"));
+        QCOMPARE(smtp.TimeLimits().Command <= 0 ? -2 : smtp.TimeLimits().Command, commandLimit);
+    }
+
+    void starttlsRequiredRefusesAServerWithoutIt()
+    {
+        FakeServer server(SmtpResponder{});
+        Sending s(server.Port(), "Security=2\n");
+        s.Send();
+        QCOMPARE(s.dialogs.Errors.size(), 1);
+        QVERIFY(s.dialogs.Errors.front().contains(QStringLiteral("STARTTLS")));
+        const std::vector<std::string> lines = server.Lines();
+        QVERIFY(std::none_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Mail from", 0) == 0; }));
+    }
+
     void twoSendsInARowCarryTheSameAttachments()
     {
         FakeServer server(SmtpResponder{});

@@ -64,6 +64,7 @@ private slots:
         QCOMPARE(s.Field<QLineEdit>("edtPassword")->text(), QStringLiteral("geheim"));
         QCOMPARE(s.Field<QLineEdit>("edtPassword")->echoMode(), QLineEdit::Password);
         QCOMPARE(s.Field<QComboBox>("cboAuthType")->currentText(), QStringLiteral("Simple Login"));
+        QCOMPARE(s.Field<QComboBox>("cboSecurity")->currentText(), QStringLiteral("STARTTLS, wenn angeboten"));
         QCOMPARE(s.Field<QLineEdit>("sentobjects")->text(), QStringLiteral("Gesendet"));
         delete s.dialog;
     }
@@ -73,14 +74,16 @@ private slots:
         QTest::addColumn<QString>("port");
         QTest::addColumn<int>("usedPort");
         QTest::addColumn<int>("authType");
-        QTest::newRow("587, simple login") << "587" << 587 << 1;
-        QTest::newRow("not a number, none") << "abc" << 110 << 0;
+        QTest::addColumn<int>("security");
+        QTest::newRow("587, simple login, STARTTLS required") << "587" << 587 << 1 << 2;
+        QTest::newRow("not a number, none, no encryption") << "abc" << 110 << 0 << 0;
     }
     void okStoresInTheFileAndInThisRun()
     {
         QFETCH(QString, port);
         QFETCH(int, usedPort);
         QFETCH(int, authType);
+        QFETCH(int, security);
         OpenSetup s;
         s.Open();
         s.Field<QLineEdit>("SMTPServer")->setText(QStringLiteral("neu.example"));
@@ -88,6 +91,7 @@ private slots:
         s.Field<QLineEdit>("edtAccount")->setText(QStringLiteral("du"));
         s.Field<QLineEdit>("edtPassword")->setText(QStringLiteral("Kennwort!"));
         s.Field<QComboBox>("cboAuthType")->setCurrentIndex(authType);
+        s.Field<QComboBox>("cboSecurity")->setCurrentIndex(security);
         s.Field<QLineEdit>("sentobjects")->setText(QStringLiteral("Ablage"));
         s.Ok();
         QVERIFY(s.dialog.isNull());  // closed and destroyed
@@ -96,11 +100,13 @@ private slots:
         QCOMPARE(s.Stored("ServerUser"), std::string("du"));
         QCOMPARE(s.Stored("ServerPassword"), ScramblePassword("Kennwort!"));
         QCOMPARE(s.Stored("SMTPAuthenticationType"), std::to_string(authType));
+        QCOMPARE(s.Stored("Security"), std::to_string(security));
         QCOMPARE(s.Stored("SentObjects"), std::string("<absent>"));
         QCOMPARE(MailSettings.ServerName, std::string("neu.example"));
         QCOMPARE(MailSettings.ServerPort, usedPort);
         QCOMPARE(MailSettings.ServerPassword, std::string("Kennwort!"));
         QCOMPARE(MailSettings.SMTPAuthenticationType, authType);
+        QCOMPARE(MailSettings.Security, security);
         QCOMPARE(MailSettings.SentObjects, std::string("Ablage"));
     }
 

@@ -48,6 +48,9 @@ private slots:
         QCOMPARE(MailSettings.ServerUser, std::string("your_login"));
         QCOMPARE(MailSettings.ServerPassword, ScramblePassword("mein_kennwort"));
         QCOMPARE(MailSettings.SMTPAuthenticationType, 0);
+        QCOMPARE(MailSettings.Security, 1);
+        QCOMPARE(MailSettings.CAFile, std::string());
+        QCOMPARE(MailSettings.Timeout, -1);
         QCOMPARE(MailSettings.PersonalEmail, std::string("absender@example.com"));
         QCOMPARE(s.Fields().edtfrom, std::string("absender@example.com"));
         QCOMPARE(s.Fields().cboPriority, 2);
@@ -63,6 +66,7 @@ private slots:
         const std::string password = ScramblePassword("geheim");
         const std::string ini = "[SMTP]\nservername=mail.test\nServerPort=587\nserveruser=ich\n"
                                 "ServerPassword=" + password + "\nSmtpAuthenticationType=1\n"
+                                "security=3\ncafile=/etc/ssl/ca.pem\nTIMEOUT=20\n"
                                 "[email]\npersonalemail=ich@example.com\nREALNAME=Ich Selbst\n"
                                 "ReplyTo=antwort@example.com\n[OPTIONEN]\nsentobjects=Gesendet\n";
         Started s({}, ini.c_str());
@@ -71,6 +75,9 @@ private slots:
         QCOMPARE(MailSettings.ServerUser, std::string("ich"));
         QCOMPARE(MailSettings.ServerPassword, std::string("geheim"));
         QCOMPARE(MailSettings.SMTPAuthenticationType, 1);
+        QCOMPARE(MailSettings.Security, 3);
+        QCOMPARE(MailSettings.CAFile, std::string("/etc/ssl/ca.pem"));
+        QCOMPARE(MailSettings.Timeout, 20);
         QCOMPARE(MailSettings.SentObjects, std::string("Gesendet"));
         QCOMPARE(s.Fields().edtfrom, std::string("ich@example.com"));
         QCOMPARE(s.Fields().edtreal, std::string("Ich Selbst"));

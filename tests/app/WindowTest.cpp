@@ -242,6 +242,20 @@ private slots:
         w.window->close();
         QCOMPARE(TempDir::Read(w.folder.File("Mail.ini")), ini);  // closing after /sofort writes nothing
     }
+
+    void aServerThatNeverAnswersEndsInTheErrorBoxAfterTheTimeLimit()
+    {
+        FakeServer server({"W"});
+        const std::string ini = "[Smtp]\nServerName=127.0.0.1\nServerPort=" + std::to_string(server.Port()) +
+                                "\nTimeout=1\n";
+        Window w({}, ini.c_str());
+        w.Type("edtTo", QStringLiteral("du@example.com"));
+        w.Type("edtSubject", QStringLiteral("Betreff"));
+        w.Find<QAction>("Senden1")->trigger();
+        QCOMPARE(w.dialogs.Errors.size(), 1);
+        QVERIFY2(w.dialogs.Errors.front().startsWith(QStringLiteral("Socket-Fehler # 10060")),
+                 qPrintable(w.dialogs.Errors.front()));
+    }
 };
 
 static RegisterAppTest<WindowTest> registerWindow("Window");
