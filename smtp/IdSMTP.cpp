@@ -91,6 +91,10 @@ void CheckAddresses(const TIdMessage& message)
 TIdSMTP::TIdSMTP()
 {
     SetPort(25);
+    // The connection hands over whole command phases and message blocks
+    // itself; Nagle's algorithm would only hold back the last small block
+    // (the end-of-data line, say) until the server's delayed acknowledgement.
+    SetUseNagle(false);
 }
 
 void TIdSMTP::ConnectToHost()

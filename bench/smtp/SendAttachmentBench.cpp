@@ -3,10 +3,7 @@
 // process's peak memory, so that a script can show that the peak does not
 // grow with the attachment.
 //
-//   smtp_send_bench --port N --size-mib M [--host 127.0.0.1] [--no-nagle]
-//
-// --no-nagle switches the TCP no-delay option on (UseNagle false); by default
-// the client sends as the program does.
+//   smtp_send_bench --port N --size-mib M [--host 127.0.0.1]
 //
 // The attachment is made first, in pieces of 1 MiB, in the temporary folder,
 // and removed at the end. Output, one line:
@@ -72,7 +69,6 @@ int Run(int argc, char** argv)
     std::string host = "127.0.0.1";
     int port = 0;
     long long mebibytes = -1;
-    bool nagle = true;
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -82,13 +78,11 @@ int Run(int argc, char** argv)
             mebibytes = std::atoll(argv[++i]);
         else if (option == "--host" && hasValue)
             host = argv[++i];
-        else if (option == "--no-nagle")
-            nagle = false;
         else
             port = 0;
     }
     if (port <= 0 || mebibytes < 0) {
-        std::fprintf(stderr, "usage: %s --port N --size-mib M [--host 127.0.0.1] [--no-nagle]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s --port N --size-mib M [--host 127.0.0.1]\n", argv[0]);
         return 2;
     }
 
@@ -105,7 +99,6 @@ int Run(int argc, char** argv)
     smtp.SetHost(host);
     smtp.SetPort(port);
     smtp.SetRecvBufferSize(8192);
-    smtp.SetUseNagle(nagle);
     const long before = PeakRssKiB();
 
     const auto start = std::chrono::steady_clock::now();

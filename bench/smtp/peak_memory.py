@@ -7,11 +7,7 @@ and prints the peak resident set size of every run. The peak must not grow
 with the attachment: the writer codes it into a temporary file in 57-byte
 pieces and streams that file in pieces of 32 KiB.
 
-    bench/smtp/peak_memory.py [--build build] [--sizes 1 100] [--no-nagle]
-
-With Nagle's algorithm on (the client's default), the end-of-data line waits
-for the acknowledgement of the last body line, which loopback delays by about
-40 ms; --no-nagle shows the send time without that wait.
+    bench/smtp/peak_memory.py [--build build] [--sizes 1 100]
 """
 import argparse
 import os
@@ -25,7 +21,6 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(os.path.dirname(__file__), "..", "..", "build"))
     parser.add_argument("--sizes", type=int, nargs="+", default=[1, 100], help="attachment sizes in MiB")
-    parser.add_argument("--no-nagle", action="store_true", help="switch the TCP no-delay option on")
     args = parser.parse_args()
     sink_program = os.path.join(args.build, "bench", "SmtpSink", "smtp_sink")
     bench_program = os.path.join(args.build, "bench", "smtp", "smtp_send_bench")
@@ -37,8 +32,6 @@ def main():
         rows = []
         for size in args.sizes:
             command = [bench_program, "--port", str(port), "--size-mib", str(size)]
-            if args.no_nagle:
-                command.append("--no-nagle")
             if time_program:
                 command = [time_program, "-v"] + command
             run = subprocess.run(command, capture_output=True, text=True, check=True)
