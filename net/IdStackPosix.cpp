@@ -388,27 +388,17 @@ int TIdStackPosix::QueryPeer(TIdStackSocketHandle socket, std::string& ip, int& 
 
 std::string TIdStackPosix::ResolveName(const std::string& host)
 {
-    // A name with a NUL byte inside would be cut short by the C interface.
-    if (host.find('\0') != std::string::npos) {
-        Fail(Id_WSAHOST_NOT_FOUND);
-        CheckSocketResult(Id_SOCKET_ERROR);
-    }
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const int result = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
-    if (result != 0) {
-        Fail(WinsockErrorFromResolver(result, errno));
-        CheckSocketResult(Id_SOCKET_ERROR);
-    }
-    const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owner(found, &::freeaddrinfo);
-    const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-    return AddressToText(address->sin_addr.s_addr);
+    return Lookup(host, AF_INET).front();
 }
 
 std::vector<std::string> TIdStackPosix::ResolveAddresses(const std::string& host)
 {
+    return Lookup(host, AF_UNSPEC);
+}
+
+std::vector<std::string> TIdStackPosix::Lookup(const std::string& host, int family)
+{
+    // A name with a NUL byte inside would be cut short by the C interface.
     if (host.find('\0') != std::string::npos) {
         Fail(Id_WSAHOST_NOT_FOUND);
         CheckSocketResult(Id_SOCKET_ERROR);
@@ -417,7 +407,7 @@ std::vector<std::string> TIdStackPosix::ResolveAddresses(const std::string& host
     // the loopback one, and an address that cannot be reached fails fast
     // and hands over to the next one anyway.
     addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
+    hints.ai_family = family;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     const int result = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);

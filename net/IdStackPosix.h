@@ -36,6 +36,11 @@ public:
     std::vector<std::string> ResolveAddresses(const std::string& host) override;
     std::string LocalHostName() override;
     int LastSocketError() override;
+
+private:
+    // Every address of the name in the family (AF_INET, or AF_UNSPEC for
+    // both), in the resolver's order, each once.
+    std::vector<std::string> Lookup(const std::string& host, int family);
 };
 
 } // namespace sendolin
