@@ -4,6 +4,7 @@
 #include "app/QtText.h"
 #include "app/Setup.h"
 #include "app/UserDialogs.h"
+#include "app/WidgetNames.h"
 #include "mail/IdAttachment.h"
 #include "mail/IdMessage.h"
 
@@ -31,20 +32,6 @@
 namespace sendolin {
 
 namespace {
-
-template <class Widget>
-Widget* Named(Widget* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-QLabel* BuddyLabel(const QString& caption, QWidget* buddy, const char* name)
-{
-    auto* label = Named(new QLabel(caption), name);
-    label->setBuddy(buddy);
-    return label;
-}
 
 QWidget* Page(const char* name, QLayout* layout)
 {

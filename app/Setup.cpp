@@ -5,6 +5,7 @@
 #include "app/Mtools.h"
 #include "app/QtText.h"
 #include "app/UserDialogs.h"
+#include "app/WidgetNames.h"
 #include "platform/Convert.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
@@ -35,21 +36,6 @@ public:
 
 // A port text that is not a whole number makes this run use 110.
 constexpr int kPortWhenNotANumber = 110;
-
-QLabel* BuddyLabel(const QString& caption, QWidget* buddy, const char* name)
-{
-    auto* label = new QLabel(caption);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setBuddy(buddy);
-    return label;
-}
-
-template <class Widget>
-Widget* Named(Widget* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 } // namespace
 
