@@ -6,7 +6,7 @@ sender in turn, one message with an attachment of random bytes for every size
 (after one warm-up run, --runs times each), then a message of about 1 KiB
 without attachment (--small-runs times each). For every run it takes the wall
 time, the CPU time (user + system) and the peak resident memory of the
-sender's process, and it checks that the sink received the message whole
+sender's process (the peak from the warm-up run), and it checks that the sink received the message whole
 (counted after its end-of-data line, with at least the bytes the base64 form
 of the attachment needs). It prints the medians and Sendolin's ratio to each
 peer: peer time / Sendolin time, from this same run.
@@ -49,26 +49,31 @@ class Sink:
         return False
 
 
-def measure(command, stdin_path, env, workdir):
-    """Runs command once under /usr/bin/time; returns (wall seconds, CPU
-    seconds, peak KiB). The peak comes from time, whose own small process is
-    the one that starts the sender: a child forked from this Python process
-    would carry Python's memory into the figure. Wall and CPU time are taken
-    here, finer than time reports them."""
-    figures = os.path.join(workdir, "time.out")
+def measure(command, stdin_path, env):
+    """Runs command once; returns (wall seconds, CPU seconds). CPU time is the
+    child's own: it starts at zero when the child is made."""
     with open(stdin_path, "rb") as stdin:
         start = time.perf_counter()
-        process = subprocess.Popen(["/usr/bin/time", "-o", figures, "-f", "%M"] + command, stdin=stdin,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env)
+        process = subprocess.Popen(command, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env)
         error = process.stderr.read()
         _, status, usage = os.wait4(process.pid, 0)
         wall = time.perf_counter() - start
     process.stderr.close()
     if os.waitstatus_to_exitcode(status) != 0:
         raise RuntimeError(f"{command[0]} failed: {error.decode(errors='replace').strip()}")
+    return wall, usage.ru_utime + usage.ru_stime
+
+
+def peak_memory(command, stdin_path, env, workdir):
+    """Runs command once under /usr/bin/time and returns its peak resident
+    memory in KiB. The peak of a child made by this Python process would
+    carry Python's own memory; time's small process makes the sender."""
+    figures = os.path.join(workdir, "time.out")
+    with open(stdin_path, "rb") as stdin:
+        subprocess.run(["/usr/bin/time", "-o", figures, "-f", "%M"] + command, stdin=stdin,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env, check=True)
     with open(figures) as f:
-        peak = int(f.read().split()[-1])
-    return wall, usage.ru_utime + usage.ru_stime, peak
+        return int(f.read().split()[-1])
 
 
 class Senders:
@@ -124,15 +129,16 @@ def run_batch(sink_program, senders, sender, attachment, runs, expected_bytes):
     with Sink(sink_program, senders.workdir) as sink:
         senders.configure(sink.port)
         command, stdin = senders.command(sender, attachment)
-        measure(command, stdin, senders.env, senders.workdir)
-        samples = [measure(command, stdin, senders.env, senders.workdir) for _ in range(runs)]
+        # The warm-up run measures the peak memory.
+        peak = peak_memory(command, stdin, senders.env, senders.workdir)
+        samples = [measure(command, stdin, senders.env) for _ in range(runs)]
     sent = runs + 1
     counts = sink.counts
     whole = counts["messages"] == sent and counts["data_bytes"] >= sent * expected_bytes
     if not whole:
         raise RuntimeError(f"{sender}: the sink counted {counts} for {sent} messages of at least "
                            f"{expected_bytes} bytes each")
-    return tuple(statistics.median(sample[i] for sample in samples) for i in range(3))
+    return statistics.median(wall for wall, _ in samples), statistics.median(cpu for _, cpu in samples), peak
 
 
 def main():
