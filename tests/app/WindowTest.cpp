@@ -10,6 +10,8 @@
 #include "support/FakeServer.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -255,6 +257,23 @@ private slots:
         QCOMPARE(w.dialogs.Errors.size(), 1);
         QVERIFY2(w.dialogs.Errors.front().startsWith(QStringLiteral("Socket-Fehler # 10060")),
                  qPrintable(w.dialogs.Errors.front()));
+    }
+
+    void afterAnIniStartTheSetupDialogStillWritesBesideTheProgram()
+    {
+        TempDir other;
+        const std::string otherIni = other.Write("Other.ini", "[Email]\nPersonalEmail=ich@example.com\n");
+        Window w({"/INI:" + otherIni});
+        QTimer::singleShot(0, [] {
+            QWidget* setup = QApplication::activeModalWidget();
+            QVERIFY(setup != nullptr);
+            setup->findChild<QLineEdit*>(QStringLiteral("SMTPServer"))->setText(QStringLiteral("neu.example"));
+            setup->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+        });
+        w.Find<QAction>("Optionen1")->trigger();
+        QCOMPARE(platform::TIniFile(w.folder.File("Mail.ini")).ReadString("Smtp", "ServerName", ""),
+                 std::string("neu.example"));
+        QCOMPARE(TempDir::Read(otherIni), std::string("[Email]\nPersonalEmail=ich@example.com\n"));
     }
 };
 
