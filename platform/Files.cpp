@@ -48,6 +48,20 @@ bool WriteAll(int fd, const char* data, size_t size)
     return true;
 }
 
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 } // namespace
 
 std::string FileSystemPath(std::string_view ansiPath)
@@ -98,6 +112,26 @@ void AppendToFile(std::string_view path, std::string_view bytes)
         throw EInOutError(errno);
     if (::close(file.release()) != 0)
         throw EInOutError(errno);
+}
+
+bool ReplaceFileContent(const std::string& path, std::string_view content, unsigned mode)
+{
+    std::string temporary;
+    try {
+        temporary = CreateUniqueFile(FolderOf(path), "." + BaseNameOf(path) + ".");
+    } catch (const EFCreateError&) {
+        return false;
+    }
+    const std::string systemTemporary = FileSystemPath(temporary);
+    FileDescriptor file(::open(systemTemporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    bool ok = file.get() >= 0 && WriteAll(file.get(), content.data(), content.size()) &&
+              ::fchmod(file.get(), static_cast<mode_t>(mode)) == 0 && ::fsync(file.get()) == 0;
+    if (file.get() >= 0)
+        ok = ::close(file.release()) == 0 && ok;
+    ok = ok && ::rename(systemTemporary.c_str(), FileSystemPath(path).c_str()) == 0;
+    if (!ok)
+        ::unlink(systemTemporary.c_str());
+    return ok;
 }
 
 void RemoveFile(std::string_view path)

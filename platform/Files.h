@@ -22,6 +22,11 @@ void CreateEmptyFile(std::string_view path);
 // be written.
 void AppendToFile(std::string_view path, std::string_view bytes);
 
+// Writes content to a new file beside path, with the given permissions, and
+// renames it over path: a reader sees the old content or the new, and a
+// failure leaves the old file untouched. False when anything fails.
+bool ReplaceFileContent(const std::string& path, std::string_view content, unsigned mode);
+
 // Removes a file; a missing file is no error.
 void RemoveFile(std::string_view path);
 

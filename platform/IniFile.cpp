@@ -5,11 +5,8 @@
 #include "platform/Files.h"
 #include "platform/Text.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace sendolin::platform {
@@ -55,51 +52,6 @@ std::optional<std::pair<std::string_view, std::string_view>> EntryOf(std::string
     if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '[' || equals == std::string_view::npos)
         return std::nullopt;
     return std::pair{Trim(trimmed.substr(0, equals)), Trim(trimmed.substr(equals + 1))};
-}
-
-std::string FolderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Writes content to a new file beside path and renames it over path, keeping
-// the old file's permissions. The old file is untouched unless all succeeds.
-bool ReplaceFile(const std::string& path, std::string_view content, mode_t mode)
-{
-    std::string temporary;
-    try {
-        temporary = CreateUniqueFile(FolderOf(path), "." + BaseNameOf(path) + ".");
-    } catch (const EFCreateError&) {
-        return false;
-    }
-    const std::string systemTemporary = FileSystemPath(temporary);
-    const int fd = ::open(systemTemporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    bool ok = fd >= 0;
-    size_t written = 0;
-    while (ok && written < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            written += static_cast<size_t>(n);
-    }
-    ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    if (fd >= 0)
-        ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(systemTemporary.c_str(), FileSystemPath(path).c_str()) == 0;
-    if (!ok)
-        ::unlink(systemTemporary.c_str());
-    return ok;
 }
 
 } // namespace
@@ -194,7 +146,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
         result += newline;
     }
 
-    if (!ReplaceFile(fileName_, result, exists ? (info.st_mode & 07777) : 0644))
+    if (!ReplaceFileContent(fileName_, result, exists ? (info.st_mode & 07777) : 0644))
         throw EIniFileError(fileName_);
 }
 
