@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
 
-#include "mail/IdGlobal.h"
+#include "mail/TextUtil.h"
 #include "platform/CodePage.h"
 
 #include <string_view>
@@ -23,9 +23,9 @@ std::string TextValue(std::string_view rest)
 
 } // namespace
 
-TCommandLine ParseCommandLine(const std::vector<std::string>& arguments)
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
 {
-    TCommandLine result;
+    CommandLine result;
     for (const std::string& argument : arguments) {
         const std::string_view arg = argument;
         auto rest = [&](std::string_view prefix) { return arg.substr(prefix.size()); };

@@ -10,7 +10,7 @@ namespace sendolin {
 
 // What the arguments ask for. Options may repeat: the last occurrence
 // counts, except "/A:", where each names one more attachment.
-struct TCommandLine {
+struct CommandLine {
     std::optional<std::string> Email;    // /E:  sender address
     std::optional<std::string> Name;     // /N:  display name
     std::optional<std::string> ReplyTo;  // /R:
@@ -29,7 +29,7 @@ struct TCommandLine {
 // Examines every argument (the program name excluded) against the options;
 // an argument that matches none is ignored. Text options are cut to 100
 // characters, file paths are taken whole.
-TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // One German line per option, for "/?".
 std::string CommandLineHelp();

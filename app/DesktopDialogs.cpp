@@ -20,19 +20,19 @@ QWidget* ActiveWindow()
 
 } // namespace
 
-bool TDesktopDialogs::Confirm(const std::string& question)
+bool DesktopDialogs::Confirm(const std::string& question)
 {
     return QMessageBox::question(ActiveWindow(), QStringLiteral("Sendolin"), ToQString(question),
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
-void TDesktopDialogs::ShowError(const std::string& message)
+void DesktopDialogs::ShowError(const std::string& message)
 {
     QMessageBox::critical(ActiveWindow(), QStringLiteral("Sendolin"), ToQString(ErrorBoxText(message)),
                           QMessageBox::Ok);
 }
 
-std::optional<std::string> TDesktopDialogs::ChooseAttachment()
+std::optional<std::string> DesktopDialogs::ChooseAttachment()
 {
     const QString allFiles = QStringLiteral("alle Dateien (*)");
     QString selectedFilter = allFiles;

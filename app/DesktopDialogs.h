@@ -8,7 +8,7 @@
 
 namespace sendolin {
 
-class TDesktopDialogs : public TUserDialogs {
+class DesktopDialogs : public UserDialogs {
 public:
     bool Confirm(const std::string& question) override;
     void ShowError(const std::string& message) override;

@@ -2,6 +2,6 @@
 
 namespace sendolin {
 
-TMailSettings MailSettings;
+Settings MailSettings;
 
 } // namespace sendolin

@@ -6,7 +6,7 @@
 
 namespace sendolin {
 
-struct TMailSettings {
+struct Settings {
     std::string ServerName;
     int ServerPort = 25;
     std::string ServerUser;
@@ -21,6 +21,6 @@ struct TMailSettings {
     std::string LogFileName;  // Email.log beside the program
 };
 
-extern TMailSettings MailSettings;
+extern Settings MailSettings;
 
 } // namespace sendolin

@@ -4,14 +4,14 @@
 #include "app/MailSettings.h"
 #include "app/Mtools.h"
 #include "app/UserDialogs.h"
-#include "mail/IdMessage.h"
+#include "mail/Message.h"
 #include "platform/CodePage.h"
 #include "platform/Convert.h"
-#include "platform/Exception.h"
+#include "platform/PlatformErrors.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "platform/RegionalFormats.h"
-#include "smtp/IdSMTP.h"
+#include "smtp/SmtpClient.h"
 
 namespace sendolin {
 
@@ -27,30 +27,30 @@ std::string UserFileText(const std::string& path)
 
 } // namespace
 
-TMessageEditor::TMessageEditor(TStartup startup, TUserDialogs& dialogs)
+Composer::Composer(Startup startup, UserDialogs& dialogs)
     : startup_(std::move(startup)),
       dialogs_(dialogs),
-      IdMsgSend_(std::make_unique<TIdMessage>()),
-      SMTP_(std::make_unique<TIdSMTP>())
+      IdMsgSend_(std::make_unique<Message>()),
+      SMTP_(std::make_unique<SmtpClient>())
 {
     IdMsgSend_->SetContentType("text/plain");
     SMTP_->SetRecvBufferSize(kReceiveBufferSize);
 }
 
-TMessageEditor::~TMessageEditor() = default;
+Composer::~Composer() = default;
 
-void TMessageEditor::FormCreate()
+void Composer::FormCreate()
 {
     fields_.cboPriority = static_cast<int>(IdMsgSend_->Priority());
 
-    MailSettings = TMailSettings{};
+    MailSettings = Settings{};
     MailSettings.IniFileName = startup_.ProgramFolder + "/Mail.ini";
     RunGuarded(dialogs_, [this] { ReadSmtpSettings(); });
 
     SendImmediately_ = false;
     MailSettings.LogFileName = startup_.ProgramFolder + "/Email.log";
 
-    const TCommandLine options = ParseCommandLine(startup_.Arguments);
+    const CommandLine options = ParseCommandLine(startup_.Arguments);
     ApplyCommandLine(options);
 
     senderDataLoaded_ = RunGuarded(dialogs_, [this] { LoadMessageDefaults(MailSettings.IniFileName); });
@@ -66,9 +66,9 @@ void TMessageEditor::FormCreate()
 }
 
 // The SMTP settings always come from the Mail.ini beside the program.
-void TMessageEditor::ReadSmtpSettings()
+void Composer::ReadSmtpSettings()
 {
-    const platform::TIniFile ini(MailSettings.IniFileName);
+    const platform::IniFile ini(MailSettings.IniFileName);
     MailSettings.ServerName = ini.ReadString(ini::kSmtp, ini::kServerName, ini::kDefaultServerName);
     MailSettings.ServerUser = ini.ReadString(ini::kSmtp, ini::kServerUser, ini::kDefaultServerUser);
     MailSettings.ServerPassword =
@@ -81,7 +81,7 @@ void TMessageEditor::ReadSmtpSettings()
 }
 
 // The options that act at once, before the message defaults are read.
-void TMessageEditor::ApplyCommandLine(const TCommandLine& options)
+void Composer::ApplyCommandLine(const CommandLine& options)
 {
     SendImmediately_ = options.SendImmediately;
     if (options.Subject)
@@ -103,9 +103,9 @@ void TMessageEditor::ApplyCommandLine(const TCommandLine& options)
             MailSettings.IniFileName = file;
 }
 
-void TMessageEditor::LoadMessageDefaults(const std::string& iniFileName)
+void Composer::LoadMessageDefaults(const std::string& iniFileName)
 {
-    const platform::TIniFile ini(iniFileName);
+    const platform::IniFile ini(iniFileName);
     MailSettings.PersonalEmail = ini.ReadString(ini::kEmail, ini::kPersonalEmailRead, ini::kDefaultPersonalEmail);
     fields_.edtfrom = MailSettings.PersonalEmail;
     fields_.edtreal = ini.ReadString(ini::kEmail, ini::kRealnameRead, "");
@@ -117,7 +117,7 @@ void TMessageEditor::LoadMessageDefaults(const std::string& iniFileName)
         fields_.Memo = UserFileText(message);
 }
 
-void TMessageEditor::ApplySubjectStamp(char kind)
+void Composer::ApplySubjectStamp(char kind)
 {
     const platform::DateTime now = platform::NowLocal();
     std::string stamp;
@@ -131,7 +131,7 @@ void TMessageEditor::ApplySubjectStamp(char kind)
 }
 
 // These win over the message defaults.
-void TMessageEditor::ApplyLateOptions(const TCommandLine& options)
+void Composer::ApplyLateOptions(const CommandLine& options)
 {
     if (options.Email && !options.Email->empty()) {
         fields_.edtfrom = *options.Email;
@@ -149,12 +149,12 @@ void TMessageEditor::ApplyLateOptions(const TCommandLine& options)
         fields_.edtBCC = *options.BCC;
 }
 
-void TMessageEditor::edtfromExit()
+void Composer::edtfromExit()
 {
     MailSettings.PersonalEmail = fields_.edtfrom;
 }
 
-void TMessageEditor::FormClose()
+void Composer::FormClose()
 {
     // Sender fields that never received the stored data must not replace it.
     if (SendImmediately_ || !senderDataLoaded_)
@@ -162,9 +162,9 @@ void TMessageEditor::FormClose()
     RunGuarded(dialogs_, [this] { SaveSenderData(); });
 }
 
-void TMessageEditor::SaveSenderData()
+void Composer::SaveSenderData()
 {
-    platform::TIniFile ini(MailSettings.IniFileName);
+    platform::IniFile ini(MailSettings.IniFileName);
     ini.WriteString(ini::kOptionen, ini::kSentObjectsWritten, MailSettings.SentObjects);
     ini.WriteString(ini::kEmail, ini::kRealnameWritten, fields_.edtreal);
     ini.WriteString(ini::kEmail, ini::kPersonalEmailWritten, fields_.edtfrom);

@@ -1,6 +1,6 @@
 // The message editor's state and commands, with or without a window: start-up
 // from Mail.ini and the command line, the send command, and saving the
-// sender data. The window (TfrmMessageEditor) shows the fields; a run without
+// sender data. The window (EditorWindow) shows the fields; a run without
 // a display uses the editor alone.
 #pragma once
 
@@ -13,18 +13,18 @@
 
 namespace sendolin {
 
-class TIdMessage;
-class TIdSMTP;
-class TUserDialogs;
+class Message;
+class SmtpClient;
+class UserDialogs;
 
 // What the editor is started with.
-struct TStartup {
+struct Startup {
     std::string ProgramFolder;           // Mail.ini and Email.log lie here
     std::vector<std::string> Arguments;  // the command line without the program name, ANSI
 };
 
 // The contents of the window's fields, as ANSI text.
-struct TMessageFields {
+struct MessageDraft {
     std::string edtreal;   // display name
     std::string edtfrom;   // sender address
     std::string edtReply;  // reply-to addresses
@@ -38,14 +38,14 @@ struct TMessageFields {
 };
 
 // How the last send ended; without a display it becomes the exit status.
-enum class TSendOutcome { None, Delivered, Failed, NoRecipients, Declined };
+enum class SendOutcome { None, Delivered, Failed, NoRecipients, Declined };
 
-class TMessageEditor {
+class Composer {
 public:
-    TMessageEditor(TStartup startup, TUserDialogs& dialogs);
-    ~TMessageEditor();
-    TMessageEditor(const TMessageEditor&) = delete;
-    TMessageEditor& operator=(const TMessageEditor&) = delete;
+    Composer(Startup startup, UserDialogs& dialogs);
+    ~Composer();
+    Composer(const Composer&) = delete;
+    Composer& operator=(const Composer&) = delete;
 
     // The start-up sequence. Every step runs even when one before it failed;
     // each failure is shown on its own.
@@ -66,11 +66,11 @@ public:
 
     void edtfromExit();
 
-    TMessageFields& Fields() { return fields_; }
-    TIdMessage& IdMsgSend() { return *IdMsgSend_; }
-    TIdSMTP& SMTP() { return *SMTP_; }
+    MessageDraft& Fields() { return fields_; }
+    Message& IdMsgSend() { return *IdMsgSend_; }
+    SmtpClient& SMTP() { return *SMTP_; }
     bool SendImmediately() const { return SendImmediately_; }
-    TSendOutcome LastSendOutcome() const { return lastSendOutcome_; }
+    SendOutcome LastSendOutcome() const { return lastSendOutcome_; }
     const std::string& ProgramFolder() const { return startup_.ProgramFolder; }
 
     // Receives the two status texts of a send.
@@ -78,23 +78,23 @@ public:
 
 private:
     void ReadSmtpSettings();
-    void ApplyCommandLine(const TCommandLine& options);
+    void ApplyCommandLine(const CommandLine& options);
     void ApplySubjectStamp(char kind);
-    void ApplyLateOptions(const TCommandLine& options);
+    void ApplyLateOptions(const CommandLine& options);
     void SaveSenderData();
     void FillMessage(const std::string& recipients);
     void ConfigureClient();
     void ShowStatus(const std::string& text);
 
-    TStartup startup_;
-    TUserDialogs& dialogs_;
-    TMessageFields fields_;
-    std::unique_ptr<TIdMessage> IdMsgSend_;
-    std::unique_ptr<TIdSMTP> SMTP_;
+    Startup startup_;
+    UserDialogs& dialogs_;
+    MessageDraft fields_;
+    std::unique_ptr<Message> IdMsgSend_;
+    std::unique_ptr<SmtpClient> SMTP_;
     bool SendImmediately_ = false;
     bool senderDataLoaded_ = false;
     std::vector<std::string> missingFiles_;  // /A: and /B: files that do not exist
-    TSendOutcome lastSendOutcome_ = TSendOutcome::None;
+    SendOutcome lastSendOutcome_ = SendOutcome::None;
 };
 
 } // namespace sendolin

@@ -5,8 +5,8 @@
 #include "app/Setup.h"
 #include "app/UserDialogs.h"
 #include "app/WidgetNames.h"
-#include "mail/IdAttachment.h"
-#include "mail/IdMessage.h"
+#include "mail/Attachment.h"
+#include "mail/Message.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -42,7 +42,7 @@ QWidget* Page(const char* name, QLayout* layout)
 
 } // namespace
 
-TfrmMessageEditor::TfrmMessageEditor(TStartup startup, TUserDialogs& dialogs)
+EditorWindow::EditorWindow(Startup startup, UserDialogs& dialogs)
     : dialogs_(dialogs), editor_(std::move(startup), dialogs)
 {
     setObjectName(QStringLiteral("frmMessageEditor"));
@@ -67,9 +67,9 @@ TfrmMessageEditor::TfrmMessageEditor(TStartup startup, TUserDialogs& dialogs)
     RefreshAttachmentList();
 }
 
-TfrmMessageEditor::~TfrmMessageEditor() = default;
+EditorWindow::~EditorWindow() = default;
 
-void TfrmMessageEditor::createActions()
+void EditorWindow::createActions()
 {
     Senden1 = Named(new QAction(SendIcon(), QStringLiteral("&Senden"), this), "Senden1");
     Senden1->setShortcut(QKeySequence(Qt::ALT | Qt::Key_S));
@@ -89,7 +89,7 @@ void TfrmMessageEditor::createActions()
         connect(options, &QAction::triggered, this, [this] { RunGuarded(dialogs_, [this] { Optionen1Click(); }); });
 }
 
-void TfrmMessageEditor::createMenus()
+void EditorWindow::createMenus()
 {
     menuBar()->setObjectName(QStringLiteral("MainMenu1"));
     QMenu* datei = menuBar()->addMenu(QStringLiteral("&Datei"));
@@ -101,7 +101,7 @@ void TfrmMessageEditor::createMenus()
     extras->addAction(Optionen1);
 }
 
-void TfrmMessageEditor::createToolBar()
+void EditorWindow::createToolBar()
 {
     QToolBar* toolBar = Named(addToolBar(QStringLiteral("Werkzeuge")), "ToolBar1");
     toolBar->setMovable(false);
@@ -114,7 +114,7 @@ void TfrmMessageEditor::createToolBar()
     Named(toolBar->widgetForAction(optionenAction), "ToolButton3")->setMinimumWidth(70);
 }
 
-void TfrmMessageEditor::createCentralWidgets()
+void EditorWindow::createCentralWidgets()
 {
     // Sender, recipients and copies on the left, attachments on the right;
     // each label stands above its field.
@@ -227,7 +227,7 @@ void TfrmMessageEditor::createCentralWidgets()
     setCentralWidget(central);
 }
 
-void TfrmMessageEditor::createStatusBar()
+void EditorWindow::createStatusBar()
 {
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     statusPanel0 = Named(new QLabel(QStringLiteral("Sendolin 1.0")), "StatusPanel0");
@@ -237,9 +237,9 @@ void TfrmMessageEditor::createStatusBar()
     statusBar()->addWidget(statusPanel1, 1);
 }
 
-void TfrmMessageEditor::ShowFields()
+void EditorWindow::ShowFields()
 {
-    const TMessageFields& fields = editor_.Fields();
+    const MessageDraft& fields = editor_.Fields();
     edtreal->setText(ToQString(fields.edtreal));
     edtfrom->setText(ToQString(fields.edtfrom));
     edtReply->setText(ToQString(fields.edtReply));
@@ -252,9 +252,9 @@ void TfrmMessageEditor::ShowFields()
     Memo->setPlainText(ToQString(fields.Memo));
 }
 
-void TfrmMessageEditor::TakeFields()
+void EditorWindow::TakeFields()
 {
-    TMessageFields& fields = editor_.Fields();
+    MessageDraft& fields = editor_.Fields();
     fields.edtreal = FromQString(edtreal->text());
     fields.edtfrom = FromQString(edtfrom->text());
     fields.edtReply = FromQString(edtReply->text());
@@ -267,30 +267,30 @@ void TfrmMessageEditor::TakeFields()
     fields.Memo = FromQString(Memo->toPlainText());
 }
 
-void TfrmMessageEditor::sendenClick()
+void EditorWindow::sendenClick()
 {
     TakeFields();
     RunGuarded(dialogs_, [this] { editor_.sendenClick(); });
-    if (editor_.LastSendOutcome() == TSendOutcome::Declined) {
+    if (editor_.LastSendOutcome() == SendOutcome::Declined) {
         pnlTopleft->setCurrentIndex(1);  // "Empfänger"
         edtSubject->setFocus();
     }
 }
 
-void TfrmMessageEditor::RefreshAttachmentList()
+void EditorWindow::RefreshAttachmentList()
 {
     lvFiles->clear();
-    const TIdMessageParts& parts = editor_.IdMsgSend().Parts();
+    const MessageParts& parts = editor_.IdMsgSend().Parts();
     for (int i = 0; i < parts.Count(); ++i) {
-        const TIdMessagePart& part = parts[i];
-        const auto* attachment = dynamic_cast<const TIdAttachment*>(&part);
+        const MessagePart& part = parts[i];
+        const auto* attachment = dynamic_cast<const Attachment*>(&part);
         auto* item = new QTreeWidgetItem(lvFiles);
         item->setText(0, ToQString(attachment ? attachment->FileName() : part.ContentType()));
         item->setText(1, ToQString(part.ContentType()));
     }
 }
 
-void TfrmMessageEditor::btnAttachmentClick()
+void EditorWindow::btnAttachmentClick()
 {
     const auto file = dialogs_.ChooseAttachment();
     if (!file)
@@ -299,7 +299,7 @@ void TfrmMessageEditor::btnAttachmentClick()
     RefreshAttachmentList();
 }
 
-void TfrmMessageEditor::Button1Click()
+void EditorWindow::Button1Click()
 {
     QTreeWidgetItem* selected = lvFiles->currentItem();
     if (selected == nullptr || !selected->isSelected())
@@ -311,24 +311,24 @@ void TfrmMessageEditor::Button1Click()
     RefreshAttachmentList();
 }
 
-void TfrmMessageEditor::Optionen1Click()
+void EditorWindow::Optionen1Click()
 {
-    auto* setup = new TfmSetup(this, dialogs_, editor_.ProgramFolder() + "/Mail.ini");
+    auto* setup = new SettingsDialog(this, dialogs_, editor_.ProgramFolder() + "/Mail.ini");
     setup->exec();
 }
 
-void TfrmMessageEditor::Beenden1Click()
+void EditorWindow::Beenden1Click()
 {
     close();
 }
 
-void TfrmMessageEditor::edtfromExit()
+void EditorWindow::edtfromExit()
 {
     editor_.Fields().edtfrom = FromQString(edtfrom->text());
     editor_.edtfromExit();
 }
 
-bool TfrmMessageEditor::eventFilter(QObject* watched, QEvent* event)
+bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
 {
     // The focus leaving a sender field, not the window losing the focus to
     // a menu or a message box: those leave the field's edit unconfirmed.
@@ -340,23 +340,23 @@ bool TfrmMessageEditor::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TfrmMessageEditor::showEvent(QShowEvent* event)
+void EditorWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (!event->spontaneous() && editor_.SendImmediately())
         QTimer::singleShot(0, this, [this] { FormShow(); });
 }
 
-void TfrmMessageEditor::FormShow()
+void EditorWindow::FormShow()
 {
     TakeFields();
     RunGuarded(dialogs_, [this] { editor_.SendOnStart(); });
     // After a failure the window stays open, so the user can try again.
-    if (editor_.LastSendOutcome() != TSendOutcome::Failed)
+    if (editor_.LastSendOutcome() != SendOutcome::Failed)
         close();
 }
 
-void TfrmMessageEditor::closeEvent(QCloseEvent* event)
+void EditorWindow::closeEvent(QCloseEvent* event)
 {
     TakeFields();
     editor_.FormClose();

@@ -1,6 +1,6 @@
 // The editor window: every field of the one message being composed, the
 // attachment list, the body, the menu, the tool bar and the status bar. The
-// state and the commands behind it are the TMessageEditor it owns.
+// state and the commands behind it are the Composer it owns.
 #pragma once
 
 #include "app/MessageEditor.h"
@@ -19,12 +19,12 @@ class QTreeWidget;
 
 namespace sendolin {
 
-class TfrmMessageEditor : public QMainWindow {
+class EditorWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    TfrmMessageEditor(TStartup startup, TUserDialogs& dialogs);
-    ~TfrmMessageEditor() override;
+    EditorWindow(Startup startup, UserDialogs& dialogs);
+    ~EditorWindow() override;
 
     void sendenClick();
     void btnAttachmentClick();
@@ -34,7 +34,7 @@ public:
     void edtfromExit();
     void RefreshAttachmentList();
 
-    TMessageEditor& Editor() { return editor_; }
+    Composer& Editor() { return editor_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -52,8 +52,8 @@ private:
     void ShowFields();
     void TakeFields();
 
-    TUserDialogs& dialogs_;
-    TMessageEditor editor_;
+    UserDialogs& dialogs_;
+    Composer editor_;
 
     QAction* Senden1 = nullptr;
     QAction* sendenAction = nullptr;

@@ -4,12 +4,12 @@
 
 #include "app/MailSettings.h"
 #include "app/UserDialogs.h"
-#include "mail/IdGlobal.h"
-#include "mail/IdMessage.h"
-#include "platform/Exception.h"
+#include "mail/TextUtil.h"
+#include "mail/Message.h"
+#include "platform/PlatformErrors.h"
 #include "platform/Files.h"
 #include "platform/RegionalFormats.h"
-#include "smtp/IdSMTP.h"
+#include "smtp/SmtpClient.h"
 
 namespace sendolin {
 
@@ -37,7 +37,7 @@ std::vector<std::string> SplitLines(std::string_view text)
 // Closes the session in every case. A failure of the closing itself is
 // dropped: after a refusal the refusal is what the user must read, and after
 // a delivery the server has already accepted the message.
-void CloseQuietly(TIdSMTP& smtp)
+void CloseQuietly(SmtpClient& smtp)
 {
     try {
         smtp.CloseConnection();
@@ -47,45 +47,45 @@ void CloseQuietly(TIdSMTP& smtp)
 
 // A stored value that names no mode counts as the default: STARTTLS when
 // the server offers it.
-TSmtpSecurity SecurityOf(int setting)
+TlsMode SecurityOf(int setting)
 {
-    return setting >= 0 && setting <= 3 ? static_cast<TSmtpSecurity>(setting) : TSmtpSecurity::ssStartTlsIfOffered;
+    return setting >= 0 && setting <= 3 ? static_cast<TlsMode>(setting) : TlsMode::StartTlsIfOffered;
 }
 
 // Without a setting the limits of RFC 5321 (section 4.5.3.2) hold; N > 0
 // seconds bound every wait alike, 0 leaves every wait unbounded.
-TSmtpTimeLimits TimeLimitsOf(int seconds)
+SmtpTimeouts TimeLimitsOf(int seconds)
 {
-    return seconds < 0 ? TSmtpTimeLimits::Rfc5321() : TSmtpTimeLimits::Uniform(seconds);
+    return seconds < 0 ? SmtpTimeouts::Rfc5321() : SmtpTimeouts::Uniform(seconds);
 }
 
 } // namespace
 
-void TMessageEditor::sendenClick()
+void Composer::sendenClick()
 {
     if (Trim(fields_.edtSubject).empty() &&
         !dialogs_.Confirm("Wollen Sie wirklich keinen Betreff der E-mail eingeben?")) {
-        lastSendOutcome_ = TSendOutcome::Declined;
+        lastSendOutcome_ = SendOutcome::Declined;
         return;
     }
     SendMail(fields_.edtTo);
 }
 
-void TMessageEditor::SendOnStart()
+void Composer::SendOnStart()
 {
-    lastSendOutcome_ = TSendOutcome::Failed;
+    lastSendOutcome_ = SendOutcome::Failed;
     if (!missingFiles_.empty())
-        throw platform::EFOpenError(missingFiles_.front());
+        throw platform::FileOpenError(missingFiles_.front());
     sendenClick();
 }
 
-void TMessageEditor::SendMail(const std::string& recipients)
+void Composer::SendMail(const std::string& recipients)
 {
     if (Trim(recipients).empty()) {
-        lastSendOutcome_ = TSendOutcome::NoRecipients;
+        lastSendOutcome_ = SendOutcome::NoRecipients;
         return;
     }
-    lastSendOutcome_ = TSendOutcome::Failed;
+    lastSendOutcome_ = SendOutcome::Failed;
     ShowStatus(platform::LongTime(platform::NowLocal()) + ": Mail wird an " + recipients + " versendet");
 
     platform::AppendToFile(MailSettings.LogFileName, platform::ShortDateLongTime(platform::NowLocal()) + "\t" +
@@ -94,7 +94,7 @@ void TMessageEditor::SendMail(const std::string& recipients)
     FillMessage(recipients);
     ConfigureClient();
 
-    TIdSMTP& smtp = *SMTP_;
+    SmtpClient& smtp = *SMTP_;
     smtp.ConnectToHost();
     try {
         smtp.DeliverMessage(*IdMsgSend_);
@@ -104,33 +104,33 @@ void TMessageEditor::SendMail(const std::string& recipients)
     }
     CloseQuietly(smtp);
 
-    lastSendOutcome_ = TSendOutcome::Delivered;
+    lastSendOutcome_ = SendOutcome::Delivered;
     ShowStatus(platform::LongTime(platform::NowLocal()) + ": Mail ist an " + recipients + " versendet worden.");
 }
 
-void TMessageEditor::FillMessage(const std::string& recipients)
+void Composer::FillMessage(const std::string& recipients)
 {
-    TIdMessage& message = *IdMsgSend_;
+    Message& message = *IdMsgSend_;
     message.Body() = SplitLines(fields_.Memo);
     message.From().SetText(fields_.edtreal.empty() ? MailSettings.PersonalEmail
                                                    : fields_.edtreal + " <" + MailSettings.PersonalEmail + ">");
     message.Recipients().SetAddressesText(recipients);
     message.SetSubject(fields_.edtSubject);
-    message.SetPriority(static_cast<TIdMessagePriority>(fields_.cboPriority));
+    message.SetPriority(static_cast<Priority>(fields_.cboPriority));
     message.CCList().SetAddressesText(fields_.edtCC);
     message.BccList().SetAddressesText(fields_.edtBCC);
     message.ReplyTo().SetAddressesText(fields_.edtReply);
     message.ReceiptRecipient().SetText(fields_.chkReturnReciept ? message.From().Text() : std::string());
 }
 
-void TMessageEditor::ConfigureClient()
+void Composer::ConfigureClient()
 {
-    TIdSMTP& smtp = *SMTP_;
+    SmtpClient& smtp = *SMTP_;
     // Any other value keeps what the client had.
     if (MailSettings.SMTPAuthenticationType == 0)
-        smtp.SetAuthenticationType(TAuthenticationType::atNone);
+        smtp.SetAuthenticationType(AuthMethod::None);
     else if (MailSettings.SMTPAuthenticationType == 1)
-        smtp.SetAuthenticationType(TAuthenticationType::atLogin);
+        smtp.SetAuthenticationType(AuthMethod::Login);
     smtp.SetUserId(MailSettings.ServerUser);
     smtp.SetPassword(MailSettings.ServerPassword);
     smtp.SetHost(MailSettings.ServerName);
@@ -140,7 +140,7 @@ void TMessageEditor::ConfigureClient()
     smtp.SetTimeLimits(TimeLimitsOf(MailSettings.Timeout));
 }
 
-void TMessageEditor::ShowStatus(const std::string& text)
+void Composer::ShowStatus(const std::string& text)
 {
     if (OnStatus)
         OnStatus(text);

@@ -7,7 +7,7 @@
 #include "app/UserDialogs.h"
 #include "app/WidgetNames.h"
 #include "platform/Convert.h"
-#include "platform/Exception.h"
+#include "platform/PlatformErrors.h"
 #include "platform/IniFile.h"
 
 #include <QComboBox>
@@ -23,7 +23,7 @@ namespace sendolin {
 namespace {
 
 // Shows every character of the password as "*".
-class TPasswordStyle : public QProxyStyle {
+class PasswordStyle : public QProxyStyle {
 public:
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override
@@ -39,7 +39,7 @@ constexpr int kPortWhenNotANumber = 110;
 
 } // namespace
 
-TfmSetup::TfmSetup(QWidget* parent, TUserDialogs& dialogs, std::string smtpIniFile)
+SettingsDialog::SettingsDialog(QWidget* parent, UserDialogs& dialogs, std::string smtpIniFile)
     : QDialog(parent, Qt::Tool), dialogs_(dialogs), smtpIniFile_(std::move(smtpIniFile))
 {
     setObjectName(QStringLiteral("fmSetup"));
@@ -57,7 +57,7 @@ TfmSetup::TfmSetup(QWidget* parent, TUserDialogs& dialogs, std::string smtpIniFi
     cboSecurity->addItems({QStringLiteral("Keine"), QStringLiteral("STARTTLS, wenn angeboten"),
                            QStringLiteral("STARTTLS erforderlich"), QStringLiteral("SSL/TLS")});
     edtPassword->setEchoMode(QLineEdit::Password);
-    auto* passwordStyle = new TPasswordStyle;
+    auto* passwordStyle = new PasswordStyle;
     passwordStyle->setParent(edtPassword);
     edtPassword->setStyle(passwordStyle);
     SMTPServer->setMinimumWidth(155);
@@ -67,7 +67,7 @@ TfmSetup::TfmSetup(QWidget* parent, TUserDialogs& dialogs, std::string smtpIniFi
     auto* buttons = Named(new QDialogButtonBox(QDialogButtonBox::Ok), "buttons");
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
     ok->setObjectName(QStringLiteral("BitBtn1"));
-    connect(ok, &QPushButton::clicked, this, &TfmSetup::BitBtn1Click);
+    connect(ok, &QPushButton::clicked, this, &SettingsDialog::BitBtn1Click);
 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
@@ -92,7 +92,7 @@ TfmSetup::TfmSetup(QWidget* parent, TUserDialogs& dialogs, std::string smtpIniFi
     FormCreate();
 }
 
-void TfmSetup::FormCreate()
+void SettingsDialog::FormCreate()
 {
     SMTPServer->setText(ToQString(MailSettings.ServerName));
     SMTPPort->setText(QString::number(MailSettings.ServerPort));
@@ -105,7 +105,7 @@ void TfmSetup::FormCreate()
     sentobjects->setText(ToQString(MailSettings.SentObjects));
 }
 
-void TfmSetup::BitBtn1Click()
+void SettingsDialog::BitBtn1Click()
 {
     const std::string password = FromQString(edtPassword->text());
     if (!IsStorablePassword(password)) {
@@ -115,7 +115,7 @@ void TfmSetup::BitBtn1Click()
     }
     try {
         StoreSettings();
-    } catch (const platform::Exception& e) {
+    } catch (const Error& e) {
         dialogs_.ShowError(e.Message());
     }
     accept();
@@ -123,9 +123,9 @@ void TfmSetup::BitBtn1Click()
 
 // Each step writes the file first and then MailSettings, so a failed write
 // leaves the steps before it in effect and the others undone.
-void TfmSetup::StoreSettings()
+void SettingsDialog::StoreSettings()
 {
-    platform::TIniFile ini(smtpIniFile_);
+    platform::IniFile ini(smtpIniFile_);
 
     const std::string server = FromQString(SMTPServer->text());
     ini.WriteString(ini::kSmtp, ini::kServerName, server);

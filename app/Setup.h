@@ -11,15 +11,15 @@ class QLineEdit;
 
 namespace sendolin {
 
-class TUserDialogs;
+class UserDialogs;
 
-class TfmSetup : public QDialog {
+class SettingsDialog : public QDialog {
     Q_OBJECT
 
 public:
     // smtpIniFile is the Mail.ini beside the program: the SMTP settings are
     // always stored there, whatever file the message defaults came from.
-    TfmSetup(QWidget* parent, TUserDialogs& dialogs, std::string smtpIniFile);
+    SettingsDialog(QWidget* parent, UserDialogs& dialogs, std::string smtpIniFile);
 
     void BitBtn1Click();
 
@@ -27,7 +27,7 @@ private:
     void FormCreate();
     void StoreSettings();
 
-    TUserDialogs& dialogs_;
+    UserDialogs& dialogs_;
     std::string smtpIniFile_;
     QLineEdit* SMTPServer;
     QLineEdit* SMTPPort;

@@ -14,17 +14,17 @@ std::string ErrorBoxText(std::string_view message)
     return text;
 }
 
-bool TConsoleDialogs::Confirm(const std::string&)
+bool ConsoleDialogs::Confirm(const std::string&)
 {
     return true;
 }
 
-void TConsoleDialogs::ShowError(const std::string& message)
+void ConsoleDialogs::ShowError(const std::string& message)
 {
     std::fprintf(stderr, "%s\n", platform::AnsiToUtf8(ErrorBoxText(message)).c_str());
 }
 
-std::optional<std::string> TConsoleDialogs::ChooseAttachment()
+std::optional<std::string> ConsoleDialogs::ChooseAttachment()
 {
     return std::nullopt;
 }

@@ -15,9 +15,9 @@ namespace sendolin {
 // last character sorts after "." in byte order.
 std::string ErrorBoxText(std::string_view message);
 
-class TUserDialogs {
+class UserDialogs {
 public:
-    virtual ~TUserDialogs() = default;
+    virtual ~UserDialogs() = default;
 
     // A modal question with the buttons Yes and No; true only for Yes.
     virtual bool Confirm(const std::string& question) = 0;
@@ -31,7 +31,7 @@ public:
 
 // Without a display: every question counts as answered Yes and errors go to
 // standard error; nothing waits for a click.
-class TConsoleDialogs : public TUserDialogs {
+class ConsoleDialogs : public UserDialogs {
 public:
     bool Confirm(const std::string& question) override;
     void ShowError(const std::string& message) override;
@@ -41,7 +41,7 @@ public:
 // Runs an event handler; an error that leaves it is shown in the error box.
 // Returns false when there was one.
 template <class Handler>
-bool RunGuarded(TUserDialogs& dialogs, Handler&& handler)
+bool RunGuarded(UserDialogs& dialogs, Handler&& handler)
 {
     try {
         handler();

@@ -56,11 +56,11 @@ std::string ProgramFolder()
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-int ExitStatus(TSendOutcome outcome)
+int ExitStatus(SendOutcome outcome)
 {
     switch (outcome) {
-    case TSendOutcome::Delivered: return 0;
-    case TSendOutcome::NoRecipients:
+    case SendOutcome::Delivered: return 0;
+    case SendOutcome::NoRecipients:
         PrintLine(stderr, platform::AnsiFromUtf8("Es ist kein Empfänger angegeben; es wurde nichts gesendet."));
         return 2;
     default: return 1;
@@ -69,8 +69,8 @@ int ExitStatus(TSendOutcome outcome)
 
 int SendHeadless(const std::vector<std::string>& arguments, const std::string& folder)
 {
-    TConsoleDialogs dialogs;
-    TMessageEditor editor({platform::AnsiFromUtf8(folder), arguments}, dialogs);
+    ConsoleDialogs dialogs;
+    Composer editor({platform::AnsiFromUtf8(folder), arguments}, dialogs);
     editor.OnStatus = [](const std::string& text) { PrintLine(stdout, text); };
     editor.FormCreate();
     RunGuarded(dialogs, [&editor] { editor.SendOnStart(); });
@@ -96,7 +96,7 @@ int main(int argc, char** argv)
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i)
         arguments.push_back(platform::UserTextToAnsi(argv[i]));
-    const TCommandLine options = ParseCommandLine(arguments);
+    const CommandLine options = ParseCommandLine(arguments);
     const std::string folder = ProgramFolder();
 
     if (options.ShowHelp) {

@@ -16,8 +16,8 @@ int main(int argc, char** argv)
     for (const QString& argument : QApplication::arguments().mid(1))
         arguments.push_back(FromQString(argument));
 
-    TDesktopDialogs dialogs;
-    TfrmMessageEditor window({FromQString(QApplication::applicationDirPath()), arguments}, dialogs);
+    DesktopDialogs dialogs;
+    EditorWindow window({FromQString(QApplication::applicationDirPath()), arguments}, dialogs);
     window.show();
     return QApplication::exec();
 }

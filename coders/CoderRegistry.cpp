@@ -1,7 +1,7 @@
 #include "coders/CoderRegistry.h"
 
-#include "coders/IdBase64Encoder.h"
-#include "coders/IdQuotedPrintableEncoder.h"
+#include "coders/Base64Encoder.h"
+#include "coders/QuotedPrintableEncoder.h"
 
 namespace sendolin {
 
@@ -10,20 +10,20 @@ namespace {
 // The start-up registrations live here rather than in static objects of the
 // encoders' files: a static library drops object files that nothing refers
 // to, and their registrations with them.
-TIdCoderCollection& MakeRegistry()
+CoderTable& MakeRegistry()
 {
-    static TIdCoderCollection registry;
-    registry.RegisterCoder(MakeCoder<TIdBase64Encoder>, TIdCoderDirection::Encoder, 8, "base64", "");
-    registry.RegisterCoder(MakeCoder<TIdQuotedPrintableEncoder>, TIdCoderDirection::Encoder, 8,
+    static CoderTable registry;
+    registry.RegisterCoder(MakeCoder<Base64Encoder>, CoderDirection::Encoder, 8, "base64", "");
+    registry.RegisterCoder(MakeCoder<QuotedPrintableEncoder>, CoderDirection::Encoder, 8,
                            "quoted-printable", "");
     return registry;
 }
 
 } // namespace
 
-TIdCoderCollection& CoderRegistry()
+CoderTable& CoderRegistry()
 {
-    static TIdCoderCollection& registry = MakeRegistry();
+    static CoderTable& registry = MakeRegistry();
     return registry;
 }
 

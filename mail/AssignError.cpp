@@ -4,8 +4,8 @@
 
 namespace sendolin {
 
-EAssignError::EAssignError(std::string_view sourceClass, std::string_view targetClass)
-    : platform::Exception(std::string(sourceClass) + " kann nicht zu " + std::string(targetClass) +
+AssignError::AssignError(std::string_view sourceClass, std::string_view targetClass)
+    : Error(std::string(sourceClass) + " kann nicht zu " + std::string(targetClass) +
                           " zugewiesen werden.")
 {
 }

@@ -2,7 +2,7 @@
 // platform's object model reports it.
 #pragma once
 
-#include "platform/Exception.h"
+#include "platform/Error.h"
 
 #include <string_view>
 
@@ -10,9 +10,9 @@ namespace sendolin {
 
 // "TIdText kann nicht zu TIdAttachment zugewiesen werden.": the class of the
 // source first, then the class of the target.
-class EAssignError : public platform::Exception {
+class AssignError : public Error {
 public:
-    EAssignError(std::string_view sourceClass, std::string_view targetClass);
+    AssignError(std::string_view sourceClass, std::string_view targetClass);
 };
 
 } // namespace sendolin

@@ -2,7 +2,7 @@
 // fields, in which order, under which condition.
 
 #include "mail/HeaderEncoding.h"
-#include "mail/IdMessage.h"
+#include "mail/Message.h"
 #include "mail/MailDate.h"
 
 namespace sendolin {
@@ -40,10 +40,10 @@ std::string JoinNewsGroups(const std::vector<std::string>& groups)
 
 } // namespace
 
-TIdHeaderList TIdMessage::GenerateHeaderBlock() const
+HeaderFields Message::GenerateHeaderBlock() const
 {
     const HeaderCharset charset = ChooseHeaderCharset();
-    TIdHeaderList header;
+    HeaderFields header;
     // A field whose value comes out empty is left out by WriteValue.
     header.WriteValue("From", EncodeAddressItem(from_, charset));
     header.WriteValue("Subject", EncodeHeaderText(subject_, {}, charset));

@@ -239,7 +239,7 @@ std::string EncodeHeaderText(std::string_view text, std::string_view specials, c
     return out;
 }
 
-std::string EncodeAddressItem(const TIdEMailAddressItem& item, const HeaderCharset& charset)
+std::string EncodeAddressItem(const MailAddress& item, const HeaderCharset& charset)
 {
     const std::string& name = item.Name();
     if (name.empty())
@@ -265,7 +265,7 @@ std::string EncodeAddressItem(const TIdEMailAddressItem& item, const HeaderChars
     return nameText + " <" + item.Address() + ">";
 }
 
-std::string EncodeAddressList(const TIdEMailAddressList& list, const HeaderCharset& charset)
+std::string EncodeAddressList(const AddressList& list, const HeaderCharset& charset)
 {
     std::string out;
     for (int i = 0; i < list.Count(); ++i) {

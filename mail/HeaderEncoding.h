@@ -3,8 +3,8 @@
 // encoding follow the language of the user's locale.
 #pragma once
 
-#include "mail/IdEMailAddressItem.h"
-#include "mail/IdEMailAddressList.h"
+#include "mail/MailAddress.h"
+#include "mail/AddressList.h"
 
 #include <string>
 #include <string_view>
@@ -32,9 +32,9 @@ std::string EncodeHeaderText(std::string_view text, std::string_view specials, c
 
 // "\"Name\" <address>" for an ASCII name, encoded words for any other name,
 // the bare address when there is no name.
-std::string EncodeAddressItem(const TIdEMailAddressItem& item, const HeaderCharset& charset);
+std::string EncodeAddressItem(const MailAddress& item, const HeaderCharset& charset);
 
 // The items' header texts joined by ", "; empty text for an empty list.
-std::string EncodeAddressList(const TIdEMailAddressList& list, const HeaderCharset& charset);
+std::string EncodeAddressList(const AddressList& list, const HeaderCharset& charset);
 
 } // namespace sendolin

@@ -1,6 +1,6 @@
 #include "mail/MailDate.h"
 
-#include "mail/IdException.h"
+#include "mail/MailErrors.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +28,7 @@ int LocalUtcOffset()
 {
     const auto offset = platform::CurrentUtcOffsetMinutes();
     if (!offset)
-        throw EIdFailedToRetreiveTimeZoneInfo();
+        throw TimeZoneError();
     return *offset;
 }
 

@@ -1,6 +1,6 @@
 #include "net/SocketStack.h"
 
-#include "net/IdStackPosix.h"
+#include "net/PosixSocketApi.h"
 
 #include <memory>
 #include <mutex>
@@ -11,17 +11,17 @@ namespace sendolin {
 namespace {
 
 std::mutex stackMutex;
-std::unique_ptr<TIdStack> stack;
+std::unique_ptr<SocketApi> stack;
 long stackUsers = 0;
 
 } // namespace
 
-TIdStack* SocketStack() noexcept
+SocketApi* SocketStack() noexcept
 {
     return stack.get();
 }
 
-TIdStack& GStack()
+SocketApi& GStack()
 {
     if (!stack)
         throw std::logic_error("the socket stack is used while no network component exists");
@@ -32,7 +32,7 @@ void AcquireSocketStack()
 {
     const std::lock_guard lock(stackMutex);
     if (stackUsers == 0)
-        stack = std::make_unique<TIdStackPosix>();
+        stack = std::make_unique<PosixSocketApi>();
     ++stackUsers;
 }
 

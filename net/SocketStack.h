@@ -1,19 +1,19 @@
-// The process's one socket stack. It exists exactly while some TIdComponent
+// The process's one socket stack. It exists exactly while some NetComponent
 // lives: the first component creates it and the last one destroys it.
 #pragma once
 
-#include "net/IdStack.h"
+#include "net/SocketApi.h"
 
 namespace sendolin {
 
 // The stack, or nullptr while no component lives.
-TIdStack* SocketStack() noexcept;
+SocketApi* SocketStack() noexcept;
 
 // The stack; raises std::logic_error while no component lives, since using
 // the socket layer then is a programming error.
-TIdStack& GStack();
+SocketApi& GStack();
 
-// Called by TIdComponent's constructor and destructor.
+// Called by NetComponent's constructor and destructor.
 void AcquireSocketStack();
 void ReleaseSocketStack() noexcept;
 

@@ -1,6 +1,6 @@
 #include "platform/Convert.h"
 
-#include "platform/Exception.h"
+#include "platform/PlatformErrors.h"
 
 #include <charconv>
 #include <cstdint>
@@ -39,7 +39,7 @@ int StrToInt(std::string_view text)
 {
     if (const auto value = ParseInteger(text))
         return *value;
-    throw EConvertError(std::string(text));
+    throw ConvertError(std::string(text));
 }
 
 } // namespace sendolin::platform

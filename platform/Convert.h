@@ -11,7 +11,7 @@ namespace sendolin::platform {
 // hexadecimal after "0x" or "0X"; empty for any other text.
 std::optional<int> ParseInteger(std::string_view text);
 
-// As ParseInteger, but raises EConvertError for a text that is not a whole number.
+// As ParseInteger, but raises ConvertError for a text that is not a whole number.
 int StrToInt(std::string_view text);
 
 } // namespace sendolin::platform

@@ -1,7 +1,7 @@
 #include "platform/Files.h"
 
 #include "platform/CodePage.h"
-#include "platform/Exception.h"
+#include "platform/PlatformErrors.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -80,7 +80,7 @@ std::string ReadWholeFile(std::string_view path)
     FileDescriptor file(::open(FileSystemPath(path).c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info {};
     if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode))
-        throw EFOpenError(std::string(path));
+        throw FileOpenError(std::string(path));
     std::string content;
     char buffer[65536];
     for (;;) {
@@ -88,7 +88,7 @@ std::string ReadWholeFile(std::string_view path)
         if (count < 0) {
             if (errno == EINTR)
                 continue;
-            throw EReadError();
+            throw StreamReadError();
         }
         if (count == 0)
             return content;
@@ -100,18 +100,18 @@ void CreateEmptyFile(std::string_view path)
 {
     FileDescriptor file(::open(FileSystemPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (file.get() < 0)
-        throw EInOutError(errno);
+        throw InOutError(errno);
 }
 
 void AppendToFile(std::string_view path, std::string_view bytes)
 {
     FileDescriptor file(::open(FileSystemPath(path).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
     if (file.get() < 0)
-        throw EInOutError(errno);
+        throw InOutError(errno);
     if (!WriteAll(file.get(), bytes.data(), bytes.size()))
-        throw EInOutError(errno);
+        throw InOutError(errno);
     if (::close(file.release()) != 0)
-        throw EInOutError(errno);
+        throw InOutError(errno);
 }
 
 bool ReplaceFileContent(const std::string& path, std::string_view content, unsigned mode)
@@ -119,7 +119,7 @@ bool ReplaceFileContent(const std::string& path, std::string_view content, unsig
     std::string temporary;
     try {
         temporary = CreateUniqueFile(FolderOf(path), "." + BaseNameOf(path) + ".");
-    } catch (const EFCreateError&) {
+    } catch (const FileCreateError&) {
         return false;
     }
     const std::string systemTemporary = FileSystemPath(temporary);
@@ -159,7 +159,7 @@ std::string CreateUniqueFile(std::string_view folder, std::string_view prefix)
     name.push_back('\0');
     FileDescriptor file(::mkstemp(name.data()));
     if (file.get() < 0)
-        throw EFCreateError(ansiPattern);
+        throw FileCreateError(ansiPattern);
     return AnsiFromUtf8(std::string_view(name.data(), name.size() - 1));
 }
 

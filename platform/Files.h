@@ -11,14 +11,14 @@ std::string FileSystemPath(std::string_view ansiPath);
 
 bool FileExists(std::string_view path);
 
-// The whole content of a file; EFOpenError when it cannot be opened,
-// EReadError when reading fails.
+// The whole content of a file; FileOpenError when it cannot be opened,
+// StreamReadError when reading fails.
 std::string ReadWholeFile(std::string_view path);
 
-// Creates an empty file; EInOutError when that fails.
+// Creates an empty file; InOutError when that fails.
 void CreateEmptyFile(std::string_view path);
 
-// Appends bytes to an existing file; EInOutError when it is missing or cannot
+// Appends bytes to an existing file; InOutError when it is missing or cannot
 // be written.
 void AppendToFile(std::string_view path, std::string_view bytes);
 
@@ -34,7 +34,7 @@ void RemoveFile(std::string_view path);
 const std::string& TempFolder();
 
 // Creates a new, empty, uniquely named file whose name begins with prefix in
-// folder, and returns its path; EFCreateError when that fails.
+// folder, and returns its path; FileCreateError when that fails.
 std::string CreateUniqueFile(std::string_view folder, std::string_view prefix);
 
 } // namespace sendolin::platform

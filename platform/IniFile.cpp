@@ -1,7 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "platform/Convert.h"
-#include "platform/Exception.h"
+#include "platform/PlatformErrors.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
 
@@ -56,7 +56,7 @@ std::optional<std::pair<std::string_view, std::string_view>> EntryOf(std::string
 
 } // namespace
 
-std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const
+std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const
 {
     if (!FileExists(fileName_))
         return std::string(defaultValue);
@@ -74,26 +74,26 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
     return std::string(defaultValue);
 }
 
-int TIniFile::ReadInteger(std::string_view section, std::string_view key, int defaultValue) const
+int IniFile::ReadInteger(std::string_view section, std::string_view key, int defaultValue) const
 {
     return ParseInteger(ReadString(section, key, "")).value_or(defaultValue);
 }
 
-void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
 {
     const std::string systemPath = FileSystemPath(fileName_);
     struct stat info {};
     const bool exists = ::stat(systemPath.c_str(), &info) == 0;
     // A file without write permission is read-only, also for a privileged user.
     if (exists && (!S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0))
-        throw EIniFileError(fileName_);
+        throw IniFileError(fileName_);
 
     std::string content;
     if (exists) {
         try {
             content = ReadWholeFile(fileName_);
-        } catch (const Exception&) {
-            throw EIniFileError(fileName_);
+        } catch (const Error&) {
+            throw IniFileError(fileName_);
         }
     }
     const std::string_view newline = content.empty() || content.find("\r\n") != std::string::npos ? "\r\n" : "\n";
@@ -147,10 +147,10 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     }
 
     if (!ReplaceFileContent(fileName_, result, exists ? (info.st_mode & 07777) : 0644))
-        throw EIniFileError(fileName_);
+        throw IniFileError(fileName_);
 }
 
-void TIniFile::WriteInteger(std::string_view section, std::string_view key, int value)
+void IniFile::WriteInteger(std::string_view section, std::string_view key, int value)
 {
     WriteString(section, key, std::to_string(value));
 }

@@ -7,15 +7,15 @@
 
 namespace sendolin::platform {
 
-class TIniFile {
+class IniFile {
 public:
-    explicit TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
+    explicit IniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
     const std::string& FileName() const { return fileName_; }
 
     // The value of the key, trimmed of blanks; the default when the file, the
     // section or the key is absent. A file that is there but cannot be read
-    // raises EFOpenError rather than passing defaults off as its content.
+    // raises FileOpenError rather than passing defaults off as its content.
     std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
 
     // The value as a whole number (decimal, or hexadecimal after "0x"); the
@@ -26,7 +26,7 @@ public:
     // section at the end of the file, the file itself. Every other line stays
     // as it was. The file is replaced as a whole (a new file renamed over the
     // old one), so a failure leaves the old file intact; it raises
-    // EIniFileError.
+    // IniFileError.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, int value);
 

@@ -1,6 +1,6 @@
 #include "platform/Stream.h"
 
-#include "platform/Exception.h"
+#include "platform/PlatformErrors.h"
 #include "platform/Files.h"
 
 #include <algorithm>
@@ -18,7 +18,7 @@ constexpr size_t kWriteBlock = 256 * 1024;
 
 } // namespace
 
-TFileStream::TFileStream(std::string_view path, Mode mode)
+FileStream::FileStream(std::string_view path, Mode mode)
 {
     const std::string systemPath = FileSystemPath(path);
     if (mode == Mode::OpenRead) {
@@ -29,22 +29,22 @@ TFileStream::TFileStream(std::string_view path, Mode mode)
             fd_ = -1;
         }
         if (fd_ < 0)
-            throw EFOpenError(std::string(path));
+            throw FileOpenError(std::string(path));
     } else {
         fd_ = ::open(systemPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd_ < 0)
-            throw EFCreateError(std::string(path));
+            throw FileCreateError(std::string(path));
     }
 }
 
-TFileStream::~TFileStream()
+FileStream::~FileStream()
 {
     if (!pending_.empty())
         ::pwrite(fd_, pending_.data(), pending_.size(), position_ - static_cast<int64_t>(pending_.size()));
     ::close(fd_);
 }
 
-void TFileStream::Flush()
+void FileStream::Flush()
 {
     const char* data = pending_.data();
     size_t left = pending_.size();
@@ -54,7 +54,7 @@ void TFileStream::Flush()
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
-            throw EWriteError();
+            throw StreamWriteError();
         data += written;
         left -= static_cast<size_t>(written);
         at += written;
@@ -62,7 +62,7 @@ void TFileStream::Flush()
     pending_.clear();
 }
 
-int64_t TFileStream::Size()
+int64_t FileStream::Size()
 {
     Flush();
     struct stat info {};
@@ -71,18 +71,18 @@ int64_t TFileStream::Size()
     return info.st_size;
 }
 
-int64_t TFileStream::Position()
+int64_t FileStream::Position()
 {
     return position_;
 }
 
-void TFileStream::SetPosition(int64_t position)
+void FileStream::SetPosition(int64_t position)
 {
     Flush();
     position_ = position;
 }
 
-size_t TFileStream::Read(char* buffer, size_t count)
+size_t FileStream::Read(char* buffer, size_t count)
 {
     Flush();
     for (;;) {
@@ -90,13 +90,13 @@ size_t TFileStream::Read(char* buffer, size_t count)
         if (result < 0 && errno == EINTR)
             continue;
         if (result < 0)
-            throw EReadError();
+            throw StreamReadError();
         position_ += result;
         return static_cast<size_t>(result);
     }
 }
 
-void TFileStream::Write(const char* data, size_t count)
+void FileStream::Write(const char* data, size_t count)
 {
     if (pending_.capacity() < kWriteBlock)
         pending_.reserve(kWriteBlock);
@@ -106,7 +106,7 @@ void TFileStream::Write(const char* data, size_t count)
         Flush();
 }
 
-size_t TMemoryStream::Read(char* buffer, size_t count)
+size_t MemoryStream::Read(char* buffer, size_t count)
 {
     if (position_ >= Size())
         return 0;
@@ -116,7 +116,7 @@ size_t TMemoryStream::Read(char* buffer, size_t count)
     return available;
 }
 
-void TMemoryStream::Write(const char* data, size_t count)
+void MemoryStream::Write(const char* data, size_t count)
 {
     const auto end = static_cast<size_t>(position_) + count;
     if (bytes_.size() < end)

@@ -8,9 +8,9 @@
 
 namespace sendolin::platform {
 
-class TStream {
+class Stream {
 public:
-    virtual ~TStream() = default;
+    virtual ~Stream() = default;
 
     virtual int64_t Size() = 0;
     virtual int64_t Position() = 0;
@@ -20,7 +20,7 @@ public:
     // many bytes were read, 0 at the end.
     virtual size_t Read(char* buffer, size_t count) = 0;
 
-    // Writes all bytes at the position and advances it; EWriteError on failure.
+    // Writes all bytes at the position and advances it; StreamWriteError on failure.
     virtual void Write(const char* data, size_t count) = 0;
 
     void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
@@ -29,25 +29,25 @@ public:
 // A file opened for reading (others may read and write it meanwhile) or
 // created empty for writing and reading. Writes are gathered in a buffer of its own and
 // handed to the system in large blocks.
-class TFileStream : public TStream {
+class FileStream : public Stream {
 public:
     enum class Mode { OpenRead, Create };
 
-    // EFOpenError when a file to read cannot be opened, EFCreateError when a
+    // FileOpenError when a file to read cannot be opened, FileCreateError when a
     // file to write cannot be created.
-    TFileStream(std::string_view path, Mode mode);
-    ~TFileStream() override;
-    TFileStream(const TFileStream&) = delete;
-    TFileStream& operator=(const TFileStream&) = delete;
+    FileStream(std::string_view path, Mode mode);
+    ~FileStream() override;
+    FileStream(const FileStream&) = delete;
+    FileStream& operator=(const FileStream&) = delete;
 
     int64_t Size() override;
     int64_t Position() override;
     void SetPosition(int64_t position) override;
     size_t Read(char* buffer, size_t count) override;
     void Write(const char* data, size_t count) override;
-    using TStream::Write;
+    using Stream::Write;
 
-    // Hands the gathered bytes to the system; EWriteError on failure.
+    // Hands the gathered bytes to the system; StreamWriteError on failure.
     void Flush();
 
 private:
@@ -56,17 +56,17 @@ private:
     std::string pending_;  // written bytes not yet handed to the system
 };
 
-class TMemoryStream : public TStream {
+class MemoryStream : public Stream {
 public:
-    TMemoryStream() = default;
-    explicit TMemoryStream(std::string bytes) : bytes_(std::move(bytes)) {}
+    MemoryStream() = default;
+    explicit MemoryStream(std::string bytes) : bytes_(std::move(bytes)) {}
 
     int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
     int64_t Position() override { return position_; }
     void SetPosition(int64_t position) override { position_ = position; }
     size_t Read(char* buffer, size_t count) override;
     void Write(const char* data, size_t count) override;
-    using TStream::Write;
+    using Stream::Write;
 
     const std::string& Bytes() const { return bytes_; }
 

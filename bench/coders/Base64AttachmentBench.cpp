@@ -59,7 +59,7 @@ void AppendCoded(std::string& output, const std::string& result)
 
 void EncodeAttachment(std::string_view input, std::string& output)
 {
-    const auto coder = CoderRegistry().FindCoder("", "base64", TIdCoderDirection::Encoder).CreateCoder();
+    const auto coder = CoderRegistry().FindCoder("", "base64", CoderDirection::Encoder).CreateCoder();
     coder->SetAppendLineEnd(true);
     coder->SetDropNotifications(true);
     for (std::size_t at = 0; at < input.size(); at += PieceSize) {

@@ -1,4 +1,4 @@
-// Sends one message with an attachment of a given size through TIdSMTP to an
+// Sends one message with an attachment of a given size through SmtpClient to an
 // SMTP server (the sink of bench/SmtpSink) and reports the time and the
 // process's peak memory, so that a script can show that the peak does not
 // grow with the attachment.
@@ -9,11 +9,11 @@
 // and removed at the end. Output, one line:
 //   size_mib=<M> seconds=<s> mib_per_s=<r> peak_rss_kib=<k> peak_rss_before_send_kib=<k>
 
-#include "mail/IdGlobal.h"
-#include "mail/IdMessage.h"
+#include "mail/TextUtil.h"
+#include "mail/Message.h"
 #include "platform/Files.h"
 #include "platform/Stream.h"
-#include "smtp/IdSMTP.h"
+#include "smtp/SmtpClient.h"
 
 #include <chrono>
 #include <cstdio>
@@ -41,7 +41,7 @@ class AttachmentFile {
 public:
     explicit AttachmentFile(long long mebibytes) : path_(NewTempFileName())
     {
-        platform::TFileStream file(path_, platform::TFileStream::Mode::Create);
+        platform::FileStream file(path_, platform::FileStream::Mode::Create);
         std::string piece(1 << 20, '\0');
         std::mt19937_64 random(42);
         for (long long i = 0; i < mebibytes; ++i) {
@@ -87,7 +87,7 @@ int Run(int argc, char** argv)
     }
 
     const AttachmentFile attachment(mebibytes);
-    TIdMessage message;
+    Message message;
     message.From().SetText("Bench <bench@example.test>");
     message.Recipients().SetAddressesText("sink@example.test");
     message.SetSubject("Benchmark");
@@ -95,7 +95,7 @@ int Run(int argc, char** argv)
     message.SetBody({"Die Anlage folgt.", "."});
     message.Parts().AddAttachment(attachment.Path());
 
-    TIdSMTP smtp;
+    SmtpClient smtp;
     smtp.SetHost(host);
     smtp.SetPort(port);
     smtp.SetRecvBufferSize(8192);

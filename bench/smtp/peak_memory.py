@@ -2,7 +2,7 @@
 """Peak memory of sending a message with a large attachment.
 
 Starts the SMTP sink (bench/SmtpSink), sends one message with an attachment
-of each given size through TIdSMTP (smtp_send_bench) under /usr/bin/time -v
+of each given size through SmtpClient (smtp_send_bench) under /usr/bin/time -v
 and prints the peak resident set size of every run. The peak must not grow
 with the attachment: the writer codes it into a temporary file in 57-byte
 pieces and streams that file in pieces of 32 KiB.

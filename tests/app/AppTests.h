@@ -41,7 +41,7 @@ struct RegisterAppTest {
 };
 
 // Records every question and error and answers as told.
-class FakeDialogs : public TUserDialogs {
+class FakeDialogs : public UserDialogs {
 public:
     bool Confirm(const std::string& question) override
     {

@@ -11,7 +11,7 @@ class CommandLineTest : public QObject {
 private slots:
     void optionsMatchByPrefixWithoutRegardToCase()
     {
-        const TCommandLine c = ParseCommandLine({"/e: ich@example.com ", "/S:Betreff", "/n:Name", "/r:x@example.com",
+        const CommandLine c = ParseCommandLine({"/e: ich@example.com ", "/S:Betreff", "/n:Name", "/r:x@example.com",
                                                  "/t:a@example.com", "/cc:b@example.com", "/bcc:c@example.com",
                                                  "/SoFoRt", "/dd", "unbekannt", "/X:1"});
         QCOMPARE(*c.Email, std::string("ich@example.com"));
@@ -27,7 +27,7 @@ private slots:
 
     void theLastOccurrenceCountsExceptForAttachments()
     {
-        const TCommandLine c = ParseCommandLine({"/s:eins", "/A:a.txt", "/s:zwei", "/A:b.txt", "/DA", "/DQ"});
+        const CommandLine c = ParseCommandLine({"/s:eins", "/A:a.txt", "/s:zwei", "/A:b.txt", "/DA", "/DQ"});
         QCOMPARE(*c.Subject, std::string("zwei"));
         QCOMPARE(c.Attachments, (std::vector<std::string>{"a.txt", "b.txt"}));
         QCOMPARE(c.SubjectStamp, 'A');
@@ -37,7 +37,7 @@ private slots:
     {
         const std::string longText(150, 'x');
         const std::string longPath = "/tmp/" + std::string(140, 'p') + ".txt";
-        const TCommandLine c = ParseCommandLine({"/s:" + longText, "/N:" + longText, "/A:" + longPath,
+        const CommandLine c = ParseCommandLine({"/s:" + longText, "/N:" + longText, "/A:" + longPath,
                                                  "/B:" + longPath, "/INI:" + longPath, "/T:" + longText});
         QCOMPARE(*c.Subject, std::string(100, 'x'));
         QCOMPARE(*c.Name, std::string(100, 'x'));
@@ -49,7 +49,7 @@ private slots:
 
     void pathsAreNotTrimmed()
     {
-        const TCommandLine c = ParseCommandLine({"/A: a b.txt "});
+        const CommandLine c = ParseCommandLine({"/A: a b.txt "});
         QCOMPARE(c.Attachments.front(), std::string(" a b.txt "));
     }
 

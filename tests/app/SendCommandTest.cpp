@@ -4,8 +4,8 @@
 
 #include "app/MailSettings.h"
 #include "app/MessageEditor.h"
-#include "mail/IdMessage.h"
-#include "smtp/IdSMTP.h"
+#include "mail/Message.h"
+#include "smtp/SmtpClient.h"
 #include "support/FakeServer.h"
 
 #include <QRegularExpression>
@@ -21,18 +21,18 @@ struct Sending {
     {
         folder.Write("Mail.ini", "[Smtp]\nServerName=127.0.0.1\nServerPort=" + std::to_string(port) + "\n" +
                                      extraSmtp + "[Email]\nPersonalEmail=ich@example.com\n");
-        editor = std::make_unique<TMessageEditor>(TStartup{folder.Path().string(), std::move(arguments)}, dialogs);
+        editor = std::make_unique<Composer>(Startup{folder.Path().string(), std::move(arguments)}, dialogs);
         editor->FormCreate();
         Fields().edtTo = "du@example.com";
         Fields().edtSubject = "Betreff";
     }
-    TMessageFields& Fields() { return editor->Fields(); }
+    MessageDraft& Fields() { return editor->Fields(); }
     void Send() { RunGuarded(dialogs, [this] { editor->sendenClick(); }); }
     std::string Log() const { return TempDir::Read(folder.File("Email.log")); }
 
     TempDir folder;
     FakeDialogs dialogs;
-    std::unique_ptr<TMessageEditor> editor;
+    std::unique_ptr<Composer> editor;
 };
 
 bool Has(const std::vector<std::string>& lines, const std::string& line)
@@ -82,7 +82,7 @@ private slots:
         Sending s(server.Port());
         s.Fields().edtTo = " \t ";
         s.Send();
-        QCOMPARE(s.editor->LastSendOutcome(), TSendOutcome::NoRecipients);
+        QCOMPARE(s.editor->LastSendOutcome(), SendOutcome::NoRecipients);
         QCOMPARE(s.Log(), std::string());
         QVERIFY(s.dialogs.Errors.isEmpty());
         QVERIFY(server.Lines().empty());
@@ -98,7 +98,7 @@ private slots:
         QVERIFY2(QRegularExpression(QStringLiteral("^[^\t]+ \\d\\d:\\d\\d:\\d\\d\t du@example.com \tBetreff\r\n$"))
                      .match(QString::fromStdString(s.Log())).hasMatch(),
                  s.Log().c_str());
-        QCOMPARE(s.editor->LastSendOutcome(), TSendOutcome::Delivered);
+        QCOMPARE(s.editor->LastSendOutcome(), SendOutcome::Delivered);
     }
 
     void theBodyIsCutIntoLinesAtEveryKindOfLineBreak_data()
@@ -162,9 +162,9 @@ private slots:
         Sending s(server.Port());
         s.Send();
         QCOMPARE(s.dialogs.Errors, QStringList{"550 Mailbox unbekannt"});
-        QCOMPARE(s.editor->LastSendOutcome(), TSendOutcome::Failed);
+        QCOMPARE(s.editor->LastSendOutcome(), SendOutcome::Failed);
         s.Send();
-        QCOMPARE(s.editor->LastSendOutcome(), TSendOutcome::Delivered);
+        QCOMPARE(s.editor->LastSendOutcome(), SendOutcome::Delivered);
         QCOMPARE(s.dialogs.Errors.size(), 1);
         const std::string log = s.Log();
         QCOMPARE(std::count(log.begin(), log.end(), '\n'), 2);
@@ -210,7 +210,7 @@ private slots:
         FakeServer server(SmtpResponder{});
         Sending s(server.Port(), settings.toStdString() + "CAFile=/tmp/ca.pem\n");
         s.Send();
-        TIdSMTP& smtp = s.editor->SMTP();
+        SmtpClient& smtp = s.editor->SMTP();
         QCOMPARE(static_cast<int>(smtp.Security()), security);
         QCOMPARE(smtp.CAFile(), std::string("/tmp/ca.pem"));
         QCOMPARE(smtp.TimeLimits().Command <= 0 ? -2 : smtp.TimeLimits().Command, commandLimit);

@@ -19,7 +19,7 @@ namespace {
 struct OpenSetup {
     OpenSetup()
     {
-        MailSettings = TMailSettings{};
+        MailSettings = Settings{};
         MailSettings.ServerName = "mail.test";
         MailSettings.ServerPort = 25;
         MailSettings.ServerUser = "ich";
@@ -27,9 +27,9 @@ struct OpenSetup {
         MailSettings.SMTPAuthenticationType = 1;
         MailSettings.SentObjects = "Gesendet";
     }
-    TfmSetup* Open()
+    SettingsDialog* Open()
     {
-        dialog = new TfmSetup(nullptr, dialogs, ini);
+        dialog = new SettingsDialog(nullptr, dialogs, ini);
         return dialog;
     }
     template <class Widget>
@@ -39,12 +39,12 @@ struct OpenSetup {
         Field<QPushButton>("BitBtn1")->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    std::string Stored(const char* key) const { return platform::TIniFile(ini).ReadString("Smtp", key, "<absent>"); }
+    std::string Stored(const char* key) const { return platform::IniFile(ini).ReadString("Smtp", key, "<absent>"); }
 
     TempDir folder;
     std::string ini = folder.File("Mail.ini");
     FakeDialogs dialogs;
-    QPointer<TfmSetup> dialog;
+    QPointer<SettingsDialog> dialog;
 };
 
 } // namespace

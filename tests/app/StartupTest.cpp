@@ -4,8 +4,8 @@
 #include "app/MailSettings.h"
 #include "app/MessageEditor.h"
 #include "app/Mtools.h"
-#include "mail/IdAttachment.h"
-#include "mail/IdMessage.h"
+#include "mail/Attachment.h"
+#include "mail/Message.h"
 #include "platform/CodePage.h"
 
 #include <QFile>
@@ -24,14 +24,14 @@ struct Started {
             folder.Write("Mail.ini", mailIni);
         for (std::string& argument : arguments)
             argument = platform::AnsiFromUtf8(argument);
-        editor = std::make_unique<TMessageEditor>(TStartup{folder.Path().string(), arguments}, dialogs);
+        editor = std::make_unique<Composer>(Startup{folder.Path().string(), arguments}, dialogs);
         editor->FormCreate();
     }
-    TMessageFields& Fields() { return editor->Fields(); }
+    MessageDraft& Fields() { return editor->Fields(); }
 
     TempDir folder;
     FakeDialogs dialogs;
-    std::unique_ptr<TMessageEditor> editor;
+    std::unique_ptr<Composer> editor;
 };
 
 } // namespace
@@ -198,7 +198,7 @@ private slots:
         const std::string body = files.Write("body.txt", "Gr\xC3\xBC\xC3\x9F" "e\r\nZeile 2\r\n");
         Started s({"/A:" + attachment, "/A:" + files.File("fehlt.pdf"), "/A:" + attachment, "/B:" + body});
         QCOMPARE(s.editor->IdMsgSend().Parts().Count(), 2);
-        const auto& first = dynamic_cast<const TIdAttachment&>(s.editor->IdMsgSend().Parts()[0]);
+        const auto& first = dynamic_cast<const Attachment&>(s.editor->IdMsgSend().Parts()[0]);
         QCOMPARE(first.FileName(), attachment);
         QCOMPARE(s.Fields().Memo, std::string("Gr\xFC\xDF" "e\r\nZeile 2\r\n"));
         QVERIFY(s.dialogs.Errors.isEmpty());
@@ -209,7 +209,7 @@ private slots:
         TempDir folder;
         folder.Write("Email.log", "alte Zeile\r\n");
         FakeDialogs dialogs;
-        TMessageEditor editor({folder.Path().string(), {}}, dialogs);
+        Composer editor({folder.Path().string(), {}}, dialogs);
         editor.FormCreate();
         QCOMPARE(TempDir::Read(folder.File("Email.log")), std::string("alte Zeile\r\n"));
     }

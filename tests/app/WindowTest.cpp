@@ -4,8 +4,8 @@
 
 #include "app/MailSettings.h"
 #include "app/MsgEditor.h"
-#include "mail/IdAttachment.h"
-#include "mail/IdMessage.h"
+#include "mail/Attachment.h"
+#include "mail/Message.h"
 #include "platform/IniFile.h"
 #include "support/FakeServer.h"
 
@@ -32,7 +32,7 @@ struct Window {
     {
         if (mailIni != nullptr)
             folder.Write("Mail.ini", mailIni);
-        window = std::make_unique<TfrmMessageEditor>(TStartup{folder.Path().string(), std::move(arguments)}, dialogs);
+        window = std::make_unique<EditorWindow>(Startup{folder.Path().string(), std::move(arguments)}, dialogs);
     }
     template <class Widget>
     Widget* Find(const char* name) const
@@ -52,7 +52,7 @@ struct Window {
 
     TempDir folder;
     FakeDialogs dialogs;
-    std::unique_ptr<TfrmMessageEditor> window;
+    std::unique_ptr<EditorWindow> window;
 };
 
 } // namespace
@@ -97,11 +97,11 @@ private slots:
         w.Find<QPushButton>("btnAttachment")->click();
         w.Find<QPushButton>("btnAttachment")->click();
         auto* list = w.Find<QTreeWidget>("lvFiles");
-        TIdMessageParts& parts = w.window->Editor().IdMsgSend().Parts();
+        MessageParts& parts = w.window->Editor().IdMsgSend().Parts();
         QCOMPARE(list->topLevelItemCount(), 2);
         QCOMPARE(parts.Count(), 2);
         QCOMPARE(list->topLevelItem(1)->text(0), file);
-        const TIdMessagePart* first = &parts[0];
+        const MessagePart* first = &parts[0];
 
         list->setCurrentItem(list->topLevelItem(1));
         w.Find<QPushButton>("Button1")->click();
@@ -271,7 +271,7 @@ private slots:
             setup->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
         });
         w.Find<QAction>("Optionen1")->trigger();
-        QCOMPARE(platform::TIniFile(w.folder.File("Mail.ini")).ReadString("Smtp", "ServerName", ""),
+        QCOMPARE(platform::IniFile(w.folder.File("Mail.ini")).ReadString("Smtp", "ServerName", ""),
                  std::string("neu.example"));
         QCOMPARE(TempDir::Read(otherIni), std::string("[Email]\nPersonalEmail=ich@example.com\n"));
     }

@@ -1,4 +1,4 @@
-#include "mail/IdMessage.h"
+#include "mail/Message.h"
 #include "mail/MailDate.h"
 
 #include "platform/CodePage.h"
@@ -31,7 +31,7 @@ protected:
     }
 
     ScopedVariable tz{"TZ", "XYZ-1"};
-    TIdMessage message;
+    Message message;
 };
 
 // Folding keeps a line to 80 characters at most (a first line of 80 whose
@@ -52,7 +52,7 @@ bool FitsTheFolding(const std::string& line)
     return true;
 }
 
-std::string WireText(const TIdHeaderList& header)
+std::string WireText(const HeaderFields& header)
 {
     std::string text;
     for (const std::string& line : header.Lines())
@@ -62,7 +62,7 @@ std::string WireText(const TIdHeaderList& header)
 
 // The fields as Python's email package reads them back (RFC 2047 decoding,
 // every encoded word on its own), in UTF-8.
-std::map<std::string, std::string> DecodedByPython(const TIdHeaderList& header)
+std::map<std::string, std::string> DecodedByPython(const HeaderFields& header)
 {
     const std::string decoded = test::RunPython(R"(
 import email, email.policy, sys
@@ -120,7 +120,7 @@ TEST_F(HeaderBlock, EveryFieldInItsPlace)
     message.SetOrganization("M\xFCller GmbH");
     message.ReceiptRecipient().SetText("J\xF6rg <j@x.de>");
     message.SetReferences("<1@x.de>");
-    message.SetPriority(mpHighest);
+    message.SetPriority(Priority::Highest);
     message.ExtraHeaders().WriteValue("Date", "Mon, 1 Jan 2001 00:00:00 +0000");
     message.ExtraHeaders().WriteValue("X-Mailer", "Test");
     message.Parts().AddText();
@@ -157,8 +157,8 @@ TEST_F(HeaderBlock, NewsgroupsOfOneEmptyEntry)
 
 TEST_F(HeaderBlock, EveryPriorityGivesItsDigit)
 {
-    const std::pair<TIdMessagePriority, const char*> cases[] = {
-        {mpHighest, "1"}, {mpHigh, "2"}, {mpNormal, "3"}, {mpLow, "4"}, {mpLowest, "5"}};
+    const std::pair<Priority, const char*> cases[] = {
+        {Priority::Highest, "1"}, {Priority::High, "2"}, {Priority::Normal, "3"}, {Priority::Low, "4"}, {Priority::Lowest, "5"}};
     for (const auto& [priority, digit] : cases) {
         message.SetPriority(priority);
         EXPECT_EQ(message.GenerateHeaderBlock().ReadValue("X-Priority"), digit) << digit;
@@ -188,7 +188,7 @@ TEST_F(HeaderBlock, LongEncodedFieldsStayWithinTheFoldingAndDecodeBack)
         "\"\xC5" "sa \xD8stergaard-\xC6r\xF8" "e\" <aasa@example.com>");
     message.SetOrganization("Stra\xDF" "enbau M\xFCller & S\xF6hne Gesellschaft mit beschr\xE4nkter Haftung Niederlassung "
                             "S\xFC" "d");
-    const TIdHeaderList header = message.GenerateHeaderBlock();
+    const HeaderFields header = message.GenerateHeaderBlock();
     for (const std::string& line : header.Lines()) {
         EXPECT_TRUE(FitsTheFolding(line)) << line;
         EXPECT_FALSE(line.empty());
@@ -200,7 +200,7 @@ TEST_F(HeaderBlock, LongEncodedFieldsStayWithinTheFoldingAndDecodeBack)
     EXPECT_EQ(fields.at("Organization"), utf8(message.Organization()));
     EXPECT_EQ(fields.at("From 0"), utf8("M\xFCller, J\xF6rg <j@x.de>"));
     for (int i = 0; i < message.Recipients().Count(); ++i) {
-        const TIdEMailAddressItem& item = message.Recipients()[i];
+        const MailAddress& item = message.Recipients()[i];
         EXPECT_EQ(fields.at("To " + std::to_string(i)), utf8(item.Name() + " <" + item.Address() + ">"));
     }
 }
@@ -214,7 +214,7 @@ TEST_F(HeaderBlock, AJapaneseSubjectIsConvertedToIso2022Jp)
     message.SetSubject(subject);
     message.From().SetText(platform::AnsiFromUtf8("山田 太郎 <taro@example.jp>"));
 
-    const TIdHeaderList header = message.GenerateHeaderBlock();
+    const HeaderFields header = message.GenerateHeaderBlock();
     const std::string encodedSubject = header.ReadValue("Subject");
     EXPECT_EQ(encodedSubject.rfind("=?ISO-2022-JP?B?", 0), 0u) << encodedSubject;
     for (const std::string& line : header.Lines())

@@ -158,7 +158,7 @@ TEST(EncodeAddressItem, QuotesAnASCIINameAndEncodesAnyOther)
         {"Dr. J\xF6rg Mayer", "j@x.de", "=?ISO-8859-1?Q?Dr=2E_J=F6rg?= Mayer <j@x.de>"},
     };
     for (const auto& c : cases) {
-        TIdEMailAddressItem item;
+        MailAddress item;
         item.SetName(c.name);
         item.SetAddress(c.address);
         EXPECT_EQ(EncodeAddressItem(item, kLatin1), c.text) << c.name;
@@ -167,7 +167,7 @@ TEST(EncodeAddressItem, QuotesAnASCIINameAndEncodesAnyOther)
 
 TEST(EncodeAddressList, JoinsTheItemsWithACommaAndABlank)
 {
-    TIdEMailAddressList list;
+    AddressList list;
     EXPECT_EQ(EncodeAddressList(list, kLatin1), "");
     list.SetAddressesText("Eva <eva@x.de>, hans@y.de");
     EXPECT_EQ(EncodeAddressList(list, kLatin1), "\"Eva\" <eva@x.de>, hans@y.de");

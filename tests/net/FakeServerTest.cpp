@@ -2,7 +2,7 @@
 // behaviour is checked here with the real client.
 #include "support/FakeServer.h"
 
-#include "mail/IdException.h"
+#include "mail/MailErrors.h"
 #include "NetFixtures.h"
 
 #include <gtest/gtest.h>
@@ -119,7 +119,7 @@ TEST(FakeServerTest, DestroyingTheServerEndsAConnectionInTheMiddleOfAStep)
     auto client = ConnectedClient(*server);
     EXPECT_EQ(client->ReceiveLine(), "220 ready");
     server.reset();
-    EXPECT_THROW(client->ReceiveLine(), EIdConnClosedGracefully);
+    EXPECT_THROW(client->ReceiveLine(), ConnectionClosedError);
 }
 
 TEST(FakeServerTest, UnknownStepsAreRefused)

@@ -1,6 +1,6 @@
 #include "platform/Convert.h"
 
-#include "platform/Exception.h"
+#include "platform/PlatformErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ TEST(Convert, StrToIntRaisesTheGermanMessage)
     try {
         StrToInt("abc");
         FAIL() << "no error raised";
-    } catch (const EConvertError& e) {
+    } catch (const ConvertError& e) {
         EXPECT_STREQ(e.what(), "'abc' ist kein g\xFCltiger Integerwert");
     }
 }

@@ -1,6 +1,6 @@
 #include "platform/Files.h"
 
-#include "platform/Exception.h"
+#include "platform/PlatformErrors.h"
 #include "platform/Stream.h"
 #include "support/TempDir.h"
 
@@ -17,7 +17,7 @@ TEST(Files, ReadingAMissingFileRaisesTheOpenError)
     try {
         ReadWholeFile(path);
         FAIL() << "no error raised";
-    } catch (const EFOpenError& e) {
+    } catch (const FileOpenError& e) {
         EXPECT_EQ(e.Message(), "Datei " + path + " kann nicht ge\xF6" "ffnet werden");
     }
 }
@@ -29,7 +29,7 @@ TEST(Files, AppendingNeedsAnExistingFile)
     try {
         AppendToFile(path, "x");
         FAIL() << "no error raised";
-    } catch (const EInOutError& e) {
+    } catch (const InOutError& e) {
         EXPECT_EQ(e.Message(), "Datei nicht gefunden");
     }
     CreateEmptyFile(path);
@@ -47,7 +47,7 @@ TEST(Files, UniqueFilesAreNewEmptyAndCarryThePrefix)
     EXPECT_EQ(first.rfind(dir.File("Sendolin"), 0), 0u) << first;
     EXPECT_TRUE(FileExists(first));
     EXPECT_EQ(ReadWholeFile(first), "");
-    EXPECT_THROW(CreateUniqueFile(dir.File("no-such-folder"), "Sendolin"), EFCreateError);
+    EXPECT_THROW(CreateUniqueFile(dir.File("no-such-folder"), "Sendolin"), FileCreateError);
 }
 
 TEST(Files, FileStreamGathersWritesAndReadsThemBack)
@@ -56,7 +56,7 @@ TEST(Files, FileStreamGathersWritesAndReadsThemBack)
     const std::string path = dir.File("stream.bin");
     std::string expected;
     {
-        TFileStream out(path, TFileStream::Mode::Create);
+        FileStream out(path, FileStream::Mode::Create);
         for (int i = 0; i < 20000; ++i) {
             const std::string line = "line " + std::to_string(i) + "\r\n";
             out.Write(line);
@@ -69,5 +69,5 @@ TEST(Files, FileStreamGathersWritesAndReadsThemBack)
         EXPECT_EQ(back, expected);
     }
     EXPECT_EQ(ReadWholeFile(path), expected);
-    EXPECT_THROW(TFileStream(dir.File("missing"), TFileStream::Mode::OpenRead), EFOpenError);
+    EXPECT_THROW(FileStream(dir.File("missing"), FileStream::Mode::OpenRead), FileOpenError);
 }

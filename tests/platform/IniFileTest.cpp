@@ -1,6 +1,6 @@
 #include "platform/IniFile.h"
 
-#include "platform/Exception.h"
+#include "platform/PlatformErrors.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +12,11 @@ using sendolin::test::TempDir;
 TEST(IniFile, AbsentFileSectionOrKeyGivesTheDefault)
 {
     TempDir dir;
-    TIniFile missing(dir.File("Mail.ini"));
+    IniFile missing(dir.File("Mail.ini"));
     EXPECT_EQ(missing.ReadString("Smtp", "ServerName", "smtp.example.com"), "smtp.example.com");
     EXPECT_EQ(missing.ReadInteger("Smtp", "ServerPort", 25), 25);
 
-    TIniFile ini(dir.Write("Mail.ini", "[Smtp]\r\nServerName=mail.test\r\n"));
+    IniFile ini(dir.Write("Mail.ini", "[Smtp]\r\nServerName=mail.test\r\n"));
     EXPECT_EQ(ini.ReadString("Email", "ServerName", "d"), "d");
     EXPECT_EQ(ini.ReadString("Smtp", "ServerUser", "your_login"), "your_login");
 }
@@ -24,7 +24,7 @@ TEST(IniFile, AbsentFileSectionOrKeyGivesTheDefault)
 TEST(IniFile, NamesMatchWithoutRegardToCase)
 {
     TempDir dir;
-    TIniFile ini(dir.Write("Mail.ini",
+    IniFile ini(dir.Write("Mail.ini",
                            "; settings\n[smtp]\n  servername = mail.test  \nSMTPAuthenticationType=0x1A\n"
                            "Bad=12x\n[Email]\nPersonalemail=a@b.de\nempty=\n"));
     EXPECT_EQ(ini.ReadString("SMTP", "ServerName", ""), "mail.test");
@@ -37,7 +37,7 @@ TEST(IniFile, NamesMatchWithoutRegardToCase)
 TEST(IniFile, WritesReadBackWhateverTheCase)
 {
     TempDir dir;
-    TIniFile ini(dir.File("Mail.ini"));
+    IniFile ini(dir.File("Mail.ini"));
     ini.WriteString("Email", "Personalemail", "ich@example.com");
     ini.WriteInteger("Smtp", "SMTPAuthenticationType", -1);
     ini.WriteString("EMAIL", "personalEMAIL", "du@example.com");
@@ -59,7 +59,7 @@ TEST(IniFile, WritingKeepsEveryOtherLineByteForByte)
         "\n"
         "[Email]\n"
         "realname=Ren\xE9\n";
-    TIniFile ini(dir.Write("Mail.ini", original));
+    IniFile ini(dir.Write("Mail.ini", original));
     ini.WriteString("smtp", "servername", "neu.example");
     ini.WriteString("Smtp", "ServerPort", "587");
     ini.WriteString("Optionen", "Sentobjects", "Gesendet");
@@ -80,7 +80,7 @@ TEST(IniFile, WritingKeepsEveryOtherLineByteForByte)
 TEST(IniFile, AFileWithoutFinalLineEndGainsOneBeforeANewLine)
 {
     TempDir dir;
-    TIniFile ini(dir.Write("Mail.ini", "[Smtp]\r\nServerName=a"));
+    IniFile ini(dir.Write("Mail.ini", "[Smtp]\r\nServerName=a"));
     ini.WriteString("Smtp", "ServerUser", "u");
     EXPECT_EQ(TempDir::Read(ini.FileName()), "[Smtp]\r\nServerName=a\r\nServerUser=u\r\n");
 }
@@ -90,11 +90,11 @@ TEST(IniFile, AReadOnlyFileIsNotWrittenAndKeepsItsContent)
     TempDir dir;
     const std::string path = dir.Write("Mail.ini", "[Smtp]\nServerName=a\n");
     ::chmod(path.c_str(), 0444);
-    TIniFile ini(path);
+    IniFile ini(path);
     try {
         ini.WriteString("Smtp", "ServerName", "b");
         FAIL() << "no error raised";
-    } catch (const EIniFileError& e) {
+    } catch (const IniFileError& e) {
         EXPECT_EQ(e.Message(), "In " + path + " kann nicht geschrieben werden");
     }
     EXPECT_EQ(TempDir::Read(path), "[Smtp]\nServerName=a\n");
@@ -103,14 +103,14 @@ TEST(IniFile, AReadOnlyFileIsNotWrittenAndKeepsItsContent)
 TEST(IniFile, AFileInAMissingFolderCannotBeWritten)
 {
     TempDir dir;
-    TIniFile ini(dir.File("fehlt/Mail.ini"));
-    EXPECT_THROW(ini.WriteString("Smtp", "ServerName", "b"), EIniFileError);
+    IniFile ini(dir.File("fehlt/Mail.ini"));
+    EXPECT_THROW(ini.WriteString("Smtp", "ServerName", "b"), IniFileError);
 }
 
 TEST(IniFile, WritingLeavesNoTemporaryFileBehind)
 {
     TempDir dir;
-    TIniFile ini(dir.File("Mail.ini"));
+    IniFile ini(dir.File("Mail.ini"));
     ini.WriteString("Smtp", "ServerName", "a");
     ini.WriteString("Smtp", "ServerName", "b");
     size_t files = 0;

@@ -1,13 +1,13 @@
 // Deliveries to a real SMTP server, read back with Python's email package:
 // what arrives must parse as the mail that was composed.
 
-#include "smtp/IdSMTP.h"
+#include "smtp/SmtpClient.h"
 
 #include "CaptureServer.h"
 #include "OpensslCertificates.h"
-#include "mail/IdException.h"
-#include "mail/IdMessage.h"
-#include "net/IdTLSError.h"
+#include "mail/MailErrors.h"
+#include "mail/Message.h"
+#include "net/TlsError.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "support/Python.h"
@@ -109,8 +109,8 @@ protected:
     }
 
     test::TempDir files;
-    TIdMessage message;
-    TIdSMTP smtp;
+    Message message;
+    SmtpClient smtp;
 };
 
 TEST_F(CaptureServerTest, DeliveredMessageReadsBackAsComposed)
@@ -149,7 +149,7 @@ TEST_F(CaptureServerTest, DeliveredMessageReadsBackAsComposed)
 TEST_F(CaptureServerTest, LoginWithTheRightCredentialsIsAccepted)
 {
     test::CaptureServer server({"--auth-login", "anna:geheim"});
-    smtp.SetAuthenticationType(TAuthenticationType::atLogin);
+    smtp.SetAuthenticationType(AuthMethod::Login);
     smtp.SetUserId("anna");
     smtp.SetPassword("geheim");
     message.SetBody({"Hallo"});
@@ -162,7 +162,7 @@ TEST_F(CaptureServerTest, LoginWithTheRightCredentialsIsAccepted)
 TEST_F(CaptureServerTest, LoginWithAWrongPasswordFailsWithTheServersReply)
 {
     test::CaptureServer server({"--auth-login", "anna:geheim"});
-    smtp.SetAuthenticationType(TAuthenticationType::atLogin);
+    smtp.SetAuthenticationType(AuthMethod::Login);
     smtp.SetUserId("anna");
     smtp.SetPassword("falsch");
     message.SetBody({"Hallo"});
@@ -170,7 +170,7 @@ TEST_F(CaptureServerTest, LoginWithAWrongPasswordFailsWithTheServersReply)
     try {
         Deliver(server);
         FAIL() << "no error";
-    } catch (const EIdProtocolReplyError& error) {
+    } catch (const SmtpReplyError& error) {
         EXPECT_EQ(error.ReplyCode(), 535);
         EXPECT_TRUE(error.Message().starts_with("535 ")) << error.Message();
     }
@@ -214,8 +214,8 @@ TEST_F(CaptureServerTlsTest, StartTlsWithLoginDeliversTheMessageIntact)
     const std::string note = files.Write("notiz.txt", ".punkt\r\n.\r\nzeile\n");
     message.Parts().AddAttachment(note);
     test::CaptureServer server(Presenting(Certificates().Local(), {"--auth-login", "anna:geheim"}));
-    smtp.SetSecurity(TSmtpSecurity::ssStartTlsIfOffered);
-    smtp.SetAuthenticationType(TAuthenticationType::atLogin);
+    smtp.SetSecurity(TlsMode::StartTlsIfOffered);
+    smtp.SetAuthenticationType(AuthMethod::Login);
 
     Deliver(server, "localhost");
 
@@ -234,7 +234,7 @@ TEST_F(CaptureServerTlsTest, ACertificateForAnotherNameOrFromAnUnknownAuthorityS
     struct Case {
         const char* name;
         const test::OpensslCertificates::Pair& certificate;
-        TIdTLSFailure failure;
+        TlsFailure failure;
         const char* message;
     };
     const Case cases[] = {
@@ -246,13 +246,13 @@ TEST_F(CaptureServerTlsTest, ACertificateForAnotherNameOrFromAnUnknownAuthorityS
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::CaptureServer server(Presenting(c.certificate, {"--auth-login", "anna:geheim"}));
-        smtp.SetSecurity(TSmtpSecurity::ssStartTlsIfOffered);
-        smtp.SetAuthenticationType(TAuthenticationType::atLogin);
+        smtp.SetSecurity(TlsMode::StartTlsIfOffered);
+        smtp.SetAuthenticationType(AuthMethod::Login);
 
         try {
             Deliver(server, "localhost");
             FAIL() << "no error";
-        } catch (const EIdTLSError& error) {
+        } catch (const TlsError& error) {
             EXPECT_EQ(error.Failure(), c.failure);
             EXPECT_EQ(error.Message(), c.message);
         }
@@ -265,7 +265,7 @@ TEST_F(CaptureServerTlsTest, TlsFromTheFirstByteDeliversTheMessage)
 {
     message.SetBody({"Hallo"});
     test::CaptureServer server(Presenting(Certificates().Local(), {"--implicit-tls"}));
-    smtp.SetSecurity(TSmtpSecurity::ssImplicitTls);
+    smtp.SetSecurity(TlsMode::Implicit);
 
     Deliver(server, "localhost");
 

@@ -1,8 +1,8 @@
 // Small fixtures of the message writer and SMTP session tests.
 #pragma once
 
-#include "mail/IdMessage.h"
-#include "smtp/IdMessageClient.h"
+#include "mail/Message.h"
+#include "smtp/MessageWriter.h"
 #include "support/FakeServer.h"
 
 #include <algorithm>
@@ -47,7 +47,7 @@ template <class Write>
 WriterTranscript RecordWriter(Write&& write)
 {
     FakeServer server(std::vector<std::string>{});
-    TIdMessageClient client;
+    MessageWriter client;
     client.SetHost("127.0.0.1");
     client.SetPort(server.Port());
     client.ConnectToHost();
@@ -97,7 +97,7 @@ inline std::vector<std::string> Commands(const std::vector<std::string>& lines)
 
 // The header block that the message generates with the given content type,
 // as it goes on the wire; the message's own content type is left as it was.
-inline std::string HeaderWire(TIdMessage& message, const std::string& contentType)
+inline std::string HeaderWire(Message& message, const std::string& contentType)
 {
     const std::string saved = message.ContentType();
     message.SetContentType(contentType);

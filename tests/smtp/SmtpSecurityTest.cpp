@@ -1,15 +1,15 @@
 // The security modes of the SMTP session: STARTTLS in the dialogue, TLS from
 // the first byte, the certificate checks as the session meets them, and the
 // rule that a password never goes out readable to another computer.
-#include "smtp/IdSMTP.h"
+#include "smtp/SmtpClient.h"
 
 #include "SmtpFixtures.h"
-#include "mail/IdException.h"
-#include "net/IdTLSError.h"
+#include "mail/MailErrors.h"
+#include "net/TlsError.h"
 #include "net/NetFixtures.h"
 #include "net/SocketStack.h"
 #include "platform/CodePage.h"
-#include "smtp/IdSMTPSecurityError.h"
+#include "smtp/SecurityPolicyError.h"
 
 #include <gtest/gtest.h>
 
@@ -30,12 +30,12 @@ using test::UserLine;
 
 // A client that can be made to take a loopback server for a remote one; the
 // real peer address decides otherwise.
-class TestSMTP : public TIdSMTP {
+class TestSMTP : public SmtpClient {
 public:
     bool remote = false;
 
 protected:
-    bool PeerIsLoopback() override { return !remote && TIdSMTP::PeerIsLoopback(); }
+    bool PeerIsLoopback() override { return !remote && SmtpClient::PeerIsLoopback(); }
 };
 
 class SmtpSecurityTest : public ::testing::Test {
@@ -70,7 +70,7 @@ protected:
 
     static std::string Ehlo() { return "ehlo " + GStack().LocalHostName(); }
 
-    TIdMessage message;
+    Message message;
     TestSMTP smtp;
 };
 
@@ -109,11 +109,11 @@ const std::vector<std::string> StartTlsScript = {
 
 TEST_F(SmtpSecurityTest, StartTlsThenEhloAgainAndTheLoginRunsInsideTls)
 {
-    for (const TSmtpSecurity security : {TSmtpSecurity::ssStartTlsIfOffered, TSmtpSecurity::ssStartTlsRequired}) {
+    for (const TlsMode security : {TlsMode::StartTlsIfOffered, TlsMode::StartTlsRequired}) {
         SCOPED_TRACE(static_cast<int>(security));
         FakeServer server(StartTlsScript, TlsServer(Certificates().Good(), false));
         smtp.SetSecurity(security);
-        smtp.SetAuthenticationType(TAuthenticationType::atLogin);
+        smtp.SetAuthenticationType(AuthMethod::Login);
         smtp.remote = true;
 
         ASSERT_FALSE(Send(server, "localhost"));
@@ -138,8 +138,8 @@ TEST_F(SmtpSecurityTest, PlainBytesThatCameWithTheGoAheadAreNotReadAsAReplyInsid
                        "S: 250-fake.test\r\n250 HELP", "C:", "S: 250 2.0.0 Reset", "C:", "S: 250 2.1.0 Sender ok",
                        "C:", "S: 250 2.1.5 Recipient ok", "C:", "S: 354 Go ahead", "D:", "S: 250 2.0.0 Queued"},
                       TlsServer(Certificates().Good(), false));
-    smtp.SetSecurity(TSmtpSecurity::ssStartTlsIfOffered);
-    smtp.SetAuthenticationType(TAuthenticationType::atLogin);
+    smtp.SetSecurity(TlsMode::StartTlsIfOffered);
+    smtp.SetAuthenticationType(AuthMethod::Login);
 
     ASSERT_FALSE(Send(server, "localhost"));
 
@@ -150,37 +150,37 @@ TEST_F(SmtpSecurityTest, PlainBytesThatCameWithTheGoAheadAreNotReadAsAReplyInsid
 struct CertificateCase {
     const char* name;
     const test::TestCertificates::Pair& certificate;
-    TSmtpSecurity security;
-    TIdTLSFailure failure;
+    TlsMode security;
+    TlsFailure failure;
 };
 
 TEST_F(SmtpSecurityTest, ACertificateNotToBeTrustedEndsTheSessionAndNothingFollowsTheHandshake)
 {
     const test::TestCertificates& certificates = Certificates();
     const CertificateCase cases[] = {
-        {"other name", certificates.OtherName(), TSmtpSecurity::ssStartTlsIfOffered, tfWrongHost},
-        {"unknown authority", certificates.Untrusted(), TSmtpSecurity::ssStartTlsIfOffered, tfUntrustedIssuer},
-        {"other name, TLS from the start", certificates.OtherName(), TSmtpSecurity::ssImplicitTls, tfWrongHost},
+        {"other name", certificates.OtherName(), TlsMode::StartTlsIfOffered, tfWrongHost},
+        {"unknown authority", certificates.Untrusted(), TlsMode::StartTlsIfOffered, tfUntrustedIssuer},
+        {"other name, TLS from the start", certificates.OtherName(), TlsMode::Implicit, tfWrongHost},
     };
     for (const CertificateCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const bool implicit = c.security == TSmtpSecurity::ssImplicitTls;
+        const bool implicit = c.security == TlsMode::Implicit;
         const std::vector<std::string> script =
             implicit ? std::vector<std::string>{"S: 220 must never be read"}
                      : std::vector<std::string>{"S: 220 fake.test ESMTP", "C:", "S: 250-fake.test\r\n250 STARTTLS",
                                                 "C:", "S: 220 2.0.0 Ready to start TLS", "T"};
         FakeServer server(script, TlsServer(c.certificate, implicit));
         smtp.SetSecurity(c.security);
-        smtp.SetAuthenticationType(TAuthenticationType::atLogin);
+        smtp.SetAuthenticationType(AuthMethod::Login);
 
         const std::exception_ptr error = Send(server, "localhost");
 
         ASSERT_TRUE(error);
         try {
             std::rethrow_exception(error);
-        } catch (const EIdTLSError& failure) {
+        } catch (const TlsError& failure) {
             EXPECT_EQ(failure.Failure(), c.failure);
-            EXPECT_EQ(failure.Message(), EIdTLSError(c.failure, "localhost").Message());
+            EXPECT_EQ(failure.Message(), TlsError(c.failure, "localhost").Message());
         }
         EXPECT_FALSE(smtp.SocketHandle().IsOpen());
         const auto connections = server.Connections();
@@ -194,13 +194,13 @@ TEST_F(SmtpSecurityTest, ACertificateNotToBeTrustedEndsTheSessionAndNothingFollo
 
 struct PlainServerCase {
     const char* name;
-    TSmtpSecurity security;
+    TlsMode security;
     std::string ehloReply;
     std::string startTlsReply;  // empty: the responder's 250, never asked for
-    TAuthenticationType authentication;
+    AuthMethod authentication;
     bool remote;
     std::vector<std::string> commands;  // after the first EHLO; "Helo" stands for the whole HELO line
-    std::optional<TSmtpSecurityFailure> failure;
+    std::optional<SecurityFailure> failure;
     std::string refusal;
 };
 
@@ -223,7 +223,7 @@ TEST_P(PlainServerTest, TheSettingDecidesWhatGoesOutWithoutTls)
         ASSERT_TRUE(error);
         try {
             std::rethrow_exception(error);
-        } catch (const EIdSMTPSecurityError& failure) {
+        } catch (const SecurityPolicyError& failure) {
             EXPECT_EQ(failure.Failure(), *param.failure);
             EXPECT_EQ(failure.Refusal(), param.refusal);
         }
@@ -242,42 +242,42 @@ const std::string Unavailable = "454 4.7.0 TLS not available due to temporary re
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlainServerTest,
     ::testing::Values(
-        PlainServerCase{"RequiredButNotOffered", TSmtpSecurity::ssStartTlsRequired, NoStartTls, "",
-                        TAuthenticationType::atLogin, false, {"Quit"}, sfEncryptionRequired, ""},
-        PlainServerCase{"RequiredButRefused", TSmtpSecurity::ssStartTlsRequired, WithStartTls, Unavailable,
-                        TAuthenticationType::atNone, false, {"STARTTLS", "Quit"}, sfEncryptionRequired, Unavailable},
-        PlainServerCase{"RequiredAndEhloRefused", TSmtpSecurity::ssStartTlsRequired, "500 5.5.1 unrecognized", "",
-                        TAuthenticationType::atNone, false,
+        PlainServerCase{"RequiredButNotOffered", TlsMode::StartTlsRequired, NoStartTls, "",
+                        AuthMethod::Login, false, {"Quit"}, sfEncryptionRequired, ""},
+        PlainServerCase{"RequiredButRefused", TlsMode::StartTlsRequired, WithStartTls, Unavailable,
+                        AuthMethod::None, false, {"STARTTLS", "Quit"}, sfEncryptionRequired, Unavailable},
+        PlainServerCase{"RequiredAndEhloRefused", TlsMode::StartTlsRequired, "500 5.5.1 unrecognized", "",
+                        AuthMethod::None, false,
                         {"Helo", "Quit"}, sfEncryptionRequired, ""},
-        PlainServerCase{"IfOfferedWithoutLoginGoesOnInPlainText", TSmtpSecurity::ssStartTlsIfOffered, NoStartTls, "",
-                        TAuthenticationType::atNone, true, Joined({{"Rset"}, Delivery, {"Quit"}}), std::nullopt, ""},
-        PlainServerCase{"IfOfferedRefusedWithoutLoginGoesOnInPlainText", TSmtpSecurity::ssStartTlsIfOffered,
-                        WithStartTls, Unavailable, TAuthenticationType::atNone, true,
+        PlainServerCase{"IfOfferedWithoutLoginGoesOnInPlainText", TlsMode::StartTlsIfOffered, NoStartTls, "",
+                        AuthMethod::None, true, Joined({{"Rset"}, Delivery, {"Quit"}}), std::nullopt, ""},
+        PlainServerCase{"IfOfferedRefusedWithoutLoginGoesOnInPlainText", TlsMode::StartTlsIfOffered,
+                        WithStartTls, Unavailable, AuthMethod::None, true,
                         Joined({{"STARTTLS", "Rset"}, Delivery, {"Quit"}}), std::nullopt, ""},
-        PlainServerCase{"IfOfferedLoginToARemoteServerStopsBeforeRset", TSmtpSecurity::ssStartTlsIfOffered,
-                        NoStartTls, "", TAuthenticationType::atLogin, true, {"Quit"}, sfPasswordUnprotected, ""},
-        PlainServerCase{"IfOfferedRefusedLoginToARemoteServerStopsBeforeRset", TSmtpSecurity::ssStartTlsIfOffered,
-                        WithStartTls, Unavailable, TAuthenticationType::atLogin, true, {"STARTTLS", "Quit"},
+        PlainServerCase{"IfOfferedLoginToARemoteServerStopsBeforeRset", TlsMode::StartTlsIfOffered,
+                        NoStartTls, "", AuthMethod::Login, true, {"Quit"}, sfPasswordUnprotected, ""},
+        PlainServerCase{"IfOfferedRefusedLoginToARemoteServerStopsBeforeRset", TlsMode::StartTlsIfOffered,
+                        WithStartTls, Unavailable, AuthMethod::Login, true, {"STARTTLS", "Quit"},
                         sfPasswordUnprotected, Unavailable},
-        PlainServerCase{"IfOfferedLoginToThisComputerGoesOut", TSmtpSecurity::ssStartTlsIfOffered, NoStartTls, "",
-                        TAuthenticationType::atLogin, false, Joined({{"Rset"}, Login, Delivery, {"Quit"}}),
+        PlainServerCase{"IfOfferedLoginToThisComputerGoesOut", TlsMode::StartTlsIfOffered, NoStartTls, "",
+                        AuthMethod::Login, false, Joined({{"Rset"}, Login, Delivery, {"Quit"}}),
                         std::nullopt, ""},
-        PlainServerCase{"NoneIgnoresTheOfferAndLogsInAsChosen", TSmtpSecurity::ssNone, WithStartTls, "",
-                        TAuthenticationType::atLogin, true, Joined({{"Rset"}, Login, Delivery, {"Quit"}}),
+        PlainServerCase{"NoneIgnoresTheOfferAndLogsInAsChosen", TlsMode::None, WithStartTls, "",
+                        AuthMethod::Login, true, Joined({{"Rset"}, Login, Delivery, {"Quit"}}),
                         std::nullopt, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SmtpSecurityTest, TheLoginRuleAlsoGuardsADirectAuthentication)
 {
     FakeServer server(LoginServer());
-    smtp.SetSecurity(TSmtpSecurity::ssStartTlsIfOffered);
-    smtp.SetAuthenticationType(TAuthenticationType::atLogin);
+    smtp.SetSecurity(TlsMode::StartTlsIfOffered);
+    smtp.SetAuthenticationType(AuthMethod::Login);
     smtp.remote = true;
     smtp.SetHost("127.0.0.1");
     smtp.SetPort(server.Port());
     smtp.ConnectToHost();
 
-    EXPECT_THROW(smtp.RunAuthentication(), EIdSMTPSecurityError);
+    EXPECT_THROW(smtp.RunAuthentication(), SecurityPolicyError);
     EXPECT_FALSE(smtp.SessionAuthenticated());
     smtp.CloseConnection();
 
@@ -286,12 +286,12 @@ TEST_F(SmtpSecurityTest, TheLoginRuleAlsoGuardsADirectAuthentication)
 
 TEST_F(SmtpSecurityTest, TheMessagesSayWhyAndNameTheWaysOut)
 {
-    EXPECT_EQ(EIdSMTPSecurityError(sfPasswordUnprotected).Message(),
+    EXPECT_EQ(SecurityPolicyError(sfPasswordUnprotected).Message(),
               platform::AnsiFromUtf8(
                   "Der Server bietet keine Verschlüsselung (STARTTLS) an; das Passwort wird nicht unverschlüsselt "
                   "gesendet. Schalten Sie die Verschlüsselung auf dem Server ein oder wählen Sie im Setup-Dialog "
                   "unter „Verschlüsselung“ die Einstellung „Keine“."));
-    const std::string refused = EIdSMTPSecurityError(sfEncryptionRequired, Unavailable).Message();
+    const std::string refused = SecurityPolicyError(sfEncryptionRequired, Unavailable).Message();
     EXPECT_TRUE(refused.starts_with(platform::AnsiFromUtf8("Der Server hat die Verschlüsselung (STARTTLS) abgelehnt (") +
                                     Unavailable + ")"))
         << refused;
@@ -303,7 +303,7 @@ TEST_F(SmtpSecurityTest, AnIPv6LiteralDeliversInsideTlsFromTheFirstByte)
     if (!test::HasIPv6Loopback())
         GTEST_SKIP() << "no IPv6 loopback address";
     FakeServer server(SmtpResponder{}, TlsServer(Certificates().Good(), true, "::1"));
-    smtp.SetSecurity(TSmtpSecurity::ssImplicitTls);
+    smtp.SetSecurity(TlsMode::Implicit);
 
     ASSERT_FALSE(Send(server, "::1"));
 
@@ -319,8 +319,8 @@ TEST_F(SmtpSecurityTest, TheIPv6LoopbackServerIsThisComputerForTheLogin)
     test::FakeServerOptions onIPv6;
     onIPv6.address = "::1";
     FakeServer server(LoginServer(), onIPv6);
-    smtp.SetSecurity(TSmtpSecurity::ssStartTlsIfOffered);
-    smtp.SetAuthenticationType(TAuthenticationType::atLogin);
+    smtp.SetSecurity(TlsMode::StartTlsIfOffered);
+    smtp.SetAuthenticationType(AuthMethod::Login);
 
     ASSERT_FALSE(Send(server, "[::1]"));
 
@@ -337,7 +337,7 @@ TEST(SmtpLoopbackTest, OnlyTheLoopbackAddressesAreThisComputer)
         {"localhost", false},       {"", false},
     };
     for (const auto& [address, loopback] : cases)
-        EXPECT_EQ(TIdSMTP::IsLoopbackAddress(address), loopback) << address;
+        EXPECT_EQ(SmtpClient::IsLoopbackAddress(address), loopback) << address;
 }
 
 } // namespace

@@ -1,0 +1,123 @@
+// The one e-mail message of the program: sender, recipients, subject,
+// priority, read-receipt address, plain-text body and its parts. The message
+// owns all its lists, items and parts.
+#pragma once
+
+#include "mail/MailAddress.h"
+#include "mail/AddressList.h"
+#include "mail/HeaderFields.h"
+#include "mail/MessageParts.h"
+#include "platform/Clock.h"
+
+#include <string>
+#include <vector>
+
+namespace sendolin {
+
+enum class Priority { Highest, High, Normal, Low, Lowest };
+
+class Message {
+public:
+    Message() { ResetMessage(); }
+    virtual ~Message() = default;
+    Message(const Message&) = delete;
+    Message& operator=(const Message&) = delete;
+
+    // Empties every field and removes all parts.
+    virtual void ResetMessage();
+
+    // The header block of the message (RFC 822 section 4) as a new list of
+    // folded header lines. Raises TimeZoneError when the
+    // local offset from UTC cannot be read.
+    HeaderFields GenerateHeaderBlock() const;
+
+    std::vector<std::string>& Body() { return body_; }
+    const std::vector<std::string>& Body() const { return body_; }
+    void SetBody(std::vector<std::string> lines) { body_ = std::move(lines); }
+
+    // Blind-copy recipients: for the envelope only, never in the header.
+    AddressList& BccList() { return bccList_; }
+    const AddressList& BccList() const { return bccList_; }
+    AddressList& CCList() { return ccList_; }
+    const AddressList& CCList() const { return ccList_; }
+    AddressList& Recipients() { return recipients_; }
+    const AddressList& Recipients() const { return recipients_; }
+    AddressList& ReplyTo() { return replyTo_; }
+    const AddressList& ReplyTo() const { return replyTo_; }
+
+    MailAddress& From() { return from_; }
+    const MailAddress& From() const { return from_; }
+    MailAddress& Sender() { return sender_; }
+    const MailAddress& Sender() const { return sender_; }
+    // The address of the read-receipt request ("Disposition-Notification-To").
+    MailAddress& ReceiptRecipient() { return receiptRecipient_; }
+    const MailAddress& ReceiptRecipient() const { return receiptRecipient_; }
+
+    // Appended to ContentType after a ";" by the message writer; plays no
+    // part in header encoding.
+    const std::string& CharSet() const { return charSet_; }
+    void SetCharSet(std::string charSet) { charSet_ = std::move(charSet); }
+    const std::string& ContentType() const { return contentType_; }
+    void SetContentType(std::string contentType) { contentType_ = std::move(contentType); }
+    const std::string& ContentTransferEncoding() const { return contentTransferEncoding_; }
+    void SetContentTransferEncoding(std::string encoding) { contentTransferEncoding_ = std::move(encoding); }
+
+    // The message date; the zero date means "not set": the header then
+    // carries the time it is generated.
+    const platform::DateTime& Date() const { return date_; }
+    void SetDate(const platform::DateTime& date) { date_ = date; }
+    bool UseNowForDate() const { return date_.IsZero(); }
+    // Any value, true or false, clears Date.
+    void SetUseNowForDate(bool) { date_ = {}; }
+
+    // Further header lines, appended at the end of the header block.
+    HeaderFields& ExtraHeaders() { return extraHeaders_; }
+    const HeaderFields& ExtraHeaders() const { return extraHeaders_; }
+    void SetExtraHeaders(const HeaderFields& headers) { extraHeaders_ = headers; }
+
+    std::vector<std::string>& NewsGroups() { return newsGroups_; }
+    const std::vector<std::string>& NewsGroups() const { return newsGroups_; }
+    void SetNewsGroups(std::vector<std::string> groups) { newsGroups_ = std::move(groups); }
+
+    // A setting for reading messages; sending ignores it.
+    bool NoDecode() const { return noDecode_; }
+    void SetNoDecode(bool noDecode) { noDecode_ = noDecode; }
+
+    const std::string& Organization() const { return organization_; }
+    void SetOrganization(std::string organization) { organization_ = std::move(organization); }
+    sendolin::Priority Priority() const { return priority_; }
+    void SetPriority(sendolin::Priority priority) { priority_ = priority; }
+    const std::string& References() const { return references_; }
+    void SetReferences(std::string references) { references_ = std::move(references); }
+    const std::string& Subject() const { return subject_; }
+    void SetSubject(std::string subject) { subject_ = std::move(subject); }
+
+    MessageParts& Parts() { return parts_; }
+    const MessageParts& Parts() const { return parts_; }
+
+private:
+    // Declared in the order the members are created.
+    std::vector<std::string> body_;
+    AddressList recipients_;
+    AddressList bccList_;
+    AddressList ccList_;
+    MessageParts parts_;
+    std::vector<std::string> newsGroups_;
+    MailAddress from_;
+    AddressList replyTo_;
+    MailAddress sender_;
+    HeaderFields extraHeaders_;
+    MailAddress receiptRecipient_;
+
+    std::string charSet_;
+    std::string contentType_;
+    std::string contentTransferEncoding_;
+    platform::DateTime date_;
+    bool noDecode_ = false;
+    std::string organization_;
+    sendolin::Priority priority_ = sendolin::Priority::Normal;
+    std::string references_;
+    std::string subject_;
+};
+
+} // namespace sendolin

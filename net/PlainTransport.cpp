@@ -1,0 +1,45 @@
+#include "net/PlainTransport.h"
+
+#include "net/Deadline.h"
+#include "net/Socket.h"
+#include "net/SocketStack.h"
+
+namespace sendolin {
+
+std::ptrdiff_t PlainTransport::Send(const char* data, size_t length, int timeout)
+{
+    if (timeout == kTimeoutInfinite) {
+        const std::ptrdiff_t sent = socket_.SocketSend(data, length, 0);
+        if (sent == kSocketError)
+            lastError_ = GStack().LastSocketError();
+        return sent;
+    }
+    const Deadline deadline = Deadline::ForWait(timeout);
+    for (;;) {
+        const std::ptrdiff_t sent = socket_.SocketSend(data, length, kMsgDontWait);
+        if (sent != kSocketError)
+            return sent;
+        lastError_ = GStack().LastSocketError();
+        if (lastError_ != kWsaeWouldBlock)
+            return sent;
+        if (!socket_.WaitWritable(deadline.Remaining())) {
+            lastError_ = kWsaeTimedOut;
+            return kSocketError;
+        }
+    }
+}
+
+std::ptrdiff_t PlainTransport::Receive(char* buffer, size_t length)
+{
+    const std::ptrdiff_t received = socket_.SocketReceive(buffer, length, 0);
+    if (received == kSocketError)
+        lastError_ = GStack().LastSocketError();
+    return received;
+}
+
+bool PlainTransport::WaitReadable(int timeout)
+{
+    return socket_.WaitReadable(timeout);
+}
+
+} // namespace sendolin

@@ -1,0 +1,27 @@
+// The default transport: the bytes go to and come from the socket unchanged.
+#pragma once
+
+#include "net/Transport.h"
+
+namespace sendolin {
+
+class Socket;
+
+class PlainTransport : public Transport {
+public:
+    explicit PlainTransport(Socket& socket) : socket_(socket) {}
+
+    // Without a limit one blocking send, as fast as it gets; with one, a
+    // send that would block waits for room for the time that is left.
+    std::ptrdiff_t Send(const char* data, size_t length, int timeout) override;
+    std::ptrdiff_t Receive(char* buffer, size_t length) override;
+    bool WaitReadable(int timeout) override;
+    void Close() noexcept override {}
+    int LastError() const override { return lastError_; }
+
+private:
+    Socket& socket_;
+    int lastError_ = 0;
+};
+
+} // namespace sendolin

@@ -1,0 +1,84 @@
+// One IPv4 or IPv6 socket with its local and peer address. The handle owns the
+// socket and closes it when it is destroyed.
+#pragma once
+
+#include "net/SocketApi.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace sendolin {
+
+class Socket {
+public:
+    Socket() = default;
+    ~Socket();
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+
+    // Closes any socket held (clearing the local address too), then creates
+    // a new one of the family; InvalidSocketError when none can be had.
+    void OpenSocket(int type, int protocol, int family = kPfInet);
+
+    // Shuts down the sending side and closes the socket, ignoring failures;
+    // forgets the peer address and, with clearLocal, the local one. Nothing
+    // happens while the handle holds no socket.
+    void ShutSocket(bool clearLocal);
+
+    // Closes any socket and forgets every address.
+    void Reset();
+
+    // Binds to IP and Port (empty and 0: any) and reads back what the
+    // library chose. BindError when the address is in use,
+    // NetworkError for any other failure.
+    void BindLocal();
+
+    void SetPeerAddress(std::string address, int port);
+
+    // The result of the connect call (−1 on failure: the caller checks it
+    // with CheckSocketResult). A connect that does not stand within timeout
+    // milliseconds (kTimeoutInfinite: no limit of its own) fails with 10060.
+    // On success the local and peer addresses are read back from the library.
+    int ConnectPeer(int family, int timeout = kTimeoutInfinite);
+
+    // Bytes taken by the library, or −1. Sends never raise SIGPIPE. With
+    // kMsgDontWait in flags a send or receive that would block fails with
+    // 10035 instead; the socket itself stays blocking.
+    std::ptrdiff_t SocketSend(const char* data, size_t length, int flags);
+    // Bytes received, 0 when the peer has closed in order, or −1.
+    std::ptrdiff_t SocketReceive(char* buffer, size_t length, int flags);
+
+    // Whether data or the peer's close can be read within the time limit in
+    // milliseconds (kTimeoutInfinite: no limit; other negative values: do
+    // not wait). A failed wait answers false. ConnectionClosedError when
+    // the handle holds no socket.
+    bool WaitReadable(int timeout);
+    // The same for room to send.
+    bool WaitWritable(int timeout);
+
+    // NetworkError on failure.
+    void SetOption(int level, int option, int32_t value);
+
+    bool IsOpen() const { return socket_ != kInvalidSocket; }
+    NativeSocket Handle() const { return socket_; }
+    // The family the socket was opened with (kPfInet or kPfInet6).
+    int Family() const { return family_; }
+
+    const std::string& IP() const { return ip_; }
+    void SetIP(std::string ip) { ip_ = std::move(ip); }
+    int Port() const { return port_; }
+    void SetPort(int port) { port_ = port; }
+    const std::string& PeerIP() const { return peerIP_; }
+    int PeerPort() const { return peerPort_; }
+
+private:
+    NativeSocket socket_ = kInvalidSocket;
+    int family_ = kPfInet;
+    std::string ip_;
+    std::string peerIP_;
+    int port_ = 0;
+    int peerPort_ = 0;
+};
+
+} // namespace sendolin

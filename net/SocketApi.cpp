@@ -1,0 +1,196 @@
+#include "net/SocketApi.h"
+
+#include "mail/MailErrors.h"
+#include "mail/TextUtil.h"
+#include "platform/CodePage.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include <arpa/inet.h>
+
+namespace sendolin {
+
+namespace {
+
+// The German texts of the Windows Sockets error numbers, written as UTF-8
+// and converted to the ANSI code page when a message is made. The blank at
+// the end of 10035 and the missing full stop of 10066 are part of the texts.
+constexpr std::array<std::pair<int, const char*>, 38> kSocketErrorTexts = {{
+    {10004, "Unterbrochener Systemaufruf."},
+    {10009, "Falsche Dateinummer."},
+    {10013, "Zugriff verweigert."},
+    {10014, "Falsche Adresse."},
+    {10022, "Ungültiges Argument."},
+    {10024, "Zu viele geöffnete Dateien."},
+    {10035, "Die Operation würde blockieren. "},
+    {10036, "Die Operation wird gerade durchgeführt."},
+    {10037, "Die Operation wird bereits durchgeführt."},
+    {10038, "Socket-Operation auf Nicht-Socket."},
+    {10039, "Zieladresse erforderlich."},
+    {10040, "Die Botschaft ist zu lang."},
+    {10041, "Das Protokoll hat für Socket den falschen Typ."},
+    {10042, "Falsche Protokolloption."},
+    {10043, "Protokoll wird nicht unterstützt."},
+    {10044, "Socket-Typ wird nicht unterstützt."},
+    {10045, "Die Operation wird bei Socket nicht unterstützt."},
+    {10046, "Die Protokollfamilie wird nicht unterstützt."},
+    {10047, "Die Adreßfamilie wird von der Protokollfamilie nicht unterstützt."},
+    {10048, "Die Adresse ist bereits in Gebrauch."},
+    {10049, "Die angeforderte Adresse kann nicht zugewiesen werden."},
+    {10050, "Netzwerk ist ausgefallen."},
+    {10051, "Netzwerk ist nicht erreichbar."},
+    {10052, "Netz hat die Verbindung verloren oder zurückgesetzt."},
+    {10053, "Die Software hat den Abbruch der Verbindung verursacht."},
+    {10054, "Die Verbindung wurde von Peer zurückgesetzt."},
+    {10055, "Es ist kein Pufferplatz verfügbar."},
+    {10056, "Socket ist bereits verbunden."},
+    {10057, "Socket ist nicht verbunden."},
+    {10058, "Nach Schließen des Socket kann weder gesendet noch empfangen werden."},
+    {10059, "Zu viele Referenzen."},
+    {10060, "Zeitüberschreitung bei Verbindung."},
+    {10061, "Verbindung abgelehnt."},
+    {10062, "Zu viele Ebenen von symbolischen Links."},
+    {10063, "Dateiname ist zu lang."},
+    {10064, "Der Host ist ausgefallen."},
+    {10065, "Keine Route zum Host."},
+    {10066, "Verzeichnis ist nicht leer"},
+}};
+
+// Cuts text at its first three dots; a missing dot leaves the remaining
+// parts empty, and everything after the third dot is the fourth part.
+std::array<std::string_view, 4> SplitDotted(std::string_view text)
+{
+    std::array<std::string_view, 4> parts;
+    for (size_t i = 0; i < 3; ++i) {
+        const size_t dot = text.find('.');
+        if (dot == std::string_view::npos) {
+            parts[i] = text;
+            return parts;
+        }
+        parts[i] = text.substr(0, dot);
+        text.remove_prefix(dot + 1);
+    }
+    parts[3] = text;
+    return parts;
+}
+
+// The value of a part made of decimal digits only, or −1.
+int OctetValue(std::string_view part)
+{
+    if (part.empty())
+        return -1;
+    int value = 0;
+    for (const char c : part) {
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+        if (value > 255)
+            return -1;
+    }
+    return value;
+}
+
+} // namespace
+
+std::string SocketApi::HostToIP(const std::string& host)
+{
+    if (SameText(host, "LOCALHOST"))
+        return "127.0.0.1";
+    if (IsDottedAddress(host))
+        return host;
+    return ResolveName(host);
+}
+
+std::vector<std::string> SocketApi::HostToIPs(const std::string& host)
+{
+    if (SameText(host, "LOCALHOST"))
+        return {"127.0.0.1"};
+    if (IsDottedAddress(host))
+        return {host};
+    if (std::string literal = IPv6Literal(host); !literal.empty())
+        return {std::move(literal)};
+    return ResolveAddresses(host);
+}
+
+bool SocketApi::CheckSocketResult(std::ptrdiff_t result, std::initializer_list<int> ignore)
+{
+    if (result != kSocketError)
+        return false;
+    const int code = LastSocketError();
+    if (std::find(ignore.begin(), ignore.end(), code) != ignore.end())
+        return true;
+    ThrowSocketError(code);
+}
+
+NativeSocket SocketApi::NewSocket(int type, int protocol, int family)
+{
+    const NativeSocket socket = SockCreate(type, protocol, family);
+    if (socket == kInvalidSocket)
+        throw InvalidSocketError();
+    return socket;
+}
+
+bool SocketApi::IsDottedAddress(std::string_view text)
+{
+    const auto parts = SplitDotted(text);
+    return std::all_of(parts.begin(), parts.end(), [](std::string_view part) { return OctetValue(part) >= 0; });
+}
+
+std::string SocketApi::IPv6Literal(std::string_view text)
+{
+    // RFC 3986, section 3.2.2: an IPv6 address in a host part stands in
+    // brackets; users copy it from there.
+    if (text.size() >= 2 && text.front() == '[' && text.back() == ']')
+        text = text.substr(1, text.size() - 2);
+    // Only the characters of the RFC 4291 text form; this also keeps NUL
+    // bytes away from the C interface.
+    if (text.empty() || text.size() >= INET6_ADDRSTRLEN ||
+        text.find_first_not_of("0123456789abcdefABCDEF:.") != std::string_view::npos)
+        return {};
+    const std::string candidate(text);
+    in6_addr address{};
+    return ::inet_pton(AF_INET6, candidate.c_str(), &address) == 1 ? candidate : std::string();
+}
+
+int SocketApi::AddressFamily(std::string_view ip)
+{
+    return ip.find(':') != std::string_view::npos ? kPfInet6 : kPfInet;
+}
+
+std::string SocketApi::SocketErrorText(int code)
+{
+    std::string text;
+    for (const auto& [number, utf8] : kSocketErrorTexts)
+        if (number == code)
+            text = platform::AnsiFromUtf8(utf8);
+    return "Socket-Fehler # " + std::to_string(code) + "\r\n" + text;
+}
+
+void SocketApi::ThrowSocketError(int code)
+{
+    throw NetworkError(code, SocketErrorText(code));
+}
+
+uint32_t SocketApi::TextToAddress(std::string_view dotted)
+{
+    const auto parts = SplitDotted(dotted);
+    std::array<unsigned char, 4> bytes{};
+    for (size_t i = 0; i < 4; ++i)
+        bytes[i] = static_cast<unsigned char>(std::max(OctetValue(parts[i]), 0));
+    uint32_t address = 0;
+    std::memcpy(&address, bytes.data(), bytes.size());
+    return address;
+}
+
+std::string SocketApi::AddressToText(uint32_t address)
+{
+    std::array<unsigned char, 4> bytes{};
+    std::memcpy(bytes.data(), &address, bytes.size());
+    return std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." + std::to_string(bytes[2]) + "." +
+           std::to_string(bytes[3]);
+}
+
+} // namespace sendolin

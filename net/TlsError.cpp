@@ -1,0 +1,45 @@
+#include "net/TlsError.h"
+
+#include "platform/CodePage.h"
+
+#include <string>
+
+namespace sendolin {
+
+namespace {
+
+// The German texts, written as UTF-8; "%s" marks where the detail goes.
+const char* Template(TlsFailure failure)
+{
+    switch (failure) {
+    case tfUntrustedIssuer:
+        return "Das Zertifikat des Servers stammt nicht von einer vertrauenswürdigen Zertifizierungsstelle.";
+    case tfSelfSigned: return "Das Zertifikat des Servers ist selbst signiert und daher nicht vertrauenswürdig.";
+    case tfWrongHost: return "Das Zertifikat des Servers gilt nicht für den Namen %s.";
+    case tfExpired: return "Das Zertifikat des Servers ist abgelaufen.";
+    case tfNotYetValid: return "Das Zertifikat des Servers ist noch nicht gültig.";
+    case tfBadCertificate: return "Das Zertifikat des Servers wurde nicht anerkannt: %s";
+    case tfCAFile: return "Die Zertifikatsdatei %s kann nicht gelesen werden.";
+    case tfHandshake: return "Die verschlüsselte Verbindung konnte nicht aufgebaut werden: %s";
+    case tfBroken: return "Fehler in der verschlüsselten Verbindung: %s";
+    }
+    return "%s";
+}
+
+std::string MessageOf(TlsFailure failure, std::string_view detail)
+{
+    // The detail is ANSI already and must not pass the conversion.
+    std::string message = platform::AnsiFromUtf8(Template(failure));
+    if (const size_t at = message.find("%s"); at != std::string::npos)
+        message.replace(at, 2, detail);
+    return message;
+}
+
+} // namespace
+
+TlsError::TlsError(TlsFailure failure, std::string_view detail)
+    : Error(MessageOf(failure, detail)), failure_(failure)
+{
+}
+
+} // namespace sendolin

@@ -1,0 +1,40 @@
+// The seam between a connection and the bytes on its socket. The connection
+// sends, receives and waits only through its transport; the plain transport
+// hands the bytes straight to the socket, and the TLS transport encrypts
+// them, so that the protocol code above is the same for both.
+#pragma once
+
+#include <cstddef>
+
+namespace sendolin {
+
+class Transport {
+public:
+    virtual ~Transport() = default;
+
+    // Bytes taken (at least 1 for a non-empty send), 0 when the peer has
+    // gone, or −1 with the Windows Sockets number in LastError(). Waits at
+    // most timeout milliseconds for room (kTimeoutInfinite: no limit); when
+    // nothing could be taken in time the result is −1 with 10060.
+    virtual std::ptrdiff_t Send(const char* data, size_t length, int timeout) = 0;
+
+    // Bytes received, 0 when the peer has closed in order, or −1 with the
+    // Windows Sockets number in LastError().
+    virtual std::ptrdiff_t Receive(char* buffer, size_t length) = 0;
+
+    // Whether Receive will return at once, within the time limit in
+    // milliseconds (kTimeoutInfinite: no limit). A transport that keeps
+    // decoded bytes of its own answers true while it holds any.
+    virtual bool WaitReadable(int timeout) = 0;
+
+    // Ends the transport's own session before the socket is closed (an
+    // encrypting transport says goodbye here). Must not raise.
+    virtual void Close() noexcept = 0;
+
+    virtual int LastError() const = 0;
+
+    // Failures that no socket error number describes (a broken encryption
+    // layer, say) are raised by the transport as its own exception class.
+};
+
+} // namespace sendolin

@@ -1,0 +1,495 @@
+#include "smtp/MessageWriter.h"
+
+#include "coders/CoderRegistry.h"
+#include "coders/Base64Encoder.h"
+#include "mail/HeaderEncoding.h"
+#include "mail/MailErrors.h"
+#include "mail/TextUtil.h"
+#include "mail/Message.h"
+#include "mail/ShiftJisToIso2022Jp.h"
+#include "platform/CodePage.h"
+#include "platform/PlatformErrors.h"
+#include "platform/Files.h"
+#include "platform/Stream.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+namespace sendolin {
+
+namespace {
+
+constexpr std::string_view Preamble = "This is a multi-part message in MIME format";
+constexpr std::string_view StatusCodingText = "Text wird codiert";
+constexpr std::string_view StatusCodingAttachment = "Anlage wird codiert";
+// Eight blanks: the continuation of the part header fields the writer folds itself.
+constexpr std::string_view FieldIndent = "        ";
+
+// 57 bytes give one base64 line of 76 characters (RFC 2045, section 6.8).
+constexpr size_t AttachmentPieceSize = 57;
+// The source file is read in blocks of whole pieces, not piece by piece.
+constexpr size_t AttachmentBlockSize = AttachmentPieceSize * 1150;
+
+// Runs WorkFinished when the phase ends, also when an error passes.
+class WritePhase {
+public:
+    explicit WritePhase(NetComponent& component) : component_(component) { component_.WorkStarted(wmWrite, 0); }
+    ~WritePhase() { component_.WorkFinished(wmWrite); }
+    WritePhase(const WritePhase&) = delete;
+    WritePhase& operator=(const WritePhase&) = delete;
+
+private:
+    NetComponent& component_;
+};
+
+// Puts the message's content fields back when the write ends, so that a
+// later write of the same message without parts goes out plain, with the
+// type the message was given (and CharSet appended once, not once per write).
+class ContentFieldsKeeper {
+public:
+    explicit ContentFieldsKeeper(Message& message)
+        : message_(message), type_(message.ContentType()), transfer_(message.ContentTransferEncoding())
+    {
+    }
+    ~ContentFieldsKeeper()
+    {
+        message_.SetContentType(std::move(type_));
+        message_.SetContentTransferEncoding(std::move(transfer_));
+    }
+    ContentFieldsKeeper(const ContentFieldsKeeper&) = delete;
+    ContentFieldsKeeper& operator=(const ContentFieldsKeeper&) = delete;
+
+private:
+    Message& message_;
+    std::string type_;
+    std::string transfer_;
+};
+
+bool HasEightBitText(const std::vector<std::string>& lines)
+{
+    return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    });
+}
+
+// The charset of body text in the ANSI code page, as it goes out: converted
+// Japanese text is ISO-2022-JP, unconverted Japanese text Shift_JIS, other
+// text carries the charset its header words are encoded in.
+std::string BodyCharset(bool converted)
+{
+    if (converted)
+        return "ISO-2022-JP";
+    return platform::AnsiCodePage() == 932 ? "Shift_JIS" : ChooseHeaderCharset().Name;
+}
+
+// A new temporary file, open for writing and reading, deleted with the object
+// (also when creating its stream fails).
+class TemporaryFile {
+public:
+    TemporaryFile() : path_(NewTempFileName())
+    {
+        try {
+            stream_.emplace(path_, platform::FileStream::Mode::Create);
+        } catch (...) {
+            platform::RemoveFile(path_);
+            throw;
+        }
+    }
+    ~TemporaryFile()
+    {
+        stream_.reset();
+        platform::RemoveFile(path_);
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const std::string& Path() const { return path_; }
+    platform::FileStream& Stream() { return *stream_; }
+
+private:
+    std::string path_;
+    std::optional<platform::FileStream> stream_;
+};
+
+// Makes arbitrary bytes into message data (RFC 5321, sections 2.3.8 and
+// 4.5.2): a bare CR or LF becomes CR LF, so that nothing but CR LF ends a
+// line, and a line that begins with "." gets one more. Its state carries
+// over from one piece of text to the next.
+class DataLineFilter {
+public:
+    void Append(std::string_view text, std::string& out)
+    {
+        for (const char c : text) {
+            if (c == '\r') {
+                out += "\r\n";
+                afterCR_ = true;
+                atLineStart_ = true;
+                continue;
+            }
+            if (c == '\n') {
+                if (!afterCR_)
+                    out += "\r\n";
+                afterCR_ = false;
+                atLineStart_ = true;
+                continue;
+            }
+            if (atLineStart_ && c == '.')
+                out += '.';
+            out += c;
+            afterCR_ = false;
+            atLineStart_ = false;
+        }
+    }
+
+private:
+    bool atLineStart_ = true;
+    bool afterCR_ = false;
+};
+
+// Calls line for every piece of text between CR LF, LF and CR; n line ends
+// give n + 1 pieces.
+template <class Line>
+void ForEachLinePiece(std::string_view text, Line&& line)
+{
+    for (;;) {
+        const size_t end = text.find_first_of("\r\n");
+        if (end == std::string_view::npos) {
+            line(text);
+            return;
+        }
+        line(text.substr(0, end));
+        const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+        text.remove_prefix(end + (crlf ? 2 : 1));
+    }
+}
+
+// The coded text of a coder's result. Every coded result is "0;" followed
+// by the text, so the payload starts at a fixed place; a notification (which
+// encoders do not give) is dropped, as the writer asks for.
+std::string_view CodedPayload(const std::string& result)
+{
+    if (result.size() < 2 || result[0] != '0' || result[1] != ';')
+        return {};
+    return std::string_view(result).substr(2);
+}
+
+// The name of the file without its folder: the text after the last "\", ":"
+// or "/". The full path would hand the recipient the sender's folder names.
+std::string_view AnnouncedFileName(std::string_view path)
+{
+    const size_t separator = path.find_last_of("\\:/");
+    return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
+// Fills buffer with exactly count bytes of the stream; StreamReadError when the
+// stream ends before.
+void ReadExactly(platform::Stream& stream, char* buffer, size_t count)
+{
+    while (count > 0) {
+        const size_t read = stream.Read(buffer, count);
+        if (read == 0)
+            throw platform::StreamReadError();
+        buffer += read;
+        count -= read;
+    }
+}
+
+// Codes the whole source into target, 57 bytes at a time, each piece
+// completed at once. Base64 gives nothing but its alphabet and CR LF; the
+// output of any other coder is made into message data lines first, since the
+// file is streamed to the connection as it stands.
+void EncodeFile(platform::Stream& source, platform::Stream& target, Coder& coder)
+{
+    const bool dataSafe = dynamic_cast<Base64Encoder*>(&coder) != nullptr;
+    DataLineFilter filter;
+    std::string filtered;
+    const auto emit = [&](const std::string& result) {
+        const std::string_view payload = CodedPayload(result);
+        if (payload.empty())
+            return;
+        if (dataSafe) {
+            target.Write(payload);
+            return;
+        }
+        filtered.clear();
+        filter.Append(payload, filtered);
+        target.Write(filtered);
+    };
+
+    const int64_t size = source.Size();
+    const auto block = std::make_unique<char[]>(AttachmentBlockSize);
+    for (int64_t done = 0; done < size;) {
+        const size_t wanted = static_cast<size_t>(std::min<int64_t>(AttachmentBlockSize, size - done));
+        ReadExactly(source, block.get(), wanted);
+        for (size_t at = 0; at < wanted; at += AttachmentPieceSize) {
+            const std::string_view piece(block.get() + at, std::min(AttachmentPieceSize, wanted - at));
+            emit(coder.FeedInput(piece));
+            emit(coder.FinishInput());
+        }
+        done += static_cast<int64_t>(wanted);
+    }
+}
+
+std::string Quoted(std::string_view text)
+{
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted.append("\"").append(text).append("\"");
+    return quoted;
+}
+
+} // namespace
+
+std::string MessageWriter::MixedContentType()
+{
+    return "multipart/mixed; boundary=" + Quoted(MixedBoundary);
+}
+
+std::string MessageWriter::RelatedContentType()
+{
+    return "multipart/related; type=" + Quoted("multipart/alternative") + "; boundary=" + Quoted(RelatedBoundary);
+}
+
+std::string MessageWriter::AlternativeContentType()
+{
+    // The top-level alternative body uses the mixed boundary.
+    return "multipart/alternative; boundary=" + Quoted(MixedBoundary);
+}
+
+void MessageWriter::WriteMessage(Message& message)
+{
+    const ContentFieldsKeeper keeper(message);
+    const PartCounts counts = WriteMessageHeader(message);
+    // A single alternative is no alternative; the header block has gone out
+    // by now, and nothing follows it.
+    if (counts.Texts == 1)
+        throw TextPartCountError();
+    SendLine({});
+    WriteMessageBody(message, counts);
+}
+
+PartCounts MessageWriter::WriteMessageHeader(Message& message)
+{
+    PartCounts counts;
+    MessageParts& parts = message.Parts();
+    for (int i = 0; i < parts.Count(); ++i) {
+        if (dynamic_cast<const TextPart*>(&parts[i]) != nullptr) {
+            ++counts.Texts;
+        } else if (const auto* attachment = dynamic_cast<const Attachment*>(&parts[i])) {
+            ++counts.Attachments;
+            if (!attachment->ExtraHeaders().ReadValue("Content-ID").empty())
+                ++counts.Related;
+        }
+    }
+
+    if (counts.Related > 0)
+        message.SetContentType(RelatedContentType());
+    else if (counts.Attachments > 0)
+        message.SetContentType(MixedContentType());
+    else if (counts.Texts > 0)
+        message.SetContentType(AlternativeContentType());
+    if (!message.CharSet().empty()) {
+        message.SetContentType(message.ContentType().empty() ? message.CharSet()
+                                                             : message.ContentType() + ";" + message.CharSet());
+    }
+
+    // Text with 8-bit bytes must say which charset they are in and that they
+    // are 8-bit (RFC 2045, sections 5 and 6); without the label a reader
+    // takes them as US-ASCII and shows the umlauts as garbage.
+    if (parts.Count() == 0 && SameText(message.ContentType(), "text/plain") && HasEightBitText(message.Body())) {
+        const bool converted = ChooseHeaderCharset().ConvertJapanese;
+        message.SetContentType("text/plain; charset=" + BodyCharset(converted));
+        if (message.ContentTransferEncoding().empty())
+            message.SetContentTransferEncoding(converted ? "7bit" : "8bit");
+    }
+
+    for (const std::string& line : message.GenerateHeaderBlock().Lines())
+        SendDataLine(line);
+    return counts;
+}
+
+void MessageWriter::WriteMessageBody(Message& message, const PartCounts& counts)
+{
+    const bool convertJapanese = ChooseHeaderCharset().ConvertJapanese;
+    const WritePhase phase(*this);
+
+    if (counts.Attachments > 0) {
+        const std::string_view boundary = counts.Related > 0 ? RelatedBoundary : MixedBoundary;
+        SendLine(Preamble);
+        SendLine({});
+        SendDelimiter(boundary);
+        if (counts.Texts <= 1) {
+            WriteOwnBodyAsPart(message);
+        } else {
+            SendLine("Content-Type: multipart/alternative; ");
+            SendLine(std::string(FieldIndent) + "boundary=" + Quoted(AlternativeBoundary));
+            SendLine({});
+            WriteTextParts(message, AlternativeBoundary);
+            SendCloseDelimiter(AlternativeBoundary);
+        }
+        WriteAttachments(message, boundary);
+        SendCloseDelimiter(boundary);
+    } else if (counts.Texts >= 2) {
+        SendLine(Preamble);
+        SendLine({});
+        WriteTextParts(message, MixedBoundary);
+        SendCloseDelimiter(MixedBoundary);
+    } else {
+        WritePlainBody(message, convertJapanese);
+    }
+}
+
+void MessageWriter::WritePlainBody(Message& message, bool convertJapanese)
+{
+    ReportStatus(hsStatusText, StatusCodingText);
+    for (const std::string& line : message.Body()) {
+        if (!convertJapanese) {
+            SendDataLine(line);
+            continue;
+        }
+        // Converted piece by piece, so that dot-stuffing sees the text that
+        // actually goes out.
+        ForEachLinePiece(line, [this](std::string_view piece) { SendDataLine(ShiftJisToIso2022Jp(piece)); });
+    }
+}
+
+void MessageWriter::WriteOwnBodyAsPart(Message& message)
+{
+    if (HasEightBitText(message.Body())) {
+        SendLine("Content-Type: text/plain; charset=" + BodyCharset(false));
+        SendLine("Content-Transfer-Encoding: 8bit");
+    } else {
+        SendLine("Content-Type: text/plain");
+        SendLine("Content-Transfer-Encoding: 7bit");
+    }
+    SendLine({});
+    for (const std::string& line : message.Body())
+        SendDataLine(line);
+}
+
+void MessageWriter::WriteTextParts(Message& message, std::string_view boundary)
+{
+    MessageParts& parts = message.Parts();
+    for (int i = 0; i < parts.Count(); ++i) {
+        if (auto* text = dynamic_cast<TextPart*>(&parts[i])) {
+            SendDelimiter(boundary);
+            ReportStatus(hsStatusText, StatusCodingText);
+            WriteTextPart(*text);
+        }
+    }
+}
+
+void MessageWriter::WriteAttachments(Message& message, std::string_view boundary)
+{
+    MessageParts& parts = message.Parts();
+    for (int i = 0; i < parts.Count(); ++i) {
+        if (auto* attachment = dynamic_cast<Attachment*>(&parts[i])) {
+            SendLine({});
+            SendDelimiter(boundary);
+            ReportStatus(hsStatusText, StatusCodingAttachment);
+            WriteAttachmentPart(*attachment);
+        }
+    }
+}
+
+void MessageWriter::WriteTextPart(TextPart& part)
+{
+    if (part.ContentType().empty())
+        part.SetContentType("text/plain");
+    if (part.ContentTransfer().empty())
+        part.SetContentTransfer("quoted-printable");
+    const std::unique_ptr<Coder> coder =
+        CoderRegistry().FindCoder(part.ContentType(), part.ContentTransfer(), CoderDirection::Encoder).CreateCoder();
+    coder->SetDropNotifications(true);
+
+    SendDataLine("Content-Type: " + part.ContentType());
+    SendDataLine("Content-Transfer-Encoding: " + part.ContentTransfer());
+    for (const std::string& line : part.ExtraHeaders().Lines())
+        SendDataLine(line);
+    SendLine({});
+
+    // The coded lines are dot-stuffed as they go out, not before coding: a
+    // soft line break of quoted-printable can put a "." at the start of a line.
+    const bool convertJapanese = ChooseHeaderCharset().ConvertJapanese;
+    DataLineFilter filter;
+    std::string out;
+    const auto send = [&](const std::string& result) {
+        std::string_view payload = CodedPayload(result);
+        std::string converted;
+        if (convertJapanese) {
+            converted = ShiftJisToIso2022Jp(payload);
+            payload = converted;
+        }
+        out.clear();
+        filter.Append(payload, out);
+        SendText(out);
+    };
+    std::string input;
+    for (const std::string& line : part.Body()) {
+        ForEachLinePiece(line, [&](std::string_view piece) {
+            input.assign(piece).append("\r\n");
+            send(coder->FeedInput(input));
+            send(coder->FinishInput());
+        });
+    }
+    SendLine({});
+}
+
+void MessageWriter::WriteAttachmentPart(Attachment& part)
+{
+    if (part.ContentTransfer().empty())
+        part.SetContentTransfer("base64");
+    if (part.ContentDisposition().empty())
+        part.SetContentDisposition("attachment");
+    const CoderEntry& coderClass =
+        CoderRegistry().FindCoder(part.ContentType(), part.ContentTransfer(), CoderDirection::Encoder);
+    if (part.ContentTransfer() == "base64" && part.ContentType().empty())
+        part.SetContentType("application/octet-stream");
+    const std::unique_ptr<Coder> coder = coderClass.CreateCoder();
+    coder->SetDropNotifications(true);
+    coder->SetAppendLineEnd(true);
+
+    platform::FileStream source(part.FileName(), platform::FileStream::Mode::OpenRead);
+    TemporaryFile coded;
+    part.SetTempFilePath(coded.Path());
+    EncodeFile(source, coded.Stream(), *coder);
+
+    const std::string_view name = AnnouncedFileName(part.FileName());
+    SendDataLine("Content-Type: " + part.ContentType() + ";");
+    SendDataLine(std::string(FieldIndent) + "name=" + Quoted(name));
+    SendDataLine("Content-Transfer-Encoding: " + part.ContentTransfer());
+    SendDataLine("Content-Disposition: " + part.ContentDisposition() + ";");
+    SendDataLine(std::string(FieldIndent) + "filename=" + Quoted(name));
+    for (const std::string& line : part.ExtraHeaders().Lines())
+        SendDataLine(line);
+    SendLine({});
+    SendStream(coded.Stream(), true, false);
+    SendLine({});
+}
+
+void MessageWriter::SendDataLine(std::string_view text)
+{
+    std::string line;
+    line.reserve(text.size() + 3);
+    DataLineFilter filter;
+    filter.Append(text, line);
+    filter.Append("\r\n", line);
+    SendText(line);
+}
+
+void MessageWriter::SendDelimiter(std::string_view boundary)
+{
+    std::string line("--");
+    line.append(boundary);
+    SendLine(line);
+}
+
+void MessageWriter::SendCloseDelimiter(std::string_view boundary)
+{
+    std::string line("--");
+    line.append(boundary).append("--");
+    SendLine(line);
+}
+
+} // namespace sendolin

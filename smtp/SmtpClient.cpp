@@ -1,0 +1,326 @@
+#include "smtp/SmtpClient.h"
+
+#include "coders/Base64Encoder.h"
+#include "mail/MailErrors.h"
+#include "mail/TextUtil.h"
+#include "mail/Message.h"
+#include "net/SocketStack.h"
+#include "platform/CodePage.h"
+#include "platform/Convert.h"
+#include "smtp/SecurityPolicyError.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace sendolin {
+
+namespace {
+
+// The command words, spelled exactly as this client has always sent them.
+constexpr std::string_view CmdEhlo = "ehlo ";
+constexpr std::string_view CmdHelo = "Helo ";
+// The command and the EHLO keyword that offers it (RFC 3207, section 4).
+constexpr std::string_view CmdStartTls = "STARTTLS";
+constexpr std::string_view CmdRset = "Rset";
+constexpr std::string_view CmdAuthLogin = "auth LOGIN";
+constexpr std::string_view CmdMailFrom = "Mail from:<";
+constexpr std::string_view CmdRcptTo = "RCPT to:<";
+constexpr std::string_view CmdData = "Data";
+constexpr std::string_view CmdEndOfData = ".";
+constexpr std::string_view CmdQuit = "Quit";
+
+constexpr int AnyReply = -1;
+
+std::string Enveloped(std::string_view command, const std::string& address)
+{
+    std::string line(command);
+    line.append(address).append(">");
+    return line;
+}
+
+// The address with its control bytes in caret notation (CR as ^M), so that
+// the error box shows where they are.
+std::string Visible(std::string_view address)
+{
+    std::string shown;
+    for (const char c : address) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32) {
+            shown += '^';
+            shown += static_cast<char>(byte + 64);
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+// A control byte in an address would end the command line or the header
+// line that carries it, and let the rest pass as a command of its own or a
+// header field of its own (RFC 5321, section 4.1.2, allows none).
+void CheckAddress(std::string_view field, const std::string& address)
+{
+    const bool bad = std::any_of(address.begin(), address.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 32; });
+    if (bad) {
+        throw Error(platform::AnsiFromUtf8("Ungültige E-Mail-Adresse in ") + std::string(field) + ": " +
+                           Visible(address));
+    }
+}
+
+void CheckAddresses(std::string_view field, const AddressList& list)
+{
+    for (const MailAddress& item : list)
+        CheckAddress(field, item.Address());
+}
+
+// Every address the delivery sends, in the envelope or in the header block.
+void CheckAddresses(const Message& message)
+{
+    CheckAddress("From", message.From().Address());
+    CheckAddresses("To", message.Recipients());
+    CheckAddresses("Cc", message.CCList());
+    CheckAddresses("Bcc", message.BccList());
+    CheckAddresses("Reply-To", message.ReplyTo());
+    CheckAddress("Sender", message.Sender().Address());
+    CheckAddress("Disposition-Notification-To", message.ReceiptRecipient().Address());
+}
+
+} // namespace
+
+SmtpClient::SmtpClient()
+{
+    SetPort(25);
+    // The connection hands over whole command phases and message blocks
+    // itself; Nagle's algorithm would only hold back the last small block
+    // (the end-of-data line, say) until the server's delayed acknowledgement.
+    SetUseNagle(false);
+}
+
+void SmtpClient::ConnectToHost()
+{
+    // A new connection is a new session, whatever became of the last one.
+    sessionAuthenticated_ = false;
+    startTlsRefusal_.clear();
+    SetConnectTimeout(timeLimits_.Connect);
+    LimitWaits(timeLimits_.Command, timeLimits_.Command);
+    connectionStands_ = false;
+    TcpClient::ConnectToHost();
+    connectionStands_ = true;
+    try {
+        // RFC 8314, section 3.3: TLS begins with the connection, and the
+        // whole dialogue runs inside it.
+        if (security_ == TlsMode::Implicit)
+            StartTLS(Host(), caFile_);
+        ReadReply({220});
+        SayHello();
+        if (security_ == TlsMode::StartTlsIfOffered || security_ == TlsMode::StartTlsRequired)
+            NegotiateStartTls();
+    } catch (...) {
+        // The caller must read why the session failed, not why saying
+        // goodbye failed after it.
+        try {
+            CloseConnection();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+// EHLO, or HELO for a server that does not know EHLO (RFC 5321, section
+// 3.2). Whatever an earlier reply offered is forgotten first.
+void SmtpClient::SayHello()
+{
+    offeredAuthSchemes_.clear();
+    startTlsOffered_ = false;
+    const std::string hostName = GStack().LocalHostName();
+    if (SendCommand(std::string(CmdEhlo) + hostName, AnyReply) == 250) {
+        ParseEhloAuthSchemes();
+        startTlsOffered_ = EhloOffers(CmdStartTls);
+    } else {
+        SendCommand(std::string(CmdHelo) + hostName, 250);
+    }
+}
+
+// Whether a line of the EHLO reply after the salutation names the
+// keyword, alone or with parameters (RFC 5321, section 4.1.1.1).
+bool SmtpClient::EhloOffers(std::string_view keyword) const
+{
+    const std::vector<std::string>& lines = ReplyLines();
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::string_view extension = std::string_view(lines[i]).substr(std::min<size_t>(lines[i].size(), 4));
+        if (SameText(extension.substr(0, extension.find_first_of(" =")), keyword))
+            return true;
+    }
+    return false;
+}
+
+// RFC 3207: STARTTLS, and on its 220 the handshake. The server's go-ahead
+// is the last thing read in plain text; everything learned before it may
+// have been forged on the way, so EHLO is sent again and its reply alone
+// counts (section 4.2). A refusal leaves the session as it was: plain text
+// for StartTlsIfOffered, the end for StartTlsRequired.
+void SmtpClient::NegotiateStartTls()
+{
+    const bool required = security_ == TlsMode::StartTlsRequired;
+    if (!startTlsOffered_) {
+        if (required)
+            throw SecurityPolicyError(sfEncryptionRequired);
+        return;
+    }
+    if (SendCommand(CmdStartTls, AnyReply) != 220) {
+        if (required)
+            throw SecurityPolicyError(sfEncryptionRequired, LastReplyLine());
+        startTlsRefusal_ = LastReplyLine();
+        return;
+    }
+    StartTLS(Host(), caFile_);
+    SayHello();
+}
+
+void SmtpClient::ParseEhloAuthSchemes()
+{
+    const std::vector<std::string>& lines = ReplyLines();
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::string upper = UpperCase(lines[i]);
+        // "250-AUTH LOGIN PLAIN" and the older "250-AUTH=LOGIN": "AUTH" right
+        // after the code and its separator, then a blank or "=".
+        if (FindSubstring("AUTH", upper) != 5 || upper.size() < 9 || (upper[8] != ' ' && upper[8] != '='))
+            continue;
+        std::string rest = upper.substr(9);
+        std::replace(rest.begin(), rest.end(), '=', ' ');
+        while (!rest.empty()) {
+            std::string name = CutToken(rest, " ");
+            const bool known = std::any_of(offeredAuthSchemes_.begin(), offeredAuthSchemes_.end(),
+                                           [&name](const std::string& offered) { return SameText(offered, name); });
+            if (!known)
+                offeredAuthSchemes_.push_back(std::move(name));
+        }
+    }
+}
+
+bool SmtpClient::IsAuthSchemeOffered(AuthMethod type) const
+{
+    if (type != AuthMethod::Login)
+        return false;
+    return std::any_of(offeredAuthSchemes_.begin(), offeredAuthSchemes_.end(),
+                       [](const std::string& offered) { return SameText(offered, "LOGIN"); });
+}
+
+bool SmtpClient::RunAuthentication()
+{
+    bool ran = false;
+    if (authenticationType_ == AuthMethod::Login) {
+        CheckLoginIsProtected();
+        // The server's challenges ("Username:", "Password:") are not read:
+        // the order of the two answers is fixed.
+        SendCommand(CmdAuthLogin, 334);
+        SendCommand(EncodeTextBase64(userId_), 334);
+        SendCommand(EncodeTextBase64(password_), 235);
+        ran = true;
+    }
+    sessionAuthenticated_ = true;
+    return ran;
+}
+
+void SmtpClient::DeliverMessage(Message& message)
+{
+    CheckAddresses(message);
+    // A delivery that cannot log in sends nothing at all.
+    if (authenticationType_ != AuthMethod::None)
+        CheckLoginIsProtected();
+
+    LimitWaits(timeLimits_.Command, timeLimits_.Command);
+    // A delivery starts from a clean transaction, whatever the last one left;
+    // a server that does not know RSET is no reason to stop.
+    SendCommand(CmdRset, AnyReply);
+    if (authenticationType_ != AuthMethod::None && IsAuthSchemeOffered(authenticationType_) &&
+        !sessionAuthenticated_)
+        RunAuthentication();
+
+    SendCommand(Enveloped(CmdMailFrom, message.From().Address()), 250);
+    for (const AddressList* list : {&message.Recipients(), &message.CCList(), &message.BccList()}) {
+        for (const MailAddress& recipient : *list)
+            SendCommand(Enveloped(CmdRcptTo, recipient.Address()), 250);
+    }
+    LimitWaits(timeLimits_.Command, timeLimits_.DataInitiation);
+    SendCommand(CmdData, 354);
+
+    message.ExtraHeaders().WriteValue("X-Mailer", mailAgent_);
+    LimitWaits(timeLimits_.DataBlock, timeLimits_.DataTermination);
+    WriteMessage(message);
+    SendCommand(CmdEndOfData, 250);
+}
+
+// The password never goes out readable on the way, unless the user chose
+// plain text (None) or the server is this computer, where nothing is on
+// the way. Without TLS the login stops before anything is sent.
+void SmtpClient::CheckLoginIsProtected()
+{
+    if (security_ == TlsMode::None || TLSActive() || !SocketHandle().IsOpen() || PeerIsLoopback())
+        return;
+    throw SecurityPolicyError(sfPasswordUnprotected, startTlsRefusal_);
+}
+
+bool SmtpClient::PeerIsLoopback()
+{
+    return IsLoopbackAddress(SocketHandle().PeerIP());
+}
+
+bool SmtpClient::IsLoopbackAddress(std::string_view ip)
+{
+    // An IPv4 address mapped into IPv6 (RFC 4291, section 2.5.5.2) is that
+    // IPv4 address.
+    constexpr std::string_view MappedPrefix = "::ffff:";
+    if (ip.size() > MappedPrefix.size() && SameText(ip.substr(0, MappedPrefix.size()), MappedPrefix))
+        ip.remove_prefix(MappedPrefix.size());
+    if (ip == "::1")
+        return true;
+    // 127.0.0.0/8 (RFC 1122, section 3.2.1.3).
+    return SocketApi::IsDottedAddress(ip) && platform::ParseInteger(ip.substr(0, ip.find('.'))) == 127;
+}
+
+// Sets the limits for what follows (RFC 5321, section 4.5.3.2): each send
+// call, and each whole reply. A limit that runs out closes the connection
+// and raises NetworkError 10060.
+void SmtpClient::LimitWaits(int sendLimit, int replyLimit)
+{
+    SetWriteTimeout(sendLimit);
+    SetReadTimeout(replyLimit);
+}
+
+void SmtpClient::CloseConnection()
+{
+    try {
+        LimitWaits(timeLimits_.Command, timeLimits_.Command);
+        // RFC 5321, section 4.1.1.10 lets the client close without waiting
+        // for the reply to QUIT. A socket whose connect ran out of time is
+        // still open but leads nowhere: a goodbye there would only wait out
+        // another limit.
+        if (connectionStands_ && IsConnected())
+            SendLine(CmdQuit);
+    } catch (...) {
+        MessageWriter::CloseConnection();
+        sessionAuthenticated_ = false;
+        connectionStands_ = false;
+        throw;
+    }
+    MessageWriter::CloseConnection();
+    sessionAuthenticated_ = false;
+    connectionStands_ = false;
+}
+
+void SmtpClient::Assign(const SmtpClient& source)
+{
+    authenticationType_ = source.authenticationType_;
+    SetHost(source.Host());
+    mailAgent_ = source.mailAgent_;
+    password_ = source.password_;
+    SetPort(source.Port());
+    userId_ = source.userId_;
+    security_ = source.security_;
+    caFile_ = source.caFile_;
+    timeLimits_ = source.timeLimits_;
+}
+
+} // namespace sendolin

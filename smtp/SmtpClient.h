@@ -1,0 +1,149 @@
+// The SMTP client (RFC 821 and RFC 5321 over one TCP connection): greeting
+// and EHLO or HELO on connecting, with the authentication mechanisms the
+// server offers; per delivery RSET, an optional AUTH LOGIN, MAIL, one RCPT
+// per recipient, DATA, the message and the end-of-data line; QUIT on
+// closing. Depending on Security the dialogue runs in plain text, switches
+// to TLS with STARTTLS after the first EHLO (RFC 3207), or runs inside TLS
+// from the first byte (RFC 8314). Every wait is bounded by TimeLimits (RFC
+// 5321, section 4.5.3.2).
+//
+// Calling order: set Host, Port, UserId, Password, AuthenticationType,
+// Security, CAFile and TimeLimits; ConnectToHost; DeliverMessage (as often as
+// wanted); CloseConnection, in every case.
+#pragma once
+
+#include "smtp/MessageWriter.h"
+#include "smtp/SmtpTimeouts.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sendolin {
+
+class Message;
+
+enum class AuthMethod { None, Login };
+
+// How the dialogue is protected.
+enum class TlsMode {
+    // Plain text throughout, as the user chose.
+    None = 0,
+    // STARTTLS when the server's EHLO reply offers it, otherwise plain text;
+    // but a login is never sent in plain text to a server other than this
+    // computer (SecurityPolicyError before anything of the delivery is
+    // sent).
+    StartTlsIfOffered = 1,
+    // STARTTLS, or no delivery: a server that does not offer it or refuses
+    // it ends the session with SecurityPolicyError before AUTH or MAIL.
+    StartTlsRequired = 2,
+    // TLS from the first byte (the submission port 465).
+    Implicit = 3,
+};
+
+class SmtpClient : public MessageWriter {
+public:
+    SmtpClient();
+
+    // Connects, reads the 220 greeting and sends EHLO (HELO when EHLO is
+    // refused), with TLS as Security says: before the greeting for
+    // Implicit; for the STARTTLS modes, when the reply offers it,
+    // "STARTTLS", the handshake on its 220 and EHLO again, whose reply alone
+    // then tells what the server offers. The TLS handshake checks the
+    // server's certificate against CAFile (or the system's trusted
+    // authorities) and Host; when it fails (TlsError), nothing more is
+    // sent. On any other failure after the connection stands, "Quit" is
+    // sent, the connection closed and the failure passed on.
+    void ConnectToHost() override;
+
+    // Sends one message over the open connection. Before anything goes out,
+    // every address that the envelope or the header block carries is checked
+    // for control bytes, and a login is checked against the password rule
+    // of Security. A refusal raises SmtpReplyError with the server's
+    // last reply line; the connection then stays open.
+    virtual void DeliverMessage(Message& message);
+
+    // Sends "Quit" (no reply is awaited) while connected and always closes
+    // the socket, also when "Quit" cannot be sent; that failure passes on.
+    void CloseConnection() override;
+
+    // Whether the server's last EHLO reply offered the mechanism.
+    virtual bool IsAuthSchemeOffered(AuthMethod type) const;
+
+    // Runs the AUTH LOGIN exchange (RFC 4954) for Login and answers true;
+    // sends nothing for any other type. Either way the session counts as
+    // authenticated afterwards, unless the exchange fails. The password rule
+    // of Security holds here too (SecurityPolicyError, nothing sent).
+    virtual bool RunAuthentication();
+
+    bool SessionAuthenticated() const { return sessionAuthenticated_; }
+    // Mechanism names of the last EHLO reply, in upper case, each once.
+    const std::vector<std::string>& OfferedAuthSchemes() const { return offeredAuthSchemes_; }
+
+    AuthMethod AuthenticationType() const { return authenticationType_; }
+    void SetAuthenticationType(AuthMethod type) { authenticationType_ = type; }
+    // The "X-Mailer" header of every message sent; empty: none.
+    const std::string& MailAgent() const { return mailAgent_; }
+    void SetMailAgent(std::string agent) { mailAgent_ = std::move(agent); }
+    const std::string& Password() const { return password_; }
+    void SetPassword(std::string password) { password_ = std::move(password); }
+    const std::string& UserId() const { return userId_; }
+    void SetUserId(std::string userId) { userId_ = std::move(userId); }
+
+    // The default None speaks plain text, as the user chose.
+    TlsMode Security() const { return security_; }
+    void SetSecurity(TlsMode security) { security_ = security; }
+    // A PEM file of the certificate authorities to trust instead of the
+    // system's; empty: the system's.
+    const std::string& CAFile() const { return caFile_; }
+    void SetCAFile(std::string file) { caFile_ = std::move(file); }
+    // The limits of the waits; the default None() waits without limit. The
+    // session sets the connection's ConnectTimeout, ReadTimeout and
+    // WriteTimeout from them before each phase of the dialogue.
+    const SmtpTimeouts& TimeLimits() const { return timeLimits_; }
+    void SetTimeLimits(const SmtpTimeouts& limits) { timeLimits_ = limits; }
+
+    // Copies the settings: AuthenticationType, Host, MailAgent, Password,
+    // Port, UserId, Security, CAFile and TimeLimits.
+    void Assign(const SmtpClient& source);
+
+    // Whether the address, as the socket layer reports a peer (dotted IPv4,
+    // IPv6 in its RFC 5952 form), is this computer: 127.0.0.0/8, ::1, or
+    // 127.0.0.0/8 mapped into IPv6. Anything else counts as remote.
+    static bool IsLoopbackAddress(std::string_view ip);
+
+protected:
+    // Reads the mechanism names from the AUTH lines of the EHLO reply in
+    // ReplyLines; the first line, the server's salutation, is not one of them.
+    void ParseEhloAuthSchemes();
+
+    // Whether the connected server is this computer, by the address the
+    // connection reached, not by the name it was given.
+    virtual bool PeerIsLoopback();
+
+private:
+    void SayHello();
+    bool EhloOffers(std::string_view keyword) const;
+    void NegotiateStartTls();
+    void CheckLoginIsProtected();
+    void LimitWaits(int sendLimit, int replyLimit);
+
+    bool sessionAuthenticated_ = false;
+    AuthMethod authenticationType_ = AuthMethod::None;
+    std::vector<std::string> offeredAuthSchemes_;
+    std::string mailAgent_;
+    std::string password_;
+    std::string userId_;
+    TlsMode security_ = TlsMode::None;
+    std::string caFile_;
+    SmtpTimeouts timeLimits_;
+    // What the last EHLO reply offered, and the server's reply line when it
+    // refused STARTTLS in this session.
+    bool startTlsOffered_ = false;
+    std::string startTlsRefusal_;
+    // Whether the TCP connection of this session was made, so that there is
+    // someone to say goodbye to.
+    bool connectionStands_ = false;
+};
+
+} // namespace sendolin

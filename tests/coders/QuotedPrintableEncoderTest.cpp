@@ -1,0 +1,148 @@
+#include "coders/QuotedPrintableEncoder.h"
+
+#include "support/Python.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+using namespace sendolin;
+
+namespace {
+
+std::string Payload(const std::string& output)
+{
+    return output.empty() ? output : output.substr(2);
+}
+
+// Feeds the input as one piece and completes it; with a small buffer the
+// input fills it many times.
+std::string Encode(std::string_view input, std::uint32_t bufferSize = Coder::DefaultBufferSize)
+{
+    QuotedPrintableEncoder encoder;
+    encoder.ResizeBuffer(bufferSize);
+    std::string output = Payload(encoder.FeedInput(input));
+    return output + Payload(encoder.FinishInput());
+}
+
+std::string Letters(std::size_t count)
+{
+    std::string letters;
+    for (std::size_t i = 0; i < count; ++i)
+        letters.push_back(static_cast<char>('a' + i % 26));
+    return letters;
+}
+
+} // namespace
+
+TEST(QuotedPrintableEncoder, EncodesLinesWhateverTheBufferSize)
+{
+    const struct {
+        std::string input;
+        std::string output;
+    } cases[] = {
+        {"\r\n", "\r\n"},
+        {"Hallo Welt\r\n", "Hallo Welt\r\n"},
+        {"a b \r\n", "a b=20\r\n"},
+        {" \r\n", "=20\r\n"},
+        {"a\tb\t\r\n", "a=09b=09\r\n"},
+        {"1+1=2\r\n", "1+1=3D2\r\n"},
+        {"!\"#$@[\\]^`{|}~", "=21=22=23=24=40=5B=5C=5D=5E=60=7B=7C=7D=7E"},
+        {"%&'()*+,-./:;<>?_", "%&'()*+,-./:;<>?_"},
+        {"Gr\xFC\xDF" "e \xC4\r\n", "Gr=FC=DFe =C4\r\n"},
+        {std::string("\0\x1F\x7F\x80\xFF", 5), "=00=1F=7F=80=FF"},
+        {"a\nb", "a=0Ab"},
+        {"a\rb", "a=0Db"},
+        {"a\r\r\nb", "a=0D\r\nb"},
+        {"ab\r", "ab=0D"},
+        {"\r", "=0D"},
+        {"abc", "abc"},
+        {"abc ", "abc=20"},
+        {"a\r\n\r\nb", "a\r\n\r\nb"},
+        {Letters(75) + "\r\n", Letters(75) + "\r\n"},
+        {Letters(76) + "\r\n", Letters(75) + "=\r\n" + Letters(76).substr(75) + "\r\n"},
+        {Letters(100) + "\r\n", Letters(75) + "=\r\n" + Letters(100).substr(75) + "\r\n"},
+        {Letters(160), Letters(75) + "=\r\n" + Letters(150).substr(75) + "=\r\n" + Letters(160).substr(150)},
+        // A soft line never splits an escape.
+        {Letters(72) + "\xE4" "bcd\r\n", Letters(72) + "=\r\n=E4bcd\r\n"},
+        {Letters(73) + "\xE4" "bcd\r\n", Letters(73) + "=\r\n=E4bcd\r\n"},
+        {Letters(74) + "\xE4" "bcd\r\n", Letters(74) + "=\r\n=E4bcd\r\n"},
+        {Letters(75) + "\xE4", Letters(75) + "=\r\n=E4"},
+        {Letters(74) + " \r\n", Letters(74) + "=\r\n=20\r\n"},
+        {Letters(74) + "\r", Letters(74) + "=\r\n=0D"},
+    };
+    for (std::uint32_t bufferSize : {2u, 3u, 4u, 5u, 7u, 9u, 64u, 4096u})
+        for (const auto& c : cases)
+            EXPECT_EQ(Encode(c.input, bufferSize), c.output) << "buffer of " << bufferSize << " for " << c.input;
+}
+
+TEST(QuotedPrintableEncoder, GivesEachCompletedLineAsOneText)
+{
+    QuotedPrintableEncoder encoder;
+    encoder.SetDropNotifications(true);
+    EXPECT_EQ(encoder.FeedInput(Letters(80) + "\r\n"), "");
+    EXPECT_EQ(encoder.FinishInput(), "0;" + Letters(75) + "=\r\n" + Letters(80).substr(75) + "\r\n");
+    EXPECT_EQ(encoder.FeedInput("\r\n"), "");
+    EXPECT_EQ(encoder.FinishInput(), "0;\r\n");
+}
+
+TEST(QuotedPrintableEncoder, RestartForgetsAnUnfinishedLineAndAWaitingCR)
+{
+    QuotedPrintableEncoder encoder;
+    encoder.ResizeBuffer(4);
+    EXPECT_EQ(encoder.FeedInput("abc\r"), "") << "the CR waits for its next byte";
+    encoder.Restart();
+    EXPECT_EQ(encoder.FinishInput(), "");
+    encoder.FeedInput("\nx");
+    EXPECT_EQ(encoder.FinishInput(), "0;=0Ax");
+}
+
+TEST(QuotedPrintableEncoder, BufferSizeLeavesRoomBesideAWaitingCR)
+{
+    QuotedPrintableEncoder encoder;
+    encoder.ResizeBuffer(1);
+    EXPECT_EQ(encoder.BufferSize(), 2u);
+    EXPECT_EQ(encoder.FeedInput("\r\n\r\r"), "0;\r\n");
+    EXPECT_EQ(encoder.FinishInput(), "0;=0D=0D");
+    EXPECT_EQ(encoder.BufferSize(), 2u) << "completion restores the buffer size";
+}
+
+// The message writer's way: every line with CR LF fed and completed at once.
+// Python's quopri must give the input back, and no line may exceed 76
+// characters (RFC 2045, section 6.7, rule 5).
+TEST(QuotedPrintableEncoder, RandomTextDecodesToItselfWithShortLines)
+{
+    std::mt19937 random(2045);
+    std::string alphabet = "abcXYZ019 \t=.!~\xE4\xFC\x80\xFF\r\n";
+    alphabet.push_back('\0');
+    std::string input;
+    std::string encoded;
+    QuotedPrintableEncoder encoder;
+    encoder.SetDropNotifications(true);
+    for (int lineNumber = 0; lineNumber < 300; ++lineNumber) {
+        std::string line;
+        const std::size_t length = random() % 250;
+        for (std::size_t i = 0; i < length; ++i)
+            line.push_back(alphabet[random() % alphabet.size()]);
+        if (lineNumber != 299)
+            line += "\r\n";
+        input += line;
+        encoded += Payload(encoder.FeedInput(line));
+        encoded += Payload(encoder.FinishInput());
+    }
+    for (std::size_t at = 0, end; at < encoded.size(); at = end + 2) {
+        end = encoded.find("\r\n", at);
+        if (end == std::string::npos)
+            end = encoded.size();
+        EXPECT_LE(end - at, 76u) << encoded.substr(at, end - at);
+        if (end != at) {
+            EXPECT_NE(encoded[end - 1], ' ') << "a blank never ends a line";
+        }
+    }
+    const std::string decoded = test::RunPython(
+        "import quopri, sys\n"
+        "sys.stdout.buffer.write(quopri.decodestring(sys.stdin.buffer.read()))\n",
+        encoded);
+    EXPECT_EQ(decoded, input);
+}

@@ -1,0 +1,219 @@
+#include "mail/HeaderFields.h"
+
+#include "support/ScopedEnvironment.h"
+
+#include <gtest/gtest.h>
+
+using namespace sendolin;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+HeaderFields ListOf(const Lines& lines)
+{
+    HeaderFields list;
+    for (const std::string& line : lines)
+        list.Add(line);
+    return list;
+}
+
+Lines Written(std::string_view name, std::string_view value)
+{
+    HeaderFields list;
+    list.WriteValue(name, value);
+    return list.Lines();
+}
+
+std::string Repeat(char c, size_t count)
+{
+    return std::string(count, c);
+}
+
+// Words of nine equal letters, "aaaaaaaaa bbbbbbbbb ...", first to last - 1.
+std::string Words(int first, int last)
+{
+    std::string text;
+    for (int k = first; k < last; ++k) {
+        if (!text.empty())
+            text += ' ';
+        text += Repeat(static_cast<char>('a' + k), 9);
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(FoldText, InsertsTheBreakAfterTheLastBlankBeforeTheWidth)
+{
+    // Every expectation was worked out by hand from the scan; width 10 keeps
+    // the texts short.
+    const struct {
+        const char* name;
+        std::string line;
+        std::string folded;
+    } cases[] = {
+        {"break after the last blank", "aaa bbb ccc ddd", "aaa bbb \r\n ccc ddd"},
+        {"a TAB is a fold point", "aaaa\tbbbbbbb", "aaaa\t\r\n bbbbbbb"},
+        {"short enough", "aaa bbb", "aaa bbb"},
+        {"no blank after the first word", "aaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaa"},
+        {"one character left: no break", "aaaaaaaaa b", "aaaaaaaaa b"},
+        {"two characters left: break", "aaaaaaaaa bc", "aaaaaaaaa \r\n bc"},
+        {"quoted text is not split", "a \"b c d e\" f g", "a \r\n \"b c d e\" \r\n f g"},
+        {"an unclosed quote stops folding", "a \"bcdefgh ijk lmnop", "a \"bcdefgh ijk lmnop"},
+        {"an existing break is kept", "ab\r\n cd", "ab\r\n cd"},
+        {"CR LF TAB is no break string", "ab\r\n\tcd", "ab\r\n\tcd"},
+        {"the column counter runs on over CR LF TAB", "ab\r\n\tcdefg hi", "ab\r\n\t\r\n cdefg hi"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HeaderFields::FoldText(c.line, "\r\n ", " \t", 10), c.folded) << c.name;
+}
+
+TEST(FoldText, PassesOverTheTrailByteOfADoubleByteCharacter)
+{
+    // 0x82 0xA0 is one Shift_JIS character at columns 10 and 11. Scanned
+    // byte by byte the fold comes after column 10 with two characters left;
+    // scanned as one character it comes after column 11 with one left.
+    const std::string line = "aaaa bbbb\x82\xA0" "c";
+    EXPECT_EQ(HeaderFields::FoldText(line, "\r\n ", " \t", 10), "aaaa \r\n bbbb\x82\xA0" "c");
+    test::ScopedLocale japanese("ja_JP");
+    EXPECT_EQ(HeaderFields::FoldText(line, "\r\n ", " \t", 10), line);
+}
+
+TEST(WriteValue, FoldsTheFieldLineAtColumn78)
+{
+    const std::string a59 = Repeat('a', 59);
+    const std::string a69 = Repeat('a', 69);
+    const std::string w30a = Repeat('A', 30), w30b = Repeat('B', 30), w30c = Repeat('C', 30);
+    const std::string w75a = Repeat('A', 75), w75b = Repeat('B', 75);
+    const struct {
+        const char* name;
+        std::string value;
+        Lines lines;
+    } cases[] = {
+        // "Subject: " is 9 characters, so a value of n characters gives a line of n + 9.
+        {"78 characters", Words(0, 6) + ' ' + Repeat('x', 9), {"Subject: " + Words(0, 6) + ' ' + Repeat('x', 9)}},
+        {"79 characters", Words(0, 6) + ' ' + Repeat('x', 10), {"Subject: " + Words(0, 6) + ' ' + Repeat('x', 10)}},
+        {"80 characters, the 79th not a blank", a59 + ' ' + Repeat('b', 11),
+         {"Subject: " + a59, ' ' + Repeat('b', 11)}},
+        {"80 characters, the 79th a blank", a69 + " b", {"Subject: " + a69 + " b"}},
+        {"long value with blanks", Words(0, 20),
+         {"Subject: " + Words(0, 6), ' ' + Words(6, 13), ' ' + Words(13, 20)}},
+        {"long value without blanks", Repeat('x', 100), {"Subject:", ' ' + Repeat('x', 100)}},
+        {"existing CR LF space", "short\r\n next", {"Subject: short", " next"}},
+        {"CR LF TAB before the limit", w30a + "\r\n\t" + w30b + "\r\n\t" + w30c,
+         {"Subject: " + w30a, '\t' + w30b, ' ' + w30c}},
+        {"CR LF TAB past the limit", w75a + "\r\n\t" + w75b + "\r\n\t" + w30c,
+         {"Subject:", ' ' + w75a, ' ' + w75b, ' ' + w30c}},
+        {"trailing blanks dropped", "abc   ", {"Subject: abc"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Written("Subject", c.value), c.lines) << c.name;
+}
+
+TEST(WriteValue, DoesNotSplitAQuotedDisplayNameThatStraddlesTheLimit)
+{
+    const std::string value = Repeat('a', 50) + " \"" + Repeat('b', 20) + ' ' + Repeat('c', 10) + "\" <x@y.z>";
+    EXPECT_EQ(Written("To", value),
+              (Lines{"To: " + Repeat('a', 50), " \"" + Repeat('b', 20) + ' ' + Repeat('c', 10) + "\" <x@y.z>"}));
+}
+
+TEST(WriteValue, ReadValueGivesTheValueBack)
+{
+    const std::string words = Words(0, 20);
+    const std::string encoded = Repeat('A', 75) + "\r\n\t" + Repeat('B', 75) + "\r\n\t" + Repeat('C', 30);
+    for (const std::string& value : {std::string("plain"), words, Repeat('x', 100), encoded}) {
+        HeaderFields list;
+        list.WriteValue("Subject", value);
+        std::string expected = value;
+        for (size_t at; (at = expected.find("\r\n\t")) != std::string::npos;)
+            expected.replace(at, 3, " ");
+        EXPECT_EQ(list.ReadValue("Subject"), expected);
+        for (const std::string& line : list.Lines())
+            EXPECT_FALSE(line.empty());
+    }
+}
+
+TEST(WriteValue, ReplacesAFieldInPlaceAndAppendsANewOne)
+{
+    HeaderFields list = ListOf({"From: a", "subject: old", " continued", "\tand more", "To: b"});
+    list.WriteValue("Subject", Words(0, 8));
+    EXPECT_EQ(list.Lines(), (Lines{"From: a", "Subject: " + Words(0, 6), ' ' + Words(6, 8), "To: b"}));
+    list.WriteValue("Subject", "new");
+    EXPECT_EQ(list.Lines(), (Lines{"From: a", "Subject: new", "To: b"}));
+    list.WriteValue("Cc", "c");
+    EXPECT_EQ(list.Lines(), (Lines{"From: a", "Subject: new", "To: b", "Cc: c"}));
+}
+
+TEST(WriteValue, AnEmptyValueRemovesTheFieldAndItsContinuationLines)
+{
+    HeaderFields list = ListOf({"From: a", "X-Test: 1", " 2", "\t3", "", " 4", "To: b"});
+    list.WriteValue("x-test", "");
+    EXPECT_EQ(list.Lines(), (Lines{"From: a", "", " 4", "To: b"})) << "an empty line ends the continuation";
+    list.WriteValue("Missing", "");
+    EXPECT_EQ(list.Count(), 4);
+}
+
+TEST(WriteValue, WithoutFoldingWritesOneLineAndKeepsContinuationLines)
+{
+    HeaderFields list = ListOf({"Subject: old", " continued"});
+    list.SetFoldOnWrite(false);
+    list.WriteValue("Subject", Repeat('x', 100) + ' ' + Repeat('y', 10));
+    EXPECT_EQ(list.Lines(), (Lines{"Subject: " + Repeat('x', 100) + ' ' + Repeat('y', 10), " continued"}));
+}
+
+TEST(ReadValue, JoinsContinuationLines)
+{
+    const struct {
+        const char* name;
+        Lines lines;
+        const char* field;
+        const char* value;
+    } cases[] = {
+        {"any case of the name", {"SUBJECT: x"}, "subject", "x"},
+        {"the first of two fields", {"To: a", "Subject: one", "Subject: two"}, "Subject", "one"},
+        {"missing field", {"To: a"}, "Subject", ""},
+        {"a line without colon has no name", {"Subject"}, "Subject", ""},
+        {"single blanks between lines", {"Subject: a", "  b", "\tc"}, "Subject", "a b c"},
+        {"no extra blank after a blank", {"Subject: a ", " b"}, "Subject", "a b"},
+        {"value only on continuation lines", {"Subject:", "   value"}, "Subject", "value"},
+        {"an empty line ends the field", {"Subject: a", "", " b"}, "Subject", "a"},
+        {"the next field ends it", {"Subject: a", "To: b"}, "Subject", "a"},
+        {"only the first colon separates", {"X-Time: 12:30"}, "X-Time", "12:30"},
+        {"leading control characters go", {"Subject:\t\x01 x "}, "Subject", "x "},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ListOf(c.lines).ReadValue(c.field), c.value) << c.name;
+}
+
+TEST(ReadValue, WithoutUnfoldingReadsTheFirstLineOnly)
+{
+    HeaderFields list = ListOf({"Subject: a", " b"});
+    list.SetUnfoldOnRead(false);
+    EXPECT_EQ(list.ReadValue("Subject"), "a");
+}
+
+TEST(FindName, GivesTheIndexOfTheFirstMatchingField)
+{
+    const HeaderFields list = ListOf({"From: a", " cont: x", "Content-ID: <1>", "content-id: <2>"});
+    EXPECT_EQ(list.FindName("Content-Id"), 2);
+    EXPECT_EQ(list.FindName("From"), 0);
+    EXPECT_EQ(list.FindName("cont"), -1) << "a continuation line's name starts with its blank";
+    EXPECT_EQ(list.FindName("Content"), -1);
+}
+
+TEST(HeaderList, LineOperations)
+{
+    HeaderFields list = ListOf({"a", "c"});
+    list.Insert(1, "b");
+    list.Put(2, "C");
+    HeaderFields other = ListOf({"d"});
+    list.AddStrings(other);
+    EXPECT_EQ(list.Lines(), (Lines{"a", "b", "C", "d"}));
+    list.Delete(0);
+    EXPECT_EQ(list[0], "b");
+    EXPECT_THROW(list.Delete(3), std::out_of_range);
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.Separator(), ": ");
+    EXPECT_EQ(list.FoldWidth(), 78);
+}

@@ -1,0 +1,66 @@
+#include "mail/TextUtil.h"
+
+#include "platform/PlatformErrors.h"
+#include "platform/Files.h"
+#include "support/ScopedEnvironment.h"
+
+#include <gtest/gtest.h>
+
+using namespace sendolin;
+
+TEST(CutToken, TakesTheTextBeforeTheDelimiter)
+{
+    const struct {
+        const char* text;
+        const char* delimiter;
+        const char* token;
+        const char* rest;
+    } cases[] = {
+        {"LOGIN PLAIN", " ", "LOGIN", "PLAIN"},
+        {"LOGIN", " ", "LOGIN", ""},          // no delimiter: all of it
+        {" LOGIN", " ", "", "LOGIN"},         // delimiter at the start
+        {"", " ", "", ""},
+        {"a\r\nb\r\nc", "\r\n", "a", "b\r\nc"},  // several characters removed whole
+        {"a  b", " ", "a", " b"},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.text;
+        EXPECT_EQ(CutToken(text, c.delimiter), c.token) << '"' << c.text << '"';
+        EXPECT_EQ(text, c.rest) << '"' << c.text << '"';
+    }
+}
+
+TEST(FindSubstring, CountsFromOneAndGivesZeroWhenAbsent)
+{
+    EXPECT_EQ(FindSubstring("AUTH", "250-AUTH LOGIN"), 5u);
+    EXPECT_EQ(FindSubstring("<", "a <b>"), 3u);
+    EXPECT_EQ(FindSubstring("x", "abc"), 0u);
+    EXPECT_EQ(FindSubstring("", "abc"), 0u);
+    EXPECT_EQ(FindSubstring("abcd", "abc"), 0u);
+}
+
+TEST(FindSubstring, OnADoubleByteCodePageMatchesOnlyAtCharacterStarts)
+{
+    // 0x83 0x5C is one Shift_JIS character whose second byte is a backslash.
+    const std::string text = "\x83\x5C" "a\\b";
+    EXPECT_EQ(FindSubstring("\\", text), 2u) << "a single-byte search finds the trail byte";
+    test::ScopedLocale japanese("ja_JP");
+    EXPECT_EQ(FindSubstring("\\", text), 4u);
+    EXPECT_EQ(FindSubstring("\x5C" "a", text), 0u);
+    EXPECT_EQ(FindSubstring("\x83\x5C", text), 1u);
+}
+
+TEST(Min, GivesTheSmallerOfTwo)
+{
+    EXPECT_EQ(Min(57, 3), 3);
+    EXPECT_EQ(Min(-1, 0), -1);
+}
+
+TEST(NewTempFileName, CreatesAnEmptyFileWithThePrefixInTheTemporaryFolder)
+{
+    const std::string path = NewTempFileName();
+    EXPECT_EQ(path.rfind(platform::TempFolder() + "/Sendolin", 0), 0u) << path;
+    EXPECT_TRUE(platform::FileExists(path));
+    EXPECT_EQ(platform::ReadWholeFile(path), "");
+    platform::RemoveFile(path);
+}

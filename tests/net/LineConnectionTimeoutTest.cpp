@@ -1,0 +1,97 @@
+// The read and write limits of the connection, over the plain and the TLS
+// transport alike.
+#include "net/LineConnection.h"
+
+#include "mail/MailErrors.h"
+#include "NetFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace sendolin {
+namespace {
+
+using test::Certificates;
+using test::ConnectedClient;
+using test::FakeServer;
+
+enum class Layer { Plain, Tls };
+
+class TimeLimitTest : public ::testing::TestWithParam<Layer> {
+protected:
+    // A server that runs the script, over TLS from the first byte when the
+    // test runs over TLS.
+    static std::unique_ptr<FakeServer> Serve(std::vector<std::string> script)
+    {
+        if (GetParam() == Layer::Plain)
+            return std::make_unique<FakeServer>(std::move(script));
+        return std::make_unique<FakeServer>(std::move(script), test::TlsServer(Certificates().Good()));
+    }
+
+    static std::unique_ptr<TcpClient> Connect(const FakeServer& server)
+    {
+        auto client = ConnectedClient(server);
+        if (GetParam() == Layer::Tls)
+            client->StartTLS("127.0.0.1", Certificates().CAFile());
+        return client;
+    }
+
+    // Runs the action, which must fail with 10060 after about the limit.
+    template <typename Action>
+    static void ExpectTimeOut(int limit, Action action)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            action();
+            FAIL() << "no error";
+        } catch (const NetworkError& error) {
+            EXPECT_EQ(error.SocketErrorCode(), 10060);
+            EXPECT_EQ(error.Message(), "Socket-Fehler # 10060\r\nZeit\xFC" "berschreitung bei Verbindung.");
+        }
+        // A guard against a limit taken in the wrong unit, not a timing.
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(waited, std::chrono::milliseconds(limit));
+        EXPECT_LT(waited, std::chrono::seconds(30));
+    }
+};
+
+TEST_P(TimeLimitTest, AReplyThatNeverComesRaises10060AndDropsTheSocket)
+{
+    auto server = Serve({"S: 220 ready", "C:", "W"});
+    auto client = Connect(*server);
+    int disconnects = 0;
+    client->OnDisconnected = [&](NetComponent&) { ++disconnects; };
+    client->SetReadTimeout(300);
+    EXPECT_EQ(client->ReadReply({220}), 220);
+
+    // A wait with a time-out of its own still just comes back empty.
+    EXPECT_EQ(client->ReceiveLine({}, 20), "");
+    EXPECT_TRUE(client->LineTimedOut());
+    EXPECT_TRUE(client->IsConnected());
+
+    ExpectTimeOut(300, [&] { client->SendCommand("NOOP", 250); });
+    EXPECT_FALSE(client->IsConnected());
+    EXPECT_EQ(disconnects, 1);
+    EXPECT_THROW(client->SendLine("QUIT"), ConnectionClosedError);
+}
+
+TEST_P(TimeLimitTest, APeerThatStopsReadingMakesASendRaise10060AndDropsTheSocket)
+{
+    auto server = Serve({"W"});
+    auto client = Connect(*server);
+    client->SetWriteTimeout(300);
+    const std::string block(1 << 20, 'x');
+    ExpectTimeOut(300, [&] {
+        // The socket buffers hold some megabytes; a gigabyte is beyond them.
+        for (int i = 0; i < 1024; ++i)
+            client->SendText(block);
+    });
+    EXPECT_FALSE(client->IsConnected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Layers, TimeLimitTest, ::testing::Values(Layer::Plain, Layer::Tls),
+                         [](const auto& info) { return info.param == Layer::Plain ? "Plain" : "Tls"; });
+
+} // namespace
+} // namespace sendolin

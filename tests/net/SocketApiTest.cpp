@@ -1,0 +1,171 @@
+#include "net/SocketApi.h"
+
+#include "mail/MailErrors.h"
+#include "net/NetComponent.h"
+#include "net/PosixSocketApi.h"
+#include "net/SocketStack.h"
+#include "NetFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <netdb.h>
+#include <optional>
+
+namespace sendolin {
+namespace {
+
+TEST(IdStackTest, DottedAddressesAreFourNumbersFrom0To255)
+{
+    struct Case {
+        const char* text;
+        bool dotted;
+    };
+    const Case cases[] = {
+        {"10.1.2.3", true},   {"0.0.0.0", true},     {"255.255.255.255", true}, {"001.02.3.4", true},
+        {"1.2.3", false},     {"256.1.1.1", false},  {"1.2.3.4.5", false},      {"1..2.3", false},
+        {"", false},          {"a.b.c.d", false},    {"1.2.3.-4", false},       {" 1.2.3.4", false},
+        {"1.2.3.4 ", false},  {"1.2.3.", false},     {"1.2.3.1000", false},     {"localhost", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SocketApi::IsDottedAddress(c.text), c.dotted) << c.text;
+}
+
+TEST(IdStackTest, HostToIPAnswersLocalhostAndDottedAddressesItself)
+{
+    PosixSocketApi stack;
+    for (const char* name : {"localhost", "LOCALHOST", "LocalHost"})
+        EXPECT_EQ(stack.HostToIP(name), "127.0.0.1") << name;
+    EXPECT_EQ(stack.HostToIP("10.1.2.3"), "10.1.2.3");
+}
+
+TEST(IdStackTest, HostToIPsAnswersLocalhostAndAddressLiteralsItself)
+{
+    struct Case {
+        const char* host;
+        const char* address;
+    };
+    const Case cases[] = {
+        {"LOCALHOST", "127.0.0.1"}, {"localHost", "127.0.0.1"},         {"10.1.2.3", "10.1.2.3"},
+        {"::1", "::1"},             {"[::1]", "::1"},                   {"[2001:DB8::25]", "2001:DB8::25"},
+        {"fe80::1:2", "fe80::1:2"}, {"::ffff:10.1.2.3", "::ffff:10.1.2.3"},
+    };
+    PosixSocketApi stack;
+    for (const Case& c : cases)
+        EXPECT_EQ(stack.HostToIPs(c.host), std::vector<std::string>{c.address}) << c.host;
+}
+
+TEST(IdStackTest, IPv6LiteralsAreTheRfc4291FormsOnly)
+{
+    const char* const notLiterals[] = {"",       "[]",     "[::1",   "::1]",       "[[::1]]", "1.2.3.4", "localhost",
+                                       ":::",    "1::2::3", "12345::", "g::1",      "::1 ",   "[::1]:25",
+                                       "fe80::1%lo"};
+    for (const char* text : notLiterals)
+        EXPECT_EQ(SocketApi::IPv6Literal(text), "") << text;
+    EXPECT_EQ(SocketApi::IPv6Literal(std::string("::1\0", 4)), "");
+    EXPECT_EQ(SocketApi::AddressFamily("::1"), kPfInet6);
+    EXPECT_EQ(SocketApi::AddressFamily("127.0.0.1"), kPfInet);
+}
+
+TEST(IdStackTest, ResolveAddressesGivesEveryAddressOnce)
+{
+    PosixSocketApi stack;
+    EXPECT_EQ(stack.ResolveAddresses("::1"), std::vector<std::string>{"::1"});
+    // Every machine lists localhost with 127.0.0.1; some add ::1.
+    const std::vector<std::string> local = stack.ResolveAddresses("localhost");
+    EXPECT_EQ(std::count(local.begin(), local.end(), "127.0.0.1"), 1);
+    for (const std::string& address : local)
+        EXPECT_TRUE(address == "127.0.0.1" || address == "::1") << address;
+}
+
+TEST(IdStackTest, UnresolvableNameRaisesTheResolverNumberWithAnEmptySecondLine)
+{
+    PosixSocketApi stack;
+    try {
+        stack.HostToIP("no-such-host.invalid");
+        FAIL() << "no error";
+    } catch (const NetworkError& error) {
+        EXPECT_GE(error.SocketErrorCode(), kWsaHostNotFound);
+        EXPECT_LE(error.SocketErrorCode(), kWsaNoData);
+        EXPECT_EQ(error.Message(), "Socket-Fehler # " + std::to_string(error.SocketErrorCode()) + "\r\n");
+    }
+}
+
+TEST(IdStackTest, SocketErrorTextIsTwoLinesWithTheGermanText)
+{
+    struct Case {
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {10061, "Socket-Fehler # 10061\r\nVerbindung abgelehnt."},
+        {10035, "Socket-Fehler # 10035\r\nDie Operation w\xFCrde blockieren. "},
+        {10066, "Socket-Fehler # 10066\r\nVerzeichnis ist nicht leer"},
+        {10047, "Socket-Fehler # 10047\r\nDie Adre\xDF" "familie wird von der Protokollfamilie nicht unterst\xFCtzt."},
+        {10058, "Socket-Fehler # 10058\r\nNach Schlie\xDF" "en des Socket kann weder gesendet noch empfangen werden."},
+        {11001, "Socket-Fehler # 11001\r\n"},
+        {10000, "Socket-Fehler # 10000\r\n"},
+        {-5, "Socket-Fehler # -5\r\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SocketApi::SocketErrorText(c.code), c.message) << c.code;
+}
+
+TEST(IdStackTest, SystemErrorsMapOntoWindowsSocketsNumbers)
+{
+    const std::pair<int, int> errnoCases[] = {
+        {ECONNREFUSED, 10061}, {ETIMEDOUT, 10060}, {ENETUNREACH, 10051}, {EHOSTUNREACH, 10065},
+        {ECONNRESET, 10054},   {EADDRINUSE, 10048}, {EPIPE, 10058},      {ECONNABORTED, 10053},
+        {EWOULDBLOCK, 10035},  {EMFILE, 10024},     {ENOTCONN, 10057},   {EIO, EIO},
+    };
+    for (const auto& [error, code] : errnoCases)
+        EXPECT_EQ(WinsockErrorFromErrno(error), code) << error;
+
+    const std::pair<int, int> resolverCases[] = {
+        {EAI_NONAME, 11001}, {EAI_AGAIN, 11002}, {EAI_FAIL, 11003}, {EAI_NODATA, 11004},
+    };
+    for (const auto& [error, code] : resolverCases)
+        EXPECT_EQ(WinsockErrorFromResolver(error, 0), code) << error;
+    EXPECT_EQ(WinsockErrorFromResolver(EAI_SYSTEM, ETIMEDOUT), 10060);
+}
+
+TEST(IdStackTest, CheckSocketResultIgnoresListedErrorsAndRaisesOthers)
+{
+    PosixSocketApi stack;
+    test::RefusingPort refusing;
+    const NativeSocket socket = stack.NewSocket(kSockStream, 0);
+    const int result = stack.SockConnect(socket, kPfInet, "127.0.0.1", refusing.Port());
+    stack.SockClose(socket);
+
+    ASSERT_EQ(result, kSocketError);
+    EXPECT_EQ(stack.LastSocketError(), kWsaeConnRefused);
+    EXPECT_FALSE(stack.CheckSocketResult(0));
+    EXPECT_TRUE(stack.CheckSocketResult(result, {kWsaeAddrInUse, kWsaeConnRefused}));
+    try {
+        stack.CheckSocketResult(result, {kWsaeAddrInUse});
+        FAIL() << "no error";
+    } catch (const NetworkError& error) {
+        EXPECT_EQ(error.SocketErrorCode(), 10061);
+        EXPECT_EQ(error.Message(), "Socket-Fehler # 10061\r\nVerbindung abgelehnt.");
+    }
+}
+
+TEST(IdStackTest, SocketStackLivesExactlyAsLongAsSomeComponent)
+{
+    ASSERT_EQ(SocketStack(), nullptr);
+    std::optional<NetComponent> first(std::in_place);
+    SocketApi* const stack = SocketStack();
+    ASSERT_NE(stack, nullptr);
+    {
+        NetComponent second;
+        EXPECT_EQ(SocketStack(), stack);
+    }
+    EXPECT_EQ(SocketStack(), stack);
+    first.reset();
+    EXPECT_EQ(SocketStack(), nullptr);
+    EXPECT_THROW(GStack(), std::logic_error);
+}
+
+} // namespace
+} // namespace sendolin

@@ -1,0 +1,299 @@
+#include "net/TcpClient.h"
+
+#include "mail/MailErrors.h"
+#include "NetFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+namespace sendolin {
+namespace {
+
+using test::ConnectedClient;
+using test::FakeServer;
+using test::FakeServerOptions;
+using test::FullBacklogPort;
+using test::RefusingPort;
+
+struct Status {
+    ConnectionStatus status;
+    std::string text;
+    bool operator==(const Status&) const = default;
+};
+
+void RecordStatuses(NetComponent& component, std::vector<Status>& statuses)
+{
+    component.OnStatus = [&statuses](NetComponent&, ConnectionStatus status, const std::string& text) {
+        statuses.push_back({status, text});
+    };
+}
+
+TEST(IdTCPClientTest, RefusedConnectionRaises10061AndLeavesNoSocketBehind)
+{
+    RefusingPort refusing;
+    FakeServer server({"S: 220 ready"});
+    TcpClient client;
+    client.SetHost("127.0.0.1");
+    client.SetPort(refusing.Port());
+    try {
+        client.ConnectToHost();
+        FAIL() << "no error";
+    } catch (const NetworkError& error) {
+        EXPECT_EQ(error.SocketErrorCode(), 10061);
+        EXPECT_EQ(error.Message(), "Socket-Fehler # 10061\r\nVerbindung abgelehnt.");
+    }
+    EXPECT_FALSE(client.SocketHandle().IsOpen());
+
+    client.SetPort(server.Port());
+    client.ConnectToHost();
+    EXPECT_EQ(client.ReadReply({220}), 220);
+}
+
+TEST(IdTCPClientTest, UnresolvableHostRaisesTheResolverNumber)
+{
+    TcpClient client;
+    std::vector<Status> statuses;
+    RecordStatuses(client, statuses);
+    client.SetHost("no-such-host.invalid");
+    client.SetPort(25);
+    try {
+        client.ConnectToHost();
+        FAIL() << "no error";
+    } catch (const NetworkError& error) {
+        EXPECT_GE(error.SocketErrorCode(), kWsaHostNotFound);
+        EXPECT_LE(error.SocketErrorCode(), kWsaNoData);
+        EXPECT_EQ(error.Message(), "Socket-Fehler # " + std::to_string(error.SocketErrorCode()) + "\r\n");
+    }
+    EXPECT_FALSE(client.SocketHandle().IsOpen());
+    EXPECT_EQ(statuses.front(), (Status{hsResolving, "Host-Name no-such-host.invalid wird aufgel\xF6st."}));
+}
+
+// A protocol client whose goodbye fails on a socket that never connected.
+class FailingGoodbyeClient : public TcpClient {
+public:
+    void CloseConnection() override
+    {
+        ++closes;
+        throw ConnectionClosedError();
+    }
+    int closes = 0;
+};
+
+TEST(IdTCPClientTest, FailedConnectRunsTheVirtualCloseAndReportsTheFirstFailure)
+{
+    RefusingPort refusing;
+    FailingGoodbyeClient client;
+    client.SetHost("127.0.0.1");
+    client.SetPort(refusing.Port());
+    try {
+        client.ConnectToHost();
+        FAIL() << "no error";
+    } catch (const NetworkError& error) {
+        EXPECT_EQ(error.SocketErrorCode(), 10061);
+    }
+    EXPECT_EQ(client.closes, 1);
+    EXPECT_FALSE(client.SocketHandle().IsOpen());
+}
+
+TEST(IdTCPClientTest, SecondConnectRaisesAlreadyConnectedAndLeavesTheConnectionWorking)
+{
+    FakeServer server({"C:", "S: 250 still here"});
+    auto client = ConnectedClient(server);
+    try {
+        client->ConnectToHost();
+        FAIL() << "no error";
+    } catch (const AlreadyConnectedError& error) {
+        EXPECT_EQ(error.Message(), "Verbindung besteht bereits.");
+    }
+    EXPECT_EQ(client->SendCommand("NOOP", 250), 250);
+    client->CloseConnection();
+    EXPECT_EQ(server.Connections().size(), 1u);
+}
+
+TEST(IdTCPClientTest, StatusesNameTheStagesAndTheDottedPeer)
+{
+    struct Case {
+        const char* host;
+        std::vector<Status> connectStatuses;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", {{hsConnecting, "Verbinden mit 127.0.0.1."}, {hsConnected, "Verbunden."}}},
+        {"LocalHost",
+         {{hsResolving, "Host-Name LocalHost wird aufgel\xF6st."},
+          {hsConnecting, "Verbinden mit 127.0.0.1."},
+          {hsConnected, "Verbunden."}}},
+    };
+    FakeServer server({});
+    for (const Case& c : cases) {
+        TcpClient client;
+        std::vector<Status> statuses;
+        RecordStatuses(client, statuses);
+        int connected = 0;
+        client.OnConnected = [&](NetComponent&) { ++connected; };
+        client.SetHost(c.host);
+        client.SetPort(server.Port());
+
+        client.ConnectToHost();
+        EXPECT_EQ(statuses, c.connectStatuses) << c.host;
+        EXPECT_EQ(connected, 1);
+        EXPECT_EQ(client.SocketHandle().PeerIP(), "127.0.0.1");
+        EXPECT_EQ(client.SocketHandle().PeerPort(), server.Port());
+
+        statuses.clear();
+        client.CloseConnection();
+        EXPECT_EQ(statuses, (std::vector<Status>{{hsDisconnecting, "Verbindung zu 127.0.0.1 wird getrennt."},
+                                                 {hsDisconnected, "Nicht verbunden."}}));
+    }
+}
+
+TEST(IdTCPClientTest, UseNagleFalseSwitchesNoDelayOnAndBoundIPIsUsed)
+{
+    FakeServer server({});
+    for (const bool useNagle : {true, false}) {
+        TcpClient client;
+        client.SetHost("127.0.0.1");
+        client.SetPort(server.Port());
+        client.SetBoundIP("127.0.0.1");
+        client.SetUseNagle(useNagle);
+        client.ConnectToHost();
+
+        int noDelay = -1;
+        socklen_t length = sizeof noDelay;
+        ASSERT_EQ(::getsockopt(client.SocketHandle().Handle(), IPPROTO_TCP, TCP_NODELAY, &noDelay, &length), 0);
+        EXPECT_EQ(noDelay != 0, !useNagle);
+        EXPECT_EQ(client.SocketHandle().IP(), "127.0.0.1");
+        EXPECT_NE(client.SocketHandle().Port(), 0);
+    }
+}
+
+TEST(IdTCPClientTest, NoSocketAvailableRaisesInvalidSocket)
+{
+    TcpClient client;
+    client.SetHost("127.0.0.1");
+    client.SetPort(25);
+    test::ScopedFileLimit noFiles(0);
+    ASSERT_TRUE(noFiles.Ok());
+    try {
+        client.ConnectToHost();
+        FAIL() << "no error";
+    } catch (const InvalidSocketError& error) {
+        EXPECT_EQ(error.Message(), "Socket kann nicht zugewiesen werden.");
+    }
+    EXPECT_FALSE(client.SocketHandle().IsOpen());
+}
+
+TEST(IdTCPClientTest, IPv6LiteralConnectsBareAndInBracketsWithoutALookup)
+{
+    if (!test::HasIPv6Loopback())
+        GTEST_SKIP() << "this machine has no IPv6 loopback address";
+    FakeServerOptions onIPv6;
+    onIPv6.address = "::1";
+    FakeServer server({"S: 220 over IPv6"}, onIPv6);
+    for (const char* host : {"::1", "[::1]"}) {
+        TcpClient client;
+        std::vector<Status> statuses;
+        RecordStatuses(client, statuses);
+        client.SetHost(host);
+        client.SetPort(server.Port());
+        client.ConnectToHost();
+
+        EXPECT_EQ(statuses, (std::vector<Status>{{hsConnecting, "Verbinden mit ::1."}, {hsConnected, "Verbunden."}}))
+            << host;
+        EXPECT_EQ(client.SocketHandle().PeerIP(), "::1");
+        EXPECT_EQ(client.SocketHandle().IP(), "::1");
+        EXPECT_EQ(client.ReadReply({220}), 220);
+        client.CloseConnection();
+    }
+}
+
+// A client whose host resolves to the addresses the test names.
+class FixedAddressClient : public TcpClient {
+public:
+    explicit FixedAddressClient(std::vector<std::string> addresses) : addresses_(std::move(addresses)) {}
+
+protected:
+    std::vector<std::string> ResolveHost(const std::string&) override { return addresses_; }
+
+private:
+    std::vector<std::string> addresses_;
+};
+
+TEST(IdTCPClientTest, AddressesAreTriedInOrderUntilOneConnects)
+{
+    if (!test::HasIPv6Loopback())
+        GTEST_SKIP() << "this machine has no IPv6 loopback address";
+    FakeServer server({"S: 220 second address"});
+    RefusingPort refusing("::1", server.Port());
+    FixedAddressClient client({"::1", "127.0.0.1"});
+    std::vector<Status> statuses;
+    RecordStatuses(client, statuses);
+    client.SetHost("mail.test");
+    client.SetPort(server.Port());
+    client.ConnectToHost();
+
+    EXPECT_EQ(statuses, (std::vector<Status>{{hsResolving, "Host-Name mail.test wird aufgel\xF6st."},
+                                             {hsConnecting, "Verbinden mit ::1."},
+                                             {hsConnecting, "Verbinden mit 127.0.0.1."},
+                                             {hsConnected, "Verbunden."}}));
+    EXPECT_EQ(client.SocketHandle().PeerIP(), "127.0.0.1");
+    EXPECT_EQ(client.ReadReply({220}), 220);
+}
+
+TEST(IdTCPClientTest, WhenNoAddressConnectsTheLastFailureIsRaised)
+{
+    if (!test::HasIPv6Loopback())
+        GTEST_SKIP() << "this machine has no IPv6 loopback address";
+    // The first address refuses (10061), the second never answers (10060).
+    FullBacklogPort silent("127.0.0.1");
+    RefusingPort refusing("::1", silent.Port());
+    FixedAddressClient client({"::1", "127.0.0.1"});
+    client.SetHost("mail.test");
+    client.SetPort(silent.Port());
+    client.SetConnectTimeout(200);
+    try {
+        client.ConnectToHost();
+        FAIL() << "no error";
+    } catch (const NetworkError& error) {
+        EXPECT_EQ(error.SocketErrorCode(), 10060);
+    }
+    EXPECT_FALSE(client.SocketHandle().IsOpen());
+}
+
+TEST(IdTCPClientTest, ConnectThatDoesNotStandWithinTheLimitRaises10060)
+{
+    FullBacklogPort silent;
+    FakeServer server({"S: 220 ready"});
+    TcpClient client;
+    client.SetHost("127.0.0.1");
+    client.SetPort(silent.Port());
+    client.SetConnectTimeout(300);
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        client.ConnectToHost();
+        FAIL() << "no error";
+    } catch (const NetworkError& error) {
+        EXPECT_EQ(error.SocketErrorCode(), 10060);
+        EXPECT_EQ(error.Message(), "Socket-Fehler # 10060\r\nZeit\xFC" "berschreitung bei Verbindung.");
+    }
+    // It waited for the limit, not for the system's own minutes.
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(300));
+    EXPECT_LT(waited, std::chrono::seconds(30));
+    EXPECT_FALSE(client.SocketHandle().IsOpen());
+
+    // A limited connect that succeeds leaves a blocking socket behind, which
+    // the plain sends rely on.
+    client.SetPort(server.Port());
+    client.ConnectToHost();
+    EXPECT_EQ(::fcntl(client.SocketHandle().Handle(), F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_EQ(client.ReadReply({220}), 220);
+}
+
+} // namespace
+} // namespace sendolin

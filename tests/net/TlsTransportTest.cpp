@@ -1,0 +1,257 @@
+// TLS on the connection: the handshake, the certificate checks, the trust
+// store, STARTTLS in the middle of a dialogue and the reads inside TLS.
+#include "net/TlsTransport.h"
+
+#include "mail/MailErrors.h"
+#include "net/TlsError.h"
+#include "NetFixtures.h"
+#include "support/ScopedEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace sendolin {
+namespace {
+
+using test::Certificates;
+using test::ConnectedClient;
+using test::FakeServer;
+using test::TestCertificates;
+using test::TlsServer;
+
+TEST(IdTLSTransportTest, HandshakeThenTheDialogueRunsEncryptedAndEndsWithTheGoodbye)
+{
+    FakeServer server({"S: 220 secure hello", "C:", "S: 250-first\r\n250 last"}, TlsServer(Certificates().Good()));
+    auto client = ConnectedClient(server, "localhost");
+    EXPECT_FALSE(client->TLSActive());
+    client->StartTLS("localhost", Certificates().CAFile());
+    EXPECT_TRUE(client->TLSActive());
+
+    EXPECT_EQ(client->ReadReply({220}), 220);
+    EXPECT_EQ(client->SendCommand("EHLO me", 250), 250);
+    EXPECT_EQ(client->ReplyLines(), (std::vector<std::string>{"250-first", "250 last"}));
+    client->SendLine("QUIT");
+    client->CloseConnection();
+    EXPECT_FALSE(client->TLSActive());
+
+    const auto connections = server.Connections();
+    ASSERT_EQ(connections.size(), 1u);
+    EXPECT_TRUE(connections[0].tls);
+    EXPECT_EQ(connections[0].serverName, "localhost");
+    EXPECT_EQ(connections[0].lines, (std::vector<std::string>{"EHLO me", "QUIT"}));
+    EXPECT_TRUE(connections[0].closeNotify);
+}
+
+TEST(IdTLSTransportTest, ACertificateThatIsNotToBeTrustedEndsTheConnectionBeforeAnythingIsSent)
+{
+    struct Case {
+        const char* name;
+        const TestCertificates::Pair& certificate;
+        const char* host;
+        TlsFailure failure;
+        const char* message;
+    };
+    const TestCertificates& certificates = Certificates();
+    const Case cases[] = {
+        {"other name", certificates.OtherName(), "localhost", tfWrongHost,
+         "Das Zertifikat des Servers gilt nicht f\xFCr den Namen localhost."},
+        {"other name for an address", certificates.OtherName(), "127.0.0.1", tfWrongHost,
+         "Das Zertifikat des Servers gilt nicht f\xFCr den Namen 127.0.0.1."},
+        {"expired", certificates.Expired(), "localhost", tfExpired, "Das Zertifikat des Servers ist abgelaufen."},
+        {"not yet valid", certificates.NotYetValid(), "localhost", tfNotYetValid,
+         "Das Zertifikat des Servers ist noch nicht g\xFCltig."},
+        {"unknown authority", certificates.Untrusted(), "localhost", tfUntrustedIssuer,
+         "Das Zertifikat des Servers stammt nicht von einer vertrauensw\xFCrdigen Zertifizierungsstelle."},
+        {"self-signed", certificates.SelfSigned(), "localhost", tfSelfSigned,
+         "Das Zertifikat des Servers ist selbst signiert und daher nicht vertrauensw\xFCrdig."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeServer server({"S: 220 must never be read"}, TlsServer(c.certificate));
+        auto client = ConnectedClient(server, c.host);
+        int disconnects = 0;
+        client->OnDisconnected = [&](NetComponent&) { ++disconnects; };
+        try {
+            client->StartTLS(c.host, certificates.CAFile());
+            FAIL() << "no error";
+        } catch (const TlsError& error) {
+            EXPECT_EQ(error.Failure(), c.failure);
+            EXPECT_EQ(error.Message(), c.message);
+        }
+        EXPECT_FALSE(client->IsConnected());
+        EXPECT_EQ(disconnects, 1);
+        // What a protocol client does after a failure: its goodbye finds the
+        // connection closed, so nothing goes out, neither plain nor encrypted.
+        EXPECT_THROW(client->SendLine("QUIT"), ConnectionClosedError);
+        client->CloseConnection();
+
+        const auto connections = server.Connections();
+        ASSERT_EQ(connections.size(), 1u);
+        EXPECT_FALSE(connections[0].tls);
+        EXPECT_NE(connections[0].tlsFailure, "");
+        EXPECT_EQ(connections[0].received, "");
+    }
+}
+
+TEST(IdTLSTransportTest, AddressesAreCheckedAsAddressesAndNamesGoOutAsSni)
+{
+    struct Case {
+        const char* listen;
+        const char* host;
+        const char* sentName;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", "127.0.0.1", ""},
+        {"127.0.0.1", "LOCALHOST", "LOCALHOST"},
+        {"127.0.0.1", "localhost.", "localhost"},
+        {"::1", "::1", ""},
+        {"::1", "[::1]", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        if (std::string_view(c.listen) == "::1" && !test::HasIPv6Loopback())
+            continue;
+        FakeServer server({"S: 220 hello"}, TlsServer(Certificates().Good(), true, c.listen));
+        auto client = ConnectedClient(server);
+        client->StartTLS(c.host, Certificates().CAFile());
+        EXPECT_EQ(client->ReadReply({220}), 220);
+        client->CloseConnection();
+        EXPECT_EQ(server.Connections().at(0).serverName, c.sentName);
+    }
+}
+
+TEST(IdTLSTransportTest, TheCAFileIsTheOnlyTrustWhenSetAndTheSystemStoreOtherwise)
+{
+    struct Case {
+        const char* name;
+        bool systemStoreHasTestCA;
+        std::string caFile;
+        bool trusted;
+    };
+    const TestCertificates& certificates = Certificates();
+    const Case cases[] = {
+        {"system store without the test CA", false, "", false},
+        {"system store with the test CA", true, "", true},
+        {"CA file of the test CA", false, certificates.CAFile(), true},
+        {"CA file of another CA", true, certificates.OtherCAFile(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The library's system store follows SSL_CERT_FILE where it is set;
+        // an empty file stands for a store without the test CA.
+        const test::TempDir folder;
+        const std::string store = c.systemStoreHasTestCA ? certificates.CAFile() : folder.Write("empty.pem", "");
+        const test::ScopedVariable storeFile("SSL_CERT_FILE", store.c_str());
+        const test::ScopedVariable storeDir("SSL_CERT_DIR", folder.Path().c_str());
+
+        FakeServer server({"S: 220 hello"}, TlsServer(certificates.Good()));
+        auto client = ConnectedClient(server, "localhost");
+        if (c.trusted) {
+            client->StartTLS("localhost", c.caFile);
+            EXPECT_EQ(client->ReadReply({220}), 220);
+        } else {
+            try {
+                client->StartTLS("localhost", c.caFile);
+                FAIL() << "no error";
+            } catch (const TlsError& error) {
+                EXPECT_EQ(error.Failure(), tfUntrustedIssuer);
+            }
+        }
+        client->CloseConnection();
+    }
+}
+
+TEST(IdTLSTransportTest, ACAFileThatCannotBeReadIsNamedInTheError)
+{
+    FakeServer server({"S: 220 hello"}, TlsServer(Certificates().Good()));
+    auto client = ConnectedClient(server, "localhost");
+    const std::string missing = test::TempDir().File("missing.pem");
+    try {
+        client->StartTLS("localhost", missing);
+        FAIL() << "no error";
+    } catch (const TlsError& error) {
+        EXPECT_EQ(error.Failure(), tfCAFile);
+        EXPECT_EQ(error.Message(), "Die Zertifikatsdatei " + missing + " kann nicht gelesen werden.");
+    }
+    EXPECT_FALSE(client->IsConnected());
+}
+
+TEST(IdTLSTransportTest, StartTlsDiscardsThePlainBytesThatCameWithTheGoAhead)
+{
+    // A third party on the way appends a reply to the server's go-ahead;
+    // read inside TLS it would answer the client's next command.
+    FakeServer server({"S: 220 plain hello", "C:", "S: 220 go ahead\r\n250 injected", "T", "C:", "S: 250 from inside"},
+                      TlsServer(Certificates().Good(), false));
+    auto client = ConnectedClient(server, "localhost");
+    EXPECT_EQ(client->ReadReply({220}), 220);
+    EXPECT_EQ(client->SendCommand("STARTTLS", 220), 220);
+    ASSERT_GT(client->BufferedCount(), 0u) << "the injected reply did not arrive with the go-ahead";
+
+    client->StartTLS("localhost", Certificates().CAFile());
+    EXPECT_EQ(client->BufferedCount(), 0u);
+    EXPECT_EQ(client->SendCommand("NOOP", 250), 250);
+    EXPECT_EQ(client->LastReplyLine(), "250 from inside");
+    client->CloseConnection();
+
+    const auto connections = server.Connections();
+    EXPECT_TRUE(connections.at(0).tls);
+    EXPECT_EQ(connections.at(0).lines, (std::vector<std::string>{"STARTTLS", "NOOP"}));
+}
+
+TEST(IdTLSTransportTest, BytesTheLibraryAlreadyDecryptedCountAsReadable)
+{
+    // Both lines come in one record; a small receive area leaves the second
+    // one inside the library, with nothing more on the socket.
+    FakeServer server({"S: first line\r\nsecond line", "C:"}, TlsServer(Certificates().Good()));
+    auto client = ConnectedClient(server, "localhost");
+    client->SetRecvBufferSize(4);
+    // Turns a wait that would never end into a failure.
+    client->SetReadTimeout(10000);
+    client->StartTLS("localhost", Certificates().CAFile());
+    EXPECT_EQ(client->ReceiveLine(), "first line");
+    EXPECT_EQ(client->ReceiveLine({}, 0), "second line");
+    EXPECT_FALSE(client->LineTimedOut());
+    client->CloseConnection();
+}
+
+TEST(IdTLSTransportTest, TheServerClosingInsideTlsIsAnOrderlyClose)
+{
+    FakeServer server({"S: 221 bye", "X"}, TlsServer(Certificates().Good()));
+    auto client = ConnectedClient(server, "localhost");
+    client->StartTLS("localhost", Certificates().CAFile());
+    EXPECT_EQ(client->ReadReply({221}), 221);
+    EXPECT_THROW(client->ReadReply(), ConnectionClosedError);
+    EXPECT_FALSE(client->IsConnected());
+}
+
+TEST(IdTLSTransportTest, AServerThatDoesNotSpeakTlsFailsTheHandshakeWithTheLibrarysReason)
+{
+    FakeServer server({"S: 220 plain text only"});
+    auto client = ConnectedClient(server, "localhost");
+    try {
+        client->StartTLS("localhost", Certificates().CAFile());
+        FAIL() << "no error";
+    } catch (const TlsError& error) {
+        EXPECT_EQ(error.Failure(), tfHandshake);
+        const std::string prefix = "Die verschl\xFCsselte Verbindung konnte nicht aufgebaut werden: ";
+        EXPECT_TRUE(error.Message().starts_with(prefix)) << error.Message();
+        EXPECT_GT(error.Message().size(), prefix.size());
+    }
+    EXPECT_FALSE(client->IsConnected());
+}
+
+TEST(IdTLSTransportTest, AHandshakeThatNeverEndsRaises10060WithinTheReadLimit)
+{
+    FakeServer server({"W"});
+    auto client = ConnectedClient(server, "localhost");
+    client->SetReadTimeout(300);
+    try {
+        client->StartTLS("localhost", Certificates().CAFile());
+        FAIL() << "no error";
+    } catch (const NetworkError& error) {
+        EXPECT_EQ(error.SocketErrorCode(), 10060);
+    }
+    EXPECT_FALSE(client->IsConnected());
+}
+
+} // namespace
+} // namespace sendolin

@@ -1,0 +1,115 @@
+// The time limits of the SMTP session: each phase of the dialogue waits no
+// longer than its own limit, and running out ends the send cleanly.
+#include "smtp/SmtpClient.h"
+
+#include "PrivateTempFolder.h"
+#include "SmtpFixtures.h"
+#include "mail/MailErrors.h"
+#include "net/NetFixtures.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <climits>
+#include <optional>
+
+namespace sendolin {
+namespace {
+
+using test::FakeServer;
+
+TEST(SmtpTimeLimitsTest, TheFactoriesGiveTheRfcValuesOrOneValueEverywhere)
+{
+    EXPECT_EQ(SmtpTimeouts::Rfc5321(), (SmtpTimeouts{.Connect = 30000,
+                                                           .Command = 300000,
+                                                           .DataInitiation = 120000,
+                                                           .DataBlock = 180000,
+                                                           .DataTermination = 600000}));
+    EXPECT_EQ(SmtpTimeouts::Uniform(7), (SmtpTimeouts{7000, 7000, 7000, 7000, 7000}));
+    // So many seconds do not fit in milliseconds; they stay a limit.
+    EXPECT_EQ(SmtpTimeouts::Uniform(INT_MAX), (SmtpTimeouts{INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX}));
+    const SmtpTimeouts none = SmtpTimeouts::None();
+    EXPECT_EQ(SmtpTimeouts::Uniform(0), none);
+    EXPECT_EQ(SmtpTimeouts::Uniform(-3), none);
+    for (const int limit : {none.Connect, none.Command, none.DataInitiation, none.DataBlock, none.DataTermination})
+        EXPECT_LE(limit, 0);
+}
+
+// The replies of a server that answers everything up to the command before
+// the step it stalls at.
+const std::vector<std::string> UpToData = {"S: 220 fake.test ESMTP", "C:", "S: 250 fake.test", "C:", "S: 250 Reset",
+                                           "C:", "S: 250 Sender ok", "C:", "S: 250 Recipient ok", "C:"};
+
+std::vector<std::string> Then(std::initializer_list<std::string> steps)
+{
+    std::vector<std::string> script = UpToData;
+    script.insert(script.end(), steps);
+    return script;
+}
+
+struct StallCase {
+    const char* name;
+    std::vector<std::string> script;  // empty: a port whose connects never complete
+    int SmtpTimeouts::*limit;      // the one limit that must end the wait
+    size_t attachmentSize;
+};
+
+class SmtpStallTest : public ::testing::TestWithParam<StallCase> {};
+
+TEST_P(SmtpStallTest, AServerThatStopsAnsweringEndsTheSendWith10060WithinItsPhasesLimit)
+{
+    const StallCase& param = GetParam();
+    ASSERT_TRUE(test::TempFolderIsPrivate());
+    const test::TempDir files;
+    Message message;
+    message.From().SetAddress("absender@example.test");
+    message.Recipients().Add().SetAddress("to@example.test");
+    message.SetBody({"Hallo"});
+    message.Parts().AddAttachment(files.Write("anhang.bin", std::string(param.attachmentSize, 'x')));
+
+    // Every other phase has a limit far beyond the guard below, so a wait
+    // under the wrong limit shows as a failure, not as a hang.
+    SmtpTimeouts limits = SmtpTimeouts::Uniform(30);
+    limits.*param.limit = 1000;
+    SmtpClient smtp;
+    smtp.SetTimeLimits(limits);
+    smtp.SetHost("127.0.0.1");
+    std::optional<FakeServer> server;
+    std::optional<test::FullBacklogPort> silent;
+    if (param.script.empty()) {
+        silent.emplace();
+        smtp.SetPort(silent->Port());
+    } else {
+        server.emplace(param.script);
+        smtp.SetPort(server->Port());
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        smtp.ConnectToHost();
+        smtp.DeliverMessage(message);
+        FAIL() << "no error";
+    } catch (const NetworkError& error) {
+        EXPECT_EQ(error.SocketErrorCode(), 10060);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_FALSE(smtp.SocketHandle().IsOpen());
+    smtp.CloseConnection();
+    EXPECT_EQ(test::SendolinTempFiles(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases, SmtpStallTest,
+    ::testing::Values(StallCase{"NoConnection", {}, &SmtpTimeouts::Connect, 1},
+                      StallCase{"NoGreeting", {"W"}, &SmtpTimeouts::Command, 1},
+                      StallCase{"NoReplyToData", Then({"W"}), &SmtpTimeouts::DataInitiation, 1},
+                      // More data than the socket buffers on both ends hold.
+                      StallCase{"DataNotRead", Then({"S: 354 Go ahead", "W"}), &SmtpTimeouts::DataBlock,
+                                16 * 1024 * 1024},
+                      StallCase{"NoReplyToEndOfData", Then({"S: 354 Go ahead", "D:", "W"}),
+                                &SmtpTimeouts::DataTermination, 1024}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace sendolin
