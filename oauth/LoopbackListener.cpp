@@ -28,8 +28,10 @@ constexpr size_t kMaxRequestBytes = 16 * 1024;
 [[noreturn]] void ThrowTimeout(std::chrono::milliseconds timeLimit)
 {
     const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(timeLimit).count();
-    const std::string span = minutes >= 1 ? std::to_string(minutes) + (minutes == 1 ? " Minute" : " Minuten")
-                                          : std::to_string(timeLimit.count() / 1000) + " Sekunden";
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeLimit).count();
+    const std::string span = minutes >= 1   ? (minutes == 1 ? std::string("einer Minute") : std::to_string(minutes) + " Minuten")
+                             : seconds == 1 ? "einer Sekunde"
+                                            : std::to_string(seconds) + " Sekunden";
     throw OAuthError("Die Anmeldung im Browser wurde nicht innerhalb von " + span + " abgeschlossen.");
 }
 
