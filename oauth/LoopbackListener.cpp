@@ -29,9 +29,11 @@ constexpr size_t kMaxRequestBytes = 16 * 1024;
 {
     const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(timeLimit).count();
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeLimit).count();
-    const std::string span = minutes >= 1   ? (minutes == 1 ? std::string("einer Minute") : std::to_string(minutes) + " Minuten")
-                             : seconds == 1 ? "einer Sekunde"
-                                            : std::to_string(seconds) + " Sekunden";
+    std::string span;
+    if (minutes >= 1)
+        span = minutes == 1 ? "einer Minute" : std::to_string(minutes) + " Minuten";
+    else
+        span = seconds == 1 ? "einer Sekunde" : std::to_string(seconds) + " Sekunden";
     throw OAuthError("Die Anmeldung im Browser wurde nicht innerhalb von " + span + " abgeschlossen.");
 }
 

@@ -58,8 +58,8 @@ protected:
     bool browserStarted_ = false;
 
     test::TempDir dir_;
-    test::ScopedVariable browser_{"BROWSER",
-                                  (std::string(SENDOLIN_PYTHON) + " " + SENDOLIN_TEST_SUPPORT "/test_browser.py").c_str()};
+    const std::string browserCommand_ = std::string(SENDOLIN_PYTHON) + " " + SENDOLIN_TEST_SUPPORT "/test_browser.py";
+    test::ScopedVariable browser_{"BROWSER", browserCommand_.c_str()};
     test::ScopedVariable browserLog_{"TEST_BROWSER_LOG", dir_.File("browser.log").c_str()};
     std::vector<std::string> status_;
 };

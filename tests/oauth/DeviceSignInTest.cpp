@@ -40,8 +40,9 @@ TEST_F(DeviceSignInTest, PollsAtTheIntervalAndSlowsDownWhenAsked)
     EXPECT_EQ(tokens.refreshToken.rfind("refresh-", 0), 0u);
     // RFC 8628 section 3.5: slow_down adds 5 seconds to every later wait.
     EXPECT_EQ(waits_, (std::vector<long long>{1, 1, 6, 6}));
-    EXPECT_EQ(status_, std::vector<std::string>{"Bitte öffnen Sie in einem Browser die Adresse " +
-                                                provider.Url("/device") + " und geben Sie dort den Code WDJB-MJHT ein."});
+    ASSERT_EQ(status_.size(), 1u);
+    EXPECT_EQ(status_[0], "Bitte öffnen Sie in einem Browser die Adresse " + provider.Url("/device") +
+                              " und geben Sie dort den Code WDJB-MJHT ein.");
 
     const auto device = provider.RequestsTo("/device");
     ASSERT_EQ(device.size(), 1u);
@@ -74,7 +75,8 @@ TEST_F(DeviceSignInTest, EndsWhenTheCodeExpiresOrTheUserRefuses)
         {"deny", "Die Anmeldung bei 127.0.0.1 wurde abgelehnt."},
     };
     for (const auto& c : cases) {
-        test::FakeIdentityProvider provider({"--interval", "0", "--device-pending", "2", "--device-outcome", c.outcome});
+        test::FakeIdentityProvider provider(
+            {"--interval", "0", "--device-pending", "2", "--device-outcome", c.outcome});
         try {
             SignIn(provider);
             ADD_FAILURE() << c.outcome << ": signed in";
