@@ -1,0 +1,229 @@
+#include "oauth/LoopbackListener.h"
+
+#include "oauth/Encoding.h"
+#include "oauth/OAuthError.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace sendolin::oauth {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A request line and its headers; a browser sends nothing longer for a redirect.
+constexpr size_t kMaxRequestBytes = 16 * 1024;
+
+[[noreturn]] void ThrowTimeout(std::chrono::milliseconds timeLimit)
+{
+    const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(timeLimit).count();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeLimit).count();
+    std::string span;
+    if (minutes >= 1)
+        span = minutes == 1 ? "einer Minute" : std::to_string(minutes) + " Minuten";
+    else
+        span = seconds == 1 ? "einer Sekunde" : std::to_string(seconds) + " Sekunden";
+    throw OAuthError("Die Anmeldung im Browser wurde nicht innerhalb von " + span + " abgeschlossen.");
+}
+
+// A browser's connection and what it has sent so far. Browsers open
+// connections ahead of need and may leave them silent, so every connection
+// is read as its bytes come, side by side with the others.
+class Connection {
+public:
+    explicit Connection(int fd) : fd_(fd) {}
+    ~Connection()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Connection(Connection&& other) noexcept : fd_(std::exchange(other.fd_, -1)), head_(std::move(other.head_)) {}
+    Connection& operator=(Connection&& other) noexcept
+    {
+        std::swap(fd_, other.fd_);
+        std::swap(head_, other.head_);
+        return *this;
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    int fd() const { return fd_; }
+    const std::string& Head() const { return head_; }
+    bool HeadComplete() const { return head_.find("\r\n\r\n") != std::string::npos; }
+
+    // Reads what has come; false when the browser closed or sent too much.
+    bool Read()
+    {
+        char buffer[2048];
+        const ssize_t count = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (count < 0 && (errno == EAGAIN || errno == EINTR))
+            return true;
+        if (count <= 0)
+            return false;
+        head_.append(buffer, static_cast<size_t>(count));
+        return head_.size() <= kMaxRequestBytes;
+    }
+
+private:
+    int fd_;
+    std::string head_;
+};
+
+// The query parameters of "GET /path?query HTTP/1.1".
+std::map<std::string, std::string> QueryOf(const std::string& head)
+{
+    std::map<std::string, std::string> parameters;
+    const std::string line = head.substr(0, head.find("\r\n"));
+    if (line.rfind("GET ", 0) != 0)
+        return parameters;
+    const size_t targetEnd = line.find(' ', 4);
+    const std::string target = line.substr(4, targetEnd == std::string::npos ? std::string::npos : targetEnd - 4);
+    const size_t question = target.find('?');
+    if (question == std::string::npos)
+        return parameters;
+    std::string_view query = std::string_view(target).substr(question + 1);
+    while (!query.empty()) {
+        const size_t amp = query.find('&');
+        const std::string_view pair = query.substr(0, amp);
+        const size_t equals = pair.find('=');
+        if (equals != std::string_view::npos)
+            parameters.emplace(PercentDecode(pair.substr(0, equals)), PercentDecode(pair.substr(equals + 1)));
+        query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    }
+    return parameters;
+}
+
+std::string Parameter(const std::map<std::string, std::string>& parameters, const std::string& name)
+{
+    const auto found = parameters.find(name);
+    return found == parameters.end() ? std::string() : found->second;
+}
+
+void SendPage(int fd, std::string_view status, std::string_view title, std::string_view text)
+{
+    const std::string body = "<!DOCTYPE html>\n<html lang=\"de\"><head><meta charset=\"utf-8\"><title>" +
+                             std::string(title) + "</title></head>\n<body><h1>" + std::string(title) + "</h1><p>" +
+                             std::string(text) + "</p></body></html>\n";
+    const std::string response = "HTTP/1.1 " + std::string(status) +
+                                 "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                                 std::to_string(body.size()) +
+                                 "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body;
+    // The page is small enough for the socket's buffer; a browser that went
+    // away misses only the page, and the answer it brought still counts.
+    size_t sent = 0;
+    while (sent < response.size()) {
+        const ssize_t count = ::send(fd, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
+        if (count <= 0)
+            return;
+        sent += static_cast<size_t>(count);
+    }
+}
+
+// Answers one complete request: the sign-in's answer when it carries one,
+// nothing for any other request.
+std::optional<AuthorizationAnswer> Answer(int fd, const std::string& head, std::string_view expectedState)
+{
+    const auto parameters = QueryOf(head);
+    AuthorizationAnswer answer{Parameter(parameters, "code"), Parameter(parameters, "error"),
+                               Parameter(parameters, "error_description")};
+    if (answer.code.empty() && answer.error.empty()) {
+        SendPage(fd, "404 Not Found", "Sendolin", "Diese Seite gibt es nicht.");
+        return std::nullopt;
+    }
+    if (Parameter(parameters, "state") != expectedState) {
+        SendPage(fd, "400 Bad Request", "Sendolin: Anmeldung verworfen",
+                 "Diese Antwort gehört nicht zu der Anmeldung, die Sendolin begonnen hat.");
+        throw OAuthError("Die Antwort aus dem Browser gehört nicht zu dieser Anmeldung (der Wert state stimmt "
+                         "nicht überein); sie wurde verworfen.");
+    }
+    if (answer.error.empty())
+        SendPage(fd, "200 OK", "Sendolin: Anmeldung abgeschlossen",
+                 "Sie können dieses Fenster schließen und zu Sendolin zurückkehren.");
+    else
+        SendPage(fd, "200 OK", "Sendolin: Anmeldung nicht abgeschlossen",
+                 "Die Anmeldung wurde nicht abgeschlossen. Sie können dieses Fenster schließen.");
+    return answer;
+}
+
+} // namespace
+
+LoopbackListener::LoopbackListener()
+{
+    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(socket_, 8) != 0 || ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (socket_ >= 0)
+            ::close(socket_);
+        throw OAuthError("Für die Anmeldung im Browser lässt sich auf diesem Rechner kein Port öffnen.");
+    }
+    port_ = ntohs(address.sin_port);
+}
+
+LoopbackListener::~LoopbackListener()
+{
+    ::close(socket_);
+}
+
+std::string LoopbackListener::RedirectUri() const
+{
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
+
+AuthorizationAnswer LoopbackListener::WaitForAnswer(std::string_view expectedState,
+                                                    std::chrono::milliseconds timeLimit)
+{
+    const Clock::time_point deadline = Clock::now() + timeLimit;
+    std::vector<Connection> connections;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            ThrowTimeout(timeLimit);
+        std::vector<pollfd> entries{{socket_, POLLIN, 0}};
+        for (const Connection& connection : connections)
+            entries.push_back({connection.fd(), POLLIN, 0});
+        const int ready = ::poll(entries.data(), entries.size(), static_cast<int>(std::min<long long>(left, 60000)));
+        if (ready < 0 && errno != EINTR)
+            throw OAuthError("Beim Warten auf die Antwort aus dem Browser ist ein Fehler aufgetreten.");
+        if (ready <= 0)
+            continue;
+
+        // Backwards, so that removing a connection keeps the places of those before it.
+        for (size_t i = connections.size(); i-- > 0;) {
+            if (entries[i + 1].revents == 0)
+                continue;
+            if (!connections[i].Read()) {
+                connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
+                continue;
+            }
+            if (!connections[i].HeadComplete())
+                continue;
+            const Connection complete = std::move(connections[i]);
+            connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
+            if (auto answer = Answer(complete.fd(), complete.Head(), expectedState))
+                return *answer;
+        }
+        if (entries[0].revents != 0) {
+            const int accepted = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (accepted >= 0)
+                connections.emplace_back(accepted);
+        }
+    }
+}
+
+} // namespace sendolin::oauth

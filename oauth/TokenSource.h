@@ -1,0 +1,45 @@
+// The access token for sending. It keeps the sign-in's tokens in a secret
+// store: the refresh token, and the last access token with its end, so that
+// one token serves several sends. A token that ends within a minute counts
+// as ended and is renewed: with the refresh token after a user's sign-in,
+// with the application's secret for client credentials.
+#pragma once
+
+#include "oauth/HttpClient.h"
+#include "oauth/OAuthSettings.h"
+#include "oauth/TokenSet.h"
+#include "platform/SecretStore.h"
+
+#include <string>
+
+namespace sendolin::oauth {
+
+class TokenSource {
+public:
+    // The secrets are stored under the account (for instance the sign-in's
+    // e-mail address). The store and the client must outlive the source.
+    TokenSource(OAuthSettings settings, std::string account, platform::SecretStore& store, const HttpClient& http);
+
+    // A valid access token. Raises SignInRequiredError when there is no
+    // sign-in to renew or the provider refuses it (the stored one is then
+    // forgotten), OAuthError for other failures.
+    std::string AccessToken();
+
+    // Keeps the tokens of a new sign-in.
+    void Keep(const TokenSet& tokens);
+
+    // Forgets the stored sign-in (signing out).
+    void Forget();
+
+    // The kinds of secrets in the store.
+    static constexpr const char* kRefreshTokenKind = "RefreshToken";
+    static constexpr const char* kAccessTokenKind = "AccessToken";
+
+private:
+    OAuthSettings settings_;
+    std::string account_;
+    platform::SecretStore& store_;
+    const HttpClient& http_;
+};
+
+} // namespace sendolin::oauth

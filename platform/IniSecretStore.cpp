@@ -1,0 +1,44 @@
+#include "platform/IniSecretStore.h"
+
+#include "platform/IniFile.h"
+#include "platform/OwnerOnlyFile.h"
+
+namespace sendolin::platform {
+
+namespace {
+
+std::string KeyOf(std::string_view account, std::string_view kind)
+{
+    return std::string(kind) + ":" + std::string(account);
+}
+
+} // namespace
+
+IniSecretStore::IniSecretStore(std::string fileName, std::string section, Transform encode, Transform decode)
+    : fileName_(std::move(fileName)), section_(std::move(section)), encode_(std::move(encode)),
+      decode_(std::move(decode))
+{
+}
+
+std::optional<std::string> IniSecretStore::Load(std::string_view account, std::string_view kind) const
+{
+    const std::string stored = TIniFile(fileName_).ReadString(section_, KeyOf(account, kind), "");
+    if (stored.empty())
+        return std::nullopt;
+    return decode_ ? decode_(stored) : stored;
+}
+
+void IniSecretStore::Save(std::string_view account, std::string_view kind, std::string_view secret)
+{
+    MakeOwnerOnly(fileName_);
+    TIniFile(fileName_).WriteString(section_, KeyOf(account, kind), encode_ ? encode_(secret) : std::string(secret));
+}
+
+void IniSecretStore::Remove(std::string_view account, std::string_view kind)
+{
+    // The settings file keeps no empty keys apart from absent ones.
+    if (Load(account, kind))
+        TIniFile(fileName_).WriteString(section_, KeyOf(account, kind), "");
+}
+
+} // namespace sendolin::platform

@@ -1,0 +1,123 @@
+#include "oauth/HttpClient.h"
+#include "oauth/OAuthError.h"
+
+#include "FakeIdentityProvider.h"
+#include "support/TestCertificates.h"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace sendolin::oauth {
+namespace {
+
+// A host nobody can resolve: its first label is longer than DNS allows, so
+// no lookup ever leaves the computer.
+const std::string kUnknownHost = std::string(64, 'x') + ".example";
+
+TEST(HttpClient, SpeaksPlainHttpOnlyToThisComputer)
+{
+    const struct {
+        std::string url;
+        bool allowed;
+    } cases[] = {
+        {"https://" + kUnknownHost + "/token", true},
+        {"https://login.microsoftonline.com/organizations/oauth2/v2.0/token", true},
+        {"http://127.0.0.1:8080/token", true},
+        {"http://[::1]:8080/token", true},
+        {"http://localhost/token", true},
+        {"http://" + kUnknownHost + "/token", false},
+        {"http://127.0.0.1.example/token", false},
+        {"http://10.0.0.1/token", false},
+        {"ftp://127.0.0.1/token", false},
+        {"token", false},
+    };
+    for (const auto& c : cases) {
+        if (c.allowed)
+            EXPECT_NO_THROW(HttpClient::RequireSecureUrl(c.url)) << c.url;
+        else
+            EXPECT_THROW(HttpClient::RequireSecureUrl(c.url), OAuthError) << c.url;
+    }
+}
+
+TEST(HttpClient, RefusesToPostUnencryptedToAnotherComputer)
+{
+    const std::string url = "http://" + kUnknownHost + "/token";
+    try {
+        HttpClient().PostForm(url, {{"client_secret", "geheim"}});
+        FAIL() << "posted";
+    } catch (const OAuthError& error) {
+        EXPECT_EQ(error.Message(), "Der Anmeldedienst muss über https erreichbar sein; „" + url +
+                                       "“ wäre unverschlüsselt und wird nicht verwendet.");
+    }
+}
+
+TEST(HttpClient, PostsTheFormFieldsIntact)
+{
+    test::FakeIdentityProvider provider;
+    const HttpResponse response = HttpClient().PostForm(
+        provider.Url("/token"), {{"client_id", "a b&c=d"}, {"scope", "https://mail.google.com/ ä+ü"}});
+    EXPECT_EQ(response.status, 401);
+    EXPECT_EQ(nlohmann::json::parse(response.body)["error"], "invalid_client");
+    const auto requests = provider.RequestsTo("/token");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].params["client_id"], "a b&c=d");
+    EXPECT_EQ(requests[0].params["scope"], "https://mail.google.com/ ä+ü");
+}
+
+TEST(HttpClient, NamesTheHostThatCannotBeReached)
+{
+    // A port that was free a moment ago: nobody listens there.
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ::close(probe);
+    try {
+        HttpClient().PostForm("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/token", {});
+        FAIL() << "connected";
+    } catch (const OAuthError& error) {
+        EXPECT_EQ(error.Message(), "Keine Verbindung zu 127.0.0.1 möglich.");
+    }
+}
+
+class HttpsTest : public testing::Test {
+protected:
+    test::TempDir dir_;
+    test::TestCertificates certificates_{dir_.Path().string()};
+    test::FakeIdentityProvider provider_{
+        {"--tls-cert", certificates_.Good().certificateFile, "--tls-key", certificates_.Good().keyFile}};
+};
+
+TEST_F(HttpsTest, TrustsTheCertificatesOfTheGivenFile)
+{
+    HttpOptions options;
+    options.caFile = certificates_.CAFile();
+    const HttpResponse response = HttpClient(options).PostForm(provider_.Url("/token", "https"), {});
+    EXPECT_EQ(response.status, 401);
+    EXPECT_EQ(provider_.RequestsTo("/token").size(), 1u);
+}
+
+TEST_F(HttpsTest, RefusesACertificateNobodyVouchesFor)
+{
+    HttpOptions otherAuthority;
+    otherAuthority.caFile = certificates_.OtherCAFile();
+    for (const HttpOptions& options : {HttpOptions{}, otherAuthority}) {
+        try {
+            HttpClient(options).PostForm(provider_.Url("/token", "https"), {{"client_secret", "geheim"}});
+            ADD_FAILURE() << "trusted with CA file '" << options.caFile << "'";
+        } catch (const OAuthError& error) {
+            EXPECT_EQ(error.Message(),
+                      "Das Zertifikat von 127.0.0.1 ist nicht vertrauenswürdig oder gilt nicht für diesen Namen.");
+        }
+    }
+    EXPECT_TRUE(provider_.RequestsTo("/token").empty());
+}
+
+} // namespace
+} // namespace sendolin::oauth

@@ -1,0 +1,119 @@
+#include "oauth/LoopbackListener.h"
+#include "oauth/OAuthError.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <future>
+
+namespace sendolin::oauth {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A browser's connection to the listener.
+class BrowserConnection {
+public:
+    explicit BrowserConnection(int port)
+    {
+        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        if (::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            throw std::runtime_error("cannot connect to the listener");
+    }
+    ~BrowserConnection() { ::close(socket_); }
+
+    // Sends a GET of the target and returns the whole answer.
+    std::string Get(const std::string& target)
+    {
+        const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/html\r\n\r\n";
+        ::send(socket_, request.data(), request.size(), MSG_NOSIGNAL);
+        std::string answer;
+        char buffer[4096];
+        for (ssize_t count; (count = ::recv(socket_, buffer, sizeof buffer, 0)) > 0;)
+            answer.append(buffer, static_cast<size_t>(count));
+        return answer;
+    }
+
+private:
+    int socket_ = -1;
+};
+
+std::string StatusLine(const std::string& answer)
+{
+    return answer.substr(0, answer.find("\r\n"));
+}
+
+TEST(LoopbackListener, RedirectUriIsItsPortOn127001)
+{
+    LoopbackListener listener;
+    EXPECT_GT(listener.Port(), 0);
+    EXPECT_EQ(listener.RedirectUri(), "http://127.0.0.1:" + std::to_string(listener.Port()));
+}
+
+TEST(LoopbackListener, WaitsPastSilentConnectionsAndOtherRequestsForTheAnswer)
+{
+    LoopbackListener listener;
+    auto waiting = std::async(std::launch::async, [&] { return listener.WaitForAnswer("s-1", 30s); });
+
+    // A browser opens a connection ahead of need and says nothing on it,
+    // and asks for its icon before the redirect arrives.
+    BrowserConnection silent(listener.Port());
+    EXPECT_EQ(StatusLine(BrowserConnection(listener.Port()).Get("/favicon.ico")), "HTTP/1.1 404 Not Found");
+    const std::string page = BrowserConnection(listener.Port()).Get("/?code=c%2Fd+e&state=s-1");
+
+    const AuthorizationAnswer answer = waiting.get();
+    EXPECT_EQ(answer.code, "c/d e");
+    EXPECT_EQ(answer.error, "");
+    EXPECT_EQ(StatusLine(page), "HTTP/1.1 200 OK");
+    EXPECT_NE(page.find("<title>Sendolin: Anmeldung abgeschlossen</title>"), std::string::npos);
+}
+
+TEST(LoopbackListener, ReturnsTheProvidersError)
+{
+    LoopbackListener listener;
+    auto waiting = std::async(std::launch::async, [&] { return listener.WaitForAnswer("s-2", 30s); });
+    const std::string page =
+        BrowserConnection(listener.Port()).Get("/?error=access_denied&error_description=User+declined&state=s-2");
+    const AuthorizationAnswer answer = waiting.get();
+    EXPECT_EQ(answer.code, "");
+    EXPECT_EQ(answer.error, "access_denied");
+    EXPECT_EQ(answer.errorDescription, "User declined");
+    EXPECT_NE(page.find("Anmeldung nicht abgeschlossen"), std::string::npos);
+}
+
+TEST(LoopbackListener, RefusesAnAnswerOfAnotherSignIn)
+{
+    LoopbackListener listener;
+    auto waiting = std::async(std::launch::async, [&] { return listener.WaitForAnswer("s-3", 30s); });
+    const std::string page = BrowserConnection(listener.Port()).Get("/?code=stolen&state=s-other");
+    try {
+        waiting.get();
+        FAIL() << "accepted";
+    } catch (const OAuthError& error) {
+        EXPECT_EQ(error.Message(), "Die Antwort aus dem Browser gehört nicht zu dieser Anmeldung (der Wert state "
+                                   "stimmt nicht überein); sie wurde verworfen.");
+    }
+    EXPECT_EQ(StatusLine(page), "HTTP/1.1 400 Bad Request");
+}
+
+TEST(LoopbackListener, GivesUpAfterItsTimeLimit)
+{
+    LoopbackListener listener;
+    try {
+        listener.WaitForAnswer("s-4", 1s);
+        FAIL() << "returned";
+    } catch (const OAuthError& error) {
+        EXPECT_EQ(error.Message(), "Die Anmeldung im Browser wurde nicht innerhalb von einer Sekunde abgeschlossen.");
+    }
+}
+
+} // namespace
+} // namespace sendolin::oauth
