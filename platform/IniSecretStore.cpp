@@ -22,7 +22,7 @@ IniSecretStore::IniSecretStore(std::string fileName, std::string section, Transf
 
 std::optional<std::string> IniSecretStore::Load(std::string_view account, std::string_view kind) const
 {
-    const std::string stored = TIniFile(fileName_).ReadString(section_, KeyOf(account, kind), "");
+    const std::string stored = IniFile(fileName_).ReadString(section_, KeyOf(account, kind), "");
     if (stored.empty())
         return std::nullopt;
     return decode_ ? decode_(stored) : stored;
@@ -31,14 +31,14 @@ std::optional<std::string> IniSecretStore::Load(std::string_view account, std::s
 void IniSecretStore::Save(std::string_view account, std::string_view kind, std::string_view secret)
 {
     MakeOwnerOnly(fileName_);
-    TIniFile(fileName_).WriteString(section_, KeyOf(account, kind), encode_ ? encode_(secret) : std::string(secret));
+    IniFile(fileName_).WriteString(section_, KeyOf(account, kind), encode_ ? encode_(secret) : std::string(secret));
 }
 
 void IniSecretStore::Remove(std::string_view account, std::string_view kind)
 {
     // The settings file keeps no empty keys apart from absent ones.
     if (Load(account, kind))
-        TIniFile(fileName_).WriteString(section_, KeyOf(account, kind), "");
+        IniFile(fileName_).WriteString(section_, KeyOf(account, kind), "");
 }
 
 } // namespace sendolin::platform

@@ -21,7 +21,7 @@ public:
     IniSecretStore(std::string fileName, std::string section, Transform encode = {}, Transform decode = {});
 
     std::optional<std::string> Load(std::string_view account, std::string_view kind) const override;
-    // Raises EIniFileError when the file cannot be written.
+    // Raises IniFileError when the file cannot be written.
     void Save(std::string_view account, std::string_view kind, std::string_view secret) override;
     void Remove(std::string_view account, std::string_view kind) override;
 

@@ -1,6 +1,6 @@
 #include "platform/OwnerOnlyFile.h"
 
-#include "platform/Exception.h"
+#include "platform/PlatformErrors.h"
 #include "platform/Files.h"
 
 #include <cerrno>
@@ -21,7 +21,7 @@ void MakeOwnerOnly(const std::string& fileName)
     struct stat info {};
     if (errno != EEXIST || ::stat(systemPath.c_str(), &info) != 0 ||
         ::chmod(systemPath.c_str(), info.st_mode & S_IRWXU) != 0)
-        throw EIniFileError(fileName);
+        throw IniFileError(fileName);
 }
 
 } // namespace sendolin::platform

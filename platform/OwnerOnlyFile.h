@@ -10,7 +10,7 @@ namespace sendolin::platform {
 // group and of others away (the owner's own stay). Called before a secret is
 // written, so that the secret is never readable by others, not even for a
 // moment: the settings file keeps its mode when it is replaced. Raises
-// EIniFileError when that fails.
+// IniFileError when that fails.
 void MakeOwnerOnly(const std::string& fileName);
 
 } // namespace sendolin::platform

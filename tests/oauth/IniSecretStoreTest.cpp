@@ -1,5 +1,5 @@
-#include "platform/Exception.h"
 #include "platform/IniSecretStore.h"
+#include "platform/PlatformErrors.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +70,7 @@ TEST_F(IniSecretStoreTest, AReadOnlyFileStaysWithoutTheSecret)
 {
     dir_.Write("Mail.ini", "[Smtp]\nServerName=x\n");
     ::chmod(file_.c_str(), 0444);
-    EXPECT_THROW(IniSecretStore(file_, "OAuth2").Save("erika@example.com", "RefreshToken", "r-1"), EIniFileError);
+    EXPECT_THROW(IniSecretStore(file_, "OAuth2").Save("erika@example.com", "RefreshToken", "r-1"), IniFileError);
     EXPECT_EQ(test::TempDir::Read(file_), "[Smtp]\nServerName=x\n");
     EXPECT_EQ(ModeOf(file_), 0400u);
 }

@@ -83,7 +83,7 @@ protected:
 TEST_P(ReadOAuthSettingsTest, FillsInWhatTheFileLeavesOut)
 {
     const SettingsCase& c = GetParam();
-    const auto settings = ReadOAuthSettings(platform::TIniFile(Write(c.section)));
+    const auto settings = ReadOAuthSettings(platform::IniFile(Write(c.section)));
     ASSERT_TRUE(settings.has_value());
     EXPECT_EQ(settings->provider, c.provider);
     EXPECT_EQ(settings->flow, c.flow);
@@ -144,8 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReadOAuthSettings, NothingWithoutAProvider)
 {
     test::TempDir dir;
-    EXPECT_FALSE(ReadOAuthSettings(platform::TIniFile(dir.Write("Mail.ini", "[OAuth2]\nClientId=x\n"))));
-    EXPECT_FALSE(ReadOAuthSettings(platform::TIniFile(dir.File("missing.ini"))));
+    EXPECT_FALSE(ReadOAuthSettings(platform::IniFile(dir.Write("Mail.ini", "[OAuth2]\nClientId=x\n"))));
+    EXPECT_FALSE(ReadOAuthSettings(platform::IniFile(dir.File("missing.ini"))));
 }
 
 TEST(ReadOAuthSettings, RefusesWhatItDoesNotKnow)
@@ -165,7 +165,7 @@ TEST(ReadOAuthSettings, RefusesWhatItDoesNotKnow)
                                            "wählen Sie Flow=browser oder Flow=device."},
     };
     for (const auto& c : cases) {
-        const platform::TIniFile file(dir.Write("Mail.ini", std::string("[OAuth2]\n") + c.section));
+        const platform::IniFile file(dir.Write("Mail.ini", std::string("[OAuth2]\n") + c.section));
         try {
             ReadOAuthSettings(file);
             ADD_FAILURE() << "accepted " << c.section;
