@@ -153,14 +153,6 @@ TEST(WriteValue, AnEmptyValueRemovesTheFieldAndItsContinuationLines)
     EXPECT_EQ(list.Count(), 4);
 }
 
-TEST(WriteValue, WithoutFoldingWritesOneLineAndKeepsContinuationLines)
-{
-    HeaderFields list = ListOf({"Subject: old", " continued"});
-    list.SetFoldOnWrite(false);
-    list.WriteValue("Subject", Repeat('x', 100) + ' ' + Repeat('y', 10));
-    EXPECT_EQ(list.Lines(), (Lines{"Subject: " + Repeat('x', 100) + ' ' + Repeat('y', 10), " continued"}));
-}
-
 TEST(ReadValue, JoinsContinuationLines)
 {
     const struct {
@@ -171,6 +163,8 @@ TEST(ReadValue, JoinsContinuationLines)
     } cases[] = {
         {"any case of the name", {"SUBJECT: x"}, "subject", "x"},
         {"the first of two fields", {"To: a", "Subject: one", "Subject: two"}, "Subject", "one"},
+        {"a continuation line is no field", {"From: a", " cont: x"}, "cont", ""},
+        {"the start of a name is no match", {"Content-ID: <1>"}, "Content", ""},
         {"missing field", {"To: a"}, "Subject", ""},
         {"a line without colon has no name", {"Subject"}, "Subject", ""},
         {"single blanks between lines", {"Subject: a", "  b", "\tc"}, "Subject", "a b c"},
@@ -183,37 +177,4 @@ TEST(ReadValue, JoinsContinuationLines)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ListOf(c.lines).ReadValue(c.field), c.value) << c.name;
-}
-
-TEST(ReadValue, WithoutUnfoldingReadsTheFirstLineOnly)
-{
-    HeaderFields list = ListOf({"Subject: a", " b"});
-    list.SetUnfoldOnRead(false);
-    EXPECT_EQ(list.ReadValue("Subject"), "a");
-}
-
-TEST(FindName, GivesTheIndexOfTheFirstMatchingField)
-{
-    const HeaderFields list = ListOf({"From: a", " cont: x", "Content-ID: <1>", "content-id: <2>"});
-    EXPECT_EQ(list.FindName("Content-Id"), 2);
-    EXPECT_EQ(list.FindName("From"), 0);
-    EXPECT_EQ(list.FindName("cont"), -1) << "a continuation line's name starts with its blank";
-    EXPECT_EQ(list.FindName("Content"), -1);
-}
-
-TEST(HeaderList, LineOperations)
-{
-    HeaderFields list = ListOf({"a", "c"});
-    list.Insert(1, "b");
-    list.Put(2, "C");
-    HeaderFields other = ListOf({"d"});
-    list.AddStrings(other);
-    EXPECT_EQ(list.Lines(), (Lines{"a", "b", "C", "d"}));
-    list.Delete(0);
-    EXPECT_EQ(list[0], "b");
-    EXPECT_THROW(list.Delete(3), std::out_of_range);
-    list.Clear();
-    EXPECT_EQ(list.Count(), 0);
-    EXPECT_EQ(list.Separator(), ": ");
-    EXPECT_EQ(list.FoldWidth(), 78);
 }

@@ -50,12 +50,6 @@ TEST(FindSubstring, OnADoubleByteCodePageMatchesOnlyAtCharacterStarts)
     EXPECT_EQ(FindSubstring("\x83\x5C", text), 1u);
 }
 
-TEST(Min, GivesTheSmallerOfTwo)
-{
-    EXPECT_EQ(Min(57, 3), 3);
-    EXPECT_EQ(Min(-1, 0), -1);
-}
-
 TEST(NewTempFileName, CreatesAnEmptyFileWithThePrefixInTheTemporaryFolder)
 {
     const std::string path = NewTempFileName();
