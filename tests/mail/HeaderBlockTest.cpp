@@ -19,9 +19,9 @@ namespace {
 constexpr platform::DateTime kDate{2002, 3, 5, 14, 3, 9};
 constexpr const char* kDateLine = "Date: Tue, 5 Mar 2002 14:03:09 +0100";
 
-class HeaderBlock : public ::testing::Test {
+class HeaderBlockTest : public ::testing::Test {
 protected:
-    HeaderBlock()
+    HeaderBlockTest()
     {
         message.From().SetText("Hans <hans@example.com>");
         message.Recipients().SetAddressesText("eva@example.com");
@@ -86,7 +86,7 @@ sys.stdout.buffer.write('\n'.join(out).encode('utf-8'))
 
 } // namespace
 
-TEST_F(HeaderBlock, APlainMessage)
+TEST_F(HeaderBlockTest, APlainMessage)
 {
     EXPECT_EQ(message.GenerateHeaderBlock().Lines(),
               (Lines{"From: \"Hans\" <hans@example.com>", "Subject: Hallo", "To: eva@example.com",
@@ -97,7 +97,7 @@ TEST_F(HeaderBlock, APlainMessage)
                      "X-Priority: 3", "X-Library: Sendolin 1.0"}));
 }
 
-TEST_F(HeaderBlock, AMessageWithPartsCarriesTheMimeVersion)
+TEST_F(HeaderBlockTest, AMessageWithPartsCarriesTheMimeVersion)
 {
     message.Parts().AddAttachment("/tmp/a.txt");
     EXPECT_EQ(message.GenerateHeaderBlock().Lines(),
@@ -106,7 +106,7 @@ TEST_F(HeaderBlock, AMessageWithPartsCarriesTheMimeVersion)
                      "X-Library: Sendolin 1.0"}));
 }
 
-TEST_F(HeaderBlock, EveryFieldInItsPlace)
+TEST_F(HeaderBlockTest, EveryFieldInItsPlace)
 {
     message.From().SetText("Hans Muster <h@x.de>");
     message.SetSubject("Gr\xFC\xDF" "e");
@@ -143,7 +143,7 @@ TEST_F(HeaderBlock, EveryFieldInItsPlace)
     EXPECT_EQ(message.ExtraHeaders().Count(), 2) << "generating changes nothing in the message";
 }
 
-TEST_F(HeaderBlock, EveryPriorityGivesItsDigit)
+TEST_F(HeaderBlockTest, EveryPriorityGivesItsDigit)
 {
     const std::pair<Priority, const char*> cases[] = {
         {Priority::Highest, "1"}, {Priority::High, "2"}, {Priority::Normal, "3"}, {Priority::Low, "4"}, {Priority::Lowest, "5"}};
@@ -153,7 +153,7 @@ TEST_F(HeaderBlock, EveryPriorityGivesItsDigit)
     }
 }
 
-TEST_F(HeaderBlock, WithoutADateTheTimeOfTheCall)
+TEST_F(HeaderBlockTest, WithoutADateTheTimeOfTheCall)
 {
     message.SetDate({});
     const std::string before = FormatMailDate(platform::NowLocal());
@@ -163,7 +163,7 @@ TEST_F(HeaderBlock, WithoutADateTheTimeOfTheCall)
     EXPECT_TRUE(message.UseNowForDate());
 }
 
-TEST_F(HeaderBlock, LongEncodedFieldsStayWithinTheFoldingAndDecodeBack)
+TEST_F(HeaderBlockTest, LongEncodedFieldsStayWithinTheFoldingAndDecodeBack)
 {
     const std::string subject = "Sch\xF6ne Gr\xFC\xDF" "e aus K\xF6ln: \xDC" "bersicht \xFC" "ber alle "
                                 "\xC4nderungen = gro\xDF? ja_nein " + std::string(40, 'x') + " \xE4\xF6\xFC\xC4\xD6\xDC\xDF"
@@ -190,7 +190,7 @@ TEST_F(HeaderBlock, LongEncodedFieldsStayWithinTheFoldingAndDecodeBack)
     }
 }
 
-TEST_F(HeaderBlock, AJapaneseSubjectIsConvertedToIso2022Jp)
+TEST_F(HeaderBlockTest, AJapaneseSubjectIsConvertedToIso2022Jp)
 {
     test::ScopedLocale japanese("ja_JP.UTF-8");
     // Shift_JIS text, with half-width katakana (ｶﾞﾊﾟｰﾄ) at the end.

@@ -43,7 +43,7 @@ std::string Words(int first, int last)
 
 } // namespace
 
-TEST(FoldText, InsertsTheBreakAfterTheLastBlankBeforeTheWidth)
+TEST(HeaderFieldsTest, FoldTextInsertsTheBreakAfterTheLastBlankBeforeTheWidth)
 {
     // Every expectation was worked out by hand from the scan; width 10 keeps
     // the texts short.
@@ -68,7 +68,7 @@ TEST(FoldText, InsertsTheBreakAfterTheLastBlankBeforeTheWidth)
         EXPECT_EQ(HeaderFields::FoldText(c.line, "\r\n ", " \t", 10), c.folded) << c.name;
 }
 
-TEST(FoldText, PassesOverTheTrailByteOfADoubleByteCharacter)
+TEST(HeaderFieldsTest, FoldTextPassesOverTheTrailByteOfADoubleByteCharacter)
 {
     // 0x82 0xA0 is one Shift_JIS character at columns 10 and 11. Scanned
     // byte by byte the fold comes after column 10 with two characters left;
@@ -79,7 +79,7 @@ TEST(FoldText, PassesOverTheTrailByteOfADoubleByteCharacter)
     EXPECT_EQ(HeaderFields::FoldText(line, "\r\n ", " \t", 10), line);
 }
 
-TEST(WriteValue, FoldsTheFieldLineAtColumn78)
+TEST(HeaderFieldsTest, WriteValueFoldsTheFieldLineAtColumn78)
 {
     const std::string a59 = Repeat('a', 59);
     const std::string a69 = Repeat('a', 69);
@@ -110,14 +110,14 @@ TEST(WriteValue, FoldsTheFieldLineAtColumn78)
         EXPECT_EQ(Written("Subject", c.value), c.lines) << c.name;
 }
 
-TEST(WriteValue, DoesNotSplitAQuotedDisplayNameThatStraddlesTheLimit)
+TEST(HeaderFieldsTest, WriteValueDoesNotSplitAQuotedDisplayNameThatStraddlesTheLimit)
 {
     const std::string value = Repeat('a', 50) + " \"" + Repeat('b', 20) + ' ' + Repeat('c', 10) + "\" <x@y.z>";
     EXPECT_EQ(Written("To", value),
               (Lines{"To: " + Repeat('a', 50), " \"" + Repeat('b', 20) + ' ' + Repeat('c', 10) + "\" <x@y.z>"}));
 }
 
-TEST(WriteValue, ReadValueGivesTheValueBack)
+TEST(HeaderFieldsTest, ReadValueGivesTheWrittenValueBack)
 {
     const std::string words = Words(0, 20);
     const std::string encoded = Repeat('A', 75) + "\r\n\t" + Repeat('B', 75) + "\r\n\t" + Repeat('C', 30);
@@ -133,7 +133,7 @@ TEST(WriteValue, ReadValueGivesTheValueBack)
     }
 }
 
-TEST(WriteValue, ReplacesAFieldInPlaceAndAppendsANewOne)
+TEST(HeaderFieldsTest, WriteValueReplacesAFieldInPlaceAndAppendsANewOne)
 {
     HeaderFields list = ListOf({"From: a", "subject: old", " continued", "\tand more", "To: b"});
     list.WriteValue("Subject", Words(0, 8));
@@ -144,7 +144,7 @@ TEST(WriteValue, ReplacesAFieldInPlaceAndAppendsANewOne)
     EXPECT_EQ(list.Lines(), (Lines{"From: a", "Subject: new", "To: b", "Cc: c"}));
 }
 
-TEST(WriteValue, AnEmptyValueRemovesTheFieldAndItsContinuationLines)
+TEST(HeaderFieldsTest, AnEmptyValueRemovesTheFieldAndItsContinuationLines)
 {
     HeaderFields list = ListOf({"From: a", "X-Test: 1", " 2", "\t3", "", " 4", "To: b"});
     list.WriteValue("x-test", "");
@@ -153,7 +153,7 @@ TEST(WriteValue, AnEmptyValueRemovesTheFieldAndItsContinuationLines)
     EXPECT_EQ(list.Count(), 4);
 }
 
-TEST(ReadValue, JoinsContinuationLines)
+TEST(HeaderFieldsTest, ReadValueJoinsContinuationLines)
 {
     const struct {
         const char* name;
