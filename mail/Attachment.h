@@ -12,21 +12,15 @@ public:
     // The file name is kept exactly as given, full path included.
     explicit Attachment(std::string fileName) : fileName_(std::move(fileName)) {}
 
-    std::string_view ClassName() const override { return "TIdAttachment"; }
-
     std::string ContentDisposition() const { return Fields().ReadValue("Content-Disposition"); }
     void SetContentDisposition(std::string_view value) { Fields().WriteValue("Content-Disposition", value); }
 
     const std::string& FileName() const { return fileName_; }
-    void SetFileName(std::string fileName) { fileName_ = std::move(fileName); }
 
     // The temporary file that holds the encoded content while the message is
     // written; set by the message writer.
     const std::string& TempFilePath() const { return tempFilePath_; }
     void SetTempFilePath(std::string path) { tempFilePath_ = std::move(path); }
-
-protected:
-    void AssignFields(const MessagePart& source) override;
 
 private:
     std::string fileName_;

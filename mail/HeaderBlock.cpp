@@ -7,39 +7,6 @@
 
 namespace sendolin {
 
-namespace {
-
-// The entries joined by ",", an entry with a blank, a control character, a
-// comma or a double quote written as a quoted string.
-std::string JoinNewsGroups(const std::vector<std::string>& groups)
-{
-    if (groups.size() == 1 && groups.front().empty())
-        return "\"\"";
-    std::string out;
-    for (size_t i = 0; i < groups.size(); ++i) {
-        if (i > 0)
-            out += ',';
-        const std::string& group = groups[i];
-        bool quote = false;
-        for (const char c : group)
-            quote = quote || static_cast<unsigned char>(c) <= ' ' || c == ',' || c == '"';
-        if (!quote) {
-            out += group;
-            continue;
-        }
-        out += '"';
-        for (const char c : group) {
-            if (c == '"')
-                out += '"';
-            out += c;
-        }
-        out += '"';
-    }
-    return out;
-}
-
-} // namespace
-
 HeaderFields Message::GenerateHeaderBlock() const
 {
     const HeaderCharset charset = ChooseHeaderCharset();
@@ -49,16 +16,13 @@ HeaderFields Message::GenerateHeaderBlock() const
     header.WriteValue("Subject", EncodeHeaderText(subject_, {}, charset));
     header.WriteValue("To", EncodeAddressList(recipients_, charset));
     header.WriteValue("Cc", EncodeAddressList(ccList_, charset));
-    header.WriteValue("Newsgroups", JoinNewsGroups(newsGroups_));
     header.WriteValue("Content-Type", contentType_);
     if (parts_.Count() > 0)
         header.WriteValue("MIME-Version", "1.0");
     header.WriteValue("Content-Transfer-Encoding", contentTransferEncoding_);
     header.WriteValue("Sender", sender_.Text());
     header.WriteValue("Reply-To", EncodeAddressList(replyTo_, charset));
-    header.WriteValue("Organization", EncodeHeaderText(organization_, {}, charset));
     header.WriteValue("Disposition-Notification-To", EncodeAddressItem(receiptRecipient_, charset));
-    header.WriteValue("References", references_);
     header.WriteValue("Date", FormatMailDate(UseNowForDate() ? platform::NowLocal() : date_));
     header.WriteValue("X-Priority", std::to_string(static_cast<int>(priority_) + 1));
     header.WriteValue("X-Library", "Sendolin 1.0");

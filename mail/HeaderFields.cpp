@@ -19,14 +19,14 @@ bool IsBlank(char c)
 void HeaderFields::Insert(int index, std::string line)
 {
     if (index < 0 || index > Count())
-        throw std::out_of_range("TIdHeaderList::Insert");
+        throw std::out_of_range("HeaderFields::Insert");
     lines_.insert(lines_.begin() + index, std::move(line));
 }
 
 void HeaderFields::Delete(int index)
 {
     if (index < 0 || index >= Count())
-        throw std::out_of_range("TIdHeaderList::Delete");
+        throw std::out_of_range("HeaderFields::Delete");
     lines_.erase(lines_.begin() + index);
 }
 
@@ -37,7 +37,8 @@ void HeaderFields::AddStrings(const HeaderFields& other)
 
 std::string HeaderFields::NameOfLine(const std::string& line) const
 {
-    const size_t colon = FindSubstring(TrimRight(separator_), line);
+    // The name ends at the first colon.
+    const size_t colon = FindSubstring(":", line);
     return colon == 0 ? std::string() : line.substr(0, colon - 1);
 }
 
@@ -69,10 +70,10 @@ std::string HeaderFields::ReadValue(std::string_view name) const
     if (index < 0)
         return {};
     const std::string& line = lines_[static_cast<size_t>(index)];
-    const size_t colon = FindSubstring(TrimRight(separator_), line);
+    const size_t colon = FindSubstring(":", line);
     std::string value = line.substr(colon);
     // RFC 2822 section 2.2.3: unfolding takes the line breaks out again.
-    while (unfoldOnRead_ && IsContinuation(index + 1)) {
+    while (IsContinuation(index + 1)) {
         ++index;
         if (!value.empty() && !IsBlank(value.back()))
             value += ' ';
@@ -95,11 +96,7 @@ void HeaderFields::WriteValue(std::string_view name, std::string_view value)
         Add({});
         index = Count() - 1;
     }
-    std::string fieldLine = std::string(name) + separator_ + std::string(value);
-    if (!foldOnWrite_) {
-        Put(index, std::move(fieldLine));
-        return;
-    }
+    std::string fieldLine = std::string(name) + ": " + std::string(value);
     DeleteContinuationLines(index);
     std::vector<std::string> pieces = FoldField(fieldLine);
     Put(index, std::move(pieces.front()));
@@ -109,7 +106,7 @@ void HeaderFields::WriteValue(std::string_view name, std::string_view value)
 
 std::vector<std::string> HeaderFields::FoldField(std::string_view fieldLine) const
 {
-    std::string folded = FoldText(fieldLine, "\r\n ", " \t", foldWidth_);
+    std::string folded = FoldText(fieldLine, "\r\n ", " \t", kFoldWidth);
     std::vector<std::string> pieces;
     // A CR LF that is not followed by a blank (the CR LF TAB between encoded
     // words) separates lines too; pieces that hold nothing but blanks go.

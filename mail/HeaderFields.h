@@ -22,25 +22,9 @@ public:
     const std::string& operator[](int index) const { return lines_.at(static_cast<size_t>(index)); }
 
     void Add(std::string line) { lines_.push_back(std::move(line)); }
-    void Insert(int index, std::string line);
-    void Delete(int index);
-    void Put(int index, std::string line) { lines_.at(static_cast<size_t>(index)) = std::move(line); }
     void Clear() { lines_.clear(); }
     // Appends every line of the other list, as it stands.
     void AddStrings(const HeaderFields& other);
-
-    const std::string& Separator() const { return separator_; }
-    bool FoldOnWrite() const { return foldOnWrite_; }
-    bool UnfoldOnRead() const { return unfoldOnRead_; }
-    int FoldWidth() const { return foldWidth_; }
-    void SetSeparator(std::string separator) { separator_ = std::move(separator); }
-    void SetFoldOnWrite(bool fold) { foldOnWrite_ = fold; }
-    void SetUnfoldOnRead(bool unfold) { unfoldOnRead_ = unfold; }
-    void SetFoldWidth(int width) { foldWidth_ = width; }
-
-    // Index of the first line whose field name equals name (without regard to
-    // case), -1 when there is none.
-    int FindName(std::string_view name) const;
 
     // The field's value with its continuation lines joined by single blanks,
     // without leading blanks; empty text when the field is missing.
@@ -57,16 +41,22 @@ public:
                                 int width);
 
 private:
+    // RFC 2822 section 2.1.1: a line should hold at most 78 characters.
+    static constexpr int kFoldWidth = 78;
+
+    void Insert(int index, std::string line);
+    void Delete(int index);
+    void Put(int index, std::string line) { lines_.at(static_cast<size_t>(index)) = std::move(line); }
+    // Index of the first line whose field name equals name (without regard to
+    // case), -1 when there is none.
+    int FindName(std::string_view name) const;
+
     std::string NameOfLine(const std::string& line) const;
     bool IsContinuation(int index) const;
     void DeleteContinuationLines(int index);
     std::vector<std::string> FoldField(std::string_view fieldLine) const;
 
     std::vector<std::string> lines_;
-    std::string separator_ = ": ";
-    bool foldOnWrite_ = true;
-    bool unfoldOnRead_ = true;
-    int foldWidth_ = 78;
 };
 
 } // namespace sendolin

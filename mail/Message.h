@@ -18,13 +18,9 @@ enum class Priority { Highest, High, Normal, Low, Lowest };
 
 class Message {
 public:
-    Message() { ResetMessage(); }
-    virtual ~Message() = default;
+    Message() = default;
     Message(const Message&) = delete;
     Message& operator=(const Message&) = delete;
-
-    // Empties every field and removes all parts.
-    virtual void ResetMessage();
 
     // The header block of the message (RFC 822 section 4) as a new list of
     // folded header lines. Raises TimeZoneError when the
@@ -67,28 +63,13 @@ public:
     const platform::DateTime& Date() const { return date_; }
     void SetDate(const platform::DateTime& date) { date_ = date; }
     bool UseNowForDate() const { return date_.IsZero(); }
-    // Any value, true or false, clears Date.
-    void SetUseNowForDate(bool) { date_ = {}; }
 
     // Further header lines, appended at the end of the header block.
     HeaderFields& ExtraHeaders() { return extraHeaders_; }
     const HeaderFields& ExtraHeaders() const { return extraHeaders_; }
-    void SetExtraHeaders(const HeaderFields& headers) { extraHeaders_ = headers; }
 
-    std::vector<std::string>& NewsGroups() { return newsGroups_; }
-    const std::vector<std::string>& NewsGroups() const { return newsGroups_; }
-    void SetNewsGroups(std::vector<std::string> groups) { newsGroups_ = std::move(groups); }
-
-    // A setting for reading messages; sending ignores it.
-    bool NoDecode() const { return noDecode_; }
-    void SetNoDecode(bool noDecode) { noDecode_ = noDecode; }
-
-    const std::string& Organization() const { return organization_; }
-    void SetOrganization(std::string organization) { organization_ = std::move(organization); }
     sendolin::Priority Priority() const { return priority_; }
     void SetPriority(sendolin::Priority priority) { priority_ = priority; }
-    const std::string& References() const { return references_; }
-    void SetReferences(std::string references) { references_ = std::move(references); }
     const std::string& Subject() const { return subject_; }
     void SetSubject(std::string subject) { subject_ = std::move(subject); }
 
@@ -96,13 +77,11 @@ public:
     const MessageParts& Parts() const { return parts_; }
 
 private:
-    // Declared in the order the members are created.
     std::vector<std::string> body_;
     AddressList recipients_;
     AddressList bccList_;
     AddressList ccList_;
     MessageParts parts_;
-    std::vector<std::string> newsGroups_;
     MailAddress from_;
     AddressList replyTo_;
     MailAddress sender_;
@@ -113,10 +92,7 @@ private:
     std::string contentType_;
     std::string contentTransferEncoding_;
     platform::DateTime date_;
-    bool noDecode_ = false;
-    std::string organization_;
     sendolin::Priority priority_ = sendolin::Priority::Normal;
-    std::string references_;
     std::string subject_;
 };
 

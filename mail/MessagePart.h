@@ -1,6 +1,5 @@
 // The base of the parts of a message (attachments and text parts). A part is
-// only ever one of its subclasses; the parts collection refuses to create the
-// base class itself.
+// only ever one of its subclasses.
 #pragma once
 
 #include "mail/HeaderFields.h"
@@ -16,8 +15,6 @@ public:
     MessagePart(const MessagePart&) = delete;
     MessagePart& operator=(const MessagePart&) = delete;
 
-    virtual std::string_view ClassName() const = 0;
-
     // Empty text means "not set"; setting empty text removes the value.
     std::string ContentType() const { return fields_.ReadValue("Content-Type"); }
     void SetContentType(std::string_view value) { fields_.WriteValue("Content-Type", value); }
@@ -27,11 +24,6 @@ public:
     // Further lines of the part header, written after the part's own fields.
     HeaderFields& ExtraHeaders() { return extraHeaders_; }
     const HeaderFields& ExtraHeaders() const { return extraHeaders_; }
-    void SetExtraHeaders(const HeaderFields& headers) { extraHeaders_ = headers; }
-
-    // Copies the content of a part of exactly the same class; a part of any
-    // other class raises AssignError.
-    void Assign(const MessagePart& source);
 
 protected:
     MessagePart() = default;
@@ -40,9 +32,6 @@ protected:
     // the value without leading blanks and writing empty text removes it.
     HeaderFields& Fields() { return fields_; }
     const HeaderFields& Fields() const { return fields_; }
-
-    // Copies what the class adds; source is of the same class as this part.
-    virtual void AssignFields(const MessagePart& source);
 
 private:
     HeaderFields fields_;

@@ -3,12 +3,10 @@
 #pragma once
 
 #include "mail/Attachment.h"
-#include "mail/MailErrors.h"
 #include "mail/MessagePart.h"
 #include "mail/TextPart.h"
 
 #include <memory>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -16,23 +14,6 @@ namespace sendolin {
 
 class MessageParts {
 public:
-    // Creates a part of class PartType at the end of the collection. A part of
-    // the base class alone cannot exist: Add() without a subclass raises
-    // PartCreationError and leaves the collection unchanged.
-    template <class PartType = MessagePart, class... Args>
-    PartType& Add(Args&&... args)
-    {
-        static_assert(std::is_base_of_v<MessagePart, PartType>);
-        if constexpr (std::is_same_v<PartType, MessagePart>) {
-            throw PartCreationError();
-        } else {
-            auto part = std::make_unique<PartType>(std::forward<Args>(args)...);
-            PartType& added = *part;
-            parts_.push_back(std::move(part));
-            return added;
-        }
-    }
-
     Attachment& AddAttachment(std::string fileName) { return Add<Attachment>(std::move(fileName)); }
     TextPart& AddText(std::vector<std::string> lines = {}) { return Add<TextPart>(std::move(lines)); }
 
@@ -45,6 +26,16 @@ public:
     void Clear() { parts_.clear(); }
 
 private:
+    // Creates a part at the end of the collection.
+    template <class PartType, class... Args>
+    PartType& Add(Args&&... args)
+    {
+        auto part = std::make_unique<PartType>(std::forward<Args>(args)...);
+        PartType& added = *part;
+        parts_.push_back(std::move(part));
+        return added;
+    }
+
     std::vector<std::unique_ptr<MessagePart>> parts_;
 };
 

@@ -14,14 +14,8 @@ public:
     // The lines are copied; later changes to the given list do not reach the part.
     explicit TextPart(std::vector<std::string> lines) : body_(std::move(lines)) {}
 
-    std::string_view ClassName() const override { return "TIdText"; }
-
     std::vector<std::string>& Body() { return body_; }
     const std::vector<std::string>& Body() const { return body_; }
-    void SetBody(std::vector<std::string> lines) { body_ = std::move(lines); }
-
-protected:
-    void AssignFields(const MessagePart& source) override;
 
 private:
     std::vector<std::string> body_;

@@ -24,11 +24,6 @@ using platform::TrimLeft;
 using platform::TrimRight;
 using platform::UpperCase;
 
-constexpr long long Min(long long a, long long b)
-{
-    return a < b ? a : b;
-}
-
 // Full path of a new, empty, uniquely named file in the temporary folder,
 // whose name begins with "Sendolin". Raises FileCreateError when the system
 // cannot create it.

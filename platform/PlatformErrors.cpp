@@ -41,7 +41,7 @@ StreamReadError::StreamReadError() : Error("Stream-Lesefehler") {}
 StreamWriteError::StreamWriteError() : Error("Stream-Schreibfehler") {}
 
 InOutError::InOutError(int errorNumber)
-    : Error(InOutErrorText(errorNumber)), errorCode_(errorNumber)
+    : Error(InOutErrorText(errorNumber))
 {
 }
 

@@ -37,10 +37,6 @@ public:
 class InOutError : public Error {
 public:
     explicit InOutError(int errorNumber);
-    int ErrorCode() const noexcept { return errorCode_; }
-
-private:
-    int errorCode_;
 };
 
 // A settings file that cannot be written: "In %s kann nicht geschrieben werden".

@@ -106,23 +106,4 @@ void FileStream::Write(const char* data, size_t count)
         Flush();
 }
 
-size_t MemoryStream::Read(char* buffer, size_t count)
-{
-    if (position_ >= Size())
-        return 0;
-    const size_t available = std::min(count, static_cast<size_t>(Size() - position_));
-    std::memcpy(buffer, bytes_.data() + position_, available);
-    position_ += static_cast<int64_t>(available);
-    return available;
-}
-
-void MemoryStream::Write(const char* data, size_t count)
-{
-    const auto end = static_cast<size_t>(position_) + count;
-    if (bytes_.size() < end)
-        bytes_.resize(end);
-    std::memcpy(bytes_.data() + position_, data, count);
-    position_ = static_cast<int64_t>(end);
-}
-
 } // namespace sendolin::platform

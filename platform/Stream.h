@@ -1,4 +1,4 @@
-// Byte streams with a size and a position: files and memory.
+// Byte streams with a size and a position.
 #pragma once
 
 #include <cstddef>
@@ -54,25 +54,6 @@ private:
     int fd_;
     int64_t position_ = 0;
     std::string pending_;  // written bytes not yet handed to the system
-};
-
-class MemoryStream : public Stream {
-public:
-    MemoryStream() = default;
-    explicit MemoryStream(std::string bytes) : bytes_(std::move(bytes)) {}
-
-    int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
-    int64_t Position() override { return position_; }
-    void SetPosition(int64_t position) override { position_ = position; }
-    size_t Read(char* buffer, size_t count) override;
-    void Write(const char* data, size_t count) override;
-    using Stream::Write;
-
-    const std::string& Bytes() const { return bytes_; }
-
-private:
-    std::string bytes_;
-    int64_t position_ = 0;
 };
 
 } // namespace sendolin::platform

@@ -19,9 +19,9 @@ namespace {
 constexpr platform::DateTime kDate{2002, 3, 5, 14, 3, 9};
 constexpr const char* kDateLine = "Date: Tue, 5 Mar 2002 14:03:09 +0100";
 
-class HeaderBlock : public ::testing::Test {
+class HeaderBlockTest : public ::testing::Test {
 protected:
-    HeaderBlock()
+    HeaderBlockTest()
     {
         message.From().SetText("Hans <hans@example.com>");
         message.Recipients().SetAddressesText("eva@example.com");
@@ -68,7 +68,7 @@ std::map<std::string, std::string> DecodedByPython(const HeaderFields& header)
 import email, email.policy, sys
 message = email.message_from_bytes(sys.stdin.buffer.read(), policy=email.policy.default)
 out = []
-for name in ('Subject', 'Organization'):
+for name in ('Subject',):
     if message[name] is not None:
         out.append(name + '\t' + str(message[name]).strip())
 for name in ('From', 'To', 'Cc', 'Reply-To', 'Disposition-Notification-To'):
@@ -86,7 +86,7 @@ sys.stdout.buffer.write('\n'.join(out).encode('utf-8'))
 
 } // namespace
 
-TEST_F(HeaderBlock, APlainMessage)
+TEST_F(HeaderBlockTest, APlainMessage)
 {
     EXPECT_EQ(message.GenerateHeaderBlock().Lines(),
               (Lines{"From: \"Hans\" <hans@example.com>", "Subject: Hallo", "To: eva@example.com",
@@ -97,7 +97,7 @@ TEST_F(HeaderBlock, APlainMessage)
                      "X-Priority: 3", "X-Library: Sendolin 1.0"}));
 }
 
-TEST_F(HeaderBlock, AMessageWithPartsCarriesTheMimeVersion)
+TEST_F(HeaderBlockTest, AMessageWithPartsCarriesTheMimeVersion)
 {
     message.Parts().AddAttachment("/tmp/a.txt");
     EXPECT_EQ(message.GenerateHeaderBlock().Lines(),
@@ -106,20 +106,17 @@ TEST_F(HeaderBlock, AMessageWithPartsCarriesTheMimeVersion)
                      "X-Library: Sendolin 1.0"}));
 }
 
-TEST_F(HeaderBlock, EveryFieldInItsPlace)
+TEST_F(HeaderBlockTest, EveryFieldInItsPlace)
 {
     message.From().SetText("Hans Muster <h@x.de>");
     message.SetSubject("Gr\xFC\xDF" "e");
     message.Recipients().SetAddressesText("eva@x.de, Otto <o@x.de>");
     message.CCList().SetAddressesText("c@x.de");
     message.BccList().SetAddressesText("geheim@x.de");
-    message.NewsGroups() = {"de.test", "alt,x", "say \"hi\""};
     message.SetContentTransferEncoding("8bit");
     message.Sender().SetText("J\xF6rg <j@x.de>");
     message.ReplyTo().SetAddressesText("r@x.de");
-    message.SetOrganization("M\xFCller GmbH");
     message.ReceiptRecipient().SetText("J\xF6rg <j@x.de>");
-    message.SetReferences("<1@x.de>");
     message.SetPriority(Priority::Highest);
     message.ExtraHeaders().WriteValue("Date", "Mon, 1 Jan 2001 00:00:00 +0000");
     message.ExtraHeaders().WriteValue("X-Mailer", "Test");
@@ -131,15 +128,12 @@ TEST_F(HeaderBlock, EveryFieldInItsPlace)
                   "Subject: =?ISO-8859-1?Q?Gr=FC=DFe?=",
                   "To: eva@x.de, \"Otto\" <o@x.de>",
                   "Cc: c@x.de",
-                  "Newsgroups: de.test,\"alt,x\",\"say \"\"hi\"\"\"",
                   "Content-Type: text/plain",
                   "MIME-Version: 1.0",
                   "Content-Transfer-Encoding: 8bit",
                   "Sender: J\xF6rg <j@x.de>",  // the sender is written as typed
                   "Reply-To: r@x.de",
-                  "Organization: =?ISO-8859-1?Q?M=FCller?= GmbH",
                   "Disposition-Notification-To: =?ISO-8859-1?Q?J=F6rg?= <j@x.de>",
-                  "References: <1@x.de>",
                   kDateLine,
                   "X-Priority: 1",
                   "X-Library: Sendolin 1.0",
@@ -149,13 +143,7 @@ TEST_F(HeaderBlock, EveryFieldInItsPlace)
     EXPECT_EQ(message.ExtraHeaders().Count(), 2) << "generating changes nothing in the message";
 }
 
-TEST_F(HeaderBlock, NewsgroupsOfOneEmptyEntry)
-{
-    message.NewsGroups() = {""};
-    EXPECT_EQ(message.GenerateHeaderBlock().ReadValue("Newsgroups"), "\"\"");
-}
-
-TEST_F(HeaderBlock, EveryPriorityGivesItsDigit)
+TEST_F(HeaderBlockTest, EveryPriorityGivesItsDigit)
 {
     const std::pair<Priority, const char*> cases[] = {
         {Priority::Highest, "1"}, {Priority::High, "2"}, {Priority::Normal, "3"}, {Priority::Low, "4"}, {Priority::Lowest, "5"}};
@@ -165,9 +153,9 @@ TEST_F(HeaderBlock, EveryPriorityGivesItsDigit)
     }
 }
 
-TEST_F(HeaderBlock, WithoutADateTheTimeOfTheCall)
+TEST_F(HeaderBlockTest, WithoutADateTheTimeOfTheCall)
 {
-    message.SetUseNowForDate(true);
+    message.SetDate({});
     const std::string before = FormatMailDate(platform::NowLocal());
     const std::string date = message.GenerateHeaderBlock().ReadValue("Date");
     const std::string after = FormatMailDate(platform::NowLocal());
@@ -175,7 +163,7 @@ TEST_F(HeaderBlock, WithoutADateTheTimeOfTheCall)
     EXPECT_TRUE(message.UseNowForDate());
 }
 
-TEST_F(HeaderBlock, LongEncodedFieldsStayWithinTheFoldingAndDecodeBack)
+TEST_F(HeaderBlockTest, LongEncodedFieldsStayWithinTheFoldingAndDecodeBack)
 {
     const std::string subject = "Sch\xF6ne Gr\xFC\xDF" "e aus K\xF6ln: \xDC" "bersicht \xFC" "ber alle "
                                 "\xC4nderungen = gro\xDF? ja_nein " + std::string(40, 'x') + " \xE4\xF6\xFC\xC4\xD6\xDC\xDF"
@@ -186,8 +174,6 @@ TEST_F(HeaderBlock, LongEncodedFieldsStayWithinTheFoldingAndDecodeBack)
         "\"B\xE4" "cker, Ute (Vertrieb)\" <ute.baecker@example.com>, \"Gro\xDF, Ren\xE9\" <rene@example.com>, "
         "\"Average Joe \\\"AJ\\\"\" <joe@example.com>, plain@example.com, "
         "\"\xC5" "sa \xD8stergaard-\xC6r\xF8" "e\" <aasa@example.com>");
-    message.SetOrganization("Stra\xDF" "enbau M\xFCller & S\xF6hne Gesellschaft mit beschr\xE4nkter Haftung Niederlassung "
-                            "S\xFC" "d");
     const HeaderFields header = message.GenerateHeaderBlock();
     for (const std::string& line : header.Lines()) {
         EXPECT_TRUE(FitsTheFolding(line)) << line;
@@ -197,7 +183,6 @@ TEST_F(HeaderBlock, LongEncodedFieldsStayWithinTheFoldingAndDecodeBack)
     const auto utf8 = [](const std::string& ansi) { return platform::AnsiToUtf8(ansi); };
     const auto fields = DecodedByPython(header);
     EXPECT_EQ(fields.at("Subject"), utf8(subject));
-    EXPECT_EQ(fields.at("Organization"), utf8(message.Organization()));
     EXPECT_EQ(fields.at("From 0"), utf8("M\xFCller, J\xF6rg <j@x.de>"));
     for (int i = 0; i < message.Recipients().Count(); ++i) {
         const MailAddress& item = message.Recipients()[i];
@@ -205,7 +190,7 @@ TEST_F(HeaderBlock, LongEncodedFieldsStayWithinTheFoldingAndDecodeBack)
     }
 }
 
-TEST_F(HeaderBlock, AJapaneseSubjectIsConvertedToIso2022Jp)
+TEST_F(HeaderBlockTest, AJapaneseSubjectIsConvertedToIso2022Jp)
 {
     test::ScopedLocale japanese("ja_JP.UTF-8");
     // Shift_JIS text, with half-width katakana (ｶﾞﾊﾟｰﾄ) at the end.

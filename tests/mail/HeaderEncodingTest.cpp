@@ -32,7 +32,7 @@ std::vector<std::string> EncodedWords(const std::string& text)
 
 } // namespace
 
-TEST(ChooseHeaderCharset, FollowsTheLanguageOfTheUsersLocale)
+TEST(HeaderEncodingTest, ChooseHeaderCharsetFollowsTheLanguageOfTheUsersLocale)
 {
     const struct {
         const char* locale;
@@ -55,7 +55,7 @@ TEST(ChooseHeaderCharset, FollowsTheLanguageOfTheUsersLocale)
     }
 }
 
-TEST(EncodeHeaderText, QEncodesOnlyTheWordsThatNeedIt)
+TEST(HeaderEncodingTest, EncodeHeaderTextQEncodesOnlyTheWordsThatNeedIt)
 {
     const struct {
         const char* name;
@@ -77,7 +77,7 @@ TEST(EncodeHeaderText, QEncodesOnlyTheWordsThatNeedIt)
         EXPECT_EQ(EncodeHeaderText(c.text, c.specials, kLatin1), c.encoded) << c.name;
 }
 
-TEST(EncodeHeaderText, SplitsALongRunIntoEncodedWordsOfAtMost75Characters)
+TEST(HeaderEncodingTest, EncodeHeaderTextSplitsALongRunIntoEncodedWordsOfAtMost75Characters)
 {
     // 17 = "=?ISO-8859-1?Q?" and "?=": nineteen "=E4" fit (74), the twentieth not.
     EXPECT_EQ(EncodeHeaderText(Repeat("\xE4", 30), "", kLatin1),
@@ -88,7 +88,7 @@ TEST(EncodeHeaderText, SplitsALongRunIntoEncodedWordsOfAtMost75Characters)
     EXPECT_EQ(EncodedWords(encoded).front().size(), 75u);
 }
 
-TEST(EncodeHeaderText, BSplitsOnlyBetweenGroupsOfThreeBytes)
+TEST(HeaderEncodingTest, EncodeHeaderTextBSplitsOnlyBetweenGroupsOfThreeBytes)
 {
     const HeaderCharset gb2312{"GB2312", 'B', false};
     // "=?GB2312?B?" and "?=" leave room for fifteen groups (45 bytes) per word.
@@ -105,7 +105,7 @@ TEST(EncodeHeaderText, BSplitsOnlyBetweenGroupsOfThreeBytes)
     EXPECT_EQ(sizes, (std::vector<size_t>{73, 73, 73, 73, 41}));
 }
 
-TEST(EncodeHeaderText, BKeepsADoubleByteCharacterInOneEncodedWord)
+TEST(HeaderEncodingTest, EncodeHeaderTextBKeepsADoubleByteCharacterInOneEncodedWord)
 {
     const HeaderCharset gb2312{"GB2312", 'B', false};
     const std::string text = Repeat("\xC4\xE3", 23);  // 46 bytes
@@ -118,7 +118,7 @@ TEST(EncodeHeaderText, BKeepsADoubleByteCharacterInOneEncodedWord)
               "=?GB2312?B?" + Repeat("xOPE48Tj", 7) + "xOM=?=\r\n\t=?GB2312?B?xOM=?=");
 }
 
-TEST(EncodeHeaderText, EveryIso2022JpWordDecodesOnItsOwn)
+TEST(HeaderEncodingTest, EncodeHeaderTextEveryIso2022JpWordDecodesOnItsOwn)
 {
     // RFC 2047 section 5: each encoded word holds whole characters; in
     // ISO-2022-JP each also begins and ends in ASCII. Python decodes the
@@ -142,7 +142,7 @@ for word in sys.stdin.read().split():
     EXPECT_GT(EncodedWords(encoded).size(), 2u);
 }
 
-TEST(EncodeAddressItem, QuotesAnASCIINameAndEncodesAnyOther)
+TEST(HeaderEncodingTest, EncodeAddressItemQuotesAnASCIINameAndEncodesAnyOther)
 {
     const struct {
         const char* name;
@@ -165,7 +165,7 @@ TEST(EncodeAddressItem, QuotesAnASCIINameAndEncodesAnyOther)
     }
 }
 
-TEST(EncodeAddressList, JoinsTheItemsWithACommaAndABlank)
+TEST(HeaderEncodingTest, EncodeAddressListJoinsTheItemsWithACommaAndABlank)
 {
     AddressList list;
     EXPECT_EQ(EncodeAddressList(list, kLatin1), "");

@@ -43,7 +43,7 @@ std::string Words(int first, int last)
 
 } // namespace
 
-TEST(FoldText, InsertsTheBreakAfterTheLastBlankBeforeTheWidth)
+TEST(HeaderFieldsTest, FoldTextInsertsTheBreakAfterTheLastBlankBeforeTheWidth)
 {
     // Every expectation was worked out by hand from the scan; width 10 keeps
     // the texts short.
@@ -68,7 +68,7 @@ TEST(FoldText, InsertsTheBreakAfterTheLastBlankBeforeTheWidth)
         EXPECT_EQ(HeaderFields::FoldText(c.line, "\r\n ", " \t", 10), c.folded) << c.name;
 }
 
-TEST(FoldText, PassesOverTheTrailByteOfADoubleByteCharacter)
+TEST(HeaderFieldsTest, FoldTextPassesOverTheTrailByteOfADoubleByteCharacter)
 {
     // 0x82 0xA0 is one Shift_JIS character at columns 10 and 11. Scanned
     // byte by byte the fold comes after column 10 with two characters left;
@@ -79,7 +79,7 @@ TEST(FoldText, PassesOverTheTrailByteOfADoubleByteCharacter)
     EXPECT_EQ(HeaderFields::FoldText(line, "\r\n ", " \t", 10), line);
 }
 
-TEST(WriteValue, FoldsTheFieldLineAtColumn78)
+TEST(HeaderFieldsTest, WriteValueFoldsTheFieldLineAtColumn78)
 {
     const std::string a59 = Repeat('a', 59);
     const std::string a69 = Repeat('a', 69);
@@ -110,14 +110,14 @@ TEST(WriteValue, FoldsTheFieldLineAtColumn78)
         EXPECT_EQ(Written("Subject", c.value), c.lines) << c.name;
 }
 
-TEST(WriteValue, DoesNotSplitAQuotedDisplayNameThatStraddlesTheLimit)
+TEST(HeaderFieldsTest, WriteValueDoesNotSplitAQuotedDisplayNameThatStraddlesTheLimit)
 {
     const std::string value = Repeat('a', 50) + " \"" + Repeat('b', 20) + ' ' + Repeat('c', 10) + "\" <x@y.z>";
     EXPECT_EQ(Written("To", value),
               (Lines{"To: " + Repeat('a', 50), " \"" + Repeat('b', 20) + ' ' + Repeat('c', 10) + "\" <x@y.z>"}));
 }
 
-TEST(WriteValue, ReadValueGivesTheValueBack)
+TEST(HeaderFieldsTest, ReadValueGivesTheWrittenValueBack)
 {
     const std::string words = Words(0, 20);
     const std::string encoded = Repeat('A', 75) + "\r\n\t" + Repeat('B', 75) + "\r\n\t" + Repeat('C', 30);
@@ -133,7 +133,7 @@ TEST(WriteValue, ReadValueGivesTheValueBack)
     }
 }
 
-TEST(WriteValue, ReplacesAFieldInPlaceAndAppendsANewOne)
+TEST(HeaderFieldsTest, WriteValueReplacesAFieldInPlaceAndAppendsANewOne)
 {
     HeaderFields list = ListOf({"From: a", "subject: old", " continued", "\tand more", "To: b"});
     list.WriteValue("Subject", Words(0, 8));
@@ -144,7 +144,7 @@ TEST(WriteValue, ReplacesAFieldInPlaceAndAppendsANewOne)
     EXPECT_EQ(list.Lines(), (Lines{"From: a", "Subject: new", "To: b", "Cc: c"}));
 }
 
-TEST(WriteValue, AnEmptyValueRemovesTheFieldAndItsContinuationLines)
+TEST(HeaderFieldsTest, AnEmptyValueRemovesTheFieldAndItsContinuationLines)
 {
     HeaderFields list = ListOf({"From: a", "X-Test: 1", " 2", "\t3", "", " 4", "To: b"});
     list.WriteValue("x-test", "");
@@ -153,15 +153,7 @@ TEST(WriteValue, AnEmptyValueRemovesTheFieldAndItsContinuationLines)
     EXPECT_EQ(list.Count(), 4);
 }
 
-TEST(WriteValue, WithoutFoldingWritesOneLineAndKeepsContinuationLines)
-{
-    HeaderFields list = ListOf({"Subject: old", " continued"});
-    list.SetFoldOnWrite(false);
-    list.WriteValue("Subject", Repeat('x', 100) + ' ' + Repeat('y', 10));
-    EXPECT_EQ(list.Lines(), (Lines{"Subject: " + Repeat('x', 100) + ' ' + Repeat('y', 10), " continued"}));
-}
-
-TEST(ReadValue, JoinsContinuationLines)
+TEST(HeaderFieldsTest, ReadValueJoinsContinuationLines)
 {
     const struct {
         const char* name;
@@ -171,6 +163,8 @@ TEST(ReadValue, JoinsContinuationLines)
     } cases[] = {
         {"any case of the name", {"SUBJECT: x"}, "subject", "x"},
         {"the first of two fields", {"To: a", "Subject: one", "Subject: two"}, "Subject", "one"},
+        {"a continuation line is no field", {"From: a", " cont: x"}, "cont", ""},
+        {"the start of a name is no match", {"Content-ID: <1>"}, "Content", ""},
         {"missing field", {"To: a"}, "Subject", ""},
         {"a line without colon has no name", {"Subject"}, "Subject", ""},
         {"single blanks between lines", {"Subject: a", "  b", "\tc"}, "Subject", "a b c"},
@@ -183,37 +177,4 @@ TEST(ReadValue, JoinsContinuationLines)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ListOf(c.lines).ReadValue(c.field), c.value) << c.name;
-}
-
-TEST(ReadValue, WithoutUnfoldingReadsTheFirstLineOnly)
-{
-    HeaderFields list = ListOf({"Subject: a", " b"});
-    list.SetUnfoldOnRead(false);
-    EXPECT_EQ(list.ReadValue("Subject"), "a");
-}
-
-TEST(FindName, GivesTheIndexOfTheFirstMatchingField)
-{
-    const HeaderFields list = ListOf({"From: a", " cont: x", "Content-ID: <1>", "content-id: <2>"});
-    EXPECT_EQ(list.FindName("Content-Id"), 2);
-    EXPECT_EQ(list.FindName("From"), 0);
-    EXPECT_EQ(list.FindName("cont"), -1) << "a continuation line's name starts with its blank";
-    EXPECT_EQ(list.FindName("Content"), -1);
-}
-
-TEST(HeaderList, LineOperations)
-{
-    HeaderFields list = ListOf({"a", "c"});
-    list.Insert(1, "b");
-    list.Put(2, "C");
-    HeaderFields other = ListOf({"d"});
-    list.AddStrings(other);
-    EXPECT_EQ(list.Lines(), (Lines{"a", "b", "C", "d"}));
-    list.Delete(0);
-    EXPECT_EQ(list[0], "b");
-    EXPECT_THROW(list.Delete(3), std::out_of_range);
-    list.Clear();
-    EXPECT_EQ(list.Count(), 0);
-    EXPECT_EQ(list.Separator(), ": ");
-    EXPECT_EQ(list.FoldWidth(), 78);
 }

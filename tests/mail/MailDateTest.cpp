@@ -7,13 +7,13 @@
 using namespace sendolin;
 using test::ScopedVariable;
 
-TEST(MailDate, FormatsTheExampleOneHourEastOfUtc)
+TEST(MailDateTest, FormatsTheExampleOneHourEastOfUtc)
 {
     ScopedVariable tz("TZ", "XYZ-1");
     EXPECT_EQ(FormatMailDate({2002, 3, 5, 14, 3, 9}), "Tue, 5 Mar 2002 14:03:09 +0100");
 }
 
-TEST(MailDate, WritesDayWithoutAndTimeWithLeadingZeros)
+TEST(MailDateTest, WritesDayWithoutAndTimeWithLeadingZeros)
 {
     ScopedVariable tz("TZ", "UTC0");
     EXPECT_EQ(FormatMailDate({2026, 12, 24, 9, 5, 7}), "Thu, 24 Dec 2026 09:05:07 +0000");
@@ -21,7 +21,7 @@ TEST(MailDate, WritesDayWithoutAndTimeWithLeadingZeros)
     EXPECT_EQ(FormatMailDate({2024, 2, 29, 23, 59, 59}), "Thu, 29 Feb 2024 23:59:59 +0000");
 }
 
-TEST(MailDate, TheOffsetInForceNow)
+TEST(MailDateTest, TheOffsetInForceNow)
 {
     const struct {
         const char* tz;
@@ -39,7 +39,7 @@ TEST(MailDate, TheOffsetInForceNow)
     }
 }
 
-TEST(MailDate, FormatUtcOffset)
+TEST(MailDateTest, FormatUtcOffset)
 {
     EXPECT_EQ(FormatUtcOffset(0), "+0000");
     EXPECT_EQ(FormatUtcOffset(-210), "-0330");

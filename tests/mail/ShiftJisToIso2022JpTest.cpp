@@ -25,7 +25,7 @@ std::string FromHex(const std::string& hex)
 
 } // namespace
 
-TEST(ShiftJisToIso2022Jp, SwitchesBetweenAsciiAndJisX0208)
+TEST(ShiftJisToIso2022JpTest, SwitchesBetweenAsciiAndJisX0208)
 {
     const struct {
         const char* name;
@@ -43,7 +43,7 @@ TEST(ShiftJisToIso2022Jp, SwitchesBetweenAsciiAndJisX0208)
         EXPECT_EQ(ShiftJisToIso2022Jp(c.sjis), c.jis) << c.name;
 }
 
-TEST(ShiftJisToIso2022Jp, MakesHalfWidthKatakanaFullWidth)
+TEST(ShiftJisToIso2022JpTest, MakesHalfWidthKatakanaFullWidth)
 {
     const struct {
         const char* name;
@@ -63,7 +63,7 @@ TEST(ShiftJisToIso2022Jp, MakesHalfWidthKatakanaFullWidth)
         EXPECT_EQ(ShiftJisToIso2022Jp(c.sjis), c.jis) << c.name;
 }
 
-TEST(ShiftJisToIso2022Jp, DropsBytesWithoutCounterpart)
+TEST(ShiftJisToIso2022JpTest, DropsBytesWithoutCounterpart)
 {
     const struct {
         const char* name;
@@ -79,7 +79,7 @@ TEST(ShiftJisToIso2022Jp, DropsBytesWithoutCounterpart)
         EXPECT_EQ(ShiftJisToIso2022Jp(c.sjis), c.jis) << c.name;
 }
 
-TEST(ShiftJisToIso2022Jp, AgreesWithPythonsCodecsOnEveryCharacter)
+TEST(ShiftJisToIso2022JpTest, AgreesWithPythonsCodecsOnEveryCharacter)
 {
     // Python lists every character of JIS X 0208 in Shift_JIS with its code,
     // and every half-width katakana (with a sound mark where the two make one

@@ -8,7 +8,7 @@
 
 using namespace sendolin;
 
-TEST(CutToken, TakesTheTextBeforeTheDelimiter)
+TEST(TextUtilTest, CutTokenTakesTheTextBeforeTheDelimiter)
 {
     const struct {
         const char* text;
@@ -30,7 +30,7 @@ TEST(CutToken, TakesTheTextBeforeTheDelimiter)
     }
 }
 
-TEST(FindSubstring, CountsFromOneAndGivesZeroWhenAbsent)
+TEST(TextUtilTest, FindSubstringCountsFromOneAndGivesZeroWhenAbsent)
 {
     EXPECT_EQ(FindSubstring("AUTH", "250-AUTH LOGIN"), 5u);
     EXPECT_EQ(FindSubstring("<", "a <b>"), 3u);
@@ -39,7 +39,7 @@ TEST(FindSubstring, CountsFromOneAndGivesZeroWhenAbsent)
     EXPECT_EQ(FindSubstring("abcd", "abc"), 0u);
 }
 
-TEST(FindSubstring, OnADoubleByteCodePageMatchesOnlyAtCharacterStarts)
+TEST(TextUtilTest, FindSubstringOnADoubleByteCodePageMatchesOnlyAtCharacterStarts)
 {
     // 0x83 0x5C is one Shift_JIS character whose second byte is a backslash.
     const std::string text = "\x83\x5C" "a\\b";
@@ -50,13 +50,7 @@ TEST(FindSubstring, OnADoubleByteCodePageMatchesOnlyAtCharacterStarts)
     EXPECT_EQ(FindSubstring("\x83\x5C", text), 1u);
 }
 
-TEST(Min, GivesTheSmallerOfTwo)
-{
-    EXPECT_EQ(Min(57, 3), 3);
-    EXPECT_EQ(Min(-1, 0), -1);
-}
-
-TEST(NewTempFileName, CreatesAnEmptyFileWithThePrefixInTheTemporaryFolder)
+TEST(TextUtilTest, NewTempFileNameCreatesAnEmptyFileWithThePrefixInTheTemporaryFolder)
 {
     const std::string path = NewTempFileName();
     EXPECT_EQ(path.rfind(platform::TempFolder() + "/Sendolin", 0), 0u) << path;

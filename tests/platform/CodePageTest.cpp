@@ -7,7 +7,7 @@
 using namespace sendolin::platform;
 using sendolin::test::ScopedLocale;
 
-TEST(CodePage, EveryByteSurvivesTheRoundTripThroughCodePage1252)
+TEST(CodePageTest, EveryByteSurvivesTheRoundTripThroughCodePage1252)
 {
     std::string all;
     for (int byte = 0; byte < 256; ++byte)
@@ -16,7 +16,7 @@ TEST(CodePage, EveryByteSurvivesTheRoundTripThroughCodePage1252)
     EXPECT_EQ(AnsiFromUtf8(AnsiToUtf8(all)), all);
 }
 
-TEST(CodePage, Cp1252MapsItsOwnCharactersAndReplacesOthers)
+TEST(CodePageTest, Cp1252MapsItsOwnCharactersAndReplacesOthers)
 {
     EXPECT_EQ(AnsiToUtf8("\x80\xE4\x9F\x81"), "\u20AC\u00E4\u0178\u0081");
     EXPECT_EQ(AnsiFromUtf8("Gr\u00FC\u00DFe \u20AC"), "Gr\xFC\xDF" "e \x80");
@@ -26,7 +26,7 @@ TEST(CodePage, Cp1252MapsItsOwnCharactersAndReplacesOthers)
     EXPECT_FALSE(IsLeadByte(0x82));
 }
 
-TEST(CodePage, JapaneseLocaleUsesShiftJis)
+TEST(CodePageTest, JapaneseLocaleUsesShiftJis)
 {
     ScopedLocale japanese("ja_JP.UTF-8");
     EXPECT_EQ(AnsiCodePage(), 932);
@@ -40,7 +40,7 @@ TEST(CodePage, JapaneseLocaleUsesShiftJis)
     EXPECT_EQ(AnsiFromUtf8("\u65E5\u672C \u00E4"), nihon + " ?");
 }
 
-TEST(CodePage, KoreanAndChineseLocalesUseTheirCodePages)
+TEST(CodePageTest, KoreanAndChineseLocalesUseTheirCodePages)
 {
     {
         ScopedLocale korean("ko_KR");
@@ -56,7 +56,7 @@ TEST(CodePage, KoreanAndChineseLocalesUseTheirCodePages)
     EXPECT_EQ(AnsiToUtf8("\xA4\xA4"), "\u4E2D");
 }
 
-TEST(CodePage, UserTextIsReadAsUtf8WhenValidAndAsAnsiOtherwise)
+TEST(CodePageTest, UserTextIsReadAsUtf8WhenValidAndAsAnsiOtherwise)
 {
     EXPECT_EQ(UserTextToAnsi("\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e"), "Gr\xFC\xDF" "e");
     EXPECT_EQ(UserTextToAnsi("Gr\xC3\xBC\xC3\x9F" "e"), "Gr\xFC\xDF" "e");

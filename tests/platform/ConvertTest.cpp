@@ -6,7 +6,7 @@
 
 using namespace sendolin::platform;
 
-TEST(Convert, ParseInteger)
+TEST(ConvertTest, ParseInteger)
 {
     const struct {
         const char* text;
@@ -21,7 +21,7 @@ TEST(Convert, ParseInteger)
         EXPECT_EQ(ParseInteger(c.text), c.value) << '"' << c.text << '"';
 }
 
-TEST(Convert, StrToIntRaisesTheGermanMessage)
+TEST(ConvertTest, StrToIntRaisesTheGermanMessage)
 {
     EXPECT_EQ(StrToInt("587"), 587);
     try {

@@ -9,7 +9,7 @@
 using namespace sendolin::platform;
 using sendolin::test::TempDir;
 
-TEST(Files, ReadingAMissingFileRaisesTheOpenError)
+TEST(FilesTest, ReadingAMissingFileRaisesTheOpenError)
 {
     TempDir dir;
     const std::string path = dir.File("fehlt.txt");
@@ -22,7 +22,7 @@ TEST(Files, ReadingAMissingFileRaisesTheOpenError)
     }
 }
 
-TEST(Files, AppendingNeedsAnExistingFile)
+TEST(FilesTest, AppendingNeedsAnExistingFile)
 {
     TempDir dir;
     const std::string path = dir.File("Email.log");
@@ -38,7 +38,7 @@ TEST(Files, AppendingNeedsAnExistingFile)
     EXPECT_EQ(ReadWholeFile(path), "eins\r\nzwei\r\n");
 }
 
-TEST(Files, UniqueFilesAreNewEmptyAndCarryThePrefix)
+TEST(FilesTest, UniqueFilesAreNewEmptyAndCarryThePrefix)
 {
     TempDir dir;
     const std::string first = CreateUniqueFile(dir.Path().string(), "Sendolin");
@@ -50,7 +50,7 @@ TEST(Files, UniqueFilesAreNewEmptyAndCarryThePrefix)
     EXPECT_THROW(CreateUniqueFile(dir.File("no-such-folder"), "Sendolin"), FileCreateError);
 }
 
-TEST(Files, FileStreamGathersWritesAndReadsThemBack)
+TEST(FilesTest, FileStreamGathersWritesAndReadsThemBack)
 {
     TempDir dir;
     const std::string path = dir.File("stream.bin");

@@ -9,7 +9,7 @@
 using namespace sendolin::platform;
 using sendolin::test::TempDir;
 
-TEST(IniFile, AbsentFileSectionOrKeyGivesTheDefault)
+TEST(IniFileTest, AbsentFileSectionOrKeyGivesTheDefault)
 {
     TempDir dir;
     IniFile missing(dir.File("Mail.ini"));
@@ -21,7 +21,7 @@ TEST(IniFile, AbsentFileSectionOrKeyGivesTheDefault)
     EXPECT_EQ(ini.ReadString("Smtp", "ServerUser", "your_login"), "your_login");
 }
 
-TEST(IniFile, NamesMatchWithoutRegardToCase)
+TEST(IniFileTest, NamesMatchWithoutRegardToCase)
 {
     TempDir dir;
     IniFile ini(dir.Write("Mail.ini",
@@ -34,7 +34,7 @@ TEST(IniFile, NamesMatchWithoutRegardToCase)
     EXPECT_EQ(ini.ReadString("Email", "Empty", "default"), "") << "a present empty value is no default";
 }
 
-TEST(IniFile, WritesReadBackWhateverTheCase)
+TEST(IniFileTest, WritesReadBackWhateverTheCase)
 {
     TempDir dir;
     IniFile ini(dir.File("Mail.ini"));
@@ -47,7 +47,7 @@ TEST(IniFile, WritesReadBackWhateverTheCase)
               "[Email]\r\npersonalEMAIL=du@example.com\r\n[Smtp]\r\nSMTPAuthenticationType=-1\r\n");
 }
 
-TEST(IniFile, WritingKeepsEveryOtherLineByteForByte)
+TEST(IniFileTest, WritingKeepsEveryOtherLineByteForByte)
 {
     TempDir dir;
     const std::string original =
@@ -77,7 +77,7 @@ TEST(IniFile, WritingKeepsEveryOtherLineByteForByte)
               "Sentobjects=Gesendet\n");
 }
 
-TEST(IniFile, AFileWithoutFinalLineEndGainsOneBeforeANewLine)
+TEST(IniFileTest, AFileWithoutFinalLineEndGainsOneBeforeANewLine)
 {
     TempDir dir;
     IniFile ini(dir.Write("Mail.ini", "[Smtp]\r\nServerName=a"));
@@ -85,7 +85,7 @@ TEST(IniFile, AFileWithoutFinalLineEndGainsOneBeforeANewLine)
     EXPECT_EQ(TempDir::Read(ini.FileName()), "[Smtp]\r\nServerName=a\r\nServerUser=u\r\n");
 }
 
-TEST(IniFile, AReadOnlyFileIsNotWrittenAndKeepsItsContent)
+TEST(IniFileTest, AReadOnlyFileIsNotWrittenAndKeepsItsContent)
 {
     TempDir dir;
     const std::string path = dir.Write("Mail.ini", "[Smtp]\nServerName=a\n");
@@ -100,14 +100,14 @@ TEST(IniFile, AReadOnlyFileIsNotWrittenAndKeepsItsContent)
     EXPECT_EQ(TempDir::Read(path), "[Smtp]\nServerName=a\n");
 }
 
-TEST(IniFile, AFileInAMissingFolderCannotBeWritten)
+TEST(IniFileTest, AFileInAMissingFolderCannotBeWritten)
 {
     TempDir dir;
     IniFile ini(dir.File("fehlt/Mail.ini"));
     EXPECT_THROW(ini.WriteString("Smtp", "ServerName", "b"), IniFileError);
 }
 
-TEST(IniFile, WritingLeavesNoTemporaryFileBehind)
+TEST(IniFileTest, WritingLeavesNoTemporaryFileBehind)
 {
     TempDir dir;
     IniFile ini(dir.File("Mail.ini"));

@@ -4,7 +4,7 @@
 
 using namespace sendolin::platform;
 
-TEST(Locale, LanguageOfLocaleName)
+TEST(LocaleTest, LanguageOfLocaleName)
 {
     const struct {
         const char* name;

@@ -27,7 +27,7 @@ private:
 
 } // namespace
 
-TEST(RegionalFormats, TheCLocaleWritesTheYearWithFourDigits)
+TEST(RegionalFormatsTest, TheCLocaleWritesTheYearWithFourDigits)
 {
     ScopedTimeLocale c("C");
     const DateTime christmas{2012, 12, 24, 14, 5, 9};
@@ -36,7 +36,7 @@ TEST(RegionalFormats, TheCLocaleWritesTheYearWithFourDigits)
     EXPECT_EQ(ShortDateLongTime(christmas), "12/24/2012 14:05:09");
 }
 
-TEST(RegionalFormats, GermanSettingsGiveTheGermanForm)
+TEST(RegionalFormatsTest, GermanSettingsGiveTheGermanForm)
 {
     ScopedTimeLocale german("de_DE.UTF-8");
     if (!german.Active())

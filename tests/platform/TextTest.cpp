@@ -4,7 +4,7 @@
 
 using namespace sendolin::platform;
 
-TEST(Trim, RemovesBytesOfCode32AndBelow)
+TEST(TextTest, TrimRemovesBytesOfCode32AndBelow)
 {
     EXPECT_EQ(Trim(" \t\r\nabc \x01"), "abc");
     EXPECT_EQ(TrimLeft("  a b "), "a b ");
@@ -13,7 +13,7 @@ TEST(Trim, RemovesBytesOfCode32AndBelow)
     EXPECT_EQ(Trim("   "), "");
 }
 
-TEST(UpperCase, TurnsOnlyAsciiLetters)
+TEST(TextTest, UpperCaseTurnsOnlyAsciiLetters)
 {
     EXPECT_EQ(UpperCase("ab@c.de \xE4"), "AB@C.DE \xE4");
     EXPECT_TRUE(SameText("Content-Type", "content-TYPE"));
