@@ -1,8 +1,8 @@
 // The send command: the fields become the message, the attempt is logged in
 // Email.log, and the SMTP client delivers it in one session.
-#include "app/MessageEditor.h"
+#include "app/Composer.h"
 
-#include "app/MailSettings.h"
+#include "app/Settings.h"
 #include "app/UserDialogs.h"
 #include "mail/TextUtil.h"
 #include "mail/Message.h"

@@ -6,7 +6,7 @@
 // Headless runs report through their exit status: 0 delivered, 1 failed,
 // 2 nothing sent (no recipient, or no "/sofort").
 #include "app/CommandLine.h"
-#include "app/MessageEditor.h"
+#include "app/Composer.h"
 #include "app/UserDialogs.h"
 #include "platform/CodePage.h"
 

@@ -1,7 +1,7 @@
 // The window program: the editor window on the desktop. The program sendolin
 // starts it when a display is available.
 #include "app/DesktopDialogs.h"
-#include "app/MsgEditor.h"
+#include "app/EditorWindow.h"
 #include "app/QtText.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
-#include "app/MsgEditor.h"
+#include "app/EditorWindow.h"
 
 #include "app/Icons.h"
 #include "app/QtText.h"
-#include "app/Setup.h"
+#include "app/SettingsDialog.h"
 #include "app/UserDialogs.h"
 #include "app/WidgetNames.h"
 #include "mail/Attachment.h"

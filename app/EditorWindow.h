@@ -3,7 +3,7 @@
 // state and the commands behind it are the Composer it owns.
 #pragma once
 
-#include "app/MessageEditor.h"
+#include "app/Composer.h"
 
 #include <QMainWindow>
 

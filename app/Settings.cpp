@@ -1,4 +1,4 @@
-#include "app/MailSettings.h"
+#include "app/Settings.h"
 
 namespace sendolin {
 

@@ -1,7 +1,7 @@
-#include "app/Setup.h"
+#include "app/SettingsDialog.h"
 
 #include "app/MailIni.h"
-#include "app/MailSettings.h"
+#include "app/Settings.h"
 #include "app/Mtools.h"
 #include "app/QtText.h"
 #include "app/UserDialogs.h"

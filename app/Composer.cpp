@@ -1,7 +1,7 @@
-#include "app/MessageEditor.h"
+#include "app/Composer.h"
 
 #include "app/MailIni.h"
-#include "app/MailSettings.h"
+#include "app/Settings.h"
 #include "app/Mtools.h"
 #include "app/UserDialogs.h"
 #include "mail/Message.h"

@@ -2,9 +2,9 @@
 // the settings of this run.
 #include "AppTests.h"
 
-#include "app/MailSettings.h"
+#include "app/Settings.h"
 #include "app/Mtools.h"
-#include "app/Setup.h"
+#include "app/SettingsDialog.h"
 #include "platform/IniFile.h"
 
 #include <QComboBox>
@@ -162,4 +162,4 @@ static RegisterAppTest<SetupTest> registerSetup("Setup");
 
 } // namespace sendolin::test
 
-#include "SetupTest.moc"
+#include "SettingsDialogTest.moc"

@@ -2,8 +2,8 @@
 // on close.
 #include "AppTests.h"
 
-#include "app/MailSettings.h"
-#include "app/MsgEditor.h"
+#include "app/Settings.h"
+#include "app/EditorWindow.h"
 #include "mail/Attachment.h"
 #include "mail/Message.h"
 #include "platform/IniFile.h"
@@ -281,4 +281,4 @@ static RegisterAppTest<WindowTest> registerWindow("Window");
 
 } // namespace sendolin::test
 
-#include "WindowTest.moc"
+#include "EditorWindowTest.moc"

@@ -2,8 +2,8 @@
 // the wire, the log line, and the session closed in every case.
 #include "AppTests.h"
 
-#include "app/MailSettings.h"
-#include "app/MessageEditor.h"
+#include "app/Settings.h"
+#include "app/Composer.h"
 #include "mail/Message.h"
 #include "smtp/SmtpClient.h"
 #include "support/FakeServer.h"
@@ -248,4 +248,4 @@ static RegisterAppTest<SendCommandTest> registerSendCommand("SendCommand");
 
 } // namespace sendolin::test
 
-#include "SendCommandTest.moc"
+#include "SendMailTest.moc"

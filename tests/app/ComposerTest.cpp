@@ -1,8 +1,8 @@
 // Start-up: Mail.ini, the command line, the message defaults and the send log.
 #include "AppTests.h"
 
-#include "app/MailSettings.h"
-#include "app/MessageEditor.h"
+#include "app/Settings.h"
+#include "app/Composer.h"
 #include "app/Mtools.h"
 #include "mail/Attachment.h"
 #include "mail/Message.h"
@@ -228,4 +228,4 @@ static RegisterAppTest<StartupTest> registerStartup("Startup");
 
 } // namespace sendolin::test
 
-#include "StartupTest.moc"
+#include "ComposerTest.moc"
