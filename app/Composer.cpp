@@ -30,36 +30,36 @@ std::string UserFileText(const std::string& path)
 Composer::Composer(Startup startup, UserDialogs& dialogs)
     : startup_(std::move(startup)),
       dialogs_(dialogs),
-      IdMsgSend_(std::make_unique<Message>()),
-      SMTP_(std::make_unique<SmtpClient>())
+      mail_(std::make_unique<Message>()),
+      smtp_(std::make_unique<SmtpClient>())
 {
-    IdMsgSend_->SetContentType("text/plain");
-    SMTP_->SetRecvBufferSize(kReceiveBufferSize);
+    mail_->SetContentType("text/plain");
+    smtp_->SetRecvBufferSize(kReceiveBufferSize);
 }
 
 Composer::~Composer() = default;
 
-void Composer::FormCreate()
+void Composer::Start()
 {
-    fields_.cboPriority = static_cast<int>(IdMsgSend_->Priority());
+    draft_.priority = static_cast<int>(mail_->Priority());
 
     MailSettings = Settings{};
-    MailSettings.IniFileName = startup_.ProgramFolder + "/Mail.ini";
+    MailSettings.iniFileName = startup_.programFolder + "/Mail.ini";
     RunGuarded(dialogs_, [this] { ReadSmtpSettings(); });
 
-    SendImmediately_ = false;
-    MailSettings.LogFileName = startup_.ProgramFolder + "/Email.log";
+    sendImmediately_ = false;
+    MailSettings.logFileName = startup_.programFolder + "/Email.log";
 
-    const CommandLine options = ParseCommandLine(startup_.Arguments);
+    const CommandLine options = ParseCommandLine(startup_.arguments);
     ApplyCommandLine(options);
 
-    senderDataLoaded_ = RunGuarded(dialogs_, [this] { LoadMessageDefaults(MailSettings.IniFileName); });
+    senderDataLoaded_ = RunGuarded(dialogs_, [this] { LoadDefaults(MailSettings.iniFileName); });
 
-    ApplySubjectStamp(options.SubjectStamp);
+    ApplySubjectStamp(options.subjectStamp);
 
     RunGuarded(dialogs_, [] {
-        if (!platform::FileExists(MailSettings.LogFileName))
-            platform::CreateEmptyFile(MailSettings.LogFileName);
+        if (!platform::FileExists(MailSettings.logFileName))
+            platform::CreateEmptyFile(MailSettings.logFileName);
     });
 
     ApplyLateOptions(options);
@@ -68,53 +68,53 @@ void Composer::FormCreate()
 // The SMTP settings always come from the Mail.ini beside the program.
 void Composer::ReadSmtpSettings()
 {
-    const platform::IniFile ini(MailSettings.IniFileName);
-    MailSettings.ServerName = ini.ReadString(ini::kSmtp, ini::kServerName, ini::kDefaultServerName);
-    MailSettings.ServerUser = ini.ReadString(ini::kSmtp, ini::kServerUser, ini::kDefaultServerUser);
-    MailSettings.ServerPassword =
+    const platform::IniFile ini(MailSettings.iniFileName);
+    MailSettings.serverName = ini.ReadString(ini::kSmtp, ini::kServerName, ini::kDefaultServerName);
+    MailSettings.serverUser = ini.ReadString(ini::kSmtp, ini::kServerUser, ini::kDefaultServerUser);
+    MailSettings.serverPassword =
         ScramblePassword(ini.ReadString(ini::kSmtp, ini::kServerPassword, ini::kDefaultServerPassword));
-    MailSettings.SMTPAuthenticationType = ini.ReadInteger(ini::kSmtp, ini::kSMTPAuthenticationType, 0);
-    MailSettings.Security = ini.ReadInteger(ini::kSmtp, ini::kSecurity, 1);
-    MailSettings.CAFile = ini.ReadString(ini::kSmtp, ini::kCAFile, "");
-    MailSettings.Timeout = ini.ReadInteger(ini::kSmtp, ini::kTimeout, -1);
-    MailSettings.ServerPort = platform::StrToInt(ini.ReadString(ini::kSmtp, ini::kServerPort, ini::kDefaultServerPort));
+    MailSettings.authenticationType = ini.ReadInteger(ini::kSmtp, ini::kSMTPAuthenticationType, 0);
+    MailSettings.security = ini.ReadInteger(ini::kSmtp, ini::kSecurity, 1);
+    MailSettings.caFile = ini.ReadString(ini::kSmtp, ini::kCAFile, "");
+    MailSettings.timeout = ini.ReadInteger(ini::kSmtp, ini::kTimeout, -1);
+    MailSettings.serverPort = platform::StrToInt(ini.ReadString(ini::kSmtp, ini::kServerPort, ini::kDefaultServerPort));
 }
 
 // The options that act at once, before the message defaults are read.
 void Composer::ApplyCommandLine(const CommandLine& options)
 {
-    SendImmediately_ = options.SendImmediately;
-    if (options.Subject)
-        fields_.edtSubject = *options.Subject;
-    for (const std::string& file : options.Attachments) {
+    sendImmediately_ = options.sendImmediately;
+    if (options.subject)
+        draft_.subject = *options.subject;
+    for (const std::string& file : options.attachments) {
         if (platform::FileExists(file))
-            IdMsgSend_->Parts().AddAttachment(file);
+            mail_->Parts().AddAttachment(file);
         else
             missingFiles_.push_back(file);
     }
-    for (const std::string& file : options.BodyFiles) {
+    for (const std::string& file : options.bodyFiles) {
         if (platform::FileExists(file))
-            RunGuarded(dialogs_, [&] { fields_.Memo = UserFileText(file); });
+            RunGuarded(dialogs_, [&] { draft_.body = UserFileText(file); });
         else
             missingFiles_.push_back(file);
     }
-    for (const std::string& file : options.IniFiles)
+    for (const std::string& file : options.iniFiles)
         if (platform::FileExists(file))
-            MailSettings.IniFileName = file;
+            MailSettings.iniFileName = file;
 }
 
-void Composer::LoadMessageDefaults(const std::string& iniFileName)
+void Composer::LoadDefaults(const std::string& iniFileName)
 {
     const platform::IniFile ini(iniFileName);
-    MailSettings.PersonalEmail = ini.ReadString(ini::kEmail, ini::kPersonalEmailRead, ini::kDefaultPersonalEmail);
-    fields_.edtfrom = MailSettings.PersonalEmail;
-    fields_.edtreal = ini.ReadString(ini::kEmail, ini::kRealnameRead, "");
-    fields_.edtReply = ini.ReadString(ini::kEmail, ini::kReplyTo, "");
-    fields_.edtSubject = ini.ReadString(ini::kEmail, ini::kSubject, fields_.edtSubject);
-    MailSettings.SentObjects = ini.ReadString(ini::kOptionen, ini::kSentObjectsRead, "");
+    MailSettings.personalEmail = ini.ReadString(ini::kEmail, ini::kPersonalEmailRead, ini::kDefaultPersonalEmail);
+    draft_.from = MailSettings.personalEmail;
+    draft_.displayName = ini.ReadString(ini::kEmail, ini::kRealnameRead, "");
+    draft_.replyTo = ini.ReadString(ini::kEmail, ini::kReplyTo, "");
+    draft_.subject = ini.ReadString(ini::kEmail, ini::kSubject, draft_.subject);
+    MailSettings.sentObjects = ini.ReadString(ini::kOptionen, ini::kSentObjectsRead, "");
     const std::string message = ini.ReadString(ini::kDateien, ini::kNachricht, "");
     if (!message.empty() && platform::FileExists(message))
-        fields_.Memo = UserFileText(message);
+        draft_.body = UserFileText(message);
 }
 
 void Composer::ApplySubjectStamp(char kind)
@@ -127,48 +127,48 @@ void Composer::ApplySubjectStamp(char kind)
     case 'A': stamp = platform::ShortDateLongTime(now); break;
     default: return;
     }
-    fields_.edtSubject += " (" + stamp + ")";
+    draft_.subject += " (" + stamp + ")";
 }
 
 // These win over the message defaults.
 void Composer::ApplyLateOptions(const CommandLine& options)
 {
-    if (options.Email && !options.Email->empty()) {
-        fields_.edtfrom = *options.Email;
-        MailSettings.PersonalEmail = *options.Email;
+    if (options.email && !options.email->empty()) {
+        draft_.from = *options.email;
+        MailSettings.personalEmail = *options.email;
     }
-    if (options.Name && !options.Name->empty())
-        fields_.edtreal = *options.Name;
-    if (options.ReplyTo && !options.ReplyTo->empty())
-        fields_.edtReply = *options.ReplyTo;
-    if (options.To)
-        fields_.edtTo = *options.To;
-    if (options.CC)
-        fields_.edtCC = *options.CC;
-    if (options.BCC)
-        fields_.edtBCC = *options.BCC;
+    if (options.name && !options.name->empty())
+        draft_.displayName = *options.name;
+    if (options.replyTo && !options.replyTo->empty())
+        draft_.replyTo = *options.replyTo;
+    if (options.to)
+        draft_.to = *options.to;
+    if (options.cc)
+        draft_.cc = *options.cc;
+    if (options.bcc)
+        draft_.bcc = *options.bcc;
 }
 
-void Composer::edtfromExit()
+void Composer::OnSenderEdited()
 {
-    MailSettings.PersonalEmail = fields_.edtfrom;
-}
-
-void Composer::FormClose()
-{
-    // Sender fields that never received the stored data must not replace it.
-    if (SendImmediately_ || !senderDataLoaded_)
-        return;
-    RunGuarded(dialogs_, [this] { SaveSenderData(); });
+    MailSettings.personalEmail = draft_.from;
 }
 
 void Composer::SaveSenderData()
 {
-    platform::IniFile ini(MailSettings.IniFileName);
-    ini.WriteString(ini::kOptionen, ini::kSentObjectsWritten, MailSettings.SentObjects);
-    ini.WriteString(ini::kEmail, ini::kRealnameWritten, fields_.edtreal);
-    ini.WriteString(ini::kEmail, ini::kPersonalEmailWritten, fields_.edtfrom);
-    ini.WriteString(ini::kEmail, ini::kReplyTo, fields_.edtReply);
+    // Sender fields that never received the stored data must not replace it.
+    if (sendImmediately_ || !senderDataLoaded_)
+        return;
+    RunGuarded(dialogs_, [this] { WriteSenderData(); });
+}
+
+void Composer::WriteSenderData()
+{
+    platform::IniFile ini(MailSettings.iniFileName);
+    ini.WriteString(ini::kOptionen, ini::kSentObjectsWritten, MailSettings.sentObjects);
+    ini.WriteString(ini::kEmail, ini::kRealnameWritten, draft_.displayName);
+    ini.WriteString(ini::kEmail, ini::kPersonalEmailWritten, draft_.from);
+    ini.WriteString(ini::kEmail, ini::kReplyTo, draft_.replyTo);
 }
 
 } // namespace sendolin

@@ -19,22 +19,22 @@ class UserDialogs;
 
 // What the editor is started with.
 struct Startup {
-    std::string ProgramFolder;           // Mail.ini and Email.log lie here
-    std::vector<std::string> Arguments;  // the command line without the program name, ANSI
+    std::string programFolder;           // Mail.ini and Email.log lie here
+    std::vector<std::string> arguments;  // the command line without the program name, ANSI
 };
 
 // The contents of the window's fields, as ANSI text.
 struct MessageDraft {
-    std::string edtreal;   // display name
-    std::string edtfrom;   // sender address
-    std::string edtReply;  // reply-to addresses
-    std::string edtTo;
-    std::string edtSubject;
-    int cboPriority = 2;   // 0 Highest .. 4 Lowest
-    bool chkReturnReciept = false;
-    std::string edtCC;
-    std::string edtBCC;
-    std::string Memo;      // the body text, lines broken by CR LF, LF or CR
+    std::string displayName;
+    std::string from;     // sender address
+    std::string replyTo;  // reply-to addresses
+    std::string to;
+    std::string subject;
+    int priority = 2;     // 0 Highest .. 4 Lowest
+    bool readReceipt = false;
+    std::string cc;
+    std::string bcc;
+    std::string body;     // lines broken by CR LF, LF or CR
 };
 
 // How the last send ended; without a display it becomes the exit status.
@@ -49,11 +49,11 @@ public:
 
     // The start-up sequence. Every step runs even when one before it failed;
     // each failure is shown on its own.
-    void FormCreate();
-    void LoadMessageDefaults(const std::string& iniFileName);
+    void Start();
+    void LoadDefaults(const std::string& iniFileName);
 
     // Asks before sending without a subject, then sends to the To field.
-    void sendenClick();
+    void Send();
     void SendMail(const std::string& recipients);
 
     // The send of a start with "/sofort": a file named on the command line
@@ -62,16 +62,16 @@ public:
 
     // Saves the sender data to the settings file, unless started with
     // "/sofort" or the sender data could not be read at start-up.
-    void FormClose();
+    void SaveSenderData();
 
-    void edtfromExit();
+    void OnSenderEdited();
 
-    MessageDraft& Fields() { return fields_; }
-    Message& IdMsgSend() { return *IdMsgSend_; }
-    SmtpClient& SMTP() { return *SMTP_; }
-    bool SendImmediately() const { return SendImmediately_; }
+    MessageDraft& Draft() { return draft_; }
+    Message& Mail() { return *mail_; }
+    SmtpClient& Smtp() { return *smtp_; }
+    bool SendImmediately() const { return sendImmediately_; }
     SendOutcome LastSendOutcome() const { return lastSendOutcome_; }
-    const std::string& ProgramFolder() const { return startup_.ProgramFolder; }
+    const std::string& ProgramFolder() const { return startup_.programFolder; }
 
     // Receives the two status texts of a send.
     std::function<void(const std::string&)> OnStatus;
@@ -81,17 +81,17 @@ private:
     void ApplyCommandLine(const CommandLine& options);
     void ApplySubjectStamp(char kind);
     void ApplyLateOptions(const CommandLine& options);
-    void SaveSenderData();
+    void WriteSenderData();
     void FillMessage(const std::string& recipients);
     void ConfigureClient();
     void ShowStatus(const std::string& text);
 
     Startup startup_;
     UserDialogs& dialogs_;
-    MessageDraft fields_;
-    std::unique_ptr<Message> IdMsgSend_;
-    std::unique_ptr<SmtpClient> SMTP_;
-    bool SendImmediately_ = false;
+    MessageDraft draft_;
+    std::unique_ptr<Message> mail_;
+    std::unique_ptr<SmtpClient> smtp_;
+    bool sendImmediately_ = false;
     bool senderDataLoaded_ = false;
     std::vector<std::string> missingFiles_;  // /A: and /B: files that do not exist
     SendOutcome lastSendOutcome_ = SendOutcome::None;

@@ -43,9 +43,9 @@ QWidget* Page(const char* name, QLayout* layout)
 } // namespace
 
 EditorWindow::EditorWindow(Startup startup, UserDialogs& dialogs)
-    : dialogs_(dialogs), editor_(std::move(startup), dialogs)
+    : dialogs_(dialogs), composer_(std::move(startup), dialogs)
 {
-    setObjectName(QStringLiteral("frmMessageEditor"));
+    setObjectName(QStringLiteral("editorWindow"));
     setWindowTitle(QStringLiteral("eSendolin"));
 
     createActions();
@@ -58,12 +58,12 @@ EditorWindow::EditorWindow(Startup startup, UserDialogs& dialogs)
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
 
-    editor_.OnStatus = [this](const std::string& text) {
-        statusPanel1->setText(ToQString(text));
-        statusPanel1->repaint();
+    composer_.OnStatus = [this](const std::string& text) {
+        statusLabel_->setText(ToQString(text));
+        statusLabel_->repaint();
     };
-    editor_.FormCreate();
-    ShowFields();
+    composer_.Start();
+    ShowDraft();
     RefreshAttachmentList();
 }
 
@@ -71,153 +71,153 @@ EditorWindow::~EditorWindow() = default;
 
 void EditorWindow::createActions()
 {
-    Senden1 = Named(new QAction(SendIcon(), QStringLiteral("&Senden"), this), "Senden1");
-    Senden1->setShortcut(QKeySequence(Qt::ALT | Qt::Key_S));
-    sendenAction = Named(new QAction(SendIcon(), QStringLiteral("Senden"), this), "sendenAction");
-    sendenAction->setToolTip(QStringLiteral("Email versenden"));
-    for (QAction* send : {Senden1, sendenAction})
-        connect(send, &QAction::triggered, this, [this] { sendenClick(); });
+    sendAction_ = Named(new QAction(SendIcon(), QStringLiteral("&Senden"), this), "sendAction");
+    sendAction_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_S));
+    sendToolAction_ = Named(new QAction(SendIcon(), QStringLiteral("Senden"), this), "sendToolAction");
+    sendToolAction_->setToolTip(QStringLiteral("Email versenden"));
+    for (QAction* send : {sendAction_, sendToolAction_})
+        connect(send, &QAction::triggered, this, [this] { Send(); });
 
-    Beenden1 = Named(new QAction(QStringLiteral("&Beenden"), this), "Beenden1");
-    Beenden1->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
-    connect(Beenden1, &QAction::triggered, this, [this] { Beenden1Click(); });
+    quitAction_ = Named(new QAction(QStringLiteral("&Beenden"), this), "quitAction");
+    quitAction_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    connect(quitAction_, &QAction::triggered, this, [this] { Quit(); });
 
-    Optionen1 = Named(new QAction(OptionsIcon(), QStringLiteral("&Optionen"), this), "Optionen1");
-    optionenAction = Named(new QAction(OptionsIcon(), QStringLiteral("Optionen"), this), "optionenAction");
-    optionenAction->setToolTip(QStringLiteral("Mailoptionen ändern"));
-    for (QAction* options : {Optionen1, optionenAction})
-        connect(options, &QAction::triggered, this, [this] { RunGuarded(dialogs_, [this] { Optionen1Click(); }); });
+    optionsAction_ = Named(new QAction(OptionsIcon(), QStringLiteral("&Optionen"), this), "optionsAction");
+    optionsToolAction_ = Named(new QAction(OptionsIcon(), QStringLiteral("Optionen"), this), "optionsToolAction");
+    optionsToolAction_->setToolTip(QStringLiteral("Mailoptionen ändern"));
+    for (QAction* options : {optionsAction_, optionsToolAction_})
+        connect(options, &QAction::triggered, this, [this] { RunGuarded(dialogs_, [this] { OpenSettings(); }); });
 }
 
 void EditorWindow::createMenus()
 {
-    menuBar()->setObjectName(QStringLiteral("MainMenu1"));
-    QMenu* datei = menuBar()->addMenu(QStringLiteral("&Datei"));
-    datei->setObjectName(QStringLiteral("Datei1"));
-    datei->addAction(Senden1);
-    datei->addAction(Beenden1);
-    QMenu* extras = menuBar()->addMenu(QStringLiteral("&Extras"));
-    extras->setObjectName(QStringLiteral("Extras1"));
-    extras->addAction(Optionen1);
+    menuBar()->setObjectName(QStringLiteral("menuBar"));
+    QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("&Datei"));
+    fileMenu->setObjectName(QStringLiteral("fileMenu"));
+    fileMenu->addAction(sendAction_);
+    fileMenu->addAction(quitAction_);
+    QMenu* extrasMenu = menuBar()->addMenu(QStringLiteral("&Extras"));
+    extrasMenu->setObjectName(QStringLiteral("extrasMenu"));
+    extrasMenu->addAction(optionsAction_);
 }
 
 void EditorWindow::createToolBar()
 {
-    QToolBar* toolBar = Named(addToolBar(QStringLiteral("Werkzeuge")), "ToolBar1");
+    QToolBar* toolBar = Named(addToolBar(QStringLiteral("Werkzeuge")), "toolBar");
     toolBar->setMovable(false);
     toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toolBar->setIconSize(QSize(24, 24));
-    toolBar->addAction(sendenAction);
+    toolBar->addAction(sendToolAction_);
     toolBar->addSeparator();
-    toolBar->addAction(optionenAction);
-    Named(toolBar->widgetForAction(sendenAction), "senden")->setMinimumWidth(70);
-    Named(toolBar->widgetForAction(optionenAction), "ToolButton3")->setMinimumWidth(70);
+    toolBar->addAction(optionsToolAction_);
+    Named(toolBar->widgetForAction(sendToolAction_), "sendButton")->setMinimumWidth(70);
+    Named(toolBar->widgetForAction(optionsToolAction_), "optionsButton")->setMinimumWidth(70);
 }
 
 void EditorWindow::createCentralWidgets()
 {
     // Sender, recipients and copies on the left, attachments on the right;
     // each label stands above its field.
-    edtreal = Named(new QLineEdit, "edtreal");
-    edtfrom = Named(new QLineEdit, "edtfrom");
-    edtReply = Named(new QLineEdit, "edtReply");
+    displayNameEdit_ = Named(new QLineEdit, "displayNameEdit");
+    fromEdit_ = Named(new QLineEdit, "fromEdit");
+    replyToEdit_ = Named(new QLineEdit, "replyToEdit");
     auto* sender = new QVBoxLayout;
-    sender->addWidget(BuddyLabel(QStringLiteral("Angezeigter Name (realname)"), edtreal, "Label2"));
-    sender->addWidget(edtreal);
-    sender->addWidget(BuddyLabel(QStringLiteral("&Email-Adresse:"), edtfrom, "Label1"));
-    sender->addWidget(edtfrom);
-    sender->addWidget(Named(new QLabel(QStringLiteral("Antwort-Adresse (reply-To)")), "Label3"));
-    sender->addWidget(edtReply);
+    sender->addWidget(BuddyLabel(QStringLiteral("Angezeigter Name (realname)"), displayNameEdit_, "displayNameLabel"));
+    sender->addWidget(displayNameEdit_);
+    sender->addWidget(BuddyLabel(QStringLiteral("&Email-Adresse:"), fromEdit_, "fromLabel"));
+    sender->addWidget(fromEdit_);
+    sender->addWidget(Named(new QLabel(QStringLiteral("Antwort-Adresse (reply-To)")), "replyToLabel"));
+    sender->addWidget(replyToEdit_);
     sender->addStretch();
-    for (QLineEdit* field : {edtreal, edtfrom, edtReply})
+    for (QLineEdit* field : {displayNameEdit_, fromEdit_, replyToEdit_})
         field->installEventFilter(this);
 
-    edtTo = Named(new QLineEdit, "edtTo");
-    edtSubject = Named(new QLineEdit, "edtSubject");
-    cboPriority = Named(new QComboBox, "cboPriority");
-    cboPriority->addItems({QStringLiteral("Highest"), QStringLiteral("High"), QStringLiteral("Normal"),
+    toEdit_ = Named(new QLineEdit, "toEdit");
+    subjectEdit_ = Named(new QLineEdit, "subjectEdit");
+    priorityCombo_ = Named(new QComboBox, "priorityCombo");
+    priorityCombo_->addItems({QStringLiteral("Highest"), QStringLiteral("High"), QStringLiteral("Normal"),
                            QStringLiteral("Low"), QStringLiteral("Lowest")});
-    chkReturnReciept = Named(new QCheckBox(QStringLiteral("Lesebestätigung")), "chkReturnReciept");
-    chkReturnReciept->setLayoutDirection(Qt::RightToLeft);  // the caption left of the box
+    readReceiptCheck_ = Named(new QCheckBox(QStringLiteral("Lesebestätigung")), "readReceiptCheck");
+    readReceiptCheck_->setLayoutDirection(Qt::RightToLeft);  // the caption left of the box
     auto* priority = new QHBoxLayout;
-    priority->addWidget(BuddyLabel(QStringLiteral("&Priorität"), cboPriority, "lblPriority"));
-    priority->addWidget(cboPriority);
+    priority->addWidget(BuddyLabel(QStringLiteral("&Priorität"), priorityCombo_, "priorityLabel"));
+    priority->addWidget(priorityCombo_);
     priority->addStretch();
-    priority->addWidget(chkReturnReciept);
+    priority->addWidget(readReceiptCheck_);
     auto* recipients = new QVBoxLayout;
-    recipients->addWidget(BuddyLabel(QStringLiteral("Empfänger"), edtTo, "lblTo"));
-    recipients->addWidget(edtTo);
-    recipients->addWidget(BuddyLabel(QStringLiteral("&Betreff:"), edtSubject, "lblSubject"));
-    recipients->addWidget(edtSubject);
+    recipients->addWidget(BuddyLabel(QStringLiteral("Empfänger"), toEdit_, "toLabel"));
+    recipients->addWidget(toEdit_);
+    recipients->addWidget(BuddyLabel(QStringLiteral("&Betreff:"), subjectEdit_, "subjectLabel"));
+    recipients->addWidget(subjectEdit_);
     recipients->addLayout(priority);
     recipients->addStretch();
 
-    edtCC = Named(new QLineEdit, "edtCC");
-    edtBCC = Named(new QLineEdit, "edtBCC");
+    ccEdit_ = Named(new QLineEdit, "ccEdit");
+    bccEdit_ = Named(new QLineEdit, "bccEdit");
     auto* copies = new QVBoxLayout;
-    copies->addWidget(BuddyLabel(QStringLiteral("&CC:"), edtCC, "lblCC"));
-    copies->addWidget(edtCC);
-    copies->addWidget(BuddyLabel(QStringLiteral("BCC:"), edtBCC, "lblBCC"));
-    copies->addWidget(edtBCC);
+    copies->addWidget(BuddyLabel(QStringLiteral("&CC:"), ccEdit_, "ccLabel"));
+    copies->addWidget(ccEdit_);
+    copies->addWidget(BuddyLabel(QStringLiteral("BCC:"), bccEdit_, "bccLabel"));
+    copies->addWidget(bccEdit_);
     copies->addStretch();
 
-    pnlTopleft = Named(new QTabWidget, "pnlTopleft");
-    pnlTopleft->setFixedWidth(281);
-    pnlTopleft->addTab(Page("TabSheet3", sender), QStringLiteral("Absender"));
-    pnlTopleft->addTab(Page("TabSheet4", recipients), QStringLiteral("Empfänger"));
-    pnlTopleft->addTab(Page("TabSheet5", copies), QStringLiteral("Kopien"));
+    addressTabs_ = Named(new QTabWidget, "addressTabs");
+    addressTabs_->setFixedWidth(281);
+    addressTabs_->addTab(Page("senderPage", sender), QStringLiteral("Absender"));
+    addressTabs_->addTab(Page("recipientsPage", recipients), QStringLiteral("Empfänger"));
+    addressTabs_->addTab(Page("copiesPage", copies), QStringLiteral("Kopien"));
 
-    lvFiles = Named(new QTreeWidget, "lvFiles");
-    lvFiles->setHeaderLabels({QStringLiteral("Dateiname")});
-    lvFiles->setRootIsDecorated(false);
-    lvFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvFiles->header()->setStretchLastSection(true);
+    attachmentList_ = Named(new QTreeWidget, "attachmentList");
+    attachmentList_->setHeaderLabels({QStringLiteral("Dateiname")});
+    attachmentList_->setRootIsDecorated(false);
+    attachmentList_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    attachmentList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    attachmentList_->header()->setStretchLastSection(true);
     // Hot tracking: an item becomes selected when the mouse pointer rests on it.
-    lvFiles->setMouseTracking(true);
-    connect(lvFiles, &QTreeWidget::itemEntered, lvFiles, [this](QTreeWidgetItem* item) {
-        lvFiles->setCurrentItem(item);
+    attachmentList_->setMouseTracking(true);
+    connect(attachmentList_, &QTreeWidget::itemEntered, attachmentList_, [this](QTreeWidgetItem* item) {
+        attachmentList_->setCurrentItem(item);
     });
 
-    btnAttachment = Named(new QPushButton(QStringLiteral("Datei anhängen")), "btnAttachment");
-    btnAttachment->setToolTip(QStringLiteral("Send a file as an attachment"));
-    Button1 = Named(new QPushButton(QStringLiteral("Anhang löschen")), "Button1");
-    connect(btnAttachment, &QPushButton::clicked, this, [this] { RunGuarded(dialogs_, [this] { btnAttachmentClick(); }); });
-    connect(Button1, &QPushButton::clicked, this, [this] { RunGuarded(dialogs_, [this] { Button1Click(); }); });
+    addAttachmentButton_ = Named(new QPushButton(QStringLiteral("Datei anhängen")), "addAttachmentButton");
+    addAttachmentButton_->setToolTip(QStringLiteral("Send a file as an attachment"));
+    removeAttachmentButton_ = Named(new QPushButton(QStringLiteral("Anhang löschen")), "removeAttachmentButton");
+    connect(addAttachmentButton_, &QPushButton::clicked, this, [this] { RunGuarded(dialogs_, [this] { AddAttachment(); }); });
+    connect(removeAttachmentButton_, &QPushButton::clicked, this, [this] { RunGuarded(dialogs_, [this] { RemoveSelectedAttachment(); }); });
     auto* buttons = new QVBoxLayout;
-    buttons->addWidget(btnAttachment);
-    buttons->addWidget(Button1);
+    buttons->addWidget(addAttachmentButton_);
+    buttons->addWidget(removeAttachmentButton_);
     buttons->addStretch();
     auto* attachments = new QHBoxLayout;
-    attachments->addWidget(lvFiles, 1);
+    attachments->addWidget(attachmentList_, 1);
     attachments->addLayout(buttons);
 
-    auto* pnltopright = Named(new QTabWidget, "pnltopright");
-    pnltopright->addTab(Page("TabSheet1", attachments), QStringLiteral("Anhang"));
+    auto* attachmentTabs = Named(new QTabWidget, "attachmentTabs");
+    attachmentTabs->addTab(Page("attachmentPage", attachments), QStringLiteral("Anhang"));
 
-    auto* pnlTop = Named(new QWidget, "pnlTop");
-    pnlTop->setMinimumHeight(190);
-    auto* top = new QHBoxLayout(pnlTop);
+    auto* headerPanel = Named(new QWidget, "headerPanel");
+    headerPanel->setMinimumHeight(190);
+    auto* top = new QHBoxLayout(headerPanel);
     top->setContentsMargins(0, 0, 0, 0);
-    top->addWidget(pnlTopleft);
-    top->addWidget(pnltopright, 1);
+    top->addWidget(addressTabs_);
+    top->addWidget(attachmentTabs, 1);
 
     // The body, on a page with its tab on the left.
-    Memo = Named(new QPlainTextEdit, "Memo");
-    Memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    bodyEdit_ = Named(new QPlainTextEdit, "bodyEdit");
+    bodyEdit_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    bodyEdit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* mail = new QVBoxLayout;
     mail->setContentsMargins(0, 0, 0, 0);
-    mail->addWidget(Memo);
-    auto* control = Named(new QTabWidget, "Control");
-    control->setTabPosition(QTabWidget::West);
-    control->addTab(Page("TabSheet6", mail), QStringLiteral("Mail"));
+    mail->addWidget(bodyEdit_);
+    auto* bodyTabs = Named(new QTabWidget, "bodyTabs");
+    bodyTabs->setTabPosition(QTabWidget::West);
+    bodyTabs->addTab(Page("bodyPage", mail), QStringLiteral("Mail"));
 
-    auto* splitter = Named(new QSplitter(Qt::Vertical), "Splitter1");
+    auto* splitter = Named(new QSplitter(Qt::Vertical), "splitter");
     splitter->setHandleWidth(5);
     splitter->setChildrenCollapsible(false);
-    splitter->addWidget(pnlTop);
-    splitter->addWidget(control);
+    splitter->addWidget(headerPanel);
+    splitter->addWidget(bodyTabs);
     splitter->setStretchFactor(1, 1);
 
     auto* central = new QWidget;
@@ -229,103 +229,103 @@ void EditorWindow::createCentralWidgets()
 
 void EditorWindow::createStatusBar()
 {
-    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
-    statusPanel0 = Named(new QLabel(QStringLiteral("Sendolin 1.0")), "StatusPanel0");
-    statusPanel0->setFixedWidth(120);
-    statusPanel1 = Named(new QLabel, "StatusPanel1");
-    statusBar()->addWidget(statusPanel0);
-    statusBar()->addWidget(statusPanel1, 1);
+    statusBar()->setObjectName(QStringLiteral("statusBar"));
+    versionLabel_ = Named(new QLabel(QStringLiteral("Sendolin 1.0")), "versionLabel");
+    versionLabel_->setFixedWidth(120);
+    statusLabel_ = Named(new QLabel, "statusLabel");
+    statusBar()->addWidget(versionLabel_);
+    statusBar()->addWidget(statusLabel_, 1);
 }
 
-void EditorWindow::ShowFields()
+void EditorWindow::ShowDraft()
 {
-    const MessageDraft& fields = editor_.Fields();
-    edtreal->setText(ToQString(fields.edtreal));
-    edtfrom->setText(ToQString(fields.edtfrom));
-    edtReply->setText(ToQString(fields.edtReply));
-    edtTo->setText(ToQString(fields.edtTo));
-    edtSubject->setText(ToQString(fields.edtSubject));
-    cboPriority->setCurrentIndex(fields.cboPriority);
-    chkReturnReciept->setChecked(fields.chkReturnReciept);
-    edtCC->setText(ToQString(fields.edtCC));
-    edtBCC->setText(ToQString(fields.edtBCC));
-    Memo->setPlainText(ToQString(fields.Memo));
+    const MessageDraft& draft = composer_.Draft();
+    displayNameEdit_->setText(ToQString(draft.displayName));
+    fromEdit_->setText(ToQString(draft.from));
+    replyToEdit_->setText(ToQString(draft.replyTo));
+    toEdit_->setText(ToQString(draft.to));
+    subjectEdit_->setText(ToQString(draft.subject));
+    priorityCombo_->setCurrentIndex(draft.priority);
+    readReceiptCheck_->setChecked(draft.readReceipt);
+    ccEdit_->setText(ToQString(draft.cc));
+    bccEdit_->setText(ToQString(draft.bcc));
+    bodyEdit_->setPlainText(ToQString(draft.body));
 }
 
-void EditorWindow::TakeFields()
+void EditorWindow::TakeDraft()
 {
-    MessageDraft& fields = editor_.Fields();
-    fields.edtreal = FromQString(edtreal->text());
-    fields.edtfrom = FromQString(edtfrom->text());
-    fields.edtReply = FromQString(edtReply->text());
-    fields.edtTo = FromQString(edtTo->text());
-    fields.edtSubject = FromQString(edtSubject->text());
-    fields.cboPriority = cboPriority->currentIndex();
-    fields.chkReturnReciept = chkReturnReciept->isChecked();
-    fields.edtCC = FromQString(edtCC->text());
-    fields.edtBCC = FromQString(edtBCC->text());
-    fields.Memo = FromQString(Memo->toPlainText());
+    MessageDraft& draft = composer_.Draft();
+    draft.displayName = FromQString(displayNameEdit_->text());
+    draft.from = FromQString(fromEdit_->text());
+    draft.replyTo = FromQString(replyToEdit_->text());
+    draft.to = FromQString(toEdit_->text());
+    draft.subject = FromQString(subjectEdit_->text());
+    draft.priority = priorityCombo_->currentIndex();
+    draft.readReceipt = readReceiptCheck_->isChecked();
+    draft.cc = FromQString(ccEdit_->text());
+    draft.bcc = FromQString(bccEdit_->text());
+    draft.body = FromQString(bodyEdit_->toPlainText());
 }
 
-void EditorWindow::sendenClick()
+void EditorWindow::Send()
 {
-    TakeFields();
-    RunGuarded(dialogs_, [this] { editor_.sendenClick(); });
-    if (editor_.LastSendOutcome() == SendOutcome::Declined) {
-        pnlTopleft->setCurrentIndex(1);  // "Empfänger"
-        edtSubject->setFocus();
+    TakeDraft();
+    RunGuarded(dialogs_, [this] { composer_.Send(); });
+    if (composer_.LastSendOutcome() == SendOutcome::Declined) {
+        addressTabs_->setCurrentIndex(1);  // "Empfänger"
+        subjectEdit_->setFocus();
     }
 }
 
 void EditorWindow::RefreshAttachmentList()
 {
-    lvFiles->clear();
-    const MessageParts& parts = editor_.IdMsgSend().Parts();
+    attachmentList_->clear();
+    const MessageParts& parts = composer_.Mail().Parts();
     for (int i = 0; i < parts.Count(); ++i) {
         const MessagePart& part = parts[i];
         const auto* attachment = dynamic_cast<const Attachment*>(&part);
-        auto* item = new QTreeWidgetItem(lvFiles);
+        auto* item = new QTreeWidgetItem(attachmentList_);
         item->setText(0, ToQString(attachment ? attachment->FileName() : part.ContentType()));
         item->setText(1, ToQString(part.ContentType()));
     }
 }
 
-void EditorWindow::btnAttachmentClick()
+void EditorWindow::AddAttachment()
 {
     const auto file = dialogs_.ChooseAttachment();
     if (!file)
         return;
-    editor_.IdMsgSend().Parts().AddAttachment(*file);
+    composer_.Mail().Parts().AddAttachment(*file);
     RefreshAttachmentList();
 }
 
-void EditorWindow::Button1Click()
+void EditorWindow::RemoveSelectedAttachment()
 {
-    QTreeWidgetItem* selected = lvFiles->currentItem();
+    QTreeWidgetItem* selected = attachmentList_->currentItem();
     if (selected == nullptr || !selected->isSelected())
         return;
     const QString question = QStringLiteral("Wollen Sie die Datei \"%1\" wirklich löschen?").arg(selected->text(0));
     if (!dialogs_.Confirm(FromQString(question)))
         return;
-    editor_.IdMsgSend().Parts().Delete(lvFiles->indexOfTopLevelItem(selected));
+    composer_.Mail().Parts().Delete(attachmentList_->indexOfTopLevelItem(selected));
     RefreshAttachmentList();
 }
 
-void EditorWindow::Optionen1Click()
+void EditorWindow::OpenSettings()
 {
-    auto* setup = new SettingsDialog(this, dialogs_, editor_.ProgramFolder() + "/Mail.ini");
+    auto* setup = new SettingsDialog(this, dialogs_, composer_.ProgramFolder() + "/Mail.ini");
     setup->exec();
 }
 
-void EditorWindow::Beenden1Click()
+void EditorWindow::Quit()
 {
     close();
 }
 
-void EditorWindow::edtfromExit()
+void EditorWindow::OnSenderEdited()
 {
-    editor_.Fields().edtfrom = FromQString(edtfrom->text());
-    editor_.edtfromExit();
+    composer_.Draft().from = FromQString(fromEdit_->text());
+    composer_.OnSenderEdited();
 }
 
 bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
@@ -335,7 +335,7 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
-            edtfromExit();
+            OnSenderEdited();
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -343,23 +343,23 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
 void EditorWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (!event->spontaneous() && editor_.SendImmediately())
-        QTimer::singleShot(0, this, [this] { FormShow(); });
+    if (!event->spontaneous() && composer_.SendImmediately())
+        QTimer::singleShot(0, this, [this] { SendOnStart(); });
 }
 
-void EditorWindow::FormShow()
+void EditorWindow::SendOnStart()
 {
-    TakeFields();
-    RunGuarded(dialogs_, [this] { editor_.SendOnStart(); });
+    TakeDraft();
+    RunGuarded(dialogs_, [this] { composer_.SendOnStart(); });
     // After a failure the window stays open, so the user can try again.
-    if (editor_.LastSendOutcome() != SendOutcome::Failed)
+    if (composer_.LastSendOutcome() != SendOutcome::Failed)
         close();
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event)
 {
-    TakeFields();
-    editor_.FormClose();
+    TakeDraft();
+    composer_.SaveSenderData();
     event->accept();
 }
 

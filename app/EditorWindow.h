@@ -26,15 +26,15 @@ public:
     EditorWindow(Startup startup, UserDialogs& dialogs);
     ~EditorWindow() override;
 
-    void sendenClick();
-    void btnAttachmentClick();
-    void Button1Click();
-    void Optionen1Click();
-    void Beenden1Click();
-    void edtfromExit();
+    void Send();
+    void AddAttachment();
+    void RemoveSelectedAttachment();
+    void OpenSettings();
+    void Quit();
+    void OnSenderEdited();
     void RefreshAttachmentList();
 
-    Composer& Editor() { return editor_; }
+    Composer& Editor() { return composer_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -48,34 +48,34 @@ private:
     void createCentralWidgets();
     void createStatusBar();
 
-    void FormShow();
-    void ShowFields();
-    void TakeFields();
+    void SendOnStart();
+    void ShowDraft();
+    void TakeDraft();
 
     UserDialogs& dialogs_;
-    Composer editor_;
+    Composer composer_;
 
-    QAction* Senden1 = nullptr;
-    QAction* sendenAction = nullptr;
-    QAction* Beenden1 = nullptr;
-    QAction* Optionen1 = nullptr;
-    QAction* optionenAction = nullptr;
-    QTabWidget* pnlTopleft = nullptr;
-    QLineEdit* edtreal = nullptr;
-    QLineEdit* edtfrom = nullptr;
-    QLineEdit* edtReply = nullptr;
-    QLineEdit* edtTo = nullptr;
-    QLineEdit* edtSubject = nullptr;
-    QComboBox* cboPriority = nullptr;
-    QCheckBox* chkReturnReciept = nullptr;
-    QLineEdit* edtCC = nullptr;
-    QLineEdit* edtBCC = nullptr;
-    QTreeWidget* lvFiles = nullptr;
-    QPushButton* btnAttachment = nullptr;
-    QPushButton* Button1 = nullptr;
-    QPlainTextEdit* Memo = nullptr;
-    QLabel* statusPanel0 = nullptr;
-    QLabel* statusPanel1 = nullptr;
+    QAction* sendAction_ = nullptr;
+    QAction* sendToolAction_ = nullptr;
+    QAction* quitAction_ = nullptr;
+    QAction* optionsAction_ = nullptr;
+    QAction* optionsToolAction_ = nullptr;
+    QTabWidget* addressTabs_ = nullptr;
+    QLineEdit* displayNameEdit_ = nullptr;
+    QLineEdit* fromEdit_ = nullptr;
+    QLineEdit* replyToEdit_ = nullptr;
+    QLineEdit* toEdit_ = nullptr;
+    QLineEdit* subjectEdit_ = nullptr;
+    QComboBox* priorityCombo_ = nullptr;
+    QCheckBox* readReceiptCheck_ = nullptr;
+    QLineEdit* ccEdit_ = nullptr;
+    QLineEdit* bccEdit_ = nullptr;
+    QTreeWidget* attachmentList_ = nullptr;
+    QPushButton* addAttachmentButton_ = nullptr;
+    QPushButton* removeAttachmentButton_ = nullptr;
+    QPlainTextEdit* bodyEdit_ = nullptr;
+    QLabel* versionLabel_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
 };
 
 } // namespace sendolin

@@ -61,14 +61,14 @@ SmtpTimeouts TimeLimitsOf(int seconds)
 
 } // namespace
 
-void Composer::sendenClick()
+void Composer::Send()
 {
-    if (Trim(fields_.edtSubject).empty() &&
+    if (Trim(draft_.subject).empty() &&
         !dialogs_.Confirm("Wollen Sie wirklich keinen Betreff der E-mail eingeben?")) {
         lastSendOutcome_ = SendOutcome::Declined;
         return;
     }
-    SendMail(fields_.edtTo);
+    SendMail(draft_.to);
 }
 
 void Composer::SendOnStart()
@@ -76,7 +76,7 @@ void Composer::SendOnStart()
     lastSendOutcome_ = SendOutcome::Failed;
     if (!missingFiles_.empty())
         throw platform::FileOpenError(missingFiles_.front());
-    sendenClick();
+    Send();
 }
 
 void Composer::SendMail(const std::string& recipients)
@@ -88,16 +88,16 @@ void Composer::SendMail(const std::string& recipients)
     lastSendOutcome_ = SendOutcome::Failed;
     ShowStatus(platform::LongTime(platform::NowLocal()) + ": Mail wird an " + recipients + " versendet");
 
-    platform::AppendToFile(MailSettings.LogFileName, platform::ShortDateLongTime(platform::NowLocal()) + "\t" +
-                                                         recipients + "\t" + fields_.edtSubject + "\r\n");
+    platform::AppendToFile(MailSettings.logFileName, platform::ShortDateLongTime(platform::NowLocal()) + "\t" +
+                                                         recipients + "\t" + draft_.subject + "\r\n");
 
     FillMessage(recipients);
     ConfigureClient();
 
-    SmtpClient& smtp = *SMTP_;
+    SmtpClient& smtp = *smtp_;
     smtp.ConnectToHost();
     try {
-        smtp.DeliverMessage(*IdMsgSend_);
+        smtp.DeliverMessage(*mail_);
     } catch (...) {
         CloseQuietly(smtp);
         throw;
@@ -110,34 +110,34 @@ void Composer::SendMail(const std::string& recipients)
 
 void Composer::FillMessage(const std::string& recipients)
 {
-    Message& message = *IdMsgSend_;
-    message.Body() = SplitLines(fields_.Memo);
-    message.From().SetText(fields_.edtreal.empty() ? MailSettings.PersonalEmail
-                                                   : fields_.edtreal + " <" + MailSettings.PersonalEmail + ">");
+    Message& message = *mail_;
+    message.Body() = SplitLines(draft_.body);
+    message.From().SetText(draft_.displayName.empty() ? MailSettings.personalEmail
+                                                   : draft_.displayName + " <" + MailSettings.personalEmail + ">");
     message.Recipients().SetAddressesText(recipients);
-    message.SetSubject(fields_.edtSubject);
-    message.SetPriority(static_cast<Priority>(fields_.cboPriority));
-    message.CCList().SetAddressesText(fields_.edtCC);
-    message.BccList().SetAddressesText(fields_.edtBCC);
-    message.ReplyTo().SetAddressesText(fields_.edtReply);
-    message.ReceiptRecipient().SetText(fields_.chkReturnReciept ? message.From().Text() : std::string());
+    message.SetSubject(draft_.subject);
+    message.SetPriority(static_cast<Priority>(draft_.priority));
+    message.CCList().SetAddressesText(draft_.cc);
+    message.BccList().SetAddressesText(draft_.bcc);
+    message.ReplyTo().SetAddressesText(draft_.replyTo);
+    message.ReceiptRecipient().SetText(draft_.readReceipt ? message.From().Text() : std::string());
 }
 
 void Composer::ConfigureClient()
 {
-    SmtpClient& smtp = *SMTP_;
+    SmtpClient& smtp = *smtp_;
     // Any other value keeps what the client had.
-    if (MailSettings.SMTPAuthenticationType == 0)
+    if (MailSettings.authenticationType == 0)
         smtp.SetAuthenticationType(AuthMethod::None);
-    else if (MailSettings.SMTPAuthenticationType == 1)
+    else if (MailSettings.authenticationType == 1)
         smtp.SetAuthenticationType(AuthMethod::Login);
-    smtp.SetUserId(MailSettings.ServerUser);
-    smtp.SetPassword(MailSettings.ServerPassword);
-    smtp.SetHost(MailSettings.ServerName);
-    smtp.SetPort(MailSettings.ServerPort);
-    smtp.SetSecurity(SecurityOf(MailSettings.Security));
-    smtp.SetCAFile(MailSettings.CAFile);
-    smtp.SetTimeLimits(TimeLimitsOf(MailSettings.Timeout));
+    smtp.SetUserId(MailSettings.serverUser);
+    smtp.SetPassword(MailSettings.serverPassword);
+    smtp.SetHost(MailSettings.serverName);
+    smtp.SetPort(MailSettings.serverPort);
+    smtp.SetSecurity(SecurityOf(MailSettings.security));
+    smtp.SetCAFile(MailSettings.caFile);
+    smtp.SetTimeLimits(TimeLimitsOf(MailSettings.timeout));
 }
 
 void Composer::ShowStatus(const std::string& text)

@@ -7,18 +7,18 @@
 namespace sendolin {
 
 struct Settings {
-    std::string ServerName;
-    int ServerPort = 25;
-    std::string ServerUser;
-    std::string ServerPassword;  // plain; only Mail.ini holds it scrambled
-    int SMTPAuthenticationType = 0;  // 0 none, 1 LOGIN, other values keep the client's setting
-    int Security = 1;                // 0 none, 1 STARTTLS when offered, 2 STARTTLS required, 3 TLS from the start
-    std::string CAFile;              // trusted certificates; empty: the system's
-    int Timeout = -1;                // seconds for every wait; 0 none; absent (-1): RFC 5321's limits
-    std::string PersonalEmail;
-    std::string SentObjects;
-    std::string IniFileName;  // message defaults and saving on close
-    std::string LogFileName;  // Email.log beside the program
+    std::string serverName;
+    int serverPort = 25;
+    std::string serverUser;
+    std::string serverPassword;  // plain; only Mail.ini holds it scrambled
+    int authenticationType = 0;  // 0 none, 1 LOGIN, other values keep the client's setting
+    int security = 1;            // 0 none, 1 STARTTLS when offered, 2 STARTTLS required, 3 TLS from the start
+    std::string caFile;          // trusted certificates; empty: the system's
+    int timeout = -1;            // seconds for every wait; 0 none; absent (-1): RFC 5321's limits
+    std::string personalEmail;
+    std::string sentObjects;
+    std::string iniFileName;  // message defaults and saving on close
+    std::string logFileName;  // Email.log beside the program
 };
 
 extern Settings MailSettings;

@@ -42,72 +42,72 @@ constexpr int kPortWhenNotANumber = 110;
 SettingsDialog::SettingsDialog(QWidget* parent, UserDialogs& dialogs, std::string smtpIniFile)
     : QDialog(parent, Qt::Tool), dialogs_(dialogs), smtpIniFile_(std::move(smtpIniFile))
 {
-    setObjectName(QStringLiteral("fmSetup"));
+    setObjectName(QStringLiteral("settingsDialog"));
     setWindowTitle(QStringLiteral("Setup"));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    SMTPServer = Named(new QLineEdit, "SMTPServer");
-    SMTPPort = Named(new QLineEdit, "SMTPPort");
-    cboAuthType = Named(new QComboBox, "cboAuthType");
-    cboSecurity = Named(new QComboBox, "cboSecurity");
-    edtAccount = Named(new QLineEdit, "edtAccount");
-    edtPassword = Named(new QLineEdit, "edtPassword");
-    sentobjects = Named(new QLineEdit, "sentobjects");
-    cboAuthType->addItems({QStringLiteral("None"), QStringLiteral("Simple Login")});
-    cboSecurity->addItems({QStringLiteral("Keine"), QStringLiteral("STARTTLS, wenn angeboten"),
+    serverEdit_ = Named(new QLineEdit, "serverEdit");
+    portEdit_ = Named(new QLineEdit, "portEdit");
+    authTypeCombo_ = Named(new QComboBox, "authTypeCombo");
+    securityCombo_ = Named(new QComboBox, "securityCombo");
+    accountEdit_ = Named(new QLineEdit, "accountEdit");
+    passwordEdit_ = Named(new QLineEdit, "passwordEdit");
+    sentObjectsEdit_ = Named(new QLineEdit, "sentObjectsEdit");
+    authTypeCombo_->addItems({QStringLiteral("None"), QStringLiteral("Simple Login")});
+    securityCombo_->addItems({QStringLiteral("Keine"), QStringLiteral("STARTTLS, wenn angeboten"),
                            QStringLiteral("STARTTLS erforderlich"), QStringLiteral("SSL/TLS")});
-    edtPassword->setEchoMode(QLineEdit::Password);
+    passwordEdit_->setEchoMode(QLineEdit::Password);
     auto* passwordStyle = new PasswordStyle;
-    passwordStyle->setParent(edtPassword);
-    edtPassword->setStyle(passwordStyle);
-    SMTPServer->setMinimumWidth(155);
-    SMTPPort->setFixedWidth(SMTPPort->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16);
-    sentobjects->setMinimumWidth(210);
+    passwordStyle->setParent(passwordEdit_);
+    passwordEdit_->setStyle(passwordStyle);
+    serverEdit_->setMinimumWidth(155);
+    portEdit_->setFixedWidth(portEdit_->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16);
+    sentObjectsEdit_->setMinimumWidth(210);
 
-    auto* buttons = Named(new QDialogButtonBox(QDialogButtonBox::Ok), "buttons");
+    auto* buttons = Named(new QDialogButtonBox(QDialogButtonBox::Ok), "buttonBox");
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
-    ok->setObjectName(QStringLiteral("BitBtn1"));
-    connect(ok, &QPushButton::clicked, this, &SettingsDialog::BitBtn1Click);
+    ok->setObjectName(QStringLiteral("okButton"));
+    connect(ok, &QPushButton::clicked, this, &SettingsDialog::AcceptSettings);
 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
     auto* server = new QHBoxLayout;
-    server->addWidget(SMTPServer, 1);
-    server->addWidget(SMTPPort);
-    layout->addWidget(BuddyLabel(QStringLiteral("SMTP-Server"), SMTPServer, "Label11"), 0, 0);
+    server->addWidget(serverEdit_, 1);
+    server->addWidget(portEdit_);
+    layout->addWidget(BuddyLabel(QStringLiteral("SMTP-Server"), serverEdit_, "serverLabel"), 0, 0);
     layout->addLayout(server, 0, 1);
-    layout->addWidget(BuddyLabel(QStringLiteral("&Typ"), cboAuthType, "lblAuthenticationType"), 1, 0);
-    layout->addWidget(cboAuthType, 1, 1);
-    layout->addWidget(BuddyLabel(QStringLiteral("&Verschlüsselung"), cboSecurity, "lblSecurity"), 2, 0);
-    layout->addWidget(cboSecurity, 2, 1);
-    layout->addWidget(BuddyLabel(QStringLiteral("&Kontoname"), edtAccount, "lbAccount"), 3, 0);
-    layout->addWidget(edtAccount, 3, 1);
-    layout->addWidget(BuddyLabel(QStringLiteral("&Passwort"), edtPassword, "lbPassword"), 4, 0);
-    layout->addWidget(edtPassword, 4, 1);
-    layout->addWidget(BuddyLabel(QStringLiteral("Gesendete Objekte"), sentobjects, "Label1"), 5, 0);
-    layout->addWidget(sentobjects, 5, 1);
+    layout->addWidget(BuddyLabel(QStringLiteral("&Typ"), authTypeCombo_, "authTypeLabel"), 1, 0);
+    layout->addWidget(authTypeCombo_, 1, 1);
+    layout->addWidget(BuddyLabel(QStringLiteral("&Verschlüsselung"), securityCombo_, "securityLabel"), 2, 0);
+    layout->addWidget(securityCombo_, 2, 1);
+    layout->addWidget(BuddyLabel(QStringLiteral("&Kontoname"), accountEdit_, "accountLabel"), 3, 0);
+    layout->addWidget(accountEdit_, 3, 1);
+    layout->addWidget(BuddyLabel(QStringLiteral("&Passwort"), passwordEdit_, "passwordLabel"), 4, 0);
+    layout->addWidget(passwordEdit_, 4, 1);
+    layout->addWidget(BuddyLabel(QStringLiteral("Gesendete Objekte"), sentObjectsEdit_, "sentObjectsLabel"), 5, 0);
+    layout->addWidget(sentObjectsEdit_, 5, 1);
     layout->setRowStretch(6, 1);
     layout->addWidget(buttons, 7, 0, 1, 2, Qt::AlignRight | Qt::AlignBottom);
 
-    FormCreate();
+    ShowSettings();
 }
 
-void SettingsDialog::FormCreate()
+void SettingsDialog::ShowSettings()
 {
-    SMTPServer->setText(ToQString(MailSettings.ServerName));
-    SMTPPort->setText(QString::number(MailSettings.ServerPort));
-    edtAccount->setText(ToQString(MailSettings.ServerUser));
-    edtPassword->setText(ToQString(MailSettings.ServerPassword));
-    const int type = MailSettings.SMTPAuthenticationType;
-    cboAuthType->setCurrentIndex(type == 0 || type == 1 ? type : -1);
-    const int security = MailSettings.Security;
-    cboSecurity->setCurrentIndex(security >= 0 && security <= 3 ? security : 1);
-    sentobjects->setText(ToQString(MailSettings.SentObjects));
+    serverEdit_->setText(ToQString(MailSettings.serverName));
+    portEdit_->setText(QString::number(MailSettings.serverPort));
+    accountEdit_->setText(ToQString(MailSettings.serverUser));
+    passwordEdit_->setText(ToQString(MailSettings.serverPassword));
+    const int type = MailSettings.authenticationType;
+    authTypeCombo_->setCurrentIndex(type == 0 || type == 1 ? type : -1);
+    const int security = MailSettings.security;
+    securityCombo_->setCurrentIndex(security >= 0 && security <= 3 ? security : 1);
+    sentObjectsEdit_->setText(ToQString(MailSettings.sentObjects));
 }
 
-void SettingsDialog::BitBtn1Click()
+void SettingsDialog::AcceptSettings()
 {
-    const std::string password = FromQString(edtPassword->text());
+    const std::string password = FromQString(passwordEdit_->text());
     if (!IsStorablePassword(password)) {
         dialogs_.ShowError(platform::AnsiFromUtf8("Das Passwort enthält ein Zeichen, das in Mail.ini nicht "
                                                   "gespeichert werden kann. Bitte wählen Sie ein anderes Passwort"));
@@ -127,32 +127,32 @@ void SettingsDialog::StoreSettings()
 {
     platform::IniFile ini(smtpIniFile_);
 
-    const std::string server = FromQString(SMTPServer->text());
+    const std::string server = FromQString(serverEdit_->text());
     ini.WriteString(ini::kSmtp, ini::kServerName, server);
-    MailSettings.ServerName = server;
+    MailSettings.serverName = server;
 
-    const std::string port = FromQString(SMTPPort->text());
+    const std::string port = FromQString(portEdit_->text());
     ini.WriteString(ini::kSmtp, ini::kServerPort, port);
-    MailSettings.ServerPort = platform::ParseInteger(port).value_or(kPortWhenNotANumber);
+    MailSettings.serverPort = platform::ParseInteger(port).value_or(kPortWhenNotANumber);
 
-    const std::string user = FromQString(edtAccount->text());
+    const std::string user = FromQString(accountEdit_->text());
     ini.WriteString(ini::kSmtp, ini::kServerUser, user);
-    MailSettings.ServerUser = user;
+    MailSettings.serverUser = user;
 
-    const std::string password = FromQString(edtPassword->text());
+    const std::string password = FromQString(passwordEdit_->text());
     ini.WriteString(ini::kSmtp, ini::kServerPassword, ScramblePassword(password));
-    MailSettings.ServerPassword = password;
+    MailSettings.serverPassword = password;
 
-    const int type = cboAuthType->currentIndex();
+    const int type = authTypeCombo_->currentIndex();
     ini.WriteInteger(ini::kSmtp, ini::kSMTPAuthenticationType, type);
-    MailSettings.SMTPAuthenticationType = type;
+    MailSettings.authenticationType = type;
 
-    const int security = cboSecurity->currentIndex();
+    const int security = securityCombo_->currentIndex();
     ini.WriteInteger(ini::kSmtp, ini::kSecurity, security);
-    MailSettings.Security = security;
+    MailSettings.security = security;
 
     // Stored by the editor window when it closes.
-    MailSettings.SentObjects = FromQString(sentobjects->text());
+    MailSettings.sentObjects = FromQString(sentObjectsEdit_->text());
 }
 
 } // namespace sendolin

@@ -21,21 +21,21 @@ public:
     // always stored there, whatever file the message defaults came from.
     SettingsDialog(QWidget* parent, UserDialogs& dialogs, std::string smtpIniFile);
 
-    void BitBtn1Click();
+    void AcceptSettings();
 
 private:
-    void FormCreate();
+    void ShowSettings();
     void StoreSettings();
 
     UserDialogs& dialogs_;
     std::string smtpIniFile_;
-    QLineEdit* SMTPServer;
-    QLineEdit* SMTPPort;
-    QComboBox* cboAuthType;
-    QComboBox* cboSecurity;
-    QLineEdit* edtAccount;
-    QLineEdit* edtPassword;
-    QLineEdit* sentobjects;
+    QLineEdit* serverEdit_;
+    QLineEdit* portEdit_;
+    QComboBox* authTypeCombo_;
+    QComboBox* securityCombo_;
+    QLineEdit* accountEdit_;
+    QLineEdit* passwordEdit_;
+    QLineEdit* sentObjectsEdit_;
 };
 
 } // namespace sendolin

@@ -72,7 +72,7 @@ int SendHeadless(const std::vector<std::string>& arguments, const std::string& f
     ConsoleDialogs dialogs;
     Composer editor({platform::AnsiFromUtf8(folder), arguments}, dialogs);
     editor.OnStatus = [](const std::string& text) { PrintLine(stdout, text); };
-    editor.FormCreate();
+    editor.Start();
     RunGuarded(dialogs, [&editor] { editor.SendOnStart(); });
     return ExitStatus(editor.LastSendOutcome());
 }
@@ -99,13 +99,13 @@ int main(int argc, char** argv)
     const CommandLine options = ParseCommandLine(arguments);
     const std::string folder = ProgramFolder();
 
-    if (options.ShowHelp) {
+    if (options.showHelp) {
         std::printf("%s", platform::AnsiToUtf8(CommandLineHelp()).c_str());
         return 0;
     }
     if (!IsHeadless())
         return RunWindow(argv, folder);
-    if (!options.SendImmediately) {
+    if (!options.sendImmediately) {
         PrintLine(stderr, "Ohne Anzeige (DISPLAY) arbeitet Sendolin nur mit der Option /sofort.");
         return 2;
     }

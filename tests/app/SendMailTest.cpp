@@ -22,12 +22,12 @@ struct Sending {
         folder.Write("Mail.ini", "[Smtp]\nServerName=127.0.0.1\nServerPort=" + std::to_string(port) + "\n" +
                                      extraSmtp + "[Email]\nPersonalEmail=ich@example.com\n");
         editor = std::make_unique<Composer>(Startup{folder.Path().string(), std::move(arguments)}, dialogs);
-        editor->FormCreate();
-        Fields().edtTo = "du@example.com";
-        Fields().edtSubject = "Betreff";
+        editor->Start();
+        Draft().to = "du@example.com";
+        Draft().subject = "Betreff";
     }
-    MessageDraft& Fields() { return editor->Fields(); }
-    void Send() { RunGuarded(dialogs, [this] { editor->sendenClick(); }); }
+    MessageDraft& Draft() { return editor->Draft(); }
+    void Send() { RunGuarded(dialogs, [this] { editor->Send(); }); }
     std::string Log() const { return TempDir::Read(folder.File("Email.log")); }
 
     TempDir folder;
@@ -72,7 +72,7 @@ std::vector<std::string> SessionScript(bool login, bool refuse = false)
 
 } // namespace
 
-class SendCommandTest : public QObject {
+class SendMailTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -80,11 +80,11 @@ private slots:
     {
         FakeServer server(SmtpResponder{});
         Sending s(server.Port());
-        s.Fields().edtTo = " \t ";
+        s.Draft().to = " \t ";
         s.Send();
         QCOMPARE(s.editor->LastSendOutcome(), SendOutcome::NoRecipients);
         QCOMPARE(s.Log(), std::string());
-        QVERIFY(s.dialogs.Errors.isEmpty());
+        QVERIFY(s.dialogs.errors.isEmpty());
         QVERIFY(server.Lines().empty());
     }
 
@@ -92,9 +92,9 @@ private slots:
     {
         FakeServer server(SmtpResponder{});
         Sending s(server.Port());
-        s.Fields().edtTo = " du@example.com ";
+        s.Draft().to = " du@example.com ";
         s.Send();
-        QVERIFY2(s.dialogs.Errors.isEmpty(), qPrintable(s.dialogs.Errors.join('\n')));
+        QVERIFY2(s.dialogs.errors.isEmpty(), qPrintable(s.dialogs.errors.join('\n')));
         QVERIFY2(QRegularExpression(QStringLiteral("^[^\t]+ \\d\\d:\\d\\d:\\d\\d\t du@example.com \tBetreff\r\n$"))
                      .match(QString::fromStdString(s.Log())).hasMatch(),
                  s.Log().c_str());
@@ -119,7 +119,7 @@ private slots:
         const std::vector<std::string> arguments{"/B:" + files.Write("body.txt", body.toStdString())};
         Sending s(server.Port(), "", fromFile ? arguments : std::vector<std::string>{});
         if (!fromFile)
-            s.Fields().Memo = body.toStdString();
+            s.Draft().body = body.toStdString();
         s.Send();
         QCOMPARE(BodyLines(server.Lines()), (std::vector<std::string>{"eins", "zwei", "drei", "vier"}));
     }
@@ -143,8 +143,8 @@ private slots:
         QFETCH(QStringList, expected);
         FakeServer server(SmtpResponder{});
         Sending s(server.Port());
-        s.Fields().edtreal = name.toStdString();
-        s.Fields().chkReturnReciept = receipt;
+        s.Draft().displayName = name.toStdString();
+        s.Draft().readReceipt = receipt;
         s.Send();
         const std::vector<std::string> data = DataLines(server.Lines());
         for (const QString& line : expected)
@@ -161,11 +161,11 @@ private slots:
         server.AddConnectionScript(SessionScript(false));
         Sending s(server.Port());
         s.Send();
-        QCOMPARE(s.dialogs.Errors, QStringList{"550 Mailbox unbekannt"});
+        QCOMPARE(s.dialogs.errors, QStringList{"550 Mailbox unbekannt"});
         QCOMPARE(s.editor->LastSendOutcome(), SendOutcome::Failed);
         s.Send();
         QCOMPARE(s.editor->LastSendOutcome(), SendOutcome::Delivered);
-        QCOMPARE(s.dialogs.Errors.size(), 1);
+        QCOMPARE(s.dialogs.errors.size(), 1);
         const std::string log = s.Log();
         QCOMPARE(std::count(log.begin(), log.end(), '\n'), 2);
         const auto connections = server.Connections();
@@ -179,11 +179,11 @@ private slots:
         server.AddConnectionScript(SessionScript(false));
         Sending s(server.Port(), "ServerUser=ich\nSMTPAuthenticationType=1\n");
         s.Send();
-        MailSettings.SMTPAuthenticationType = 2;  // any other value keeps the client's setting
+        MailSettings.authenticationType = 2;  // any other value keeps the client's setting
         s.Send();
-        MailSettings.SMTPAuthenticationType = 0;
+        MailSettings.authenticationType = 0;
         s.Send();
-        QVERIFY2(s.dialogs.Errors.isEmpty(), qPrintable(s.dialogs.Errors.join('\n')));
+        QVERIFY2(s.dialogs.errors.isEmpty(), qPrintable(s.dialogs.errors.join('\n')));
         const auto connections = server.Connections();
         QCOMPARE(connections.size(), size_t{3});
         QVERIFY(Has(connections[0].lines, "auth LOGIN"));
@@ -210,7 +210,7 @@ private slots:
         FakeServer server(SmtpResponder{});
         Sending s(server.Port(), settings.toStdString() + "CAFile=/tmp/ca.pem\n");
         s.Send();
-        SmtpClient& smtp = s.editor->SMTP();
+        SmtpClient& smtp = s.editor->Smtp();
         QCOMPARE(static_cast<int>(smtp.Security()), security);
         QCOMPARE(smtp.CAFile(), std::string("/tmp/ca.pem"));
         QCOMPARE(smtp.TimeLimits().Command <= 0 ? -2 : smtp.TimeLimits().Command, commandLimit);
@@ -221,8 +221,8 @@ private slots:
         FakeServer server(SmtpResponder{});
         Sending s(server.Port(), "Security=2\n");
         s.Send();
-        QCOMPARE(s.dialogs.Errors.size(), 1);
-        QVERIFY(s.dialogs.Errors.front().contains(QStringLiteral("STARTTLS")));
+        QCOMPARE(s.dialogs.errors.size(), 1);
+        QVERIFY(s.dialogs.errors.front().contains(QStringLiteral("STARTTLS")));
         const std::vector<std::string> lines = server.Lines();
         QVERIFY(std::none_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Mail from", 0) == 0; }));
     }
@@ -232,19 +232,19 @@ private slots:
         FakeServer server(SmtpResponder{});
         Sending s(server.Port());
         const std::string file = s.folder.Write("Anhang.txt", "Inhalt");
-        s.editor->IdMsgSend().Parts().AddAttachment(file);
+        s.editor->Mail().Parts().AddAttachment(file);
         s.Send();
         s.Send();
-        QVERIFY2(s.dialogs.Errors.isEmpty(), qPrintable(s.dialogs.Errors.join('\n')));
+        QVERIFY2(s.dialogs.errors.isEmpty(), qPrintable(s.dialogs.errors.join('\n')));
         const auto connections = server.Connections();
         QCOMPARE(connections.size(), size_t{2});
         for (const auto& connection : connections)
             QVERIFY(Has(connection.lines, "        filename=\"Anhang.txt\""));
-        QCOMPARE(s.editor->IdMsgSend().Parts().Count(), 1);
+        QCOMPARE(s.editor->Mail().Parts().Count(), 1);
     }
 };
 
-static RegisterAppTest<SendCommandTest> registerSendCommand("SendCommand");
+static RegisterAppTest<SendMailTest> registerSendMail("SendMail");
 
 } // namespace sendolin::test
 
