@@ -1,12 +1,9 @@
 #include "app/Composer.h"
 
-#include "app/MailIni.h"
 #include "app/Settings.h"
-#include "app/Mtools.h"
 #include "app/UserDialogs.h"
 #include "mail/Message.h"
 #include "platform/CodePage.h"
-#include "platform/Convert.h"
 #include "platform/PlatformErrors.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
@@ -27,8 +24,9 @@ std::string UserFileText(const std::string& path)
 
 } // namespace
 
-Composer::Composer(Startup startup, UserDialogs& dialogs)
+Composer::Composer(Startup startup, Settings& settings, UserDialogs& dialogs)
     : startup_(std::move(startup)),
+      settings_(settings),
       dialogs_(dialogs),
       mail_(std::make_unique<Message>()),
       smtp_(std::make_unique<SmtpClient>())
@@ -43,41 +41,26 @@ void Composer::Start()
 {
     draft_.priority = static_cast<int>(mail_->Priority());
 
-    MailSettings = Settings{};
-    MailSettings.iniFileName = startup_.programFolder + "/Mail.ini";
-    RunGuarded(dialogs_, [this] { ReadSmtpSettings(); });
+    // The SMTP settings always come from the Mail.ini beside the program.
+    settings_.iniFileName = startup_.programFolder + "/Mail.ini";
+    RunGuarded(dialogs_, [this] { settings_.ReadSmtp(); });
 
     sendImmediately_ = false;
-    MailSettings.logFileName = startup_.programFolder + "/Email.log";
+    settings_.logFileName = startup_.programFolder + "/Email.log";
 
     const CommandLine options = ParseCommandLine(startup_.arguments);
     ApplyCommandLine(options);
 
-    senderDataLoaded_ = RunGuarded(dialogs_, [this] { LoadDefaults(MailSettings.iniFileName); });
+    senderDataLoaded_ = RunGuarded(dialogs_, [this] { LoadDefaults(settings_.iniFileName); });
 
     ApplySubjectStamp(options.subjectStamp);
 
-    RunGuarded(dialogs_, [] {
-        if (!platform::FileExists(MailSettings.logFileName))
-            platform::CreateEmptyFile(MailSettings.logFileName);
+    RunGuarded(dialogs_, [this] {
+        if (!platform::FileExists(settings_.logFileName))
+            platform::CreateEmptyFile(settings_.logFileName);
     });
 
     ApplyLateOptions(options);
-}
-
-// The SMTP settings always come from the Mail.ini beside the program.
-void Composer::ReadSmtpSettings()
-{
-    const platform::IniFile ini(MailSettings.iniFileName);
-    MailSettings.serverName = ini.ReadString(ini::kSmtp, ini::kServerName, ini::kDefaultServerName);
-    MailSettings.serverUser = ini.ReadString(ini::kSmtp, ini::kServerUser, ini::kDefaultServerUser);
-    MailSettings.serverPassword =
-        ScramblePassword(ini.ReadString(ini::kSmtp, ini::kServerPassword, ini::kDefaultServerPassword));
-    MailSettings.authenticationType = ini.ReadInteger(ini::kSmtp, ini::kSMTPAuthenticationType, 0);
-    MailSettings.security = ini.ReadInteger(ini::kSmtp, ini::kSecurity, 1);
-    MailSettings.caFile = ini.ReadString(ini::kSmtp, ini::kCAFile, "");
-    MailSettings.timeout = ini.ReadInteger(ini::kSmtp, ini::kTimeout, -1);
-    MailSettings.serverPort = platform::StrToInt(ini.ReadString(ini::kSmtp, ini::kServerPort, ini::kDefaultServerPort));
 }
 
 // The options that act at once, before the message defaults are read.
@@ -100,18 +83,18 @@ void Composer::ApplyCommandLine(const CommandLine& options)
     }
     for (const std::string& file : options.iniFiles)
         if (platform::FileExists(file))
-            MailSettings.iniFileName = file;
+            settings_.iniFileName = file;
 }
 
 void Composer::LoadDefaults(const std::string& iniFileName)
 {
     const platform::IniFile ini(iniFileName);
-    MailSettings.personalEmail = ini.ReadString(ini::kEmail, ini::kPersonalEmailRead, ini::kDefaultPersonalEmail);
-    draft_.from = MailSettings.personalEmail;
+    settings_.personalEmail = ini.ReadString(ini::kEmail, ini::kPersonalEmailRead, ini::kDefaultPersonalEmail);
+    draft_.from = settings_.personalEmail;
     draft_.displayName = ini.ReadString(ini::kEmail, ini::kRealnameRead, "");
     draft_.replyTo = ini.ReadString(ini::kEmail, ini::kReplyTo, "");
     draft_.subject = ini.ReadString(ini::kEmail, ini::kSubject, draft_.subject);
-    MailSettings.sentObjects = ini.ReadString(ini::kOptionen, ini::kSentObjectsRead, "");
+    settings_.sentObjects = ini.ReadString(ini::kOptionen, ini::kSentObjectsRead, "");
     const std::string message = ini.ReadString(ini::kDateien, ini::kNachricht, "");
     if (!message.empty() && platform::FileExists(message))
         draft_.body = UserFileText(message);
@@ -135,7 +118,7 @@ void Composer::ApplyLateOptions(const CommandLine& options)
 {
     if (options.email && !options.email->empty()) {
         draft_.from = *options.email;
-        MailSettings.personalEmail = *options.email;
+        settings_.personalEmail = *options.email;
     }
     if (options.name && !options.name->empty())
         draft_.displayName = *options.name;
@@ -151,7 +134,7 @@ void Composer::ApplyLateOptions(const CommandLine& options)
 
 void Composer::OnSenderEdited()
 {
-    MailSettings.personalEmail = draft_.from;
+    settings_.personalEmail = draft_.from;
 }
 
 void Composer::SaveSenderData()
@@ -164,8 +147,8 @@ void Composer::SaveSenderData()
 
 void Composer::WriteSenderData()
 {
-    platform::IniFile ini(MailSettings.iniFileName);
-    ini.WriteString(ini::kOptionen, ini::kSentObjectsWritten, MailSettings.sentObjects);
+    platform::IniFile ini(settings_.iniFileName);
+    ini.WriteString(ini::kOptionen, ini::kSentObjectsWritten, settings_.sentObjects);
     ini.WriteString(ini::kEmail, ini::kRealnameWritten, draft_.displayName);
     ini.WriteString(ini::kEmail, ini::kPersonalEmailWritten, draft_.from);
     ini.WriteString(ini::kEmail, ini::kReplyTo, draft_.replyTo);

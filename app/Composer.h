@@ -16,6 +16,7 @@ namespace sendolin {
 class Message;
 class SmtpClient;
 class UserDialogs;
+struct Settings;
 
 // What the editor is started with.
 struct Startup {
@@ -42,7 +43,7 @@ enum class SendOutcome { None, Delivered, Failed, NoRecipients, Declined };
 
 class Composer {
 public:
-    Composer(Startup startup, UserDialogs& dialogs);
+    Composer(Startup startup, Settings& settings, UserDialogs& dialogs);
     ~Composer();
     Composer(const Composer&) = delete;
     Composer& operator=(const Composer&) = delete;
@@ -77,7 +78,6 @@ public:
     std::function<void(const std::string&)> OnStatus;
 
 private:
-    void ReadSmtpSettings();
     void ApplyCommandLine(const CommandLine& options);
     void ApplySubjectStamp(char kind);
     void ApplyLateOptions(const CommandLine& options);
@@ -87,6 +87,7 @@ private:
     void ShowStatus(const std::string& text);
 
     Startup startup_;
+    Settings& settings_;
     UserDialogs& dialogs_;
     MessageDraft draft_;
     std::unique_ptr<Message> mail_;

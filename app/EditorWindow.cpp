@@ -42,8 +42,8 @@ QWidget* Page(const char* name, QLayout* layout)
 
 } // namespace
 
-EditorWindow::EditorWindow(Startup startup, UserDialogs& dialogs)
-    : dialogs_(dialogs), composer_(std::move(startup), dialogs)
+EditorWindow::EditorWindow(Startup startup, Settings& settings, UserDialogs& dialogs)
+    : settings_(settings), dialogs_(dialogs), composer_(std::move(startup), settings, dialogs)
 {
     setObjectName(QStringLiteral("editorWindow"));
     setWindowTitle(QStringLiteral("eSendolin"));
@@ -80,7 +80,7 @@ void EditorWindow::createActions()
 
     quitAction_ = Named(new QAction(QStringLiteral("&Beenden"), this), "quitAction");
     quitAction_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
-    connect(quitAction_, &QAction::triggered, this, [this] { Quit(); });
+    connect(quitAction_, &QAction::triggered, this, &QWidget::close);
 
     optionsAction_ = Named(new QAction(OptionsIcon(), QStringLiteral("&Optionen"), this), "optionsAction");
     optionsToolAction_ = Named(new QAction(OptionsIcon(), QStringLiteral("Optionen"), this), "optionsToolAction");
@@ -313,13 +313,8 @@ void EditorWindow::RemoveSelectedAttachment()
 
 void EditorWindow::OpenSettings()
 {
-    auto* setup = new SettingsDialog(this, dialogs_, composer_.ProgramFolder() + "/Mail.ini");
+    auto* setup = new SettingsDialog(this, settings_, dialogs_, composer_.ProgramFolder() + "/Mail.ini");
     setup->exec();
-}
-
-void EditorWindow::Quit()
-{
-    close();
 }
 
 void EditorWindow::OnSenderEdited()

@@ -23,18 +23,17 @@ class EditorWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    EditorWindow(Startup startup, UserDialogs& dialogs);
+    EditorWindow(Startup startup, Settings& settings, UserDialogs& dialogs);
     ~EditorWindow() override;
 
     void Send();
     void AddAttachment();
     void RemoveSelectedAttachment();
     void OpenSettings();
-    void Quit();
     void OnSenderEdited();
     void RefreshAttachmentList();
 
-    Composer& Editor() { return composer_; }
+    Message& Mail() { return composer_.Mail(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -52,6 +51,7 @@ private:
     void ShowDraft();
     void TakeDraft();
 
+    Settings& settings_;
     UserDialogs& dialogs_;
     Composer composer_;
 

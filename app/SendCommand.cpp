@@ -88,7 +88,7 @@ void Composer::SendMail(const std::string& recipients)
     lastSendOutcome_ = SendOutcome::Failed;
     ShowStatus(platform::LongTime(platform::NowLocal()) + ": Mail wird an " + recipients + " versendet");
 
-    platform::AppendToFile(MailSettings.logFileName, platform::ShortDateLongTime(platform::NowLocal()) + "\t" +
+    platform::AppendToFile(settings_.logFileName, platform::ShortDateLongTime(platform::NowLocal()) + "\t" +
                                                          recipients + "\t" + draft_.subject + "\r\n");
 
     FillMessage(recipients);
@@ -112,8 +112,8 @@ void Composer::FillMessage(const std::string& recipients)
 {
     Message& message = *mail_;
     message.Body() = SplitLines(draft_.body);
-    message.From().SetText(draft_.displayName.empty() ? MailSettings.personalEmail
-                                                   : draft_.displayName + " <" + MailSettings.personalEmail + ">");
+    message.From().SetText(draft_.displayName.empty() ? settings_.personalEmail
+                                                   : draft_.displayName + " <" + settings_.personalEmail + ">");
     message.Recipients().SetAddressesText(recipients);
     message.SetSubject(draft_.subject);
     message.SetPriority(static_cast<Priority>(draft_.priority));
@@ -127,17 +127,17 @@ void Composer::ConfigureClient()
 {
     SmtpClient& smtp = *smtp_;
     // Any other value keeps what the client had.
-    if (MailSettings.authenticationType == 0)
+    if (settings_.authenticationType == 0)
         smtp.SetAuthenticationType(AuthMethod::None);
-    else if (MailSettings.authenticationType == 1)
+    else if (settings_.authenticationType == 1)
         smtp.SetAuthenticationType(AuthMethod::Login);
-    smtp.SetUserId(MailSettings.serverUser);
-    smtp.SetPassword(MailSettings.serverPassword);
-    smtp.SetHost(MailSettings.serverName);
-    smtp.SetPort(MailSettings.serverPort);
-    smtp.SetSecurity(SecurityOf(MailSettings.security));
-    smtp.SetCAFile(MailSettings.caFile);
-    smtp.SetTimeLimits(TimeLimitsOf(MailSettings.timeout));
+    smtp.SetUserId(settings_.serverUser);
+    smtp.SetPassword(settings_.serverPassword);
+    smtp.SetHost(settings_.serverName);
+    smtp.SetPort(settings_.serverPort);
+    smtp.SetSecurity(SecurityOf(settings_.security));
+    smtp.SetCAFile(settings_.caFile);
+    smtp.SetTimeLimits(TimeLimitsOf(settings_.timeout));
 }
 
 void Composer::ShowStatus(const std::string& text)

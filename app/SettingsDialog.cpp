@@ -1,8 +1,6 @@
 #include "app/SettingsDialog.h"
 
-#include "app/MailIni.h"
 #include "app/Settings.h"
-#include "app/Mtools.h"
 #include "app/QtText.h"
 #include "app/UserDialogs.h"
 #include "app/WidgetNames.h"
@@ -39,8 +37,8 @@ constexpr int kPortWhenNotANumber = 110;
 
 } // namespace
 
-SettingsDialog::SettingsDialog(QWidget* parent, UserDialogs& dialogs, std::string smtpIniFile)
-    : QDialog(parent, Qt::Tool), dialogs_(dialogs), smtpIniFile_(std::move(smtpIniFile))
+SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings, UserDialogs& dialogs, std::string smtpIniFile)
+    : QDialog(parent, Qt::Tool), settings_(settings), dialogs_(dialogs), smtpIniFile_(std::move(smtpIniFile))
 {
     setObjectName(QStringLiteral("settingsDialog"));
     setWindowTitle(QStringLiteral("Setup"));
@@ -94,15 +92,15 @@ SettingsDialog::SettingsDialog(QWidget* parent, UserDialogs& dialogs, std::strin
 
 void SettingsDialog::ShowSettings()
 {
-    serverEdit_->setText(ToQString(MailSettings.serverName));
-    portEdit_->setText(QString::number(MailSettings.serverPort));
-    accountEdit_->setText(ToQString(MailSettings.serverUser));
-    passwordEdit_->setText(ToQString(MailSettings.serverPassword));
-    const int type = MailSettings.authenticationType;
+    serverEdit_->setText(ToQString(settings_.serverName));
+    portEdit_->setText(QString::number(settings_.serverPort));
+    accountEdit_->setText(ToQString(settings_.serverUser));
+    passwordEdit_->setText(ToQString(settings_.serverPassword));
+    const int type = settings_.authenticationType;
     authTypeCombo_->setCurrentIndex(type == 0 || type == 1 ? type : -1);
-    const int security = MailSettings.security;
+    const int security = settings_.security;
     securityCombo_->setCurrentIndex(security >= 0 && security <= 3 ? security : 1);
-    sentObjectsEdit_->setText(ToQString(MailSettings.sentObjects));
+    sentObjectsEdit_->setText(ToQString(settings_.sentObjects));
 }
 
 void SettingsDialog::AcceptSettings()
@@ -121,7 +119,7 @@ void SettingsDialog::AcceptSettings()
     accept();
 }
 
-// Each step writes the file first and then MailSettings, so a failed write
+// Each step writes the file first and then the settings of this run, so a failed write
 // leaves the steps before it in effect and the others undone.
 void SettingsDialog::StoreSettings()
 {
@@ -129,30 +127,30 @@ void SettingsDialog::StoreSettings()
 
     const std::string server = FromQString(serverEdit_->text());
     ini.WriteString(ini::kSmtp, ini::kServerName, server);
-    MailSettings.serverName = server;
+    settings_.serverName = server;
 
     const std::string port = FromQString(portEdit_->text());
     ini.WriteString(ini::kSmtp, ini::kServerPort, port);
-    MailSettings.serverPort = platform::ParseInteger(port).value_or(kPortWhenNotANumber);
+    settings_.serverPort = platform::ParseInteger(port).value_or(kPortWhenNotANumber);
 
     const std::string user = FromQString(accountEdit_->text());
     ini.WriteString(ini::kSmtp, ini::kServerUser, user);
-    MailSettings.serverUser = user;
+    settings_.serverUser = user;
 
     const std::string password = FromQString(passwordEdit_->text());
     ini.WriteString(ini::kSmtp, ini::kServerPassword, ScramblePassword(password));
-    MailSettings.serverPassword = password;
+    settings_.serverPassword = password;
 
     const int type = authTypeCombo_->currentIndex();
     ini.WriteInteger(ini::kSmtp, ini::kSMTPAuthenticationType, type);
-    MailSettings.authenticationType = type;
+    settings_.authenticationType = type;
 
     const int security = securityCombo_->currentIndex();
     ini.WriteInteger(ini::kSmtp, ini::kSecurity, security);
-    MailSettings.security = security;
+    settings_.security = security;
 
     // Stored by the editor window when it closes.
-    MailSettings.sentObjects = FromQString(sentObjectsEdit_->text());
+    settings_.sentObjects = FromQString(sentObjectsEdit_->text());
 }
 
 } // namespace sendolin

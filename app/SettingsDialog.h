@@ -12,6 +12,7 @@ class QLineEdit;
 namespace sendolin {
 
 class UserDialogs;
+struct Settings;
 
 class SettingsDialog : public QDialog {
     Q_OBJECT
@@ -19,7 +20,7 @@ class SettingsDialog : public QDialog {
 public:
     // smtpIniFile is the Mail.ini beside the program: the SMTP settings are
     // always stored there, whatever file the message defaults came from.
-    SettingsDialog(QWidget* parent, UserDialogs& dialogs, std::string smtpIniFile);
+    SettingsDialog(QWidget* parent, Settings& settings, UserDialogs& dialogs, std::string smtpIniFile);
 
     void AcceptSettings();
 
@@ -27,6 +28,7 @@ private:
     void ShowSettings();
     void StoreSettings();
 
+    Settings& settings_;
     UserDialogs& dialogs_;
     std::string smtpIniFile_;
     QLineEdit* serverEdit_;

@@ -7,6 +7,7 @@
 // 2 nothing sent (no recipient, or no "/sofort").
 #include "app/CommandLine.h"
 #include "app/Composer.h"
+#include "app/Settings.h"
 #include "app/UserDialogs.h"
 #include "platform/CodePage.h"
 
@@ -70,11 +71,12 @@ int ExitStatus(SendOutcome outcome)
 int SendHeadless(const std::vector<std::string>& arguments, const std::string& folder)
 {
     ConsoleDialogs dialogs;
-    Composer editor({platform::AnsiFromUtf8(folder), arguments}, dialogs);
-    editor.OnStatus = [](const std::string& text) { PrintLine(stdout, text); };
-    editor.Start();
-    RunGuarded(dialogs, [&editor] { editor.SendOnStart(); });
-    return ExitStatus(editor.LastSendOutcome());
+    Settings settings;
+    Composer composer({platform::AnsiFromUtf8(folder), arguments}, settings, dialogs);
+    composer.OnStatus = [](const std::string& text) { PrintLine(stdout, text); };
+    composer.Start();
+    RunGuarded(dialogs, [&composer] { composer.SendOnStart(); });
+    return ExitStatus(composer.LastSendOutcome());
 }
 
 int RunWindow(char** argv, const std::string& folder)

@@ -3,6 +3,7 @@
 #include "app/DesktopDialogs.h"
 #include "app/EditorWindow.h"
 #include "app/QtText.h"
+#include "app/Settings.h"
 
 #include <QApplication>
 
@@ -17,7 +18,8 @@ int main(int argc, char** argv)
         arguments.push_back(FromQString(argument));
 
     DesktopDialogs dialogs;
-    EditorWindow window({FromQString(QApplication::applicationDirPath()), arguments}, dialogs);
+    Settings settings;
+    EditorWindow window({FromQString(QApplication::applicationDirPath()), arguments}, settings, dialogs);
     window.show();
     return QApplication::exec();
 }

@@ -3,7 +3,6 @@
 
 #include "app/Settings.h"
 #include "app/Composer.h"
-#include "app/Mtools.h"
 #include "mail/Attachment.h"
 #include "mail/Message.h"
 #include "platform/CodePage.h"
@@ -24,14 +23,15 @@ struct Started {
             folder.Write("Mail.ini", mailIni);
         for (std::string& argument : arguments)
             argument = platform::AnsiFromUtf8(argument);
-        editor = std::make_unique<Composer>(Startup{folder.Path().string(), arguments}, dialogs);
-        editor->Start();
+        composer = std::make_unique<Composer>(Startup{folder.Path().string(), arguments}, settings, dialogs);
+        composer->Start();
     }
-    MessageDraft& Draft() { return editor->Draft(); }
+    MessageDraft& Draft() { return composer->Draft(); }
 
     TempDir folder;
+    Settings settings;
     FakeDialogs dialogs;
-    std::unique_ptr<Composer> editor;
+    std::unique_ptr<Composer> composer;
 };
 
 } // namespace
@@ -43,20 +43,20 @@ private slots:
     void withoutArgumentsOrSettingsTheDefaultsApply()
     {
         Started s;
-        QCOMPARE(MailSettings.serverName, std::string("smtp.example.com"));
-        QCOMPARE(MailSettings.serverPort, 25);
-        QCOMPARE(MailSettings.serverUser, std::string("your_login"));
-        QCOMPARE(MailSettings.serverPassword, ScramblePassword("mein_kennwort"));
-        QCOMPARE(MailSettings.authenticationType, 0);
-        QCOMPARE(MailSettings.security, 1);
-        QCOMPARE(MailSettings.caFile, std::string());
-        QCOMPARE(MailSettings.timeout, -1);
-        QCOMPARE(MailSettings.personalEmail, std::string("absender@example.com"));
+        QCOMPARE(s.settings.serverName, std::string("smtp.example.com"));
+        QCOMPARE(s.settings.serverPort, 25);
+        QCOMPARE(s.settings.serverUser, std::string("your_login"));
+        QCOMPARE(s.settings.serverPassword, ScramblePassword("mein_kennwort"));
+        QCOMPARE(s.settings.authenticationType, 0);
+        QCOMPARE(s.settings.security, 1);
+        QCOMPARE(s.settings.caFile, std::string());
+        QCOMPARE(s.settings.timeout, -1);
+        QCOMPARE(s.settings.personalEmail, std::string("absender@example.com"));
         QCOMPARE(s.Draft().from, std::string("absender@example.com"));
         QCOMPARE(s.Draft().priority, 2);
-        QCOMPARE(s.editor->Mail().Parts().Count(), 0);
-        QVERIFY(!s.editor->SendImmediately());
-        QCOMPARE(MailSettings.iniFileName, s.folder.File("Mail.ini"));
+        QCOMPARE(s.composer->Mail().Parts().Count(), 0);
+        QVERIFY(!s.composer->SendImmediately());
+        QCOMPARE(s.settings.iniFileName, s.folder.File("Mail.ini"));
         QCOMPARE(TempDir::Read(s.folder.File("Email.log")), std::string());
         QVERIFY(s.dialogs.errors.isEmpty());
     }
@@ -70,15 +70,15 @@ private slots:
                                 "[email]\npersonalemail=ich@example.com\nREALNAME=Ich Selbst\n"
                                 "ReplyTo=antwort@example.com\n[OPTIONEN]\nsentobjects=Gesendet\n";
         Started s({}, ini.c_str());
-        QCOMPARE(MailSettings.serverName, std::string("mail.test"));
-        QCOMPARE(MailSettings.serverPort, 587);
-        QCOMPARE(MailSettings.serverUser, std::string("ich"));
-        QCOMPARE(MailSettings.serverPassword, std::string("geheim"));
-        QCOMPARE(MailSettings.authenticationType, 1);
-        QCOMPARE(MailSettings.security, 3);
-        QCOMPARE(MailSettings.caFile, std::string("/etc/ssl/ca.pem"));
-        QCOMPARE(MailSettings.timeout, 20);
-        QCOMPARE(MailSettings.sentObjects, std::string("Gesendet"));
+        QCOMPARE(s.settings.serverName, std::string("mail.test"));
+        QCOMPARE(s.settings.serverPort, 587);
+        QCOMPARE(s.settings.serverUser, std::string("ich"));
+        QCOMPARE(s.settings.serverPassword, std::string("geheim"));
+        QCOMPARE(s.settings.authenticationType, 1);
+        QCOMPARE(s.settings.security, 3);
+        QCOMPARE(s.settings.caFile, std::string("/etc/ssl/ca.pem"));
+        QCOMPARE(s.settings.timeout, 20);
+        QCOMPARE(s.settings.sentObjects, std::string("Gesendet"));
         QCOMPARE(s.Draft().from, std::string("ich@example.com"));
         QCOMPARE(s.Draft().displayName, std::string("Ich Selbst"));
         QCOMPARE(s.Draft().replyTo, std::string("antwort@example.com"));
@@ -87,7 +87,7 @@ private slots:
     void anEmptyStoredPasswordStaysEmpty()
     {
         Started s({}, "[Smtp]\nServerPassword=\n");
-        QCOMPARE(MailSettings.serverPassword, std::string());
+        QCOMPARE(s.settings.serverPassword, std::string());
     }
 
     void sofortInAnyCaseSendsImmediately_data()
@@ -105,7 +105,7 @@ private slots:
         QFETCH(QString, argument);
         QFETCH(bool, immediately);
         Started s({argument.toStdString()});
-        QCOMPARE(s.editor->SendImmediately(), immediately);
+        QCOMPARE(s.composer->SendImmediately(), immediately);
     }
 
     void aSubjectKeyReplacesTheCommandLineSubject_data()
@@ -151,12 +151,12 @@ private slots:
         const char* ini = "[Email]\nPersonalEmail=datei@example.com\nRealname=Datei\nreplyto=datei@example.com\n";
         Started s({"/E:kommando@example.com", "/N:  Kommando  ", "/R:antwort@example.com"}, ini);
         QCOMPARE(s.Draft().from, std::string("kommando@example.com"));
-        QCOMPARE(MailSettings.personalEmail, std::string("kommando@example.com"));
+        QCOMPARE(s.settings.personalEmail, std::string("kommando@example.com"));
         QCOMPARE(s.Draft().displayName, std::string("Kommando"));
         QCOMPARE(s.Draft().replyTo, std::string("antwort@example.com"));
         Started blank({"/E:   ", "/N:"}, ini);
         QCOMPARE(blank.Draft().from, std::string("datei@example.com"));
-        QCOMPARE(MailSettings.personalEmail, std::string("datei@example.com"));
+        QCOMPARE(blank.settings.personalEmail, std::string("datei@example.com"));
         QCOMPARE(blank.Draft().displayName, std::string("Datei"));
     }
 
@@ -171,7 +171,7 @@ private slots:
     void anIniOptionNamingAMissingFileChangesNothing()
     {
         Started s({"/INI:/nonexistent/Other.ini"});
-        QCOMPARE(MailSettings.iniFileName, s.folder.File("Mail.ini"));
+        QCOMPARE(s.settings.iniFileName, s.folder.File("Mail.ini"));
     }
 
     void anIniOptionNamingAFileTakesTheSenderDataButNotTheSmtpSettings()
@@ -180,8 +180,8 @@ private slots:
         const std::string otherIni =
             other.Write("Other.ini", "[Smtp]\nServerName=falsch.example\n[Email]\nPersonalEmail=other@example.com\n");
         Started s({"/INI:" + otherIni}, "[Smtp]\nServerName=richtig.example\n");
-        QCOMPARE(MailSettings.iniFileName, otherIni);
-        QCOMPARE(MailSettings.serverName, std::string("richtig.example"));
+        QCOMPARE(s.settings.iniFileName, otherIni);
+        QCOMPARE(s.settings.serverName, std::string("richtig.example"));
         QCOMPARE(s.Draft().from, std::string("other@example.com"));
     }
 
@@ -197,8 +197,8 @@ private slots:
         const std::string attachment = files.Write("Bericht.pdf", "%PDF");
         const std::string body = files.Write("body.txt", "Gr\xC3\xBC\xC3\x9F" "e\r\nZeile 2\r\n");
         Started s({"/A:" + attachment, "/A:" + files.File("fehlt.pdf"), "/A:" + attachment, "/B:" + body});
-        QCOMPARE(s.editor->Mail().Parts().Count(), 2);
-        const auto& first = dynamic_cast<const Attachment&>(s.editor->Mail().Parts()[0]);
+        QCOMPARE(s.composer->Mail().Parts().Count(), 2);
+        const auto& first = dynamic_cast<const Attachment&>(s.composer->Mail().Parts()[0]);
         QCOMPARE(first.FileName(), attachment);
         QCOMPARE(s.Draft().body, std::string("Gr\xFC\xDF" "e\r\nZeile 2\r\n"));
         QVERIFY(s.dialogs.errors.isEmpty());
@@ -208,9 +208,10 @@ private slots:
     {
         TempDir folder;
         folder.Write("Email.log", "alte Zeile\r\n");
+        Settings settings;
         FakeDialogs dialogs;
-        Composer editor({folder.Path().string(), {}}, dialogs);
-        editor.Start();
+        Composer composer({folder.Path().string(), {}}, settings, dialogs);
+        composer.Start();
         QCOMPARE(TempDir::Read(folder.File("Email.log")), std::string("alte Zeile\r\n"));
     }
 
@@ -218,7 +219,7 @@ private slots:
     {
         Started s({}, "[Smtp]\nServerName=mail.test\nServerPort=fuenf\n[Email]\nPersonalEmail=ich@example.com\n");
         QCOMPARE(s.dialogs.errors, QStringList{QStringLiteral("'fuenf' ist kein gültiger Integerwert")});
-        QCOMPARE(MailSettings.serverName, std::string("mail.test"));
+        QCOMPARE(s.settings.serverName, std::string("mail.test"));
         QCOMPARE(s.Draft().from, std::string("ich@example.com"));
         QVERIFY(QFile::exists(QString::fromStdString(s.folder.File("Email.log"))));
     }

@@ -32,7 +32,7 @@ struct Window {
     {
         if (mailIni != nullptr)
             folder.Write("Mail.ini", mailIni);
-        window = std::make_unique<EditorWindow>(Startup{folder.Path().string(), std::move(arguments)}, dialogs);
+        window = std::make_unique<EditorWindow>(Startup{folder.Path().string(), std::move(arguments)}, settings, dialogs);
     }
     template <class Widget>
     Widget* Find(const char* name) const
@@ -51,6 +51,7 @@ struct Window {
     }
 
     TempDir folder;
+    Settings settings;
     FakeDialogs dialogs;
     std::unique_ptr<EditorWindow> window;
 };
@@ -97,7 +98,7 @@ private slots:
         w.Find<QPushButton>("addAttachmentButton")->click();
         w.Find<QPushButton>("addAttachmentButton")->click();
         auto* list = w.Find<QTreeWidget>("attachmentList");
-        MessageParts& parts = w.window->Editor().Mail().Parts();
+        MessageParts& parts = w.window->Mail().Parts();
         QCOMPARE(list->topLevelItemCount(), 2);
         QCOMPARE(parts.Count(), 2);
         QCOMPARE(list->topLevelItem(1)->text(0), file);
@@ -126,14 +127,14 @@ private slots:
         w.dialogs.answer = false;
         w.Find<QPushButton>("removeAttachmentButton")->click();
         QCOMPARE(w.dialogs.questions.size(), 1);
-        QCOMPARE(w.window->Editor().Mail().Parts().Count(), 1);
+        QCOMPARE(w.window->Mail().Parts().Count(), 1);
     }
 
     void cancellingTheFileDialogAddsNothing()
     {
         Window w;
         w.Find<QPushButton>("addAttachmentButton")->click();
-        QCOMPARE(w.window->Editor().Mail().Parts().Count(), 0);
+        QCOMPARE(w.window->Mail().Parts().Count(), 0);
     }
 
     void closingWritesTheSenderDataWithTheirKeySpellings()
@@ -144,7 +145,7 @@ private slots:
         w.Find<QLineEdit>("displayNameEdit")->setText(QStringLiteral("Jürgen"));
         w.Find<QLineEdit>("fromEdit")->setText(QStringLiteral("neu@example.com"));
         w.Find<QLineEdit>("replyToEdit")->setText(QStringLiteral("antwort@example.com"));
-        MailSettings.sentObjects = "Gesendet";
+        w.settings.sentObjects = "Gesendet";
         w.window->close();
         QCOMPARE(TempDir::Read(otherIni),
                  std::string("[Email]\nPersonalemail=neu@example.com\nrealname=J\xFCrgen\nreplyto=antwort@example.com\n"
@@ -166,9 +167,9 @@ private slots:
         auto* from = w.Find<QLineEdit>("fromEdit");
         from->setFocus(Qt::TabFocusReason);
         from->setText(QStringLiteral("neu@example.com"));
-        QCOMPARE(MailSettings.personalEmail, std::string("alt@example.com"));
+        QCOMPARE(w.settings.personalEmail, std::string("alt@example.com"));
         w.Find<QLineEdit>("replyToEdit")->setFocus(Qt::TabFocusReason);
-        QCOMPARE(MailSettings.personalEmail, std::string("neu@example.com"));
+        QCOMPARE(w.settings.personalEmail, std::string("neu@example.com"));
     }
 
     void anEmptySubjectAnsweredNoSendsNothingAndShowsTheSubject()
@@ -193,7 +194,7 @@ private slots:
                                 "\n[Email]\nPersonalEmail=alt@example.com\n";
         Window w({}, ini.c_str());
         const std::string attachment = w.folder.Write("Anhang.txt", "x");
-        w.window->Editor().Mail().Parts().AddAttachment(attachment);
+        w.window->Mail().Parts().AddAttachment(attachment);
         w.window->RefreshAttachmentList();
         w.ShowActive();
         w.Type("toEdit", QStringLiteral("du@example.com"));

@@ -21,7 +21,7 @@ struct Sending {
     {
         folder.Write("Mail.ini", "[Smtp]\nServerName=127.0.0.1\nServerPort=" + std::to_string(port) + "\n" +
                                      extraSmtp + "[Email]\nPersonalEmail=ich@example.com\n");
-        editor = std::make_unique<Composer>(Startup{folder.Path().string(), std::move(arguments)}, dialogs);
+        editor = std::make_unique<Composer>(Startup{folder.Path().string(), std::move(arguments)}, settings, dialogs);
         editor->Start();
         Draft().to = "du@example.com";
         Draft().subject = "Betreff";
@@ -31,6 +31,7 @@ struct Sending {
     std::string Log() const { return TempDir::Read(folder.File("Email.log")); }
 
     TempDir folder;
+    Settings settings;
     FakeDialogs dialogs;
     std::unique_ptr<Composer> editor;
 };
@@ -179,9 +180,9 @@ private slots:
         server.AddConnectionScript(SessionScript(false));
         Sending s(server.Port(), "ServerUser=ich\nSMTPAuthenticationType=1\n");
         s.Send();
-        MailSettings.authenticationType = 2;  // any other value keeps the client's setting
+        s.settings.authenticationType = 2;  // any other value keeps the client's setting
         s.Send();
-        MailSettings.authenticationType = 0;
+        s.settings.authenticationType = 0;
         s.Send();
         QVERIFY2(s.dialogs.errors.isEmpty(), qPrintable(s.dialogs.errors.join('\n')));
         const auto connections = server.Connections();

@@ -3,7 +3,6 @@
 #include "AppTests.h"
 
 #include "app/Settings.h"
-#include "app/Mtools.h"
 #include "app/SettingsDialog.h"
 #include "platform/IniFile.h"
 
@@ -19,17 +18,16 @@ namespace {
 struct OpenSetup {
     OpenSetup()
     {
-        MailSettings = Settings{};
-        MailSettings.serverName = "mail.test";
-        MailSettings.serverPort = 25;
-        MailSettings.serverUser = "ich";
-        MailSettings.serverPassword = "geheim";
-        MailSettings.authenticationType = 1;
-        MailSettings.sentObjects = "Gesendet";
+        settings.serverName = "mail.test";
+        settings.serverPort = 25;
+        settings.serverUser = "ich";
+        settings.serverPassword = "geheim";
+        settings.authenticationType = 1;
+        settings.sentObjects = "Gesendet";
     }
     SettingsDialog* Open()
     {
-        dialog = new SettingsDialog(nullptr, dialogs, ini);
+        dialog = new SettingsDialog(nullptr, settings, dialogs, ini);
         return dialog;
     }
     template <class Widget>
@@ -43,6 +41,7 @@ struct OpenSetup {
 
     TempDir folder;
     std::string ini = folder.File("Mail.ini");
+    Settings settings;
     FakeDialogs dialogs;
     QPointer<SettingsDialog> dialog;
 };
@@ -102,23 +101,23 @@ private slots:
         QCOMPARE(s.Stored("SMTPAuthenticationType"), std::to_string(authType));
         QCOMPARE(s.Stored("Security"), std::to_string(security));
         QCOMPARE(s.Stored("SentObjects"), std::string("<absent>"));
-        QCOMPARE(MailSettings.serverName, std::string("neu.example"));
-        QCOMPARE(MailSettings.serverPort, usedPort);
-        QCOMPARE(MailSettings.serverPassword, std::string("Kennwort!"));
-        QCOMPARE(MailSettings.authenticationType, authType);
-        QCOMPARE(MailSettings.security, security);
-        QCOMPARE(MailSettings.sentObjects, std::string("Ablage"));
+        QCOMPARE(s.settings.serverName, std::string("neu.example"));
+        QCOMPARE(s.settings.serverPort, usedPort);
+        QCOMPARE(s.settings.serverPassword, std::string("Kennwort!"));
+        QCOMPARE(s.settings.authenticationType, authType);
+        QCOMPARE(s.settings.security, security);
+        QCOMPARE(s.settings.sentObjects, std::string("Ablage"));
     }
 
     void anUnknownAuthenticationTypeSelectsNothingAndStoresMinusOne()
     {
         OpenSetup s;
-        MailSettings.authenticationType = 5;
+        s.settings.authenticationType = 5;
         s.Open();
         QCOMPARE(s.Field<QComboBox>("authTypeCombo")->currentIndex(), -1);
         s.Ok();
         QCOMPARE(s.Stored("SMTPAuthenticationType"), std::string("-1"));
-        QCOMPARE(MailSettings.authenticationType, -1);
+        QCOMPARE(s.settings.authenticationType, -1);
     }
 
     void closingWithoutOkChangesNothing()
@@ -129,7 +128,7 @@ private slots:
         s.dialog->reject();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(s.Stored("ServerName"), std::string("<absent>"));
-        QCOMPARE(MailSettings.serverName, std::string("mail.test"));
+        QCOMPARE(s.settings.serverName, std::string("mail.test"));
     }
 
     void aPasswordThatCannotBeStoredIsRefused()
@@ -143,7 +142,7 @@ private slots:
         QCOMPARE(s.dialogs.errors.size(), 1);
         QVERIFY(!s.dialog.isNull());
         QCOMPARE(s.Stored("ServerPassword"), std::string("<absent>"));
-        QCOMPARE(MailSettings.serverPassword, std::string("geheim"));
+        QCOMPARE(s.settings.serverPassword, std::string("geheim"));
         delete s.dialog;
     }
 
