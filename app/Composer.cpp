@@ -1,8 +1,10 @@
 #include "app/Composer.h"
 
+#include "app/SendMail.h"
 #include "app/Settings.h"
 #include "app/UserDialogs.h"
 #include "mail/Message.h"
+#include "mail/TextUtil.h"
 #include "platform/CodePage.h"
 #include "platform/PlatformErrors.h"
 #include "platform/Files.h"
@@ -130,6 +132,25 @@ void Composer::ApplyLateOptions(const CommandLine& options)
         draft_.cc = *options.cc;
     if (options.bcc)
         draft_.bcc = *options.bcc;
+}
+
+void Composer::Send()
+{
+    if (Trim(draft_.subject).empty() &&
+        !dialogs_.Confirm("Wollen Sie wirklich keinen Betreff der E-mail eingeben?")) {
+        lastSendOutcome_ = SendOutcome::Declined;
+        return;
+    }
+    lastSendOutcome_ = SendOutcome::Failed;  // unless SendMail returns
+    lastSendOutcome_ = SendMail(draft_, settings_, *mail_, *smtp_, OnStatus);
+}
+
+void Composer::SendOnStart()
+{
+    lastSendOutcome_ = SendOutcome::Failed;
+    if (!missingFiles_.empty())
+        throw platform::FileOpenError(missingFiles_.front());
+    Send();
 }
 
 void Composer::OnSenderEdited()

@@ -1,12 +1,13 @@
-// The message editor's state and commands, with or without a window: start-up
-// from Mail.ini and the command line, the send command, and saving the
-// sender data. The window (EditorWindow) shows the fields; a run without
-// a display uses the editor alone.
+// Composing the one message, with or without a window: start-up from Mail.ini
+// and the command line, the send, and saving the sender data. The window
+// (EditorWindow) shows the draft; a run without a display uses the Composer
+// alone.
 #pragma once
 
 #include "app/CommandLine.h"
+#include "app/MessageDraft.h"
+#include "app/SendMail.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,28 +19,11 @@ class SmtpClient;
 class UserDialogs;
 struct Settings;
 
-// What the editor is started with.
+// What the Composer is started with.
 struct Startup {
     std::string programFolder;           // Mail.ini and Email.log lie here
     std::vector<std::string> arguments;  // the command line without the program name, ANSI
 };
-
-// The contents of the window's fields, as ANSI text.
-struct MessageDraft {
-    std::string displayName;
-    std::string from;     // sender address
-    std::string replyTo;  // reply-to addresses
-    std::string to;
-    std::string subject;
-    int priority = 2;     // 0 Highest .. 4 Lowest
-    bool readReceipt = false;
-    std::string cc;
-    std::string bcc;
-    std::string body;     // lines broken by CR LF, LF or CR
-};
-
-// How the last send ended; without a display it becomes the exit status.
-enum class SendOutcome { None, Delivered, Failed, NoRecipients, Declined };
 
 class Composer {
 public:
@@ -55,7 +39,6 @@ public:
 
     // Asks before sending without a subject, then sends to the To field.
     void Send();
-    void SendMail(const std::string& recipients);
 
     // The send of a start with "/sofort": a file named on the command line
     // that is missing stops it before anything is sent.
@@ -74,17 +57,13 @@ public:
     SendOutcome LastSendOutcome() const { return lastSendOutcome_; }
     const std::string& ProgramFolder() const { return startup_.programFolder; }
 
-    // Receives the two status texts of a send.
-    std::function<void(const std::string&)> OnStatus;
+    StatusReport OnStatus;
 
 private:
     void ApplyCommandLine(const CommandLine& options);
     void ApplySubjectStamp(char kind);
     void ApplyLateOptions(const CommandLine& options);
     void WriteSenderData();
-    void FillMessage(const std::string& recipients);
-    void ConfigureClient();
-    void ShowStatus(const std::string& text);
 
     Startup startup_;
     Settings& settings_;

@@ -182,8 +182,10 @@ void EditorWindow::createCentralWidgets()
     addAttachmentButton_ = Named(new QPushButton(QStringLiteral("Datei anhängen")), "addAttachmentButton");
     addAttachmentButton_->setToolTip(QStringLiteral("Send a file as an attachment"));
     removeAttachmentButton_ = Named(new QPushButton(QStringLiteral("Anhang löschen")), "removeAttachmentButton");
-    connect(addAttachmentButton_, &QPushButton::clicked, this, [this] { RunGuarded(dialogs_, [this] { AddAttachment(); }); });
-    connect(removeAttachmentButton_, &QPushButton::clicked, this, [this] { RunGuarded(dialogs_, [this] { RemoveSelectedAttachment(); }); });
+    connect(addAttachmentButton_, &QPushButton::clicked, this,
+            [this] { RunGuarded(dialogs_, [this] { AddAttachment(); }); });
+    connect(removeAttachmentButton_, &QPushButton::clicked, this,
+            [this] { RunGuarded(dialogs_, [this] { RemoveSelectedAttachment(); }); });
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(addAttachmentButton_);
     buttons->addWidget(removeAttachmentButton_);

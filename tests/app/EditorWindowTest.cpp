@@ -32,7 +32,8 @@ struct Window {
     {
         if (mailIni != nullptr)
             folder.Write("Mail.ini", mailIni);
-        window = std::make_unique<EditorWindow>(Startup{folder.Path().string(), std::move(arguments)}, settings, dialogs);
+        window = std::make_unique<EditorWindow>(Startup{folder.Path().string(), std::move(arguments)}, settings,
+                                                dialogs);
     }
     template <class Widget>
     Widget* Find(const char* name) const
@@ -73,7 +74,8 @@ private slots:
         for (int i = 0; i < tabs->count(); ++i)
             captions << tabs->tabText(i);
         QCOMPARE(captions, (QStringList{"Absender", "Empfänger", "Kopien"}));
-        for (const char* edit : {"displayNameEdit", "fromEdit", "replyToEdit", "toEdit", "subjectEdit", "ccEdit", "bccEdit"})
+        for (const char* edit :
+             {"displayNameEdit", "fromEdit", "replyToEdit", "toEdit", "subjectEdit", "ccEdit", "bccEdit"})
             w.Find<QLineEdit>(edit);
         auto* priority = w.Find<QComboBox>("priorityCombo");
         QCOMPARE(priority->count(), 5);

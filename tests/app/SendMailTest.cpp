@@ -1,9 +1,10 @@
-// The send command against the fake SMTP server: what the fields become on
-// the wire, the log line, and the session closed in every case.
+// Sending a draft to the fake SMTP server: what the draft becomes on the
+// wire, the log line, and the session closed in every case.
 #include "AppTests.h"
 
+#include "app/MessageDraft.h"
+#include "app/SendMail.h"
 #include "app/Settings.h"
-#include "app/Composer.h"
 #include "mail/Message.h"
 #include "smtp/SmtpClient.h"
 #include "support/FakeServer.h"
@@ -16,24 +17,34 @@ namespace sendolin::test {
 
 namespace {
 
+// A program folder with its Mail.ini and send log, the settings read from
+// it, and a draft to du@example.com.
 struct Sending {
-    explicit Sending(int port, std::string extraSmtp = "", std::vector<std::string> arguments = {})
+    explicit Sending(int port, const std::string& extraSmtp = "")
     {
-        folder.Write("Mail.ini", "[Smtp]\nServerName=127.0.0.1\nServerPort=" + std::to_string(port) + "\n" +
-                                     extraSmtp + "[Email]\nPersonalEmail=ich@example.com\n");
-        editor = std::make_unique<Composer>(Startup{folder.Path().string(), std::move(arguments)}, settings, dialogs);
-        editor->Start();
-        Draft().to = "du@example.com";
-        Draft().subject = "Betreff";
+        settings.iniFileName = folder.Write("Mail.ini", "[Smtp]\nServerName=127.0.0.1\nServerPort=" +
+                                                            std::to_string(port) + "\n" + extraSmtp);
+        settings.ReadSmtp();
+        settings.personalEmail = "ich@example.com";
+        settings.logFileName = folder.Write("Email.log", "");
+        message.SetContentType("text/plain");
+        draft.to = "du@example.com";
+        draft.subject = "Betreff";
     }
-    MessageDraft& Draft() { return editor->Draft(); }
-    void Send() { RunGuarded(dialogs, [this] { editor->Send(); }); }
+    void Send()
+    {
+        outcome = SendOutcome::Failed;  // unless SendMail returns
+        RunGuarded(dialogs, [this] { outcome = SendMail(draft, settings, message, smtp, {}); });
+    }
     std::string Log() const { return TempDir::Read(folder.File("Email.log")); }
 
     TempDir folder;
     Settings settings;
+    MessageDraft draft;
+    Message message;
+    SmtpClient smtp;
     FakeDialogs dialogs;
-    std::unique_ptr<Composer> editor;
+    SendOutcome outcome = SendOutcome::None;
 };
 
 bool Has(const std::vector<std::string>& lines, const std::string& line)
@@ -81,9 +92,9 @@ private slots:
     {
         FakeServer server(SmtpResponder{});
         Sending s(server.Port());
-        s.Draft().to = " \t ";
+        s.draft.to = " \t ";
         s.Send();
-        QCOMPARE(s.editor->LastSendOutcome(), SendOutcome::NoRecipients);
+        QCOMPARE(s.outcome, SendOutcome::NoRecipients);
         QCOMPARE(s.Log(), std::string());
         QVERIFY(s.dialogs.errors.isEmpty());
         QVERIFY(server.Lines().empty());
@@ -93,34 +104,29 @@ private slots:
     {
         FakeServer server(SmtpResponder{});
         Sending s(server.Port());
-        s.Draft().to = " du@example.com ";
+        s.draft.to = " du@example.com ";
         s.Send();
         QVERIFY2(s.dialogs.errors.isEmpty(), qPrintable(s.dialogs.errors.join('\n')));
         QVERIFY2(QRegularExpression(QStringLiteral("^[^\t]+ \\d\\d:\\d\\d:\\d\\d\t du@example.com \tBetreff\r\n$"))
                      .match(QString::fromStdString(s.Log())).hasMatch(),
                  s.Log().c_str());
-        QCOMPARE(s.editor->LastSendOutcome(), SendOutcome::Delivered);
+        QCOMPARE(s.outcome, SendOutcome::Delivered);
     }
 
     void theBodyIsCutIntoLinesAtEveryKindOfLineBreak_data()
     {
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<bool>("fromFile");
-        QTest::newRow("typed, mixed") << QByteArray("eins\r\nzwei\ndrei\rvier") << false;
-        QTest::newRow("file, CR LF") << QByteArray("eins\r\nzwei\r\ndrei\r\nvier\r\n") << true;
-        QTest::newRow("file, LF") << QByteArray("eins\nzwei\ndrei\nvier\n") << true;
-        QTest::newRow("file, CR") << QByteArray("eins\rzwei\rdrei\rvier") << true;
+        QTest::newRow("mixed") << QByteArray("eins\r\nzwei\ndrei\rvier");
+        QTest::newRow("CR LF") << QByteArray("eins\r\nzwei\r\ndrei\r\nvier\r\n");
+        QTest::newRow("LF") << QByteArray("eins\nzwei\ndrei\nvier\n");
+        QTest::newRow("CR") << QByteArray("eins\rzwei\rdrei\rvier");
     }
     void theBodyIsCutIntoLinesAtEveryKindOfLineBreak()
     {
         QFETCH(QByteArray, body);
-        QFETCH(bool, fromFile);
         FakeServer server(SmtpResponder{});
-        TempDir files;
-        const std::vector<std::string> arguments{"/B:" + files.Write("body.txt", body.toStdString())};
-        Sending s(server.Port(), "", fromFile ? arguments : std::vector<std::string>{});
-        if (!fromFile)
-            s.Draft().body = body.toStdString();
+        Sending s(server.Port());
+        s.draft.body = body.toStdString();
         s.Send();
         QCOMPARE(BodyLines(server.Lines()), (std::vector<std::string>{"eins", "zwei", "drei", "vier"}));
     }
@@ -144,8 +150,8 @@ private slots:
         QFETCH(QStringList, expected);
         FakeServer server(SmtpResponder{});
         Sending s(server.Port());
-        s.Draft().displayName = name.toStdString();
-        s.Draft().readReceipt = receipt;
+        s.draft.displayName = name.toStdString();
+        s.draft.readReceipt = receipt;
         s.Send();
         const std::vector<std::string> data = DataLines(server.Lines());
         for (const QString& line : expected)
@@ -163,9 +169,9 @@ private slots:
         Sending s(server.Port());
         s.Send();
         QCOMPARE(s.dialogs.errors, QStringList{"550 Mailbox unbekannt"});
-        QCOMPARE(s.editor->LastSendOutcome(), SendOutcome::Failed);
+        QCOMPARE(s.outcome, SendOutcome::Failed);
         s.Send();
-        QCOMPARE(s.editor->LastSendOutcome(), SendOutcome::Delivered);
+        QCOMPARE(s.outcome, SendOutcome::Delivered);
         QCOMPARE(s.dialogs.errors.size(), 1);
         const std::string log = s.Log();
         QCOMPARE(std::count(log.begin(), log.end(), '\n'), 2);
@@ -211,7 +217,7 @@ private slots:
         FakeServer server(SmtpResponder{});
         Sending s(server.Port(), settings.toStdString() + "CAFile=/tmp/ca.pem\n");
         s.Send();
-        SmtpClient& smtp = s.editor->Smtp();
+        SmtpClient& smtp = s.smtp;
         QCOMPARE(static_cast<int>(smtp.Security()), security);
         QCOMPARE(smtp.CAFile(), std::string("/tmp/ca.pem"));
         QCOMPARE(smtp.TimeLimits().Command <= 0 ? -2 : smtp.TimeLimits().Command, commandLimit);
@@ -233,7 +239,7 @@ private slots:
         FakeServer server(SmtpResponder{});
         Sending s(server.Port());
         const std::string file = s.folder.Write("Anhang.txt", "Inhalt");
-        s.editor->Mail().Parts().AddAttachment(file);
+        s.message.Parts().AddAttachment(file);
         s.Send();
         s.Send();
         QVERIFY2(s.dialogs.errors.isEmpty(), qPrintable(s.dialogs.errors.join('\n')));
@@ -241,7 +247,7 @@ private slots:
         QCOMPARE(connections.size(), size_t{2});
         for (const auto& connection : connections)
             QVERIFY(Has(connection.lines, "        filename=\"Anhang.txt\""));
-        QCOMPARE(s.editor->Mail().Parts().Count(), 1);
+        QCOMPARE(s.message.Parts().Count(), 1);
     }
 };
 
