@@ -1,7 +1,7 @@
 // The settings of one run: the SMTP server and login from the Mail.ini
 // beside the program, the sender address, and where the message defaults and
 // the send log lie. Start-up fills them, the Setup dialog changes them and
-// every send reads them; whoever starts the editor owns them.
+// every send reads them; whoever starts the Composer or the window owns them.
 #pragma once
 
 #include <string>

@@ -15,7 +15,7 @@ namespace sendolin::test {
 
 namespace {
 
-// A program folder with an optional Mail.ini, and an editor started in it.
+// A program folder with an optional Mail.ini, and a Composer started in it.
 struct Started {
     explicit Started(std::vector<std::string> arguments = {}, const char* mailIni = nullptr)
     {
