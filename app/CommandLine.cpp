@@ -31,34 +31,34 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         auto rest = [&](std::string_view prefix) { return arg.substr(prefix.size()); };
 
         if (arg == "/?" || arg == "-h" || arg == "--help")
-            result.ShowHelp = true;
+            result.showHelp = true;
         else if (StartsWithIgnoringCase(arg, "/E:"))
-            result.Email = TextValue(rest("/E:"));
+            result.email = TextValue(rest("/E:"));
         else if (StartsWithIgnoringCase(arg, "/sofort"))
-            result.SendImmediately = true;
+            result.sendImmediately = true;
         else if (StartsWithIgnoringCase(arg, "/A:"))
-            result.Attachments.emplace_back(rest("/A:"));
+            result.attachments.emplace_back(rest("/A:"));
         else if (StartsWithIgnoringCase(arg, "/B:"))
-            result.BodyFiles.emplace_back(rest("/B:"));
+            result.bodyFiles.emplace_back(rest("/B:"));
         else if (StartsWithIgnoringCase(arg, "/s:"))
-            result.Subject = TextValue(rest("/s:"));
+            result.subject = TextValue(rest("/s:"));
         else if (StartsWithIgnoringCase(arg, "/D")) {
             // Any other third character leaves an earlier stamp as it was.
             const char kind = arg.size() > 2 ? UpperCase(arg.substr(2, 1))[0] : '\0';
             if (kind == 'A' || kind == 'D' || kind == 'T')
-                result.SubjectStamp = kind;
+                result.subjectStamp = kind;
         } else if (StartsWithIgnoringCase(arg, "/R:"))
-            result.ReplyTo = TextValue(rest("/R:"));
+            result.replyTo = TextValue(rest("/R:"));
         else if (StartsWithIgnoringCase(arg, "/N:"))
-            result.Name = TextValue(rest("/N:"));
+            result.name = TextValue(rest("/N:"));
         else if (StartsWithIgnoringCase(arg, "/INI:"))
-            result.IniFiles.emplace_back(rest("/INI:"));
+            result.iniFiles.emplace_back(rest("/INI:"));
         else if (StartsWithIgnoringCase(arg, "/T:"))
-            result.To = std::string(Trim(rest("/T:")));
+            result.to = std::string(Trim(rest("/T:")));
         else if (StartsWithIgnoringCase(arg, "/CC:"))
-            result.CC = std::string(Trim(rest("/CC:")));
+            result.cc = std::string(Trim(rest("/CC:")));
         else if (StartsWithIgnoringCase(arg, "/BCC:"))
-            result.BCC = std::string(Trim(rest("/BCC:")));
+            result.bcc = std::string(Trim(rest("/BCC:")));
     }
     return result;
 }

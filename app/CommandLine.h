@@ -11,19 +11,19 @@ namespace sendolin {
 // What the arguments ask for. Options may repeat: the last occurrence
 // counts, except "/A:", where each names one more attachment.
 struct CommandLine {
-    std::optional<std::string> Email;    // /E:  sender address
-    std::optional<std::string> Name;     // /N:  display name
-    std::optional<std::string> ReplyTo;  // /R:
-    std::optional<std::string> Subject;  // /s:
-    std::optional<std::string> To;       // /T:
-    std::optional<std::string> CC;       // /CC:
-    std::optional<std::string> BCC;      // /BCC:
-    char SubjectStamp = 0;               // /DA date and time, /DD date, /DT time
-    std::vector<std::string> Attachments;  // /A:, in order
-    std::vector<std::string> BodyFiles;    // /B:, in order; the last existing one counts
-    std::vector<std::string> IniFiles;     // /INI:, in order; the last existing one counts
-    bool SendImmediately = false;          // /sofort
-    bool ShowHelp = false;                 // /?, -h, --help
+    std::optional<std::string> email;    // /E:  sender address
+    std::optional<std::string> name;     // /N:  display name
+    std::optional<std::string> replyTo;  // /R:
+    std::optional<std::string> subject;  // /s:
+    std::optional<std::string> to;       // /T:
+    std::optional<std::string> cc;       // /CC:
+    std::optional<std::string> bcc;      // /BCC:
+    char subjectStamp = 0;               // /DA date and time, /DD date, /DT time
+    std::vector<std::string> attachments;  // /A:, in order
+    std::vector<std::string> bodyFiles;    // /B:, in order; the last existing one counts
+    std::vector<std::string> iniFiles;     // /INI:, in order; the last existing one counts
+    bool sendImmediately = false;          // /sofort
+    bool showHelp = false;                 // /?, -h, --help
 };
 
 // Examines every argument (the program name excluded) against the options;

@@ -6,7 +6,8 @@
 // Headless runs report through their exit status: 0 delivered, 1 failed,
 // 2 nothing sent (no recipient, or no "/sofort").
 #include "app/CommandLine.h"
-#include "app/MessageEditor.h"
+#include "app/Composer.h"
+#include "app/Settings.h"
 #include "app/UserDialogs.h"
 #include "platform/CodePage.h"
 
@@ -70,11 +71,12 @@ int ExitStatus(SendOutcome outcome)
 int SendHeadless(const std::vector<std::string>& arguments, const std::string& folder)
 {
     ConsoleDialogs dialogs;
-    Composer editor({platform::AnsiFromUtf8(folder), arguments}, dialogs);
-    editor.OnStatus = [](const std::string& text) { PrintLine(stdout, text); };
-    editor.FormCreate();
-    RunGuarded(dialogs, [&editor] { editor.SendOnStart(); });
-    return ExitStatus(editor.LastSendOutcome());
+    Settings settings;
+    Composer composer({platform::AnsiFromUtf8(folder), arguments}, settings, dialogs);
+    composer.OnStatus = [](const std::string& text) { PrintLine(stdout, text); };
+    composer.Start();
+    RunGuarded(dialogs, [&composer] { composer.SendOnStart(); });
+    return ExitStatus(composer.LastSendOutcome());
 }
 
 int RunWindow(char** argv, const std::string& folder)
@@ -99,13 +101,13 @@ int main(int argc, char** argv)
     const CommandLine options = ParseCommandLine(arguments);
     const std::string folder = ProgramFolder();
 
-    if (options.ShowHelp) {
+    if (options.showHelp) {
         std::printf("%s", platform::AnsiToUtf8(CommandLineHelp()).c_str());
         return 0;
     }
     if (!IsHeadless())
         return RunWindow(argv, folder);
-    if (!options.SendImmediately) {
+    if (!options.sendImmediately) {
         PrintLine(stderr, "Ohne Anzeige (DISPLAY) arbeitet Sendolin nur mit der Option /sofort.");
         return 2;
     }

@@ -1,8 +1,9 @@
 // The window program: the editor window on the desktop. The program sendolin
 // starts it when a display is available.
 #include "app/DesktopDialogs.h"
-#include "app/MsgEditor.h"
+#include "app/EditorWindow.h"
 #include "app/QtText.h"
+#include "app/Settings.h"
 
 #include <QApplication>
 
@@ -17,7 +18,8 @@ int main(int argc, char** argv)
         arguments.push_back(FromQString(argument));
 
     DesktopDialogs dialogs;
-    EditorWindow window({FromQString(QApplication::applicationDirPath()), arguments}, dialogs);
+    Settings settings;
+    EditorWindow window({FromQString(QApplication::applicationDirPath()), arguments}, settings, dialogs);
     window.show();
     return QApplication::exec();
 }

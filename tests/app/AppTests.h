@@ -45,23 +45,23 @@ class FakeDialogs : public UserDialogs {
 public:
     bool Confirm(const std::string& question) override
     {
-        Questions << ToQString(question);
-        return Answer;
+        questions << ToQString(question);
+        return answer;
     }
-    void ShowError(const std::string& message) override { Errors << ToQString(message); }
+    void ShowError(const std::string& message) override { errors << ToQString(message); }
     std::optional<std::string> ChooseAttachment() override
     {
-        if (ChosenFiles.empty())
+        if (chosenFiles.empty())
             return std::nullopt;
-        const QString file = ChosenFiles.front();
-        ChosenFiles.pop_front();
+        const QString file = chosenFiles.front();
+        chosenFiles.pop_front();
         return FromQString(file);
     }
 
-    bool Answer = true;
-    QStringList Questions;
-    QStringList Errors;
-    std::deque<QString> ChosenFiles;
+    bool answer = true;
+    QStringList questions;
+    QStringList errors;
+    std::deque<QString> chosenFiles;
 };
 
 } // namespace sendolin::test

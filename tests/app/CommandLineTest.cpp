@@ -14,23 +14,23 @@ private slots:
         const CommandLine c = ParseCommandLine({"/e: ich@example.com ", "/S:Betreff", "/n:Name", "/r:x@example.com",
                                                  "/t:a@example.com", "/cc:b@example.com", "/bcc:c@example.com",
                                                  "/SoFoRt", "/dd", "unbekannt", "/X:1"});
-        QCOMPARE(*c.Email, std::string("ich@example.com"));
-        QCOMPARE(*c.Subject, std::string("Betreff"));
-        QCOMPARE(*c.Name, std::string("Name"));
-        QCOMPARE(*c.ReplyTo, std::string("x@example.com"));
-        QCOMPARE(*c.To, std::string("a@example.com"));
-        QCOMPARE(*c.CC, std::string("b@example.com"));
-        QCOMPARE(*c.BCC, std::string("c@example.com"));
-        QVERIFY(c.SendImmediately);
-        QCOMPARE(c.SubjectStamp, 'D');
+        QCOMPARE(*c.email, std::string("ich@example.com"));
+        QCOMPARE(*c.subject, std::string("Betreff"));
+        QCOMPARE(*c.name, std::string("Name"));
+        QCOMPARE(*c.replyTo, std::string("x@example.com"));
+        QCOMPARE(*c.to, std::string("a@example.com"));
+        QCOMPARE(*c.cc, std::string("b@example.com"));
+        QCOMPARE(*c.bcc, std::string("c@example.com"));
+        QVERIFY(c.sendImmediately);
+        QCOMPARE(c.subjectStamp, 'D');
     }
 
     void theLastOccurrenceCountsExceptForAttachments()
     {
         const CommandLine c = ParseCommandLine({"/s:eins", "/A:a.txt", "/s:zwei", "/A:b.txt", "/DA", "/DQ"});
-        QCOMPARE(*c.Subject, std::string("zwei"));
-        QCOMPARE(c.Attachments, (std::vector<std::string>{"a.txt", "b.txt"}));
-        QCOMPARE(c.SubjectStamp, 'A');
+        QCOMPARE(*c.subject, std::string("zwei"));
+        QCOMPARE(c.attachments, (std::vector<std::string>{"a.txt", "b.txt"}));
+        QCOMPARE(c.subjectStamp, 'A');
     }
 
     void textIsCutTo100CharactersButPathsAndRecipientsAreNot()
@@ -39,18 +39,18 @@ private slots:
         const std::string longPath = "/tmp/" + std::string(140, 'p') + ".txt";
         const CommandLine c = ParseCommandLine({"/s:" + longText, "/N:" + longText, "/A:" + longPath,
                                                  "/B:" + longPath, "/INI:" + longPath, "/T:" + longText});
-        QCOMPARE(*c.Subject, std::string(100, 'x'));
-        QCOMPARE(*c.Name, std::string(100, 'x'));
-        QCOMPARE(c.Attachments.front(), longPath);
-        QCOMPARE(c.BodyFiles.front(), longPath);
-        QCOMPARE(c.IniFiles.front(), longPath);
-        QCOMPARE(*c.To, longText);
+        QCOMPARE(*c.subject, std::string(100, 'x'));
+        QCOMPARE(*c.name, std::string(100, 'x'));
+        QCOMPARE(c.attachments.front(), longPath);
+        QCOMPARE(c.bodyFiles.front(), longPath);
+        QCOMPARE(c.iniFiles.front(), longPath);
+        QCOMPARE(*c.to, longText);
     }
 
     void pathsAreNotTrimmed()
     {
         const CommandLine c = ParseCommandLine({"/A: a b.txt "});
-        QCOMPARE(c.Attachments.front(), std::string(" a b.txt "));
+        QCOMPARE(c.attachments.front(), std::string(" a b.txt "));
     }
 
     void helpIsAskedForInThreeWays_data()
@@ -63,7 +63,7 @@ private slots:
     void helpIsAskedForInThreeWays()
     {
         QFETCH(QString, argument);
-        QVERIFY(ParseCommandLine({argument.toStdString()}).ShowHelp);
+        QVERIFY(ParseCommandLine({argument.toStdString()}).showHelp);
         QVERIFY(CommandLineHelp().find("/sofort") != std::string::npos);
     }
 };

@@ -1,4 +1,4 @@
-// Runs the test classes of the window, the dialog and the editor under Qt
+// Runs the test classes of the window, the dialog and the Composer under Qt
 // Test, without a display. The first argument names the one class to run;
 // the arguments after it go to Qt Test.
 #include "AppTests.h"

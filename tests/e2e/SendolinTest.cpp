@@ -37,7 +37,7 @@ private:
 
 } // namespace
 
-TEST(Sendolin, DeliversAMessageGivenOnTheCommandLineAndExitsZero)
+TEST(SendolinTest, DeliversAMessageGivenOnTheCommandLineAndExitsZero)
 {
     FakeServer server(SmtpResponder{});
     InstalledProgram sendolin(server.Port());
@@ -58,7 +58,7 @@ TEST(Sendolin, DeliversAMessageGivenOnTheCommandLineAndExitsZero)
     EXPECT_THAT(sendolin.Log(), ::testing::MatchesRegex(".+\tempfaenger@example.com\tGr\xFC\xDF" "e\r\n"));
 }
 
-TEST(Sendolin, ARefusedConnectionExitsOneWithTheSocketError)
+TEST(SendolinTest, ARefusedConnectionExitsOneWithTheSocketError)
 {
     int port = 0;
     {
@@ -73,7 +73,7 @@ TEST(Sendolin, ARefusedConnectionExitsOneWithTheSocketError)
     EXPECT_THAT(sendolin.Log(), HasSubstr("\ta@example.com\tx\r\n")) << "the attempt is logged";
 }
 
-TEST(Sendolin, AnEmptyToExitsTwoAndLogsNothing)
+TEST(SendolinTest, AnEmptyToExitsTwoAndLogsNothing)
 {
     FakeServer server(SmtpResponder{});
     InstalledProgram sendolin(server.Port());
@@ -84,7 +84,7 @@ TEST(Sendolin, AnEmptyToExitsTwoAndLogsNothing)
     EXPECT_TRUE(server.Lines().empty());
 }
 
-TEST(Sendolin, AMissingAttachmentStopsTheImmediateSendBeforeAnythingIsSent)
+TEST(SendolinTest, AMissingAttachmentStopsTheImmediateSendBeforeAnythingIsSent)
 {
     FakeServer server(SmtpResponder{});
     InstalledProgram sendolin(server.Port());
@@ -95,7 +95,7 @@ TEST(Sendolin, AMissingAttachmentStopsTheImmediateSendBeforeAnythingIsSent)
     EXPECT_TRUE(server.Lines().empty());
 }
 
-TEST(Sendolin, WithoutSofortAndWithoutADisplayItExplainsAndExitsTwo)
+TEST(SendolinTest, WithoutSofortAndWithoutADisplayItExplainsAndExitsTwo)
 {
     InstalledProgram sendolin(25);
     const ProgramResult result = sendolin.Run({"/T:a@example.com"});
@@ -103,7 +103,7 @@ TEST(Sendolin, WithoutSofortAndWithoutADisplayItExplainsAndExitsTwo)
     EXPECT_THAT(result.err, HasSubstr("/sofort"));
 }
 
-TEST(Sendolin, HelpListsTheOptions)
+TEST(SendolinTest, HelpListsTheOptions)
 {
     InstalledProgram sendolin(25);
     for (const char* help : {"/?", "-h", "--help"}) {

@@ -1,9 +1,8 @@
 // Start-up: Mail.ini, the command line, the message defaults and the send log.
 #include "AppTests.h"
 
-#include "app/MailSettings.h"
-#include "app/MessageEditor.h"
-#include "app/Mtools.h"
+#include "app/Settings.h"
+#include "app/Composer.h"
 #include "mail/Attachment.h"
 #include "mail/Message.h"
 #include "platform/CodePage.h"
@@ -16,7 +15,7 @@ namespace sendolin::test {
 
 namespace {
 
-// A program folder with an optional Mail.ini, and an editor started in it.
+// A program folder with an optional Mail.ini, and a Composer started in it.
 struct Started {
     explicit Started(std::vector<std::string> arguments = {}, const char* mailIni = nullptr)
     {
@@ -24,41 +23,42 @@ struct Started {
             folder.Write("Mail.ini", mailIni);
         for (std::string& argument : arguments)
             argument = platform::AnsiFromUtf8(argument);
-        editor = std::make_unique<Composer>(Startup{folder.Path().string(), arguments}, dialogs);
-        editor->FormCreate();
+        composer = std::make_unique<Composer>(Startup{folder.Path().string(), arguments}, settings, dialogs);
+        composer->Start();
     }
-    MessageDraft& Fields() { return editor->Fields(); }
+    MessageDraft& Draft() { return composer->Draft(); }
 
     TempDir folder;
+    Settings settings;
     FakeDialogs dialogs;
-    std::unique_ptr<Composer> editor;
+    std::unique_ptr<Composer> composer;
 };
 
 } // namespace
 
-class StartupTest : public QObject {
+class ComposerTest : public QObject {
     Q_OBJECT
 
 private slots:
     void withoutArgumentsOrSettingsTheDefaultsApply()
     {
         Started s;
-        QCOMPARE(MailSettings.ServerName, std::string("smtp.example.com"));
-        QCOMPARE(MailSettings.ServerPort, 25);
-        QCOMPARE(MailSettings.ServerUser, std::string("your_login"));
-        QCOMPARE(MailSettings.ServerPassword, ScramblePassword("mein_kennwort"));
-        QCOMPARE(MailSettings.SMTPAuthenticationType, 0);
-        QCOMPARE(MailSettings.Security, 1);
-        QCOMPARE(MailSettings.CAFile, std::string());
-        QCOMPARE(MailSettings.Timeout, -1);
-        QCOMPARE(MailSettings.PersonalEmail, std::string("absender@example.com"));
-        QCOMPARE(s.Fields().edtfrom, std::string("absender@example.com"));
-        QCOMPARE(s.Fields().cboPriority, 2);
-        QCOMPARE(s.editor->IdMsgSend().Parts().Count(), 0);
-        QVERIFY(!s.editor->SendImmediately());
-        QCOMPARE(MailSettings.IniFileName, s.folder.File("Mail.ini"));
+        QCOMPARE(s.settings.serverName, std::string("smtp.example.com"));
+        QCOMPARE(s.settings.serverPort, 25);
+        QCOMPARE(s.settings.serverUser, std::string("your_login"));
+        QCOMPARE(s.settings.serverPassword, ScramblePassword("mein_kennwort"));
+        QCOMPARE(s.settings.authenticationType, 0);
+        QCOMPARE(s.settings.security, 1);
+        QCOMPARE(s.settings.caFile, std::string());
+        QCOMPARE(s.settings.timeout, -1);
+        QCOMPARE(s.settings.personalEmail, std::string("absender@example.com"));
+        QCOMPARE(s.Draft().from, std::string("absender@example.com"));
+        QCOMPARE(s.Draft().priority, 2);
+        QCOMPARE(s.composer->Mail().Parts().Count(), 0);
+        QVERIFY(!s.composer->SendImmediately());
+        QCOMPARE(s.settings.iniFileName, s.folder.File("Mail.ini"));
         QCOMPARE(TempDir::Read(s.folder.File("Email.log")), std::string());
-        QVERIFY(s.dialogs.Errors.isEmpty());
+        QVERIFY(s.dialogs.errors.isEmpty());
     }
 
     void settingsAreReadWhateverTheCaseOfTheirNames()
@@ -70,24 +70,24 @@ private slots:
                                 "[email]\npersonalemail=ich@example.com\nREALNAME=Ich Selbst\n"
                                 "ReplyTo=antwort@example.com\n[OPTIONEN]\nsentobjects=Gesendet\n";
         Started s({}, ini.c_str());
-        QCOMPARE(MailSettings.ServerName, std::string("mail.test"));
-        QCOMPARE(MailSettings.ServerPort, 587);
-        QCOMPARE(MailSettings.ServerUser, std::string("ich"));
-        QCOMPARE(MailSettings.ServerPassword, std::string("geheim"));
-        QCOMPARE(MailSettings.SMTPAuthenticationType, 1);
-        QCOMPARE(MailSettings.Security, 3);
-        QCOMPARE(MailSettings.CAFile, std::string("/etc/ssl/ca.pem"));
-        QCOMPARE(MailSettings.Timeout, 20);
-        QCOMPARE(MailSettings.SentObjects, std::string("Gesendet"));
-        QCOMPARE(s.Fields().edtfrom, std::string("ich@example.com"));
-        QCOMPARE(s.Fields().edtreal, std::string("Ich Selbst"));
-        QCOMPARE(s.Fields().edtReply, std::string("antwort@example.com"));
+        QCOMPARE(s.settings.serverName, std::string("mail.test"));
+        QCOMPARE(s.settings.serverPort, 587);
+        QCOMPARE(s.settings.serverUser, std::string("ich"));
+        QCOMPARE(s.settings.serverPassword, std::string("geheim"));
+        QCOMPARE(s.settings.authenticationType, 1);
+        QCOMPARE(s.settings.security, 3);
+        QCOMPARE(s.settings.caFile, std::string("/etc/ssl/ca.pem"));
+        QCOMPARE(s.settings.timeout, 20);
+        QCOMPARE(s.settings.sentObjects, std::string("Gesendet"));
+        QCOMPARE(s.Draft().from, std::string("ich@example.com"));
+        QCOMPARE(s.Draft().displayName, std::string("Ich Selbst"));
+        QCOMPARE(s.Draft().replyTo, std::string("antwort@example.com"));
     }
 
     void anEmptyStoredPasswordStaysEmpty()
     {
         Started s({}, "[Smtp]\nServerPassword=\n");
-        QCOMPARE(MailSettings.ServerPassword, std::string());
+        QCOMPARE(s.settings.serverPassword, std::string());
     }
 
     void sofortInAnyCaseSendsImmediately_data()
@@ -105,7 +105,7 @@ private slots:
         QFETCH(QString, argument);
         QFETCH(bool, immediately);
         Started s({argument.toStdString()});
-        QCOMPARE(s.editor->SendImmediately(), immediately);
+        QCOMPARE(s.composer->SendImmediately(), immediately);
     }
 
     void aSubjectKeyReplacesTheCommandLineSubject_data()
@@ -121,57 +121,57 @@ private slots:
         QFETCH(QString, ini);
         QFETCH(QString, subject);
         Started s({"/s:Von der Befehlszeile"}, ini.toUtf8().constData());
-        QCOMPARE(QString::fromStdString(s.Fields().edtSubject), subject);
+        QCOMPARE(QString::fromStdString(s.Draft().subject), subject);
     }
 
     void theStampFollowsTheSubjectAfterTheDefaults()
     {
         Started s({"/s:Bericht", "/DT"});
         QVERIFY2(QRegularExpression(QStringLiteral("^Bericht \\(\\d\\d:\\d\\d:\\d\\d\\)$"))
-                     .match(QString::fromStdString(s.Fields().edtSubject)).hasMatch(),
-                 s.Fields().edtSubject.c_str());
+                     .match(QString::fromStdString(s.Draft().subject)).hasMatch(),
+                 s.Draft().subject.c_str());
         Started fromFile({"/DD"}, "[Email]\nSubject=Monatsbericht\n");
         QVERIFY2(QRegularExpression(QStringLiteral("^Monatsbericht \\(.*2\\d\\d\\d.*\\)$"))
-                     .match(QString::fromStdString(fromFile.Fields().edtSubject)).hasMatch(),
-                 fromFile.Fields().edtSubject.c_str());
+                     .match(QString::fromStdString(fromFile.Draft().subject)).hasMatch(),
+                 fromFile.Draft().subject.c_str());
     }
 
     void anUnknownStampKindKeepsTheEarlierStamp()
     {
         Started s({"/s:X", "/DT", "/DX"});
         QVERIFY2(QRegularExpression(QStringLiteral("^X \\(\\d\\d:\\d\\d:\\d\\d\\)$"))
-                     .match(QString::fromStdString(s.Fields().edtSubject)).hasMatch(),
-                 s.Fields().edtSubject.c_str());
+                     .match(QString::fromStdString(s.Draft().subject)).hasMatch(),
+                 s.Draft().subject.c_str());
         Started none({"/s:X", "/DX"});
-        QCOMPARE(none.Fields().edtSubject, std::string("X"));
+        QCOMPARE(none.Draft().subject, std::string("X"));
     }
 
     void senderOptionsWinOverTheFileUnlessBlank()
     {
         const char* ini = "[Email]\nPersonalEmail=datei@example.com\nRealname=Datei\nreplyto=datei@example.com\n";
         Started s({"/E:kommando@example.com", "/N:  Kommando  ", "/R:antwort@example.com"}, ini);
-        QCOMPARE(s.Fields().edtfrom, std::string("kommando@example.com"));
-        QCOMPARE(MailSettings.PersonalEmail, std::string("kommando@example.com"));
-        QCOMPARE(s.Fields().edtreal, std::string("Kommando"));
-        QCOMPARE(s.Fields().edtReply, std::string("antwort@example.com"));
+        QCOMPARE(s.Draft().from, std::string("kommando@example.com"));
+        QCOMPARE(s.settings.personalEmail, std::string("kommando@example.com"));
+        QCOMPARE(s.Draft().displayName, std::string("Kommando"));
+        QCOMPARE(s.Draft().replyTo, std::string("antwort@example.com"));
         Started blank({"/E:   ", "/N:"}, ini);
-        QCOMPARE(blank.Fields().edtfrom, std::string("datei@example.com"));
-        QCOMPARE(MailSettings.PersonalEmail, std::string("datei@example.com"));
-        QCOMPARE(blank.Fields().edtreal, std::string("Datei"));
+        QCOMPARE(blank.Draft().from, std::string("datei@example.com"));
+        QCOMPARE(blank.settings.personalEmail, std::string("datei@example.com"));
+        QCOMPARE(blank.Draft().displayName, std::string("Datei"));
     }
 
     void recipientsComeFromTheCommandLine()
     {
         Started s({"/T: a@example.com, b@example.com ", "/CC:c@example.com", "/BCC:d@example.com"});
-        QCOMPARE(s.Fields().edtTo, std::string("a@example.com, b@example.com"));
-        QCOMPARE(s.Fields().edtCC, std::string("c@example.com"));
-        QCOMPARE(s.Fields().edtBCC, std::string("d@example.com"));
+        QCOMPARE(s.Draft().to, std::string("a@example.com, b@example.com"));
+        QCOMPARE(s.Draft().cc, std::string("c@example.com"));
+        QCOMPARE(s.Draft().bcc, std::string("d@example.com"));
     }
 
     void anIniOptionNamingAMissingFileChangesNothing()
     {
         Started s({"/INI:/nonexistent/Other.ini"});
-        QCOMPARE(MailSettings.IniFileName, s.folder.File("Mail.ini"));
+        QCOMPARE(s.settings.iniFileName, s.folder.File("Mail.ini"));
     }
 
     void anIniOptionNamingAFileTakesTheSenderDataButNotTheSmtpSettings()
@@ -180,15 +180,15 @@ private slots:
         const std::string otherIni =
             other.Write("Other.ini", "[Smtp]\nServerName=falsch.example\n[Email]\nPersonalEmail=other@example.com\n");
         Started s({"/INI:" + otherIni}, "[Smtp]\nServerName=richtig.example\n");
-        QCOMPARE(MailSettings.IniFileName, otherIni);
-        QCOMPARE(MailSettings.ServerName, std::string("richtig.example"));
-        QCOMPARE(s.Fields().edtfrom, std::string("other@example.com"));
+        QCOMPARE(s.settings.iniFileName, otherIni);
+        QCOMPARE(s.settings.serverName, std::string("richtig.example"));
+        QCOMPARE(s.Draft().from, std::string("other@example.com"));
     }
 
     void aLongTextOptionIsCutTo100Characters()
     {
         Started s({"/s:" + std::string(150, 'x')});
-        QCOMPARE(s.Fields().edtSubject, std::string(100, 'x'));
+        QCOMPARE(s.Draft().subject, std::string(100, 'x'));
     }
 
     void attachmentsAndBodyFromTheCommandLine()
@@ -197,35 +197,36 @@ private slots:
         const std::string attachment = files.Write("Bericht.pdf", "%PDF");
         const std::string body = files.Write("body.txt", "Gr\xC3\xBC\xC3\x9F" "e\r\nZeile 2\r\n");
         Started s({"/A:" + attachment, "/A:" + files.File("fehlt.pdf"), "/A:" + attachment, "/B:" + body});
-        QCOMPARE(s.editor->IdMsgSend().Parts().Count(), 2);
-        const auto& first = dynamic_cast<const Attachment&>(s.editor->IdMsgSend().Parts()[0]);
+        QCOMPARE(s.composer->Mail().Parts().Count(), 2);
+        const auto& first = dynamic_cast<const Attachment&>(s.composer->Mail().Parts()[0]);
         QCOMPARE(first.FileName(), attachment);
-        QCOMPARE(s.Fields().Memo, std::string("Gr\xFC\xDF" "e\r\nZeile 2\r\n"));
-        QVERIFY(s.dialogs.Errors.isEmpty());
+        QCOMPARE(s.Draft().body, std::string("Gr\xFC\xDF" "e\r\nZeile 2\r\n"));
+        QVERIFY(s.dialogs.errors.isEmpty());
     }
 
     void theLogIsCreatedWhenMissingAndLeftAloneWhenPresent()
     {
         TempDir folder;
         folder.Write("Email.log", "alte Zeile\r\n");
+        Settings settings;
         FakeDialogs dialogs;
-        Composer editor({folder.Path().string(), {}}, dialogs);
-        editor.FormCreate();
+        Composer composer({folder.Path().string(), {}}, settings, dialogs);
+        composer.Start();
         QCOMPARE(TempDir::Read(folder.File("Email.log")), std::string("alte Zeile\r\n"));
     }
 
     void aPortThatIsNoNumberIsReportedAndStartUpGoesOn()
     {
         Started s({}, "[Smtp]\nServerName=mail.test\nServerPort=fuenf\n[Email]\nPersonalEmail=ich@example.com\n");
-        QCOMPARE(s.dialogs.Errors, QStringList{QStringLiteral("'fuenf' ist kein gültiger Integerwert")});
-        QCOMPARE(MailSettings.ServerName, std::string("mail.test"));
-        QCOMPARE(s.Fields().edtfrom, std::string("ich@example.com"));
+        QCOMPARE(s.dialogs.errors, QStringList{QStringLiteral("'fuenf' ist kein gültiger Integerwert")});
+        QCOMPARE(s.settings.serverName, std::string("mail.test"));
+        QCOMPARE(s.Draft().from, std::string("ich@example.com"));
         QVERIFY(QFile::exists(QString::fromStdString(s.folder.File("Email.log"))));
     }
 };
 
-static RegisterAppTest<StartupTest> registerStartup("Startup");
+static RegisterAppTest<ComposerTest> registerComposer("Composer");
 
 } // namespace sendolin::test
 
-#include "StartupTest.moc"
+#include "ComposerTest.moc"

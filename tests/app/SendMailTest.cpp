@@ -1,9 +1,10 @@
-// The send command against the fake SMTP server: what the fields become on
-// the wire, the log line, and the session closed in every case.
+// Sending a draft to the fake SMTP server: what the draft becomes on the
+// wire, the log line, and the session closed in every case.
 #include "AppTests.h"
 
-#include "app/MailSettings.h"
-#include "app/MessageEditor.h"
+#include "app/MessageDraft.h"
+#include "app/SendMail.h"
+#include "app/Settings.h"
 #include "mail/Message.h"
 #include "smtp/SmtpClient.h"
 #include "support/FakeServer.h"
@@ -16,23 +17,34 @@ namespace sendolin::test {
 
 namespace {
 
+// A program folder with its Mail.ini and send log, the settings read from
+// it, and a draft to du@example.com.
 struct Sending {
-    explicit Sending(int port, std::string extraSmtp = "", std::vector<std::string> arguments = {})
+    explicit Sending(int port, const std::string& extraSmtp = "")
     {
-        folder.Write("Mail.ini", "[Smtp]\nServerName=127.0.0.1\nServerPort=" + std::to_string(port) + "\n" +
-                                     extraSmtp + "[Email]\nPersonalEmail=ich@example.com\n");
-        editor = std::make_unique<Composer>(Startup{folder.Path().string(), std::move(arguments)}, dialogs);
-        editor->FormCreate();
-        Fields().edtTo = "du@example.com";
-        Fields().edtSubject = "Betreff";
+        settings.iniFileName = folder.Write("Mail.ini", "[Smtp]\nServerName=127.0.0.1\nServerPort=" +
+                                                            std::to_string(port) + "\n" + extraSmtp);
+        settings.ReadSmtp();
+        settings.personalEmail = "ich@example.com";
+        settings.logFileName = folder.Write("Email.log", "");
+        message.SetContentType("text/plain");
+        draft.to = "du@example.com";
+        draft.subject = "Betreff";
     }
-    MessageDraft& Fields() { return editor->Fields(); }
-    void Send() { RunGuarded(dialogs, [this] { editor->sendenClick(); }); }
+    void Send()
+    {
+        outcome = SendOutcome::Failed;  // unless SendMail returns
+        RunGuarded(dialogs, [this] { outcome = SendMail(draft, settings, message, smtp, {}); });
+    }
     std::string Log() const { return TempDir::Read(folder.File("Email.log")); }
 
     TempDir folder;
+    Settings settings;
+    MessageDraft draft;
+    Message message;
+    SmtpClient smtp;
     FakeDialogs dialogs;
-    std::unique_ptr<Composer> editor;
+    SendOutcome outcome = SendOutcome::None;
 };
 
 bool Has(const std::vector<std::string>& lines, const std::string& line)
@@ -72,7 +84,7 @@ std::vector<std::string> SessionScript(bool login, bool refuse = false)
 
 } // namespace
 
-class SendCommandTest : public QObject {
+class SendMailTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -80,11 +92,11 @@ private slots:
     {
         FakeServer server(SmtpResponder{});
         Sending s(server.Port());
-        s.Fields().edtTo = " \t ";
+        s.draft.to = " \t ";
         s.Send();
-        QCOMPARE(s.editor->LastSendOutcome(), SendOutcome::NoRecipients);
+        QCOMPARE(s.outcome, SendOutcome::NoRecipients);
         QCOMPARE(s.Log(), std::string());
-        QVERIFY(s.dialogs.Errors.isEmpty());
+        QVERIFY(s.dialogs.errors.isEmpty());
         QVERIFY(server.Lines().empty());
     }
 
@@ -92,34 +104,29 @@ private slots:
     {
         FakeServer server(SmtpResponder{});
         Sending s(server.Port());
-        s.Fields().edtTo = " du@example.com ";
+        s.draft.to = " du@example.com ";
         s.Send();
-        QVERIFY2(s.dialogs.Errors.isEmpty(), qPrintable(s.dialogs.Errors.join('\n')));
+        QVERIFY2(s.dialogs.errors.isEmpty(), qPrintable(s.dialogs.errors.join('\n')));
         QVERIFY2(QRegularExpression(QStringLiteral("^[^\t]+ \\d\\d:\\d\\d:\\d\\d\t du@example.com \tBetreff\r\n$"))
                      .match(QString::fromStdString(s.Log())).hasMatch(),
                  s.Log().c_str());
-        QCOMPARE(s.editor->LastSendOutcome(), SendOutcome::Delivered);
+        QCOMPARE(s.outcome, SendOutcome::Delivered);
     }
 
     void theBodyIsCutIntoLinesAtEveryKindOfLineBreak_data()
     {
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<bool>("fromFile");
-        QTest::newRow("typed, mixed") << QByteArray("eins\r\nzwei\ndrei\rvier") << false;
-        QTest::newRow("file, CR LF") << QByteArray("eins\r\nzwei\r\ndrei\r\nvier\r\n") << true;
-        QTest::newRow("file, LF") << QByteArray("eins\nzwei\ndrei\nvier\n") << true;
-        QTest::newRow("file, CR") << QByteArray("eins\rzwei\rdrei\rvier") << true;
+        QTest::newRow("mixed") << QByteArray("eins\r\nzwei\ndrei\rvier");
+        QTest::newRow("CR LF") << QByteArray("eins\r\nzwei\r\ndrei\r\nvier\r\n");
+        QTest::newRow("LF") << QByteArray("eins\nzwei\ndrei\nvier\n");
+        QTest::newRow("CR") << QByteArray("eins\rzwei\rdrei\rvier");
     }
     void theBodyIsCutIntoLinesAtEveryKindOfLineBreak()
     {
         QFETCH(QByteArray, body);
-        QFETCH(bool, fromFile);
         FakeServer server(SmtpResponder{});
-        TempDir files;
-        const std::vector<std::string> arguments{"/B:" + files.Write("body.txt", body.toStdString())};
-        Sending s(server.Port(), "", fromFile ? arguments : std::vector<std::string>{});
-        if (!fromFile)
-            s.Fields().Memo = body.toStdString();
+        Sending s(server.Port());
+        s.draft.body = body.toStdString();
         s.Send();
         QCOMPARE(BodyLines(server.Lines()), (std::vector<std::string>{"eins", "zwei", "drei", "vier"}));
     }
@@ -143,8 +150,8 @@ private slots:
         QFETCH(QStringList, expected);
         FakeServer server(SmtpResponder{});
         Sending s(server.Port());
-        s.Fields().edtreal = name.toStdString();
-        s.Fields().chkReturnReciept = receipt;
+        s.draft.displayName = name.toStdString();
+        s.draft.readReceipt = receipt;
         s.Send();
         const std::vector<std::string> data = DataLines(server.Lines());
         for (const QString& line : expected)
@@ -161,11 +168,11 @@ private slots:
         server.AddConnectionScript(SessionScript(false));
         Sending s(server.Port());
         s.Send();
-        QCOMPARE(s.dialogs.Errors, QStringList{"550 Mailbox unbekannt"});
-        QCOMPARE(s.editor->LastSendOutcome(), SendOutcome::Failed);
+        QCOMPARE(s.dialogs.errors, QStringList{"550 Mailbox unbekannt"});
+        QCOMPARE(s.outcome, SendOutcome::Failed);
         s.Send();
-        QCOMPARE(s.editor->LastSendOutcome(), SendOutcome::Delivered);
-        QCOMPARE(s.dialogs.Errors.size(), 1);
+        QCOMPARE(s.outcome, SendOutcome::Delivered);
+        QCOMPARE(s.dialogs.errors.size(), 1);
         const std::string log = s.Log();
         QCOMPARE(std::count(log.begin(), log.end(), '\n'), 2);
         const auto connections = server.Connections();
@@ -179,11 +186,11 @@ private slots:
         server.AddConnectionScript(SessionScript(false));
         Sending s(server.Port(), "ServerUser=ich\nSMTPAuthenticationType=1\n");
         s.Send();
-        MailSettings.SMTPAuthenticationType = 2;  // any other value keeps the client's setting
+        s.settings.authenticationType = 2;  // any other value keeps the client's setting
         s.Send();
-        MailSettings.SMTPAuthenticationType = 0;
+        s.settings.authenticationType = 0;
         s.Send();
-        QVERIFY2(s.dialogs.Errors.isEmpty(), qPrintable(s.dialogs.Errors.join('\n')));
+        QVERIFY2(s.dialogs.errors.isEmpty(), qPrintable(s.dialogs.errors.join('\n')));
         const auto connections = server.Connections();
         QCOMPARE(connections.size(), size_t{3});
         QVERIFY(Has(connections[0].lines, "auth LOGIN"));
@@ -210,7 +217,7 @@ private slots:
         FakeServer server(SmtpResponder{});
         Sending s(server.Port(), settings.toStdString() + "CAFile=/tmp/ca.pem\n");
         s.Send();
-        SmtpClient& smtp = s.editor->SMTP();
+        SmtpClient& smtp = s.smtp;
         QCOMPARE(static_cast<int>(smtp.Security()), security);
         QCOMPARE(smtp.CAFile(), std::string("/tmp/ca.pem"));
         QCOMPARE(smtp.TimeLimits().Command <= 0 ? -2 : smtp.TimeLimits().Command, commandLimit);
@@ -221,8 +228,8 @@ private slots:
         FakeServer server(SmtpResponder{});
         Sending s(server.Port(), "Security=2\n");
         s.Send();
-        QCOMPARE(s.dialogs.Errors.size(), 1);
-        QVERIFY(s.dialogs.Errors.front().contains(QStringLiteral("STARTTLS")));
+        QCOMPARE(s.dialogs.errors.size(), 1);
+        QVERIFY(s.dialogs.errors.front().contains(QStringLiteral("STARTTLS")));
         const std::vector<std::string> lines = server.Lines();
         QVERIFY(std::none_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Mail from", 0) == 0; }));
     }
@@ -232,20 +239,20 @@ private slots:
         FakeServer server(SmtpResponder{});
         Sending s(server.Port());
         const std::string file = s.folder.Write("Anhang.txt", "Inhalt");
-        s.editor->IdMsgSend().Parts().AddAttachment(file);
+        s.message.Parts().AddAttachment(file);
         s.Send();
         s.Send();
-        QVERIFY2(s.dialogs.Errors.isEmpty(), qPrintable(s.dialogs.Errors.join('\n')));
+        QVERIFY2(s.dialogs.errors.isEmpty(), qPrintable(s.dialogs.errors.join('\n')));
         const auto connections = server.Connections();
         QCOMPARE(connections.size(), size_t{2});
         for (const auto& connection : connections)
             QVERIFY(Has(connection.lines, "        filename=\"Anhang.txt\""));
-        QCOMPARE(s.editor->IdMsgSend().Parts().Count(), 1);
+        QCOMPARE(s.message.Parts().Count(), 1);
     }
 };
 
-static RegisterAppTest<SendCommandTest> registerSendCommand("SendCommand");
+static RegisterAppTest<SendMailTest> registerSendMail("SendMail");
 
 } // namespace sendolin::test
 
-#include "SendCommandTest.moc"
+#include "SendMailTest.moc"

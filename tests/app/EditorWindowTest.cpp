@@ -2,8 +2,8 @@
 // on close.
 #include "AppTests.h"
 
-#include "app/MailSettings.h"
-#include "app/MsgEditor.h"
+#include "app/Settings.h"
+#include "app/EditorWindow.h"
 #include "mail/Attachment.h"
 #include "mail/Message.h"
 #include "platform/IniFile.h"
@@ -32,7 +32,8 @@ struct Window {
     {
         if (mailIni != nullptr)
             folder.Write("Mail.ini", mailIni);
-        window = std::make_unique<EditorWindow>(Startup{folder.Path().string(), std::move(arguments)}, dialogs);
+        window = std::make_unique<EditorWindow>(Startup{folder.Path().string(), std::move(arguments)}, settings,
+                                                dialogs);
     }
     template <class Widget>
     Widget* Find(const char* name) const
@@ -51,13 +52,14 @@ struct Window {
     }
 
     TempDir folder;
+    Settings settings;
     FakeDialogs dialogs;
     std::unique_ptr<EditorWindow> window;
 };
 
 } // namespace
 
-class WindowTest : public QObject {
+class EditorWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -66,46 +68,47 @@ private slots:
         Window w;
         QCOMPARE(w.window->windowTitle(), QStringLiteral("eSendolin"));
         QCOMPARE(w.window->size(), QSize(761, 690));
-        auto* tabs = w.Find<QTabWidget>("pnlTopleft");
+        auto* tabs = w.Find<QTabWidget>("addressTabs");
         QCOMPARE(tabs->currentIndex(), 0);
         QStringList captions;
         for (int i = 0; i < tabs->count(); ++i)
             captions << tabs->tabText(i);
         QCOMPARE(captions, (QStringList{"Absender", "Empfänger", "Kopien"}));
-        for (const char* edit : {"edtreal", "edtfrom", "edtReply", "edtTo", "edtSubject", "edtCC", "edtBCC"})
+        for (const char* edit :
+             {"displayNameEdit", "fromEdit", "replyToEdit", "toEdit", "subjectEdit", "ccEdit", "bccEdit"})
             w.Find<QLineEdit>(edit);
-        auto* priority = w.Find<QComboBox>("cboPriority");
+        auto* priority = w.Find<QComboBox>("priorityCombo");
         QCOMPARE(priority->count(), 5);
         QCOMPARE(priority->currentText(), QStringLiteral("Normal"));
-        QCOMPARE(w.Find<QPushButton>("btnAttachment")->text(), QStringLiteral("Datei anhängen"));
-        QCOMPARE(w.Find<QPushButton>("Button1")->text(), QStringLiteral("Anhang löschen"));
-        QCOMPARE(w.Find<QTreeWidget>("lvFiles")->headerItem()->text(0), QStringLiteral("Dateiname"));
-        QCOMPARE(w.Find<QToolButton>("senden")->text(), QStringLiteral("Senden"));
-        QCOMPARE(w.Find<QToolButton>("senden")->toolTip(), QStringLiteral("Email versenden"));
-        QCOMPARE(w.Find<QToolButton>("ToolButton3")->toolTip(), QStringLiteral("Mailoptionen ändern"));
-        QCOMPARE(w.Find<QAction>("Senden1")->shortcut(), QKeySequence(QStringLiteral("Alt+S")));
-        QCOMPARE(w.Find<QAction>("Beenden1")->shortcut(), QKeySequence(QStringLiteral("Alt+F4")));
-        QCOMPARE(w.Find<QAction>("Optionen1")->text(), QStringLiteral("&Optionen"));
-        QVERIFY(w.Find<QPlainTextEdit>("Memo")->lineWrapMode() == QPlainTextEdit::WidgetWidth);
+        QCOMPARE(w.Find<QPushButton>("addAttachmentButton")->text(), QStringLiteral("Datei anhängen"));
+        QCOMPARE(w.Find<QPushButton>("removeAttachmentButton")->text(), QStringLiteral("Anhang löschen"));
+        QCOMPARE(w.Find<QTreeWidget>("attachmentList")->headerItem()->text(0), QStringLiteral("Dateiname"));
+        QCOMPARE(w.Find<QToolButton>("sendButton")->text(), QStringLiteral("Senden"));
+        QCOMPARE(w.Find<QToolButton>("sendButton")->toolTip(), QStringLiteral("Email versenden"));
+        QCOMPARE(w.Find<QToolButton>("optionsButton")->toolTip(), QStringLiteral("Mailoptionen ändern"));
+        QCOMPARE(w.Find<QAction>("sendAction")->shortcut(), QKeySequence(QStringLiteral("Alt+S")));
+        QCOMPARE(w.Find<QAction>("quitAction")->shortcut(), QKeySequence(QStringLiteral("Alt+F4")));
+        QCOMPARE(w.Find<QAction>("optionsAction")->text(), QStringLiteral("&Optionen"));
+        QVERIFY(w.Find<QPlainTextEdit>("bodyEdit")->lineWrapMode() == QPlainTextEdit::WidgetWidth);
     }
 
     void theSameFileAddedTwiceGivesTwoAttachmentsAndTheSecondIsRemovedExactly()
     {
         Window w;
         const QString file = QString::fromStdString(w.folder.Write("Bericht.pdf", "%PDF"));
-        w.dialogs.ChosenFiles = {file, file};
-        w.Find<QPushButton>("btnAttachment")->click();
-        w.Find<QPushButton>("btnAttachment")->click();
-        auto* list = w.Find<QTreeWidget>("lvFiles");
-        MessageParts& parts = w.window->Editor().IdMsgSend().Parts();
+        w.dialogs.chosenFiles = {file, file};
+        w.Find<QPushButton>("addAttachmentButton")->click();
+        w.Find<QPushButton>("addAttachmentButton")->click();
+        auto* list = w.Find<QTreeWidget>("attachmentList");
+        MessageParts& parts = w.window->Mail().Parts();
         QCOMPARE(list->topLevelItemCount(), 2);
         QCOMPARE(parts.Count(), 2);
         QCOMPARE(list->topLevelItem(1)->text(0), file);
         const MessagePart* first = &parts[0];
 
         list->setCurrentItem(list->topLevelItem(1));
-        w.Find<QPushButton>("Button1")->click();
-        QCOMPARE(w.dialogs.Questions, QStringList{"Wollen Sie die Datei \"" + file + "\" wirklich löschen?"});
+        w.Find<QPushButton>("removeAttachmentButton")->click();
+        QCOMPARE(w.dialogs.questions, QStringList{"Wollen Sie die Datei \"" + file + "\" wirklich löschen?"});
         QCOMPARE(parts.Count(), 1);
         QCOMPARE(&parts[0], first);
         QCOMPARE(list->topLevelItemCount(), 1);
@@ -114,26 +117,26 @@ private slots:
     void removingAsksFirstAndDoesNothingWithoutASelection()
     {
         Window w;
-        w.dialogs.ChosenFiles = {QString::fromStdString(w.folder.Write("a.txt", "a"))};
-        w.Find<QPushButton>("btnAttachment")->click();
-        auto* list = w.Find<QTreeWidget>("lvFiles");
+        w.dialogs.chosenFiles = {QString::fromStdString(w.folder.Write("a.txt", "a"))};
+        w.Find<QPushButton>("addAttachmentButton")->click();
+        auto* list = w.Find<QTreeWidget>("attachmentList");
         list->clearSelection();
         list->setCurrentItem(nullptr);
-        w.Find<QPushButton>("Button1")->click();
-        QVERIFY(w.dialogs.Questions.isEmpty());
+        w.Find<QPushButton>("removeAttachmentButton")->click();
+        QVERIFY(w.dialogs.questions.isEmpty());
 
         list->setCurrentItem(list->topLevelItem(0));
-        w.dialogs.Answer = false;
-        w.Find<QPushButton>("Button1")->click();
-        QCOMPARE(w.dialogs.Questions.size(), 1);
-        QCOMPARE(w.window->Editor().IdMsgSend().Parts().Count(), 1);
+        w.dialogs.answer = false;
+        w.Find<QPushButton>("removeAttachmentButton")->click();
+        QCOMPARE(w.dialogs.questions.size(), 1);
+        QCOMPARE(w.window->Mail().Parts().Count(), 1);
     }
 
     void cancellingTheFileDialogAddsNothing()
     {
         Window w;
-        w.Find<QPushButton>("btnAttachment")->click();
-        QCOMPARE(w.window->Editor().IdMsgSend().Parts().Count(), 0);
+        w.Find<QPushButton>("addAttachmentButton")->click();
+        QCOMPARE(w.window->Mail().Parts().Count(), 0);
     }
 
     void closingWritesTheSenderDataWithTheirKeySpellings()
@@ -141,10 +144,10 @@ private slots:
         TempDir other;
         const std::string otherIni = other.Write("Other.ini", "[Email]\nPersonalEmail=alt@example.com\n");
         Window w({"/INI:" + otherIni});
-        w.Find<QLineEdit>("edtreal")->setText(QStringLiteral("Jürgen"));
-        w.Find<QLineEdit>("edtfrom")->setText(QStringLiteral("neu@example.com"));
-        w.Find<QLineEdit>("edtReply")->setText(QStringLiteral("antwort@example.com"));
-        MailSettings.SentObjects = "Gesendet";
+        w.Find<QLineEdit>("displayNameEdit")->setText(QStringLiteral("Jürgen"));
+        w.Find<QLineEdit>("fromEdit")->setText(QStringLiteral("neu@example.com"));
+        w.Find<QLineEdit>("replyToEdit")->setText(QStringLiteral("antwort@example.com"));
+        w.settings.sentObjects = "Gesendet";
         w.window->close();
         QCOMPARE(TempDir::Read(otherIni),
                  std::string("[Email]\nPersonalemail=neu@example.com\nrealname=J\xFCrgen\nreplyto=antwort@example.com\n"
@@ -163,27 +166,27 @@ private slots:
     {
         Window w({}, "[Email]\nPersonalEmail=alt@example.com\n");
         w.ShowActive();
-        auto* from = w.Find<QLineEdit>("edtfrom");
+        auto* from = w.Find<QLineEdit>("fromEdit");
         from->setFocus(Qt::TabFocusReason);
         from->setText(QStringLiteral("neu@example.com"));
-        QCOMPARE(MailSettings.PersonalEmail, std::string("alt@example.com"));
-        w.Find<QLineEdit>("edtReply")->setFocus(Qt::TabFocusReason);
-        QCOMPARE(MailSettings.PersonalEmail, std::string("neu@example.com"));
+        QCOMPARE(w.settings.personalEmail, std::string("alt@example.com"));
+        w.Find<QLineEdit>("replyToEdit")->setFocus(Qt::TabFocusReason);
+        QCOMPARE(w.settings.personalEmail, std::string("neu@example.com"));
     }
 
     void anEmptySubjectAnsweredNoSendsNothingAndShowsTheSubject()
     {
         Window w({}, "[Smtp]\nServerName=127.0.0.1\nServerPort=9\n");
         w.ShowActive();
-        w.Find<QLineEdit>("edtTo")->setText(QStringLiteral("a@example.com"));
-        w.Find<QLineEdit>("edtSubject")->setText(QStringLiteral("  "));
-        w.dialogs.Answer = false;
-        w.Find<QAction>("Senden1")->trigger();
-        QCOMPARE(w.dialogs.Questions, QStringList{"Wollen Sie wirklich keinen Betreff der E-mail eingeben?"});
-        QCOMPARE(w.Find<QTabWidget>("pnlTopleft")->currentIndex(), 1);
-        QVERIFY(w.Find<QLineEdit>("edtSubject")->hasFocus());
+        w.Find<QLineEdit>("toEdit")->setText(QStringLiteral("a@example.com"));
+        w.Find<QLineEdit>("subjectEdit")->setText(QStringLiteral("  "));
+        w.dialogs.answer = false;
+        w.Find<QAction>("sendAction")->trigger();
+        QCOMPARE(w.dialogs.questions, QStringList{"Wollen Sie wirklich keinen Betreff der E-mail eingeben?"});
+        QCOMPARE(w.Find<QTabWidget>("addressTabs")->currentIndex(), 1);
+        QVERIFY(w.Find<QLineEdit>("subjectEdit")->hasFocus());
         QCOMPARE(TempDir::Read(w.folder.File("Email.log")), std::string());
-        QVERIFY(w.dialogs.Errors.isEmpty());
+        QVERIFY(w.dialogs.errors.isEmpty());
     }
 
     void sendingWithoutLeavingTheSenderFieldUsesThePreviousAddressAndKeepsTheFields()
@@ -193,21 +196,21 @@ private slots:
                                 "\n[Email]\nPersonalEmail=alt@example.com\n";
         Window w({}, ini.c_str());
         const std::string attachment = w.folder.Write("Anhang.txt", "x");
-        w.window->Editor().IdMsgSend().Parts().AddAttachment(attachment);
+        w.window->Mail().Parts().AddAttachment(attachment);
         w.window->RefreshAttachmentList();
         w.ShowActive();
-        w.Type("edtTo", QStringLiteral("du@example.com"));
-        w.Type("edtSubject", QStringLiteral("Betreff"));
-        w.Find<QPlainTextEdit>("Memo")->setPlainText(QStringLiteral("Hallo"));
-        auto* from = w.Find<QLineEdit>("edtfrom");
+        w.Type("toEdit", QStringLiteral("du@example.com"));
+        w.Type("subjectEdit", QStringLiteral("Betreff"));
+        w.Find<QPlainTextEdit>("bodyEdit")->setPlainText(QStringLiteral("Hallo"));
+        auto* from = w.Find<QLineEdit>("fromEdit");
         from->setFocus(Qt::TabFocusReason);
         from->setText(QStringLiteral("neu@example.com"));
-        w.Find<QAction>("Senden1")->trigger();
-        QVERIFY2(w.dialogs.Errors.isEmpty(), qPrintable(w.dialogs.Errors.join('\n')));
-        QVERIFY(w.Find<QLabel>("StatusPanel1")->text().endsWith(QStringLiteral("Mail ist an du@example.com versendet worden.")));
-        QCOMPARE(w.Find<QLineEdit>("edtTo")->text(), QStringLiteral("du@example.com"));
-        QCOMPARE(w.Find<QPlainTextEdit>("Memo")->toPlainText(), QStringLiteral("Hallo"));
-        QCOMPARE(w.Find<QTreeWidget>("lvFiles")->topLevelItemCount(), 1);
+        w.Find<QAction>("sendAction")->trigger();
+        QVERIFY2(w.dialogs.errors.isEmpty(), qPrintable(w.dialogs.errors.join('\n')));
+        QVERIFY(w.Find<QLabel>("statusLabel")->text().endsWith(QStringLiteral("Mail ist an du@example.com versendet worden.")));
+        QCOMPARE(w.Find<QLineEdit>("toEdit")->text(), QStringLiteral("du@example.com"));
+        QCOMPARE(w.Find<QPlainTextEdit>("bodyEdit")->toPlainText(), QStringLiteral("Hallo"));
+        QCOMPARE(w.Find<QTreeWidget>("attachmentList")->topLevelItemCount(), 1);
         w.window.reset();
         const std::vector<std::string> lines = server.Lines();
         QVERIFY(std::find(lines.begin(), lines.end(), "Mail from:<alt@example.com>") != lines.end());
@@ -218,10 +221,10 @@ private slots:
         FakeServer server(SmtpResponder{});
         const std::string ini = "[Smtp]\nServerName=127.0.0.1\nServerPort=" + std::to_string(server.Port()) + "\n";
         Window w({"/T:du@example.com", "/sofort"}, ini.c_str());
-        w.dialogs.Answer = false;
+        w.dialogs.answer = false;
         w.window->show();
         QTRY_VERIFY(!w.window->isVisible());
-        QCOMPARE(w.dialogs.Questions.size(), 1);
+        QCOMPARE(w.dialogs.questions.size(), 1);
         QCOMPARE(TempDir::Read(w.folder.File("Email.log")), std::string());
         QCOMPARE(TempDir::Read(w.folder.File("Mail.ini")), ini);
         w.window.reset();
@@ -238,8 +241,8 @@ private slots:
         const std::string ini = "[Smtp]\nServerName=127.0.0.1\nServerPort=" + std::to_string(port) + "\n";
         Window w({"/T:du@example.com", "/s:Betreff", "/sofort"}, ini.c_str());
         w.window->show();
-        QTRY_COMPARE(w.dialogs.Errors.size(), 1);
-        QVERIFY(w.dialogs.Errors.front().startsWith(QStringLiteral("Socket-Fehler # 10061")));
+        QTRY_COMPARE(w.dialogs.errors.size(), 1);
+        QVERIFY(w.dialogs.errors.front().startsWith(QStringLiteral("Socket-Fehler # 10061")));
         QVERIFY(w.window->isVisible());
         w.window->close();
         QCOMPARE(TempDir::Read(w.folder.File("Mail.ini")), ini);  // closing after /sofort writes nothing
@@ -251,12 +254,12 @@ private slots:
         const std::string ini = "[Smtp]\nServerName=127.0.0.1\nServerPort=" + std::to_string(server.Port()) +
                                 "\nTimeout=1\n";
         Window w({}, ini.c_str());
-        w.Type("edtTo", QStringLiteral("du@example.com"));
-        w.Type("edtSubject", QStringLiteral("Betreff"));
-        w.Find<QAction>("Senden1")->trigger();
-        QCOMPARE(w.dialogs.Errors.size(), 1);
-        QVERIFY2(w.dialogs.Errors.front().startsWith(QStringLiteral("Socket-Fehler # 10060")),
-                 qPrintable(w.dialogs.Errors.front()));
+        w.Type("toEdit", QStringLiteral("du@example.com"));
+        w.Type("subjectEdit", QStringLiteral("Betreff"));
+        w.Find<QAction>("sendAction")->trigger();
+        QCOMPARE(w.dialogs.errors.size(), 1);
+        QVERIFY2(w.dialogs.errors.front().startsWith(QStringLiteral("Socket-Fehler # 10060")),
+                 qPrintable(w.dialogs.errors.front()));
     }
 
     void afterAnIniStartTheSetupDialogStillWritesBesideTheProgram()
@@ -267,18 +270,18 @@ private slots:
         QTimer::singleShot(0, [] {
             QWidget* setup = QApplication::activeModalWidget();
             QVERIFY(setup != nullptr);
-            setup->findChild<QLineEdit*>(QStringLiteral("SMTPServer"))->setText(QStringLiteral("neu.example"));
-            setup->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+            setup->findChild<QLineEdit*>(QStringLiteral("serverEdit"))->setText(QStringLiteral("neu.example"));
+            setup->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
         });
-        w.Find<QAction>("Optionen1")->trigger();
+        w.Find<QAction>("optionsAction")->trigger();
         QCOMPARE(platform::IniFile(w.folder.File("Mail.ini")).ReadString("Smtp", "ServerName", ""),
                  std::string("neu.example"));
         QCOMPARE(TempDir::Read(otherIni), std::string("[Email]\nPersonalEmail=ich@example.com\n"));
     }
 };
 
-static RegisterAppTest<WindowTest> registerWindow("Window");
+static RegisterAppTest<EditorWindowTest> registerEditorWindow("EditorWindow");
 
 } // namespace sendolin::test
 
-#include "WindowTest.moc"
+#include "EditorWindowTest.moc"

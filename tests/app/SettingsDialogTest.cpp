@@ -2,9 +2,8 @@
 // the settings of this run.
 #include "AppTests.h"
 
-#include "app/MailSettings.h"
-#include "app/Mtools.h"
-#include "app/Setup.h"
+#include "app/Settings.h"
+#include "app/SettingsDialog.h"
 #include "platform/IniFile.h"
 
 #include <QComboBox>
@@ -19,37 +18,37 @@ namespace {
 struct OpenSetup {
     OpenSetup()
     {
-        MailSettings = Settings{};
-        MailSettings.ServerName = "mail.test";
-        MailSettings.ServerPort = 25;
-        MailSettings.ServerUser = "ich";
-        MailSettings.ServerPassword = "geheim";
-        MailSettings.SMTPAuthenticationType = 1;
-        MailSettings.SentObjects = "Gesendet";
+        settings.serverName = "mail.test";
+        settings.serverPort = 25;
+        settings.serverUser = "ich";
+        settings.serverPassword = "geheim";
+        settings.authenticationType = 1;
+        settings.sentObjects = "Gesendet";
     }
     SettingsDialog* Open()
     {
-        dialog = new SettingsDialog(nullptr, dialogs, ini);
+        dialog = new SettingsDialog(nullptr, settings, dialogs, ini);
         return dialog;
     }
     template <class Widget>
     Widget* Field(const char* name) { return dialog->findChild<Widget*>(QString::fromLatin1(name)); }
     void Ok()
     {
-        Field<QPushButton>("BitBtn1")->click();
+        Field<QPushButton>("okButton")->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     std::string Stored(const char* key) const { return platform::IniFile(ini).ReadString("Smtp", key, "<absent>"); }
 
     TempDir folder;
     std::string ini = folder.File("Mail.ini");
+    Settings settings;
     FakeDialogs dialogs;
     QPointer<SettingsDialog> dialog;
 };
 
 } // namespace
 
-class SetupTest : public QObject {
+class SettingsDialogTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -58,14 +57,14 @@ private slots:
         OpenSetup s;
         s.Open();
         QCOMPARE(s.dialog->windowTitle(), QStringLiteral("Setup"));
-        QCOMPARE(s.Field<QLineEdit>("SMTPServer")->text(), QStringLiteral("mail.test"));
-        QCOMPARE(s.Field<QLineEdit>("SMTPPort")->text(), QStringLiteral("25"));
-        QCOMPARE(s.Field<QLineEdit>("edtAccount")->text(), QStringLiteral("ich"));
-        QCOMPARE(s.Field<QLineEdit>("edtPassword")->text(), QStringLiteral("geheim"));
-        QCOMPARE(s.Field<QLineEdit>("edtPassword")->echoMode(), QLineEdit::Password);
-        QCOMPARE(s.Field<QComboBox>("cboAuthType")->currentText(), QStringLiteral("Simple Login"));
-        QCOMPARE(s.Field<QComboBox>("cboSecurity")->currentText(), QStringLiteral("STARTTLS, wenn angeboten"));
-        QCOMPARE(s.Field<QLineEdit>("sentobjects")->text(), QStringLiteral("Gesendet"));
+        QCOMPARE(s.Field<QLineEdit>("serverEdit")->text(), QStringLiteral("mail.test"));
+        QCOMPARE(s.Field<QLineEdit>("portEdit")->text(), QStringLiteral("25"));
+        QCOMPARE(s.Field<QLineEdit>("accountEdit")->text(), QStringLiteral("ich"));
+        QCOMPARE(s.Field<QLineEdit>("passwordEdit")->text(), QStringLiteral("geheim"));
+        QCOMPARE(s.Field<QLineEdit>("passwordEdit")->echoMode(), QLineEdit::Password);
+        QCOMPARE(s.Field<QComboBox>("authTypeCombo")->currentText(), QStringLiteral("Simple Login"));
+        QCOMPARE(s.Field<QComboBox>("securityCombo")->currentText(), QStringLiteral("STARTTLS, wenn angeboten"));
+        QCOMPARE(s.Field<QLineEdit>("sentObjectsEdit")->text(), QStringLiteral("Gesendet"));
         delete s.dialog;
     }
 
@@ -86,13 +85,13 @@ private slots:
         QFETCH(int, security);
         OpenSetup s;
         s.Open();
-        s.Field<QLineEdit>("SMTPServer")->setText(QStringLiteral("neu.example"));
-        s.Field<QLineEdit>("SMTPPort")->setText(port);
-        s.Field<QLineEdit>("edtAccount")->setText(QStringLiteral("du"));
-        s.Field<QLineEdit>("edtPassword")->setText(QStringLiteral("Kennwort!"));
-        s.Field<QComboBox>("cboAuthType")->setCurrentIndex(authType);
-        s.Field<QComboBox>("cboSecurity")->setCurrentIndex(security);
-        s.Field<QLineEdit>("sentobjects")->setText(QStringLiteral("Ablage"));
+        s.Field<QLineEdit>("serverEdit")->setText(QStringLiteral("neu.example"));
+        s.Field<QLineEdit>("portEdit")->setText(port);
+        s.Field<QLineEdit>("accountEdit")->setText(QStringLiteral("du"));
+        s.Field<QLineEdit>("passwordEdit")->setText(QStringLiteral("Kennwort!"));
+        s.Field<QComboBox>("authTypeCombo")->setCurrentIndex(authType);
+        s.Field<QComboBox>("securityCombo")->setCurrentIndex(security);
+        s.Field<QLineEdit>("sentObjectsEdit")->setText(QStringLiteral("Ablage"));
         s.Ok();
         QVERIFY(s.dialog.isNull());  // closed and destroyed
         QCOMPARE(s.Stored("ServerName"), std::string("neu.example"));
@@ -102,34 +101,34 @@ private slots:
         QCOMPARE(s.Stored("SMTPAuthenticationType"), std::to_string(authType));
         QCOMPARE(s.Stored("Security"), std::to_string(security));
         QCOMPARE(s.Stored("SentObjects"), std::string("<absent>"));
-        QCOMPARE(MailSettings.ServerName, std::string("neu.example"));
-        QCOMPARE(MailSettings.ServerPort, usedPort);
-        QCOMPARE(MailSettings.ServerPassword, std::string("Kennwort!"));
-        QCOMPARE(MailSettings.SMTPAuthenticationType, authType);
-        QCOMPARE(MailSettings.Security, security);
-        QCOMPARE(MailSettings.SentObjects, std::string("Ablage"));
+        QCOMPARE(s.settings.serverName, std::string("neu.example"));
+        QCOMPARE(s.settings.serverPort, usedPort);
+        QCOMPARE(s.settings.serverPassword, std::string("Kennwort!"));
+        QCOMPARE(s.settings.authenticationType, authType);
+        QCOMPARE(s.settings.security, security);
+        QCOMPARE(s.settings.sentObjects, std::string("Ablage"));
     }
 
     void anUnknownAuthenticationTypeSelectsNothingAndStoresMinusOne()
     {
         OpenSetup s;
-        MailSettings.SMTPAuthenticationType = 5;
+        s.settings.authenticationType = 5;
         s.Open();
-        QCOMPARE(s.Field<QComboBox>("cboAuthType")->currentIndex(), -1);
+        QCOMPARE(s.Field<QComboBox>("authTypeCombo")->currentIndex(), -1);
         s.Ok();
         QCOMPARE(s.Stored("SMTPAuthenticationType"), std::string("-1"));
-        QCOMPARE(MailSettings.SMTPAuthenticationType, -1);
+        QCOMPARE(s.settings.authenticationType, -1);
     }
 
     void closingWithoutOkChangesNothing()
     {
         OpenSetup s;
         s.Open();
-        s.Field<QLineEdit>("SMTPServer")->setText(QStringLiteral("anders.example"));
+        s.Field<QLineEdit>("serverEdit")->setText(QStringLiteral("anders.example"));
         s.dialog->reject();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(s.Stored("ServerName"), std::string("<absent>"));
-        QCOMPARE(MailSettings.ServerName, std::string("mail.test"));
+        QCOMPARE(s.settings.serverName, std::string("mail.test"));
     }
 
     void aPasswordThatCannotBeStoredIsRefused()
@@ -137,13 +136,13 @@ private slots:
         OpenSetup s;
         s.Open();
         // This character scrambles into a line end, which would cut the stored value.
-        s.Field<QLineEdit>("edtPassword")->setText(ToQString(std::string(1, static_cast<char>(0x0A ^ SENDOLIN_SCRAMBLE_KEY))));
-        QVERIFY(!IsStorablePassword(FromQString(s.Field<QLineEdit>("edtPassword")->text())));
+        s.Field<QLineEdit>("passwordEdit")->setText(ToQString(std::string(1, static_cast<char>(0x0A ^ SENDOLIN_SCRAMBLE_KEY))));
+        QVERIFY(!IsStorablePassword(FromQString(s.Field<QLineEdit>("passwordEdit")->text())));
         s.Ok();
-        QCOMPARE(s.dialogs.Errors.size(), 1);
+        QCOMPARE(s.dialogs.errors.size(), 1);
         QVERIFY(!s.dialog.isNull());
         QCOMPARE(s.Stored("ServerPassword"), std::string("<absent>"));
-        QCOMPARE(MailSettings.ServerPassword, std::string("geheim"));
+        QCOMPARE(s.settings.serverPassword, std::string("geheim"));
         delete s.dialog;
     }
 
@@ -153,13 +152,13 @@ private slots:
         s.ini = s.folder.File("fehlt/Mail.ini");
         s.Open();
         s.Ok();
-        QCOMPARE(s.dialogs.Errors, QStringList{QString::fromStdString("In " + s.ini + " kann nicht geschrieben werden")});
+        QCOMPARE(s.dialogs.errors, QStringList{QString::fromStdString("In " + s.ini + " kann nicht geschrieben werden")});
         QVERIFY(s.dialog.isNull());
     }
 };
 
-static RegisterAppTest<SetupTest> registerSetup("Setup");
+static RegisterAppTest<SettingsDialogTest> registerSettingsDialog("SettingsDialog");
 
 } // namespace sendolin::test
 
-#include "SetupTest.moc"
+#include "SettingsDialogTest.moc"

@@ -12,6 +12,7 @@ class QLineEdit;
 namespace sendolin {
 
 class UserDialogs;
+struct Settings;
 
 class SettingsDialog : public QDialog {
     Q_OBJECT
@@ -19,23 +20,24 @@ class SettingsDialog : public QDialog {
 public:
     // smtpIniFile is the Mail.ini beside the program: the SMTP settings are
     // always stored there, whatever file the message defaults came from.
-    SettingsDialog(QWidget* parent, UserDialogs& dialogs, std::string smtpIniFile);
+    SettingsDialog(QWidget* parent, Settings& settings, UserDialogs& dialogs, std::string smtpIniFile);
 
-    void BitBtn1Click();
+    void AcceptSettings();
 
 private:
-    void FormCreate();
+    void ShowSettings();
     void StoreSettings();
 
+    Settings& settings_;
     UserDialogs& dialogs_;
     std::string smtpIniFile_;
-    QLineEdit* SMTPServer;
-    QLineEdit* SMTPPort;
-    QComboBox* cboAuthType;
-    QComboBox* cboSecurity;
-    QLineEdit* edtAccount;
-    QLineEdit* edtPassword;
-    QLineEdit* sentobjects;
+    QLineEdit* serverEdit_;
+    QLineEdit* portEdit_;
+    QComboBox* authTypeCombo_;
+    QComboBox* securityCombo_;
+    QLineEdit* accountEdit_;
+    QLineEdit* passwordEdit_;
+    QLineEdit* sentObjectsEdit_;
 };
 
 } // namespace sendolin

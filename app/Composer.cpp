@@ -1,0 +1,178 @@
+#include "app/Composer.h"
+
+#include "app/SendMail.h"
+#include "app/Settings.h"
+#include "app/UserDialogs.h"
+#include "mail/Message.h"
+#include "mail/TextUtil.h"
+#include "platform/CodePage.h"
+#include "platform/PlatformErrors.h"
+#include "platform/Files.h"
+#include "platform/IniFile.h"
+#include "platform/RegionalFormats.h"
+#include "smtp/SmtpClient.h"
+
+namespace sendolin {
+
+namespace {
+
+// The SMTP client reads at most this much per receive call.
+constexpr int kReceiveBufferSize = 8192;
+
+std::string UserFileText(const std::string& path)
+{
+    return platform::UserTextToAnsi(platform::ReadWholeFile(path));
+}
+
+} // namespace
+
+Composer::Composer(Startup startup, Settings& settings, UserDialogs& dialogs)
+    : startup_(std::move(startup)),
+      settings_(settings),
+      dialogs_(dialogs),
+      mail_(std::make_unique<Message>()),
+      smtp_(std::make_unique<SmtpClient>())
+{
+    mail_->SetContentType("text/plain");
+    smtp_->SetRecvBufferSize(kReceiveBufferSize);
+}
+
+Composer::~Composer() = default;
+
+void Composer::Start()
+{
+    draft_.priority = static_cast<int>(mail_->Priority());
+
+    // The SMTP settings always come from the Mail.ini beside the program.
+    settings_.iniFileName = startup_.programFolder + "/Mail.ini";
+    RunGuarded(dialogs_, [this] { settings_.ReadSmtp(); });
+
+    sendImmediately_ = false;
+    settings_.logFileName = startup_.programFolder + "/Email.log";
+
+    const CommandLine options = ParseCommandLine(startup_.arguments);
+    ApplyCommandLine(options);
+
+    senderDataLoaded_ = RunGuarded(dialogs_, [this] { LoadDefaults(settings_.iniFileName); });
+
+    ApplySubjectStamp(options.subjectStamp);
+
+    RunGuarded(dialogs_, [this] {
+        if (!platform::FileExists(settings_.logFileName))
+            platform::CreateEmptyFile(settings_.logFileName);
+    });
+
+    ApplyLateOptions(options);
+}
+
+// The options that act at once, before the message defaults are read.
+void Composer::ApplyCommandLine(const CommandLine& options)
+{
+    sendImmediately_ = options.sendImmediately;
+    if (options.subject)
+        draft_.subject = *options.subject;
+    for (const std::string& file : options.attachments) {
+        if (platform::FileExists(file))
+            mail_->Parts().AddAttachment(file);
+        else
+            missingFiles_.push_back(file);
+    }
+    for (const std::string& file : options.bodyFiles) {
+        if (platform::FileExists(file))
+            RunGuarded(dialogs_, [&] { draft_.body = UserFileText(file); });
+        else
+            missingFiles_.push_back(file);
+    }
+    for (const std::string& file : options.iniFiles)
+        if (platform::FileExists(file))
+            settings_.iniFileName = file;
+}
+
+void Composer::LoadDefaults(const std::string& iniFileName)
+{
+    const platform::IniFile ini(iniFileName);
+    settings_.personalEmail = ini.ReadString(ini::kEmail, ini::kPersonalEmailRead, ini::kDefaultPersonalEmail);
+    draft_.from = settings_.personalEmail;
+    draft_.displayName = ini.ReadString(ini::kEmail, ini::kRealnameRead, "");
+    draft_.replyTo = ini.ReadString(ini::kEmail, ini::kReplyTo, "");
+    draft_.subject = ini.ReadString(ini::kEmail, ini::kSubject, draft_.subject);
+    settings_.sentObjects = ini.ReadString(ini::kOptionen, ini::kSentObjectsRead, "");
+    const std::string message = ini.ReadString(ini::kDateien, ini::kNachricht, "");
+    if (!message.empty() && platform::FileExists(message))
+        draft_.body = UserFileText(message);
+}
+
+void Composer::ApplySubjectStamp(char kind)
+{
+    const platform::DateTime now = platform::NowLocal();
+    std::string stamp;
+    switch (kind) {
+    case 'T': stamp = platform::LongTime(now); break;
+    case 'D': stamp = platform::ShortDate(now); break;
+    case 'A': stamp = platform::ShortDateLongTime(now); break;
+    default: return;
+    }
+    draft_.subject += " (" + stamp + ")";
+}
+
+// These win over the message defaults.
+void Composer::ApplyLateOptions(const CommandLine& options)
+{
+    if (options.email && !options.email->empty()) {
+        draft_.from = *options.email;
+        settings_.personalEmail = *options.email;
+    }
+    if (options.name && !options.name->empty())
+        draft_.displayName = *options.name;
+    if (options.replyTo && !options.replyTo->empty())
+        draft_.replyTo = *options.replyTo;
+    if (options.to)
+        draft_.to = *options.to;
+    if (options.cc)
+        draft_.cc = *options.cc;
+    if (options.bcc)
+        draft_.bcc = *options.bcc;
+}
+
+void Composer::Send()
+{
+    if (Trim(draft_.subject).empty() &&
+        !dialogs_.Confirm("Wollen Sie wirklich keinen Betreff der E-mail eingeben?")) {
+        lastSendOutcome_ = SendOutcome::Declined;
+        return;
+    }
+    lastSendOutcome_ = SendOutcome::Failed;  // unless SendMail returns
+    lastSendOutcome_ = SendMail(draft_, settings_, *mail_, *smtp_, OnStatus);
+}
+
+void Composer::SendOnStart()
+{
+    lastSendOutcome_ = SendOutcome::Failed;
+    if (!missingFiles_.empty())
+        throw platform::FileOpenError(missingFiles_.front());
+    Send();
+}
+
+void Composer::OnSenderEdited()
+{
+    settings_.personalEmail = draft_.from;
+}
+
+void Composer::SaveSenderData()
+{
+    // Sender fields that never received the stored data must not replace it.
+    if (sendImmediately_ || !senderDataLoaded_)
+        return;
+    RunGuarded(dialogs_, [this] { WriteSenderData(); });
+}
+
+void Composer::WriteSenderData()
+{
+    platform::IniFile ini(settings_.iniFileName);
+    ini.WriteString(ini::kOptionen, ini::kSentObjectsWritten, settings_.sentObjects);
+    ini.WriteString(ini::kEmail, ini::kRealnameWritten, draft_.displayName);
+    ini.WriteString(ini::kEmail, ini::kPersonalEmailWritten, draft_.from);
+    ini.WriteString(ini::kEmail, ini::kReplyTo, draft_.replyTo);
+}
+
+} // namespace sendolin

@@ -1,0 +1,80 @@
+// Composing the one message, with or without a window: start-up from Mail.ini
+// and the command line, the send, and saving the sender data. The window
+// (EditorWindow) shows the draft; a run without a display uses the Composer
+// alone.
+#pragma once
+
+#include "app/CommandLine.h"
+#include "app/MessageDraft.h"
+#include "app/SendMail.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sendolin {
+
+class Message;
+class SmtpClient;
+class UserDialogs;
+struct Settings;
+
+// What the Composer is started with.
+struct Startup {
+    std::string programFolder;           // Mail.ini and Email.log lie here
+    std::vector<std::string> arguments;  // the command line without the program name, ANSI
+};
+
+class Composer {
+public:
+    Composer(Startup startup, Settings& settings, UserDialogs& dialogs);
+    ~Composer();
+    Composer(const Composer&) = delete;
+    Composer& operator=(const Composer&) = delete;
+
+    // The start-up sequence. Every step runs even when one before it failed;
+    // each failure is shown on its own.
+    void Start();
+    void LoadDefaults(const std::string& iniFileName);
+
+    // Asks before sending without a subject, then sends to the To field.
+    void Send();
+
+    // The send of a start with "/sofort": a file named on the command line
+    // that is missing stops it before anything is sent.
+    void SendOnStart();
+
+    // Saves the sender data to the settings file, unless started with
+    // "/sofort" or the sender data could not be read at start-up.
+    void SaveSenderData();
+
+    void OnSenderEdited();
+
+    MessageDraft& Draft() { return draft_; }
+    Message& Mail() { return *mail_; }
+    SmtpClient& Smtp() { return *smtp_; }
+    bool SendImmediately() const { return sendImmediately_; }
+    SendOutcome LastSendOutcome() const { return lastSendOutcome_; }
+    const std::string& ProgramFolder() const { return startup_.programFolder; }
+
+    StatusReport OnStatus;
+
+private:
+    void ApplyCommandLine(const CommandLine& options);
+    void ApplySubjectStamp(char kind);
+    void ApplyLateOptions(const CommandLine& options);
+    void WriteSenderData();
+
+    Startup startup_;
+    Settings& settings_;
+    UserDialogs& dialogs_;
+    MessageDraft draft_;
+    std::unique_ptr<Message> mail_;
+    std::unique_ptr<SmtpClient> smtp_;
+    bool sendImmediately_ = false;
+    bool senderDataLoaded_ = false;
+    std::vector<std::string> missingFiles_;  // /A: and /B: files that do not exist
+    SendOutcome lastSendOutcome_ = SendOutcome::None;
+};
+
+} // namespace sendolin

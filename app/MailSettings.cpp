@@ -1,7 +1,0 @@
-#include "app/MailSettings.h"
-
-namespace sendolin {
-
-Settings MailSettings;
-
-} // namespace sendolin

@@ -1,0 +1,22 @@
+// The one message being composed, as the user typed it: what the window's
+// fields hold, as ANSI text. Start-up fills it, a send reads it.
+#pragma once
+
+#include <string>
+
+namespace sendolin {
+
+struct MessageDraft {
+    std::string displayName;
+    std::string from;     // sender address
+    std::string replyTo;  // reply-to addresses
+    std::string to;
+    std::string subject;
+    int priority = 2;     // 0 Highest .. 4 Lowest
+    bool readReceipt = false;
+    std::string cc;
+    std::string bcc;
+    std::string body;     // lines broken by CR LF, LF or CR
+};
+
+} // namespace sendolin

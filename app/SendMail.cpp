@@ -1,0 +1,129 @@
+#include "app/SendMail.h"
+
+#include "app/MessageDraft.h"
+#include "app/Settings.h"
+#include "mail/TextUtil.h"
+#include "mail/Message.h"
+#include "platform/Files.h"
+#include "platform/RegionalFormats.h"
+#include "smtp/SmtpClient.h"
+
+#include <string_view>
+#include <vector>
+
+namespace sendolin {
+
+namespace {
+
+// The lines of a text between its line breaks: CR LF, LF and CR alike. The
+// on-screen wrapping of the body never makes a line break of its own.
+std::vector<std::string> SplitLines(std::string_view text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n')
+            continue;
+        lines.emplace_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.emplace_back(text.substr(start));
+    return lines;
+}
+
+// Closes the session in every case. A failure of the closing itself is
+// dropped: after a refusal the refusal is what the user must read, and after
+// a delivery the server has already accepted the message.
+void CloseQuietly(SmtpClient& smtp)
+{
+    try {
+        smtp.CloseConnection();
+    } catch (const std::exception&) {
+    }
+}
+
+// A stored value that names no mode counts as the default: STARTTLS when
+// the server offers it.
+TlsMode SecurityOf(int setting)
+{
+    return setting >= 0 && setting <= 3 ? static_cast<TlsMode>(setting) : TlsMode::StartTlsIfOffered;
+}
+
+// Without a setting the limits of RFC 5321 (section 4.5.3.2) hold; N > 0
+// seconds bound every wait alike, 0 leaves every wait unbounded.
+SmtpTimeouts TimeLimitsOf(int seconds)
+{
+    return seconds < 0 ? SmtpTimeouts::Rfc5321() : SmtpTimeouts::Uniform(seconds);
+}
+
+// The sender is the address of the settings, which the From field updates
+// once the focus leaves it.
+void FillMessage(const MessageDraft& draft, const Settings& settings, Message& message)
+{
+    message.Body() = SplitLines(draft.body);
+    message.From().SetText(draft.displayName.empty() ? settings.personalEmail
+                                                     : draft.displayName + " <" + settings.personalEmail + ">");
+    message.Recipients().SetAddressesText(draft.to);
+    message.SetSubject(draft.subject);
+    message.SetPriority(static_cast<Priority>(draft.priority));
+    message.CCList().SetAddressesText(draft.cc);
+    message.BccList().SetAddressesText(draft.bcc);
+    message.ReplyTo().SetAddressesText(draft.replyTo);
+    message.ReceiptRecipient().SetText(draft.readReceipt ? message.From().Text() : std::string());
+}
+
+void ConfigureClient(const Settings& settings, SmtpClient& smtp)
+{
+    // Any other value keeps what the client had.
+    if (settings.authenticationType == 0)
+        smtp.SetAuthenticationType(AuthMethod::None);
+    else if (settings.authenticationType == 1)
+        smtp.SetAuthenticationType(AuthMethod::Login);
+    smtp.SetUserId(settings.serverUser);
+    smtp.SetPassword(settings.serverPassword);
+    smtp.SetHost(settings.serverName);
+    smtp.SetPort(settings.serverPort);
+    smtp.SetSecurity(SecurityOf(settings.security));
+    smtp.SetCAFile(settings.caFile);
+    smtp.SetTimeLimits(TimeLimitsOf(settings.timeout));
+}
+
+void ShowStatus(const StatusReport& report, const std::string& text)
+{
+    if (report)
+        report(text);
+}
+
+} // namespace
+
+SendOutcome SendMail(const MessageDraft& draft, const Settings& settings, Message& message, SmtpClient& smtp,
+                     const StatusReport& report)
+{
+    const std::string& recipients = draft.to;
+    if (Trim(recipients).empty())
+        return SendOutcome::NoRecipients;
+    ShowStatus(report, platform::LongTime(platform::NowLocal()) + ": Mail wird an " + recipients + " versendet");
+
+    platform::AppendToFile(settings.logFileName, platform::ShortDateLongTime(platform::NowLocal()) + "\t" +
+                                                     recipients + "\t" + draft.subject + "\r\n");
+
+    FillMessage(draft, settings, message);
+    ConfigureClient(settings, smtp);
+
+    smtp.ConnectToHost();
+    try {
+        smtp.DeliverMessage(message);
+    } catch (...) {
+        CloseQuietly(smtp);
+        throw;
+    }
+    CloseQuietly(smtp);
+
+    ShowStatus(report, platform::LongTime(platform::NowLocal()) + ": Mail ist an " + recipients + " versendet worden.");
+    return SendOutcome::Delivered;
+}
+
+} // namespace sendolin

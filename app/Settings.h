@@ -1,0 +1,82 @@
+// The settings of one run: the SMTP server and login from the Mail.ini
+// beside the program, the sender address, and where the message defaults and
+// the send log lie. Start-up fills them, the Setup dialog changes them and
+// every send reads them; whoever starts the Composer or the window owns them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sendolin {
+
+// Sections and keys of Mail.ini. Several keys are written with another
+// capitalisation than they are read with; names match without regard to case.
+namespace ini {
+
+constexpr const char* kSmtp = "Smtp";
+constexpr const char* kServerName = "ServerName";
+constexpr const char* kServerPort = "ServerPort";
+constexpr const char* kServerUser = "ServerUser";
+constexpr const char* kServerPassword = "ServerPassword";
+constexpr const char* kSMTPAuthenticationType = "SMTPAuthenticationType";
+constexpr const char* kSecurity = "Security";
+constexpr const char* kCAFile = "CAFile";
+constexpr const char* kTimeout = "Timeout";
+
+constexpr const char* kEmail = "Email";
+constexpr const char* kPersonalEmailRead = "PersonalEmail";
+constexpr const char* kPersonalEmailWritten = "Personalemail";
+constexpr const char* kRealnameRead = "Realname";
+constexpr const char* kRealnameWritten = "realname";
+constexpr const char* kReplyTo = "replyto";
+constexpr const char* kSubject = "Subject";
+
+constexpr const char* kOptionen = "Optionen";
+constexpr const char* kSentObjectsRead = "SentObjects";
+constexpr const char* kSentObjectsWritten = "Sentobjects";
+
+constexpr const char* kDateien = "Dateien";
+constexpr const char* kNachricht = "Nachricht";
+
+// Defaults where a key is absent.
+constexpr const char* kDefaultServerName = "smtp.example.com";
+constexpr const char* kDefaultServerPort = "25";
+constexpr const char* kDefaultServerUser = "your_login";
+constexpr const char* kDefaultServerPassword = "mein_kennwort";  // taken as a scrambled value
+constexpr const char* kDefaultPersonalEmail = "absender@example.com";
+
+} // namespace ini
+
+struct Settings {
+    std::string serverName;
+    int serverPort = 25;
+    std::string serverUser;
+    std::string serverPassword;  // plain; only Mail.ini holds it scrambled
+    int authenticationType = 0;  // 0 none, 1 LOGIN, other values keep the client's setting
+    int security = 1;            // 0 none, 1 STARTTLS when offered, 2 STARTTLS required, 3 TLS from the start
+    std::string caFile;          // trusted certificates; empty: the system's
+    int timeout = -1;            // seconds for every wait; 0 none; absent (-1): RFC 5321's limits
+    std::string personalEmail;
+    std::string sentObjects;
+    std::string iniFileName;  // message defaults and saving on close
+    std::string logFileName;  // Email.log beside the program
+
+    // Reads the [Smtp] section of iniFileName; an absent key gives its
+    // default. A port that is not a number raises its error after every
+    // other value has been read.
+    void ReadSmtp();
+};
+
+// The reversible scrambling of the SMTP password stored in Mail.ini: every
+// byte combined with one fixed key by exclusive-or, so the same call
+// scrambles and unscrambles, and the empty text stays empty. The key is a
+// build setting (SENDOLIN_SCRAMBLE_KEY); its top bit is set, so printable
+// ASCII never scrambles into a control character.
+std::string ScramblePassword(std::string_view text);
+
+// True when the scrambled form of the password can be stored in Mail.ini and
+// read back unchanged: no control character (a line end would cut the value),
+// no blank at either end (reading trims the value).
+bool IsStorablePassword(std::string_view password);
+
+} // namespace sendolin
