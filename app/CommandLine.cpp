@@ -26,11 +26,16 @@ std::string TextValue(std::string_view rest)
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
 {
     CommandLine result;
+    bool filesOnly = false;
     for (const std::string& argument : arguments) {
         const std::string_view arg = argument;
         auto rest = [&](std::string_view prefix) { return arg.substr(prefix.size()); };
 
-        if (arg == "/?" || arg == "-h" || arg == "--help")
+        if (filesOnly)
+            result.attachments.push_back(argument);
+        else if (arg == "--")
+            filesOnly = true;
+        else if (arg == "/?" || arg == "-h" || arg == "--help")
             result.showHelp = true;
         else if (StartsWithIgnoringCase(arg, "/E:"))
             result.email = TextValue(rest("/E:"));
@@ -63,10 +68,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
     return result;
 }
 
-std::string CommandLineHelp()
+std::string CommandLineHelp(const FileLocations& files)
 {
     return platform::AnsiFromUtf8(
-        "Aufruf: sendolin [Optionen]\n"
+        "Aufruf: sendolin [Optionen] [-- dateien]\n"
         "  /E:adresse     Absenderadresse\n"
         "  /N:name        angezeigter Name des Absenders\n"
         "  /R:adresse     Antwort-Adresse (Reply-To)\n"
@@ -79,7 +84,10 @@ std::string CommandLineHelp()
         "  /A:datei       Datei anhängen (mehrfach möglich)\n"
         "  /INI:datei     andere Einstellungsdatei für die Absenderdaten\n"
         "  /sofort        sofort senden und danach beenden\n"
-        "  /?             diese Hilfe\n");
+        "  -- dateien     jede weitere Angabe ist eine Datei zum Anhängen\n"
+        "  /?             diese Hilfe\n"
+        "Dateien:\n"
+        "  Einstellungen  ") + files.settingsFile + "\n  Protokoll      " + files.logFile + "\n";
 }
 
 } // namespace sendolin

@@ -2,6 +2,8 @@
 // "/sofort", has it sent at once.
 #pragma once
 
+#include "app/FileLocations.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,7 +11,9 @@
 namespace sendolin {
 
 // What the arguments ask for. Options may repeat: the last occurrence
-// counts, except "/A:", where each names one more attachment.
+// counts, except "/A:", where each names one more attachment. After "--"
+// every argument names one more attachment, so that a desktop can hand over
+// files dropped on the program.
 struct CommandLine {
     std::optional<std::string> email;    // /E:  sender address
     std::optional<std::string> name;     // /N:  display name
@@ -19,7 +23,7 @@ struct CommandLine {
     std::optional<std::string> cc;       // /CC:
     std::optional<std::string> bcc;      // /BCC:
     char subjectStamp = 0;               // /DA date and time, /DD date, /DT time
-    std::vector<std::string> attachments;  // /A:, in order
+    std::vector<std::string> attachments;  // /A: and the arguments after "--", in order
     std::vector<std::string> bodyFiles;    // /B:, in order; the last existing one counts
     std::vector<std::string> iniFiles;     // /INI:, in order; the last existing one counts
     bool sendImmediately = false;          // /sofort
@@ -31,7 +35,7 @@ struct CommandLine {
 // characters, file paths are taken whole.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
-// One German line per option, for "/?".
-std::string CommandLineHelp();
+// One German line per option, and the files in use, for "/?".
+std::string CommandLineHelp(const FileLocations& files);
 
 } // namespace sendolin

@@ -29,6 +29,7 @@ std::string UserFileText(const std::string& path)
 Composer::Composer(Startup startup, Settings& settings, UserDialogs& dialogs)
     : startup_(std::move(startup)),
       settings_(settings),
+      files_(LocateFiles(startup_.programFolder)),
       dialogs_(dialogs),
       mail_(std::make_unique<Message>()),
       smtp_(std::make_unique<SmtpClient>())
@@ -43,12 +44,12 @@ void Composer::Start()
 {
     draft_.priority = static_cast<int>(mail_->Priority());
 
-    // The SMTP settings always come from the Mail.ini beside the program.
-    settings_.iniFileName = startup_.programFolder + "/Mail.ini";
+    // The SMTP settings always come from the program's Mail.ini.
+    settings_.iniFileName = files_.settingsFile;
     RunGuarded(dialogs_, [this] { settings_.ReadSmtp(); });
 
     sendImmediately_ = false;
-    settings_.logFileName = startup_.programFolder + "/Email.log";
+    settings_.logFileName = files_.logFile;
 
     const CommandLine options = ParseCommandLine(startup_.arguments);
     ApplyCommandLine(options);
@@ -58,6 +59,7 @@ void Composer::Start()
     ApplySubjectStamp(options.subjectStamp);
 
     RunGuarded(dialogs_, [this] {
+        CreateFolders(files_);
         if (!platform::FileExists(settings_.logFileName))
             platform::CreateEmptyFile(settings_.logFileName);
     });

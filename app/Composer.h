@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/CommandLine.h"
+#include "app/FileLocations.h"
 #include "app/MessageDraft.h"
 #include "app/SendMail.h"
 
@@ -21,7 +22,7 @@ struct Settings;
 
 // What the Composer is started with.
 struct Startup {
-    std::string programFolder;           // Mail.ini and Email.log lie here
+    std::string programFolder;           // decides where Mail.ini and Email.log lie
     std::vector<std::string> arguments;  // the command line without the program name, ANSI
 };
 
@@ -55,7 +56,7 @@ public:
     SmtpClient& Smtp() { return *smtp_; }
     bool SendImmediately() const { return sendImmediately_; }
     SendOutcome LastSendOutcome() const { return lastSendOutcome_; }
-    const std::string& ProgramFolder() const { return startup_.programFolder; }
+    const FileLocations& Files() const { return files_; }
 
     StatusReport OnStatus;
 
@@ -67,6 +68,7 @@ private:
 
     Startup startup_;
     Settings& settings_;
+    FileLocations files_;
     UserDialogs& dialogs_;
     MessageDraft draft_;
     std::unique_ptr<Message> mail_;

@@ -59,7 +59,7 @@ struct Settings {
     std::string personalEmail;
     std::string sentObjects;
     std::string iniFileName;  // message defaults and saving on close
-    std::string logFileName;  // Email.log beside the program
+    std::string logFileName;  // Email.log
 
     // Reads the [Smtp] section of iniFileName; an absent key gives its
     // default. A port that is not a number raises its error after every

@@ -84,8 +84,13 @@ SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings, UserDialogs&
     layout->addWidget(passwordEdit_, 4, 1);
     layout->addWidget(BuddyLabel(QStringLiteral("Gesendete Objekte"), sentObjectsEdit_, "sentObjectsLabel"), 5, 0);
     layout->addWidget(sentObjectsEdit_, 5, 1);
-    layout->setRowStretch(6, 1);
-    layout->addWidget(buttons, 7, 0, 1, 2, Qt::AlignRight | Qt::AlignBottom);
+    auto* files = Named(new QLabel(QStringLiteral("Einstellungen: %1\nProtokoll: %2")
+                                       .arg(ToQString(smtpIniFile_), ToQString(settings_.logFileName))),
+                        "filesLabel");
+    files->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(files, 6, 0, 1, 2);
+    layout->setRowStretch(7, 1);
+    layout->addWidget(buttons, 8, 0, 1, 2, Qt::AlignRight | Qt::AlignBottom);
 
     ShowSettings();
 }

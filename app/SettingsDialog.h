@@ -18,8 +18,8 @@ class SettingsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    // smtpIniFile is the Mail.ini beside the program: the SMTP settings are
-    // always stored there, whatever file the message defaults came from.
+    // smtpIniFile is the program's Mail.ini: the SMTP settings are always
+    // stored there, whatever file the message defaults came from.
     SettingsDialog(QWidget* parent, Settings& settings, UserDialogs& dialogs, std::string smtpIniFile);
 
     void AcceptSettings();

@@ -7,6 +7,7 @@
 // 2 nothing sent (no recipient, or no "/sofort").
 #include "app/CommandLine.h"
 #include "app/Composer.h"
+#include "app/FileLocations.h"
 #include "app/Settings.h"
 #include "app/UserDialogs.h"
 #include "platform/CodePage.h"
@@ -47,7 +48,7 @@ void PrintLine(std::FILE* stream, std::string_view ansi)
     std::fflush(stream);
 }
 
-// The folder of the running program: Mail.ini and Email.log lie there.
+// The folder of the running program: it decides where Mail.ini and Email.log lie.
 std::string ProgramFolder()
 {
     std::string path(4096, '\0');
@@ -102,7 +103,8 @@ int main(int argc, char** argv)
     const std::string folder = ProgramFolder();
 
     if (options.showHelp) {
-        std::printf("%s", platform::AnsiToUtf8(CommandLineHelp()).c_str());
+        const FileLocations files = LocateFiles(platform::AnsiFromUtf8(folder));
+        std::printf("%s", platform::AnsiToUtf8(CommandLineHelp(files)).c_str());
         return 0;
     }
     if (!IsHeadless())

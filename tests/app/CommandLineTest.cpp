@@ -47,6 +47,20 @@ private slots:
         QCOMPARE(*c.to, longText);
     }
 
+    // Files a desktop drops on the program may lie anywhere, "/Daten" or
+    // "/sofort-Ordner" included: after "--" nothing is taken as an option.
+    void afterTwoDashesEveryArgumentIsAnAttachment()
+    {
+        const CommandLine c = ParseCommandLine(
+            {"/A:a.txt", "/T:a@example.com", "--", "/Daten/b.pdf", "/sofort-Ordner/c.txt", "/T:d", "--", "--help"});
+        QCOMPARE(c.attachments,
+                 (std::vector<std::string>{"a.txt", "/Daten/b.pdf", "/sofort-Ordner/c.txt", "/T:d", "--", "--help"}));
+        QCOMPARE(*c.to, std::string("a@example.com"));
+        QCOMPARE(c.subjectStamp, '\0');
+        QVERIFY(!c.sendImmediately);
+        QVERIFY(!c.showHelp);
+    }
+
     void pathsAreNotTrimmed()
     {
         const CommandLine c = ParseCommandLine({"/A: a b.txt "});
@@ -64,7 +78,14 @@ private slots:
     {
         QFETCH(QString, argument);
         QVERIFY(ParseCommandLine({argument.toStdString()}).showHelp);
-        QVERIFY(CommandLineHelp().find("/sofort") != std::string::npos);
+    }
+
+    void helpListsTheOptionsAndTheFilesInUse()
+    {
+        const std::string help = CommandLineHelp({"/home/ich/.config/sendolin/Mail.ini", "/var/log/Email.log"});
+        QVERIFY(help.find("/sofort") != std::string::npos);
+        QVERIFY(help.find("\n  Einstellungen  /home/ich/.config/sendolin/Mail.ini\n") != std::string::npos);
+        QVERIFY(help.find("\n  Protokoll      /var/log/Email.log\n") != std::string::npos);
     }
 };
 

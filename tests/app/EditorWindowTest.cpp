@@ -2,12 +2,14 @@
 // on close.
 #include "AppTests.h"
 
-#include "app/Settings.h"
 #include "app/EditorWindow.h"
+#include "app/FileLocations.h"
+#include "app/Settings.h"
 #include "mail/Attachment.h"
 #include "mail/Message.h"
 #include "platform/IniFile.h"
 #include "support/FakeServer.h"
+#include "support/ScopedEnvironment.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,6 +24,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace sendolin::test {
 
@@ -277,6 +280,42 @@ private slots:
         QCOMPARE(platform::IniFile(w.folder.File("Mail.ini")).ReadString("Smtp", "ServerName", ""),
                  std::string("neu.example"));
         QCOMPARE(TempDir::Read(otherIni), std::string("[Email]\nPersonalEmail=ich@example.com\n"));
+    }
+
+    void anInstalledProgramsSetupDialogWritesToTheUsersConfigFolder()
+    {
+        namespace fs = std::filesystem;
+        TempDir machine;
+        const fs::path prefix = machine.Path() / "prefix";
+        const fs::path bin = prefix / kInstalledProgramFolder;
+        fs::create_directories(bin);
+        fs::create_directories((prefix / kInstalledDesktopEntry).parent_path());
+        machine.Write(fs::relative(prefix / kInstalledDesktopEntry, machine.Path()).string(), "[Desktop Entry]\n");
+        const std::string config = machine.File("config");
+        const std::string state = machine.File("state");
+        ScopedVariable configHome("XDG_CONFIG_HOME", config.c_str());
+        ScopedVariable stateHome("XDG_STATE_HOME", state.c_str());
+
+        Settings settings;
+        FakeDialogs dialogs;
+        EditorWindow window(Startup{bin.string(), {}}, settings, dialogs);
+        QVERIFY(fs::exists(state + "/sendolin/Email.log"));
+        QString shownFiles;
+        QTimer::singleShot(0, [&shownFiles] {
+            QWidget* setup = QApplication::activeModalWidget();
+            QVERIFY(setup != nullptr);
+            shownFiles = setup->findChild<QLabel*>(QStringLiteral("filesLabel"))->text();
+            setup->findChild<QLineEdit*>(QStringLiteral("serverEdit"))->setText(QStringLiteral("neu.example"));
+            setup->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+        });
+        window.findChild<QAction*>(QStringLiteral("optionsAction"))->trigger();
+
+        const std::string settingsFile = config + "/sendolin/Mail.ini";
+        QCOMPARE(platform::IniFile(settingsFile).ReadString("Smtp", "ServerName", ""), std::string("neu.example"));
+        QCOMPARE(shownFiles, QString::fromStdString("Einstellungen: " + settingsFile + "\nProtokoll: " + state +
+                                                    "/sendolin/Email.log"));
+        QVERIFY(!fs::exists(bin / "Mail.ini"));
+        QVERIFY(dialogs.errors.isEmpty());
     }
 };
 
