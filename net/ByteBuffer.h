@@ -20,7 +20,8 @@ public:
 
     void Append(const char* data, size_t count) { bytes_.append(data, count); }
 
-    // Removes the first count bytes; NotEnoughDataError, with the
+    // Removes the first count bytes; Error "Nicht genügend Daten im
+    // Puffer.", with the
     // buffer unchanged, when it holds fewer.
     void RemoveLeading(size_t count);
 

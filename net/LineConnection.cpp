@@ -1,12 +1,15 @@
 #include "net/LineConnection.h"
 
-#include "mail/MailErrors.h"
-#include "mail/TextUtil.h"
+#include "net/ConnectionClosedError.h"
 #include "net/Deadline.h"
+#include "net/NetworkError.h"
 #include "net/PlainTransport.h"
 #include "net/TlsTransport.h"
+#include "platform/CodePage.h"
 #include "platform/Convert.h"
+#include "platform/Error.h"
 #include "platform/Stream.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <utility>
@@ -36,17 +39,14 @@ private:
     WorkMode mode_;
 };
 
-// The code of a reply line: "+OK" gives 1 and "-ERR" 0 (the replies of
-// protocols that answer with a status word), otherwise the first three
-// characters read as a number, or 0 when they are none.
+// The code of a reply line: its first three characters read as a number,
+// or 0 when they are none.
 int ReplyCodeOf(std::string_view line)
 {
-    if (SameText(line.substr(0, 3), "+OK"))
-        return 1;
-    if (SameText(line.substr(0, 4), "-ERR"))
-        return 0;
     return platform::ParseInteger(line.substr(0, 3)).value_or(0);
 }
+
+constexpr const char* kNotEnoughData = "Nicht genügend Daten im Puffer.";
 
 } // namespace
 
@@ -59,7 +59,7 @@ LineConnection::~LineConnection() = default;
 
 // --- Commands and replies ---
 
-int LineConnection::ReadReply(const std::vector<int>& accepted)
+int LineConnection::ReadReply()
 {
     const Deadline limit = Deadline::ForLimit(readTimeout_);
     replyLines_.clear();
@@ -72,38 +72,18 @@ int LineConnection::ReadReply(const std::vector<int>& accepted)
         const std::string endMark = first.substr(0, 3) + " ";
         for (;;) {
             const std::string& line = replyLines_.emplace_back(ReceiveNonEmptyLineWithin(limit));
-            if (line.size() < 4 || SameText(std::string_view(line).substr(0, 4), endMark))
+            if (line.size() < 4 || platform::SameText(std::string_view(line).substr(0, 4), endMark))
                 break;
         }
     }
     lastReplyCode_ = ReplyCodeOf(replyLines_.back());
-    return CheckReply(lastReplyCode_, accepted);
+    return lastReplyCode_;
 }
 
-int LineConnection::SendCommand(std::string_view command, int code)
+int LineConnection::SendCommand(std::string_view command)
 {
-    if (code == -1)
-        return SendCommand(command, {});
-    return SendCommand(command, {code});
-}
-
-int LineConnection::SendCommand(std::string_view command, std::initializer_list<int> accepted)
-{
-    if (command != std::string_view("\0", 1))
-        SendLine(command);
-    return ReadReply(accepted);
-}
-
-int LineConnection::CheckReply(int code, const std::vector<int>& accepted)
-{
-    if (!accepted.empty() && std::find(accepted.begin(), accepted.end(), code) == accepted.end())
-        RaiseReplyError();
-    return code;
-}
-
-void LineConnection::RaiseReplyError()
-{
-    throw SmtpReplyError(lastReplyCode_, LastReplyLine());
+    SendLine(command);
+    return ReadReply();
 }
 
 std::string LineConnection::LastReplyLine() const
@@ -161,7 +141,7 @@ std::string LineConnection::ReceiveNonEmptyLineWithin(const Deadline& limit)
 {
     for (;;) {
         const std::string line = ReceiveLineWithin({}, kTimeoutDefault, &limit);
-        const std::string_view trimmed = Trim(line);
+        const std::string_view trimmed = platform::Trim(line);
         if (!trimmed.empty())
             return std::string(trimmed);
     }
@@ -197,14 +177,14 @@ size_t LineConnection::ReceiveChunkFor(bool raiseIfClosed, int timeout, bool lim
     if (received == 0)
         peerClosed_ = true;
     if (received < 0) {
-        const int code = transport_->LastError();
-        if (code != kWsaeShutdown)
-            SocketApi::ThrowSocketError(code);
+        const NetError error = transport_->LastError();
+        if (error != NetError::Shutdown)
+            throw NetworkError(error);
         received = 0;
         if (socketHandle_.IsOpen())
             DropSocket();
         if (inputBuffer_.Size() == 0)
-            SocketApi::ThrowSocketError(code);
+            throw NetworkError(error);
     }
 
     const auto count = static_cast<size_t>(received);
@@ -236,7 +216,7 @@ void LineConnection::ReceiveExact(char* memory, size_t count)
 std::string LineConnection::TakeBytes(size_t count)
 {
     if (count > inputBuffer_.Size())
-        throw NotEnoughDataError();
+        throw Error(platform::AnsiFromUtf8(kNotEnoughData));
     std::string bytes(inputBuffer_.Memory(), count);
     DiscardBytes(count);
     return bytes;
@@ -295,10 +275,10 @@ void LineConnection::Write(const char* memory, size_t count)
             CheckPeerClosed(true, true);
         }
         if (sent < 0) {
-            const int code = transport_->LastError();
-            if (code == kWsaeShutdown || code == kWsaeTimedOut)
+            const NetError error = transport_->LastError();
+            if (error == NetError::Shutdown || error == NetError::TimedOut)
                 DropSocket();
-            SocketApi::ThrowSocketError(code);
+            throw NetworkError(error);
         }
         WorkProgress(wmWrite, sent);
         position += static_cast<size_t>(sent);
@@ -342,7 +322,7 @@ void LineConnection::SendStream(platform::Stream& stream, bool fromStart, bool w
             break;
         const size_t read = stream.Read(piece.data(), static_cast<size_t>(wanted));
         if (read == 0)
-            throw NoDataToReadError();
+            throw Error(platform::AnsiFromUtf8("Keine Daten für den Lesezugriff."));
         SendBytes(piece.data(), read);
     }
     Flush();
@@ -439,7 +419,7 @@ bool LineConnection::TLSActive() const
 void LineConnection::RaiseTimeout()
 {
     DropSocket();
-    SocketApi::ThrowSocketError(kWsaeTimedOut);
+    throw NetworkError(NetError::TimedOut);
 }
 
 void LineConnection::SetTransport(std::unique_ptr<Transport> transport)

@@ -38,20 +38,15 @@ public:
 
     // --- Commands and replies ---
 
-    // Reads one reply and checks its code against accepted (empty: every
-    // code). Raises SmtpReplyError with the last reply line when the
-    // code is not accepted; ReplyLines then holds the whole reply. The whole
-    // reply, all its lines, must arrive within ReadTimeout.
-    int ReadReply(const std::vector<int>& accepted = {});
+    // Reads one reply and returns its code: the first three characters of
+    // its last line as a number, 0 when they are none. ReplyLines then holds
+    // the whole reply; whether the code is the one wanted is the protocol's
+    // to judge. The whole reply, all its lines, must arrive within
+    // ReadTimeout.
+    int ReadReply();
 
-    // Sends the command as a line and reads the reply. With one code, −1
-    // accepts every reply. A command that is the single byte 0 is not sent:
-    // only the reply is read.
-    int SendCommand(std::string_view command, int code);
-    int SendCommand(std::string_view command, std::initializer_list<int> accepted);
-
-    int CheckReply(int code, const std::vector<int>& accepted);
-    [[noreturn]] void RaiseReplyError();
+    // Sends the command as a line and reads the reply (see ReadReply).
+    int SendCommand(std::string_view command);
 
     // The lines of the last reply, each trimmed, in arrival order.
     const std::vector<std::string>& ReplyLines() const { return replyLines_; }
@@ -83,8 +78,9 @@ public:
     // Fills memory with exactly count bytes, all within ReadTimeout.
     void ReceiveExact(char* memory, size_t count);
 
-    // The first count buffered bytes, removed from the buffer;
-    // NotEnoughDataError, with the buffer unchanged, when fewer are there.
+    // The first count buffered bytes, removed from the buffer; Error "Nicht
+    // genügend Daten im Puffer.", with the buffer unchanged, when fewer are
+    // there.
     std::string TakeBytes(size_t count);
     void DiscardBytes(size_t count);
     size_t BufferedCount() const { return inputBuffer_.Size(); }
@@ -105,7 +101,8 @@ public:
     void SendLines(const std::vector<std::string>& lines);
     // Sends the stream from its position (from 0 when fromStart) to its end
     // in pieces of SendBufferSize bytes; withLength first sends the count as
-    // four bytes in network order. NoDataToReadError when the stream yields
+    // four bytes in network order. Error "Keine Daten für den Lesezugriff."
+    // when the stream yields
     // nothing although its size says more is there.
     void SendStream(platform::Stream& stream, bool fromStart, bool withLength = false);
     void SendInt32(int32_t value, bool networkOrder);

@@ -20,10 +20,10 @@ std::ptrdiff_t PlainTransport::Send(const char* data, size_t length, int timeout
         if (sent != kSocketError)
             return sent;
         lastError_ = GStack().LastSocketError();
-        if (lastError_ != kWsaeWouldBlock)
+        if (lastError_ != NetError::WouldBlock)
             return sent;
         if (!socket_.WaitWritable(deadline.Remaining())) {
-            lastError_ = kWsaeTimedOut;
+            lastError_ = NetError::TimedOut;
             return kSocketError;
         }
     }

@@ -17,11 +17,11 @@ public:
     std::ptrdiff_t Receive(char* buffer, size_t length) override;
     bool WaitReadable(int timeout) override;
     void Close() noexcept override {}
-    int LastError() const override { return lastError_; }
+    NetError LastError() const override { return lastError_; }
 
 private:
     Socket& socket_;
-    int lastError_ = 0;
+    NetError lastError_ = NetError::None;
 };
 
 } // namespace sendolin

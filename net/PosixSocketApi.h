@@ -1,19 +1,19 @@
 // The socket library of POSIX systems behind SocketApi, for IPv4 and IPv6. Its
-// errno values and resolver errors are mapped onto the Windows Sockets numbers.
+// errno values and resolver errors are mapped onto NetError.
 #pragma once
 
 #include "net/SocketApi.h"
 
 namespace sendolin {
 
-// The Windows Sockets number of an errno value; values without a
-// counterpart pass through unchanged (they are all below 10000, so they
-// never meet a number of the error table).
-int WinsockErrorFromErrno(int error);
+// The NetError of an errno value; values without a counterpart pass
+// through as their own number (they are all below 10000, so they never meet
+// a number of the error table).
+NetError NetErrorFromErrno(int error);
 
-// The Windows Sockets number of a getaddrinfo result; systemError is the
-// errno value that goes with EAI_SYSTEM.
-int WinsockErrorFromResolver(int resolverError, int systemError);
+// The NetError of a getaddrinfo result; systemError is the errno value that
+// goes with EAI_SYSTEM.
+NetError NetErrorFromResolver(int resolverError, int systemError);
 
 class PosixSocketApi : public SocketApi {
 public:
@@ -35,7 +35,7 @@ public:
     std::string ResolveName(const std::string& host) override;
     std::vector<std::string> ResolveAddresses(const std::string& host) override;
     std::string LocalHostName() override;
-    int LastSocketError() override;
+    NetError LastSocketError() override;
 
 private:
     // Every address of the name in the family (AF_INET, or AF_UNSPEC for

@@ -1,6 +1,6 @@
 #include "net/Socket.h"
 
-#include "mail/MailErrors.h"
+#include "net/ConnectionClosedError.h"
 #include "net/SocketStack.h"
 
 #include <unistd.h>
@@ -61,8 +61,8 @@ void Socket::Reset()
 void Socket::BindLocal()
 {
     SocketApi& stack = GStack();
-    if (stack.CheckSocketResult(stack.SockBind(socket_, ip_, port_), {kWsaeAddrInUse}))
-        throw BindError();
+    if (stack.CheckSocketResult(stack.SockBind(socket_, ip_, port_), {NetError::AddressInUse}))
+        throw Error("Socket konnte nicht gebunden werden. Adresse und Port werden bereits benutzt.");
     stack.CheckSocketResult(stack.QueryLocal(socket_, ip_, port_));
 }
 

@@ -18,7 +18,7 @@ public:
     Socket& operator=(const Socket&) = delete;
 
     // Closes any socket held (clearing the local address too), then creates
-    // a new one of the family; InvalidSocketError when none can be had.
+    // a new one of the family; Error when none can be had.
     void OpenSocket(int type, int protocol, int family = kPfInet);
 
     // Shuts down the sending side and closes the socket, ignoring failures;
@@ -30,7 +30,8 @@ public:
     void Reset();
 
     // Binds to IP and Port (empty and 0: any) and reads back what the
-    // library chose. BindError when the address is in use,
+    // library chose. Error "Socket konnte nicht gebunden werden. ..." when the
+    // address is in use,
     // NetworkError for any other failure.
     void BindLocal();
 

@@ -1,7 +1,9 @@
 // The wrapper of the operating system's socket library. Every failure is
-// reported with its Windows Sockets error number, whatever the platform
-// numbers it, so that the user reads the same German text everywhere.
+// reported as a NetError, whatever the platform numbers it, so that the user
+// reads the same German text everywhere.
 #pragma once
+
+#include "net/NetError.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,19 +35,6 @@ constexpr int kTimeoutDefault = -1;
 // A send or receive flag: fail with 10035 instead of blocking. Windows
 // Sockets has no such flag; the stack maps it onto its own means.
 constexpr int kMsgDontWait = 0x10000;
-
-// Windows Sockets error numbers that the layers above look at.
-constexpr int kWsaeWouldBlock = 10035;
-constexpr int kWsaeAfNoSupport = 10047;
-constexpr int kWsaeAddrInUse = 10048;
-constexpr int kWsaeAddrNotAvail = 10049;
-constexpr int kWsaeShutdown = 10058;
-constexpr int kWsaeTimedOut = 10060;
-constexpr int kWsaeConnRefused = 10061;
-constexpr int kWsaHostNotFound = 11001;
-constexpr int kWsaTryAgain = 11002;
-constexpr int kWsaNoRecovery = 11003;
-constexpr int kWsaNoData = 11004;
 
 class SocketApi {
 public:
@@ -86,8 +75,8 @@ public:
     // like ResolveName.
     virtual std::vector<std::string> ResolveAddresses(const std::string& host) = 0;
     virtual std::string LocalHostName() = 0;
-    // The Windows Sockets number of the last failed call on this thread.
-    virtual int LastSocketError() = 0;
+    // The error of the last failed call on this thread.
+    virtual NetError LastSocketError() = 0;
 
     // "LOCALHOST" in any case gives 127.0.0.1 and a dotted address itself,
     // both without a lookup; any other text goes to the resolver.
@@ -101,9 +90,10 @@ public:
 
     // False when result is not the failure value −1; true when it is and the
     // last error is in ignore; otherwise raises NetworkError.
-    bool CheckSocketResult(std::ptrdiff_t result, std::initializer_list<int> ignore = {});
+    bool CheckSocketResult(std::ptrdiff_t result, std::initializer_list<NetError> ignore = {});
 
-    // A new socket of the family; InvalidSocketError when the library gives none.
+    // A new socket of the family; Error "Socket kann nicht zugewiesen werden."
+    // when the library gives none.
     NativeSocket NewSocket(int type, int protocol, int family = kPfInet);
 
     // Four dot-separated whole numbers from 0 to 255.
@@ -115,12 +105,6 @@ public:
 
     // kPfInet6 for an IPv6 address text, otherwise kPfInet.
     static int AddressFamily(std::string_view ip);
-
-    // "Socket-Fehler # <code>", CR LF, and the German text of the code
-    // (nothing after the CR LF for a number without a text).
-    static std::string SocketErrorText(int code);
-
-    [[noreturn]] static void ThrowSocketError(int code);
 
     // Conversions between a dotted text and the four address bytes, the
     // first byte in the lowest-addressed position (network order).

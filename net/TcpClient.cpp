@@ -1,7 +1,7 @@
 #include "net/TcpClient.h"
 
-#include "mail/MailErrors.h"
 #include "net/Deadline.h"
+#include "platform/Error.h"
 #include "net/SocketStack.h"
 
 #include <algorithm>
@@ -11,7 +11,7 @@ namespace sendolin {
 void TcpClient::ConnectToHost()
 {
     if (SocketHandle().IsOpen())
-        throw AlreadyConnectedError();
+        throw Error("Verbindung besteht bereits.");
     ResetForConnect();
     try {
         OpenAndConnect();

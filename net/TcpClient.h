@@ -14,8 +14,8 @@ class TcpClient : public LineConnection {
 public:
     TcpClient() = default;
 
-    // Blocks until the connection stands or fails. AlreadyConnectedError while
-    // a socket is held (the connection is left alone). The addresses of Host
+    // Blocks until the connection stands or fails. Error "Verbindung besteht
+    // bereits." while a socket is held (the connection is left alone). The addresses of Host
     // are tried in order, each within ConnectTimeout, until one connects;
     // when none does, the failure of the last one passes on. On any failure
     // CloseConnection runs (its own failure is dropped), the socket is gone

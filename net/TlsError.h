@@ -3,7 +3,7 @@
 // says in German what was wrong; Failure() tells it to code.
 #pragma once
 
-#include "mail/MailErrors.h"
+#include "platform/Error.h"
 
 #include <string_view>
 

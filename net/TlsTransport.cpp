@@ -1,6 +1,7 @@
 #include "net/TlsTransport.h"
 
 #include "net/Deadline.h"
+#include "net/NetworkError.h"
 #include "net/Socket.h"
 #include "net/SocketApi.h"
 #include "net/TlsError.h"
@@ -30,7 +31,7 @@ namespace {
 struct SocketLink {
     SocketApi* stack;
     NativeSocket socket;
-    int lastError = 0;
+    NetError lastError = NetError::None;
 };
 
 int LinkWrite(BIO* bio, const char* data, int length)
@@ -40,8 +41,8 @@ int LinkWrite(BIO* bio, const char* data, int length)
     const std::ptrdiff_t sent = link->stack->SockSend(link->socket, data, static_cast<size_t>(length), kMsgDontWait);
     if (sent >= 0)
         return static_cast<int>(sent);
-    const int error = link->stack->LastSocketError();
-    if (error == kWsaeWouldBlock)
+    const NetError error = link->stack->LastSocketError();
+    if (error == NetError::WouldBlock)
         BIO_set_retry_write(bio);
     else
         link->lastError = error;
@@ -56,8 +57,8 @@ int LinkRead(BIO* bio, char* buffer, int length)
         link->stack->SockRecv(link->socket, buffer, static_cast<size_t>(length), kMsgDontWait);
     if (received >= 0)
         return static_cast<int>(received);
-    const int error = link->stack->LastSocketError();
-    if (error == kWsaeWouldBlock)
+    const NetError error = link->stack->LastSocketError();
+    if (error == NetError::WouldBlock)
         BIO_set_retry_read(bio);
     else
         link->lastError = error;
@@ -192,7 +193,7 @@ public:
             const int error = SSL_get_error(ssl_.get(), result);
             if (IsWant(error)) {
                 if (!Wait(error, deadline))
-                    SocketApi::ThrowSocketError(kWsaeTimedOut);
+                    throw NetworkError(NetError::TimedOut);
                 continue;
             }
             RaiseHandshakeFailure(error);
@@ -214,7 +215,7 @@ public:
             if (!IsWant(error))
                 return Report(Capture(error));
             if (!Wait(error, deadline)) {
-                lastError_ = kWsaeTimedOut;
+                lastError_ = NetError::TimedOut;
                 return kSocketError;
             }
         }
@@ -275,13 +276,13 @@ public:
         ERR_clear_error();
     }
 
-    int LastError() const { return lastError_; }
+    NetError LastError() const { return lastError_; }
 
 private:
     // How a call that did not succeed ended.
     struct Outcome {
         int sslError;
-        int socketError;
+        NetError socketError;
         std::string reason;
     };
 
@@ -290,7 +291,7 @@ private:
     void Clear()
     {
         ERR_clear_error();
-        link_.lastError = 0;
+        link_.lastError = NetError::None;
     }
 
     // The certificate must match the name the user configured (RFC 6125);
@@ -339,7 +340,7 @@ private:
     // for a socket failure; a failure of the encryption raises.
     std::ptrdiff_t Report(const Outcome& outcome)
     {
-        if (outcome.socketError != 0) {
+        if (outcome.socketError != NetError::None) {
             lastError_ = outcome.socketError;
             return kSocketError;
         }
@@ -358,9 +359,9 @@ private:
             ERR_clear_error();
             throw CertificateError(verdict, serverName_);
         }
-        if (link_.lastError != 0) {
+        if (link_.lastError != NetError::None) {
             ERR_clear_error();
-            SocketApi::ThrowSocketError(link_.lastError);
+            throw NetworkError(link_.lastError);
         }
         std::string reason = LibraryReason();
         if (reason.empty())
@@ -378,7 +379,7 @@ private:
     std::optional<Outcome> held_;
     bool established_ = false;
     bool broken_ = false;
-    int lastError_ = 0;
+    NetError lastError_ = NetError::None;
 };
 
 TlsTransport::TlsTransport(Socket& socket, const TlsSettings& settings, int timeout)
@@ -409,7 +410,7 @@ void TlsTransport::Close() noexcept
     session_->Close();
 }
 
-int TlsTransport::LastError() const
+NetError TlsTransport::LastError() const
 {
     return session_->LastError();
 }

@@ -52,7 +52,7 @@ public:
     // Sends TLS's goodbye (close_notify) if the session is intact and the
     // socket has room for it; never waits and never raises.
     void Close() noexcept override;
-    int LastError() const override;
+    NetError LastError() const override;
 
 private:
     class Session;

@@ -4,6 +4,8 @@
 // them, so that the protocol code above is the same for both.
 #pragma once
 
+#include "net/NetError.h"
+
 #include <cstddef>
 
 namespace sendolin {
@@ -13,13 +15,13 @@ public:
     virtual ~Transport() = default;
 
     // Bytes taken (at least 1 for a non-empty send), 0 when the peer has
-    // gone, or −1 with the Windows Sockets number in LastError(). Waits at
+    // gone, or −1 with the error in LastError(). Waits at
     // most timeout milliseconds for room (kTimeoutInfinite: no limit); when
-    // nothing could be taken in time the result is −1 with 10060.
+    // nothing could be taken in time the result is −1 with TimedOut.
     virtual std::ptrdiff_t Send(const char* data, size_t length, int timeout) = 0;
 
     // Bytes received, 0 when the peer has closed in order, or −1 with the
-    // Windows Sockets number in LastError().
+    // error in LastError().
     virtual std::ptrdiff_t Receive(char* buffer, size_t length) = 0;
 
     // Whether Receive will return at once, within the time limit in
@@ -31,9 +33,9 @@ public:
     // encrypting transport says goodbye here). Must not raise.
     virtual void Close() noexcept = 0;
 
-    virtual int LastError() const = 0;
+    virtual NetError LastError() const = 0;
 
-    // Failures that no socket error number describes (a broken encryption
+    // Failures that no NetError describes (a broken encryption
     // layer, say) are raised by the transport as its own exception class.
 };
 

@@ -3,11 +3,11 @@
 #include "coders/CoderRegistry.h"
 #include "coders/Base64Encoder.h"
 #include "mail/HeaderEncoding.h"
-#include "mail/MailErrors.h"
 #include "mail/TextUtil.h"
 #include "mail/Message.h"
 #include "mail/ShiftJisToIso2022Jp.h"
 #include "platform/CodePage.h"
+#include "platform/Error.h"
 #include "platform/PlatformErrors.h"
 #include "platform/Files.h"
 #include "platform/Stream.h"
@@ -21,6 +21,7 @@ namespace sendolin {
 namespace {
 
 constexpr std::string_view Preamble = "This is a multi-part message in MIME format";
+constexpr const char* kOneTextPart = "Ungültige Anzahl für Text. TIdText muß größer als 1 sein";
 constexpr std::string_view StatusCodingText = "Text wird codiert";
 constexpr std::string_view StatusCodingAttachment = "Anlage wird codiert";
 // Eight blanks: the continuation of the part header fields the writer folds itself.
@@ -264,7 +265,7 @@ void MessageWriter::WriteMessage(Message& message)
     // A single alternative is no alternative; the header block has gone out
     // by now, and nothing follows it.
     if (counts.Texts == 1)
-        throw TextPartCountError();
+        throw Error(platform::AnsiFromUtf8(kOneTextPart));
     SendLine({});
     WriteMessageBody(message, counts);
 }

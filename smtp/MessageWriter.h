@@ -45,8 +45,8 @@ public:
 
     MessageWriter() = default;
 
-    // Writes the whole message. Exactly one text part raises
-    // TextPartCountError once the header block has gone out. The message
+    // Writes the whole message. Exactly one text part raises Error
+    // ("Ungültige Anzahl für Text. …") once the header block has gone out. The message
     // keeps the defaults filled into its parts; its ContentType is the one it
     // had before, also when the write fails.
     virtual void WriteMessage(Message& message);

@@ -4,7 +4,7 @@
 // happened and names the ways out.
 #pragma once
 
-#include "mail/MailErrors.h"
+#include "platform/Error.h"
 
 #include <string>
 #include <string_view>

@@ -1,13 +1,13 @@
 #include "smtp/SmtpClient.h"
 
 #include "coders/Base64Encoder.h"
-#include "mail/MailErrors.h"
 #include "mail/TextUtil.h"
 #include "mail/Message.h"
 #include "net/SocketStack.h"
 #include "platform/CodePage.h"
 #include "platform/Convert.h"
 #include "smtp/SecurityPolicyError.h"
+#include "smtp/SmtpReplyError.h"
 
 #include <algorithm>
 #include <string_view>
@@ -28,8 +28,6 @@ constexpr std::string_view CmdRcptTo = "RCPT to:<";
 constexpr std::string_view CmdData = "Data";
 constexpr std::string_view CmdEndOfData = ".";
 constexpr std::string_view CmdQuit = "Quit";
-
-constexpr int AnyReply = -1;
 
 std::string Enveloped(std::string_view command, const std::string& address)
 {
@@ -112,7 +110,7 @@ void SmtpClient::ConnectToHost()
         // whole dialogue runs inside it.
         if (security_ == TlsMode::Implicit)
             StartTLS(Host(), caFile_);
-        ReadReply({220});
+        ExpectReply(220);
         SayHello();
         if (security_ == TlsMode::StartTlsIfOffered || security_ == TlsMode::StartTlsRequired)
             NegotiateStartTls();
@@ -134,7 +132,7 @@ void SmtpClient::SayHello()
     offeredAuthSchemes_.clear();
     startTlsOffered_ = false;
     const std::string hostName = GStack().LocalHostName();
-    if (SendCommand(std::string(CmdEhlo) + hostName, AnyReply) == 250) {
+    if (SendCommand(std::string(CmdEhlo) + hostName) == 250) {
         ParseEhloAuthSchemes();
         startTlsOffered_ = EhloOffers(CmdStartTls);
     } else {
@@ -168,7 +166,7 @@ void SmtpClient::NegotiateStartTls()
             throw SecurityPolicyError(sfEncryptionRequired);
         return;
     }
-    if (SendCommand(CmdStartTls, AnyReply) != 220) {
+    if (SendCommand(CmdStartTls) != 220) {
         if (required)
             throw SecurityPolicyError(sfEncryptionRequired, LastReplyLine());
         startTlsRefusal_ = LastReplyLine();
@@ -233,7 +231,7 @@ void SmtpClient::DeliverMessage(Message& message)
     LimitWaits(timeLimits_.Command, timeLimits_.Command);
     // A delivery starts from a clean transaction, whatever the last one left;
     // a server that does not know RSET is no reason to stop.
-    SendCommand(CmdRset, AnyReply);
+    SendCommand(CmdRset);
     if (authenticationType_ != AuthMethod::None && IsAuthSchemeOffered(authenticationType_) &&
         !sessionAuthenticated_)
         RunAuthentication();
@@ -287,6 +285,18 @@ void SmtpClient::LimitWaits(int sendLimit, int replyLimit)
 {
     SetWriteTimeout(sendLimit);
     SetReadTimeout(replyLimit);
+}
+
+void SmtpClient::SendCommand(std::string_view command, int expected)
+{
+    SendLine(command);
+    ExpectReply(expected);
+}
+
+void SmtpClient::ExpectReply(int expected)
+{
+    if (ReadReply() != expected)
+        throw SmtpReplyError(LastReplyCode(), LastReplyLine());
 }
 
 void SmtpClient::CloseConnection()

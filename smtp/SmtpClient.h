@@ -122,6 +122,13 @@ protected:
     virtual bool PeerIsLoopback();
 
 private:
+    // Sends the command, or only reads a reply, and raises SmtpReplyError
+    // with the last reply line unless the reply has the expected code; the
+    // connection stays open either way.
+    using MessageWriter::SendCommand;
+    void SendCommand(std::string_view command, int expected);
+    void ExpectReply(int expected);
+
     void SayHello();
     bool EhloOffers(std::string_view keyword) const;
     void NegotiateStartTls();

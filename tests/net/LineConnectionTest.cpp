@@ -1,8 +1,10 @@
 #include "net/LineConnection.h"
 
-#include "mail/MailErrors.h"
+#include "net/ConnectionClosedError.h"
+#include "net/NetworkError.h"
 #include "net/PlainTransport.h"
 #include "NetFixtures.h"
+#include "platform/CodePage.h"
 #include "platform/Stream.h"
 
 #include <gtest/gtest.h>
@@ -92,12 +94,12 @@ TEST(IdTCPConnectionTest, TakeBytesOfMoreThanBufferedRaisesAndKeepsTheBuffer)
     while (client->BufferedCount() < 7)
         client->ReceiveChunk(true, kTimeoutInfinite, true);
 
-    EXPECT_THROW(client->TakeBytes(8), NotEnoughDataError);
+    EXPECT_THROW(client->TakeBytes(8), Error);
     EXPECT_EQ(client->BufferedCount(), 7u);
     EXPECT_EQ(client->TakeBytes(3), "123");
     client->DiscardBytes(2);
     EXPECT_EQ(client->TakeBytes(2), "\r\n");
-    EXPECT_THROW(client->DiscardBytes(1), NotEnoughDataError);
+    EXPECT_THROW(client->DiscardBytes(1), Error);
 }
 
 TEST(IdTCPConnectionTest, ReceiveExactWaitsForEveryByteAndRaisesWhenThePeerClosesEarly)
@@ -162,7 +164,7 @@ TEST(IdTCPConnectionTest, PeerClosingDuringSendsRaisesInsteadOfEndingTheProcess)
         raised = true;
     } catch (const NetworkError& error) {
         raised = true;
-        EXPECT_TRUE(error.SocketErrorCode() == 10058 || error.SocketErrorCode() == 10054) << error.Message();
+        EXPECT_TRUE(error.Code() == NetError::Shutdown || error.Code() == NetError::ConnectionReset) << error.Message();
     }
     EXPECT_TRUE(raised);
 }
@@ -230,7 +232,7 @@ public:
     std::ptrdiff_t Receive(char* buffer, size_t length) override { return plain_.Receive(buffer, length); }
     bool WaitReadable(int timeout) override { return plain_.WaitReadable(timeout); }
     void Close() noexcept override {}
-    int LastError() const override { return plain_.LastError(); }
+    NetError LastError() const override { return plain_.LastError(); }
 
 private:
     PlainTransport plain_;
@@ -256,7 +258,7 @@ TEST(IdTCPConnectionTest, SendStreamSendsEveryByteInPiecesOfSendBufferSize)
     GeneratedLines stream(kLines);
     stream.SetPosition(123);
     client->SendStream(stream, true);
-    EXPECT_EQ(client->SendCommand(std::string(1, '\0'), 250), 250);
+    EXPECT_EQ(client->ReadReply(), 250);
     client->CloseConnection();
     EXPECT_NE(dynamic_cast<PlainTransport*>(&client->ActiveTransport()), nullptr);
 
@@ -304,7 +306,12 @@ TEST(IdTCPConnectionTest, SendStreamOfAStreamThatRunsDryRaisesNoDataToRead)
     int ends = 0;
     client->OnWorkEnd = [&](NetComponent&, WorkMode) { ++ends; };
 
-    EXPECT_THROW(client->SendStream(stream, false), NoDataToReadError);
+    try {
+        client->SendStream(stream, false);
+        FAIL() << "no error";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.Message(), platform::AnsiFromUtf8("Keine Daten für den Lesezugriff."));
+    }
     EXPECT_EQ(ends, 1);
     client->CloseConnection();
     EXPECT_EQ(server.Connections().at(0).received, std::string(30, 'z'));

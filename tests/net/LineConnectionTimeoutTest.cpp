@@ -2,7 +2,8 @@
 // transport alike.
 #include "net/LineConnection.h"
 
-#include "mail/MailErrors.h"
+#include "net/ConnectionClosedError.h"
+#include "net/NetworkError.h"
 #include "NetFixtures.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ protected:
             action();
             FAIL() << "no error";
         } catch (const NetworkError& error) {
-            EXPECT_EQ(error.SocketErrorCode(), 10060);
+            EXPECT_EQ(error.Code(), NetError::TimedOut);
             EXPECT_EQ(error.Message(), "Socket-Fehler # 10060\r\nZeit\xFC" "berschreitung bei Verbindung.");
         }
         // A guard against a limit taken in the wrong unit, not a timing.
@@ -63,14 +64,14 @@ TEST_P(TimeLimitTest, AReplyThatNeverComesRaises10060AndDropsTheSocket)
     int disconnects = 0;
     client->OnDisconnected = [&](NetComponent&) { ++disconnects; };
     client->SetReadTimeout(300);
-    EXPECT_EQ(client->ReadReply({220}), 220);
+    EXPECT_EQ(client->ReadReply(), 220);
 
     // A wait with a time-out of its own still just comes back empty.
     EXPECT_EQ(client->ReceiveLine({}, 20), "");
     EXPECT_TRUE(client->LineTimedOut());
     EXPECT_TRUE(client->IsConnected());
 
-    ExpectTimeOut(300, [&] { client->SendCommand("NOOP", 250); });
+    ExpectTimeOut(300, [&] { client->SendCommand("NOOP"); });
     EXPECT_FALSE(client->IsConnected());
     EXPECT_EQ(disconnects, 1);
     EXPECT_THROW(client->SendLine("QUIT"), ConnectionClosedError);

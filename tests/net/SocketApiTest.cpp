@@ -1,6 +1,7 @@
 #include "net/SocketApi.h"
 
-#include "mail/MailErrors.h"
+#include "net/ConnectionClosedError.h"
+#include "net/NetworkError.h"
 #include "net/NetComponent.h"
 #include "net/PosixSocketApi.h"
 #include "net/SocketStack.h"
@@ -86,9 +87,9 @@ TEST(IdStackTest, UnresolvableNameRaisesTheResolverNumberWithAnEmptySecondLine)
         stack.HostToIP("no-such-host.invalid");
         FAIL() << "no error";
     } catch (const NetworkError& error) {
-        EXPECT_GE(error.SocketErrorCode(), kWsaHostNotFound);
-        EXPECT_LE(error.SocketErrorCode(), kWsaNoData);
-        EXPECT_EQ(error.Message(), "Socket-Fehler # " + std::to_string(error.SocketErrorCode()) + "\r\n");
+        EXPECT_GE(Number(error.Code()), Number(NetError::HostNotFound));
+        EXPECT_LE(Number(error.Code()), Number(NetError::NoData));
+        EXPECT_EQ(error.Message(), "Socket-Fehler # " + std::to_string(Number(error.Code())) + "\r\n");
     }
 }
 
@@ -109,7 +110,7 @@ TEST(IdStackTest, SocketErrorTextIsTwoLinesWithTheGermanText)
         {-5, "Socket-Fehler # -5\r\n"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SocketApi::SocketErrorText(c.code), c.message) << c.code;
+        EXPECT_EQ(NetErrorText(static_cast<NetError>(c.code)), c.message) << c.code;
 }
 
 TEST(IdStackTest, SystemErrorsMapOntoWindowsSocketsNumbers)
@@ -120,14 +121,14 @@ TEST(IdStackTest, SystemErrorsMapOntoWindowsSocketsNumbers)
         {EWOULDBLOCK, 10035},  {EMFILE, 10024},     {ENOTCONN, 10057},   {EIO, EIO},
     };
     for (const auto& [error, code] : errnoCases)
-        EXPECT_EQ(WinsockErrorFromErrno(error), code) << error;
+        EXPECT_EQ(Number(NetErrorFromErrno(error)), code) << error;
 
     const std::pair<int, int> resolverCases[] = {
         {EAI_NONAME, 11001}, {EAI_AGAIN, 11002}, {EAI_FAIL, 11003}, {EAI_NODATA, 11004},
     };
     for (const auto& [error, code] : resolverCases)
-        EXPECT_EQ(WinsockErrorFromResolver(error, 0), code) << error;
-    EXPECT_EQ(WinsockErrorFromResolver(EAI_SYSTEM, ETIMEDOUT), 10060);
+        EXPECT_EQ(Number(NetErrorFromResolver(error, 0)), code) << error;
+    EXPECT_EQ(NetErrorFromResolver(EAI_SYSTEM, ETIMEDOUT), NetError::TimedOut);
 }
 
 TEST(IdStackTest, CheckSocketResultIgnoresListedErrorsAndRaisesOthers)
@@ -139,16 +140,21 @@ TEST(IdStackTest, CheckSocketResultIgnoresListedErrorsAndRaisesOthers)
     stack.SockClose(socket);
 
     ASSERT_EQ(result, kSocketError);
-    EXPECT_EQ(stack.LastSocketError(), kWsaeConnRefused);
+    EXPECT_EQ(stack.LastSocketError(), NetError::ConnectionRefused);
     EXPECT_FALSE(stack.CheckSocketResult(0));
-    EXPECT_TRUE(stack.CheckSocketResult(result, {kWsaeAddrInUse, kWsaeConnRefused}));
+    EXPECT_TRUE(stack.CheckSocketResult(result, {NetError::AddressInUse, NetError::ConnectionRefused}));
     try {
-        stack.CheckSocketResult(result, {kWsaeAddrInUse});
+        stack.CheckSocketResult(result, {NetError::AddressInUse});
         FAIL() << "no error";
     } catch (const NetworkError& error) {
-        EXPECT_EQ(error.SocketErrorCode(), 10061);
+        EXPECT_EQ(error.Code(), NetError::ConnectionRefused);
         EXPECT_EQ(error.Message(), "Socket-Fehler # 10061\r\nVerbindung abgelehnt.");
     }
+}
+
+TEST(IdStackTest, ConnectionClosedErrorCarriesItsGermanMessage)
+{
+    EXPECT_EQ(ConnectionClosedError().Message(), "Die Verbindung wurde erfolgreich geschlossen.");
 }
 
 TEST(IdStackTest, SocketStackLivesExactlyAsLongAsSomeComponent)

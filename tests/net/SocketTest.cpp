@@ -1,6 +1,7 @@
 #include "net/Socket.h"
 
-#include "mail/MailErrors.h"
+#include "net/ConnectionClosedError.h"
+#include "net/NetworkError.h"
 #include "net/NetComponent.h"
 #include "NetFixtures.h"
 
@@ -65,7 +66,12 @@ TEST_F(IdSocketHandleTest, BindingAnAddressInUseRaisesCouldNotBind)
     handle.OpenSocket(kSockStream, 0);
     handle.SetIP("127.0.0.1");
     handle.SetPort(server.Port());
-    EXPECT_THROW(handle.BindLocal(), BindError);
+    try {
+        handle.BindLocal();
+        FAIL() << "no error";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.Message(), "Socket konnte nicht gebunden werden. Adresse und Port werden bereits benutzt.");
+    }
     EXPECT_TRUE(handle.IsOpen());
 }
 

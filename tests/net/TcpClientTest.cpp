@@ -1,6 +1,7 @@
 #include "net/TcpClient.h"
 
-#include "mail/MailErrors.h"
+#include "net/ConnectionClosedError.h"
+#include "net/NetworkError.h"
 #include "NetFixtures.h"
 
 #include <gtest/gtest.h>
@@ -45,14 +46,14 @@ TEST(IdTCPClientTest, RefusedConnectionRaises10061AndLeavesNoSocketBehind)
         client.ConnectToHost();
         FAIL() << "no error";
     } catch (const NetworkError& error) {
-        EXPECT_EQ(error.SocketErrorCode(), 10061);
+        EXPECT_EQ(error.Code(), NetError::ConnectionRefused);
         EXPECT_EQ(error.Message(), "Socket-Fehler # 10061\r\nVerbindung abgelehnt.");
     }
     EXPECT_FALSE(client.SocketHandle().IsOpen());
 
     client.SetPort(server.Port());
     client.ConnectToHost();
-    EXPECT_EQ(client.ReadReply({220}), 220);
+    EXPECT_EQ(client.ReadReply(), 220);
 }
 
 TEST(IdTCPClientTest, UnresolvableHostRaisesTheResolverNumber)
@@ -66,9 +67,9 @@ TEST(IdTCPClientTest, UnresolvableHostRaisesTheResolverNumber)
         client.ConnectToHost();
         FAIL() << "no error";
     } catch (const NetworkError& error) {
-        EXPECT_GE(error.SocketErrorCode(), kWsaHostNotFound);
-        EXPECT_LE(error.SocketErrorCode(), kWsaNoData);
-        EXPECT_EQ(error.Message(), "Socket-Fehler # " + std::to_string(error.SocketErrorCode()) + "\r\n");
+        EXPECT_GE(Number(error.Code()), Number(NetError::HostNotFound));
+        EXPECT_LE(Number(error.Code()), Number(NetError::NoData));
+        EXPECT_EQ(error.Message(), "Socket-Fehler # " + std::to_string(Number(error.Code())) + "\r\n");
     }
     EXPECT_FALSE(client.SocketHandle().IsOpen());
     EXPECT_EQ(statuses.front(), (Status{hsResolving, "Host-Name no-such-host.invalid wird aufgel\xF6st."}));
@@ -95,7 +96,7 @@ TEST(IdTCPClientTest, FailedConnectRunsTheVirtualCloseAndReportsTheFirstFailure)
         client.ConnectToHost();
         FAIL() << "no error";
     } catch (const NetworkError& error) {
-        EXPECT_EQ(error.SocketErrorCode(), 10061);
+        EXPECT_EQ(error.Code(), NetError::ConnectionRefused);
     }
     EXPECT_EQ(client.closes, 1);
     EXPECT_FALSE(client.SocketHandle().IsOpen());
@@ -108,10 +109,10 @@ TEST(IdTCPClientTest, SecondConnectRaisesAlreadyConnectedAndLeavesTheConnectionW
     try {
         client->ConnectToHost();
         FAIL() << "no error";
-    } catch (const AlreadyConnectedError& error) {
+    } catch (const Error& error) {
         EXPECT_EQ(error.Message(), "Verbindung besteht bereits.");
     }
-    EXPECT_EQ(client->SendCommand("NOOP", 250), 250);
+    EXPECT_EQ(client->SendCommand("NOOP"), 250);
     client->CloseConnection();
     EXPECT_EQ(server.Connections().size(), 1u);
 }
@@ -182,7 +183,7 @@ TEST(IdTCPClientTest, NoSocketAvailableRaisesInvalidSocket)
     try {
         client.ConnectToHost();
         FAIL() << "no error";
-    } catch (const InvalidSocketError& error) {
+    } catch (const Error& error) {
         EXPECT_EQ(error.Message(), "Socket kann nicht zugewiesen werden.");
     }
     EXPECT_FALSE(client.SocketHandle().IsOpen());
@@ -207,7 +208,7 @@ TEST(IdTCPClientTest, IPv6LiteralConnectsBareAndInBracketsWithoutALookup)
             << host;
         EXPECT_EQ(client.SocketHandle().PeerIP(), "::1");
         EXPECT_EQ(client.SocketHandle().IP(), "::1");
-        EXPECT_EQ(client.ReadReply({220}), 220);
+        EXPECT_EQ(client.ReadReply(), 220);
         client.CloseConnection();
     }
 }
@@ -242,7 +243,7 @@ TEST(IdTCPClientTest, AddressesAreTriedInOrderUntilOneConnects)
                                              {hsConnecting, "Verbinden mit 127.0.0.1."},
                                              {hsConnected, "Verbunden."}}));
     EXPECT_EQ(client.SocketHandle().PeerIP(), "127.0.0.1");
-    EXPECT_EQ(client.ReadReply({220}), 220);
+    EXPECT_EQ(client.ReadReply(), 220);
 }
 
 TEST(IdTCPClientTest, WhenNoAddressConnectsTheLastFailureIsRaised)
@@ -260,7 +261,7 @@ TEST(IdTCPClientTest, WhenNoAddressConnectsTheLastFailureIsRaised)
         client.ConnectToHost();
         FAIL() << "no error";
     } catch (const NetworkError& error) {
-        EXPECT_EQ(error.SocketErrorCode(), 10060);
+        EXPECT_EQ(error.Code(), NetError::TimedOut);
     }
     EXPECT_FALSE(client.SocketHandle().IsOpen());
 }
@@ -278,7 +279,7 @@ TEST(IdTCPClientTest, ConnectThatDoesNotStandWithinTheLimitRaises10060)
         client.ConnectToHost();
         FAIL() << "no error";
     } catch (const NetworkError& error) {
-        EXPECT_EQ(error.SocketErrorCode(), 10060);
+        EXPECT_EQ(error.Code(), NetError::TimedOut);
         EXPECT_EQ(error.Message(), "Socket-Fehler # 10060\r\nZeit\xFC" "berschreitung bei Verbindung.");
     }
     // It waited for the limit, not for the system's own minutes.
@@ -292,7 +293,7 @@ TEST(IdTCPClientTest, ConnectThatDoesNotStandWithinTheLimitRaises10060)
     client.SetPort(server.Port());
     client.ConnectToHost();
     EXPECT_EQ(::fcntl(client.SocketHandle().Handle(), F_GETFL) & O_NONBLOCK, 0);
-    EXPECT_EQ(client.ReadReply({220}), 220);
+    EXPECT_EQ(client.ReadReply(), 220);
 }
 
 } // namespace

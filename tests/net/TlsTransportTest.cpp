@@ -2,7 +2,8 @@
 // store, STARTTLS in the middle of a dialogue and the reads inside TLS.
 #include "net/TlsTransport.h"
 
-#include "mail/MailErrors.h"
+#include "net/ConnectionClosedError.h"
+#include "net/NetworkError.h"
 #include "net/TlsError.h"
 #include "NetFixtures.h"
 #include "support/ScopedEnvironment.h"
@@ -26,8 +27,8 @@ TEST(IdTLSTransportTest, HandshakeThenTheDialogueRunsEncryptedAndEndsWithTheGood
     client->StartTLS("localhost", Certificates().CAFile());
     EXPECT_TRUE(client->TLSActive());
 
-    EXPECT_EQ(client->ReadReply({220}), 220);
-    EXPECT_EQ(client->SendCommand("EHLO me", 250), 250);
+    EXPECT_EQ(client->ReadReply(), 220);
+    EXPECT_EQ(client->SendCommand("EHLO me"), 250);
     EXPECT_EQ(client->ReplyLines(), (std::vector<std::string>{"250-first", "250 last"}));
     client->SendLine("QUIT");
     client->CloseConnection();
@@ -113,7 +114,7 @@ TEST(IdTLSTransportTest, AddressesAreCheckedAsAddressesAndNamesGoOutAsSni)
         FakeServer server({"S: 220 hello"}, TlsServer(Certificates().Good(), true, c.listen));
         auto client = ConnectedClient(server);
         client->StartTLS(c.host, Certificates().CAFile());
-        EXPECT_EQ(client->ReadReply({220}), 220);
+        EXPECT_EQ(client->ReadReply(), 220);
         client->CloseConnection();
         EXPECT_EQ(server.Connections().at(0).serverName, c.sentName);
     }
@@ -147,7 +148,7 @@ TEST(IdTLSTransportTest, TheCAFileIsTheOnlyTrustWhenSetAndTheSystemStoreOtherwis
         auto client = ConnectedClient(server, "localhost");
         if (c.trusted) {
             client->StartTLS("localhost", c.caFile);
-            EXPECT_EQ(client->ReadReply({220}), 220);
+            EXPECT_EQ(client->ReadReply(), 220);
         } else {
             try {
                 client->StartTLS("localhost", c.caFile);
@@ -182,13 +183,13 @@ TEST(IdTLSTransportTest, StartTlsDiscardsThePlainBytesThatCameWithTheGoAhead)
     FakeServer server({"S: 220 plain hello", "C:", "S: 220 go ahead\r\n250 injected", "T", "C:", "S: 250 from inside"},
                       TlsServer(Certificates().Good(), false));
     auto client = ConnectedClient(server, "localhost");
-    EXPECT_EQ(client->ReadReply({220}), 220);
-    EXPECT_EQ(client->SendCommand("STARTTLS", 220), 220);
+    EXPECT_EQ(client->ReadReply(), 220);
+    EXPECT_EQ(client->SendCommand("STARTTLS"), 220);
     ASSERT_GT(client->BufferedCount(), 0u) << "the injected reply did not arrive with the go-ahead";
 
     client->StartTLS("localhost", Certificates().CAFile());
     EXPECT_EQ(client->BufferedCount(), 0u);
-    EXPECT_EQ(client->SendCommand("NOOP", 250), 250);
+    EXPECT_EQ(client->SendCommand("NOOP"), 250);
     EXPECT_EQ(client->LastReplyLine(), "250 from inside");
     client->CloseConnection();
 
@@ -218,7 +219,7 @@ TEST(IdTLSTransportTest, TheServerClosingInsideTlsIsAnOrderlyClose)
     FakeServer server({"S: 221 bye", "X"}, TlsServer(Certificates().Good()));
     auto client = ConnectedClient(server, "localhost");
     client->StartTLS("localhost", Certificates().CAFile());
-    EXPECT_EQ(client->ReadReply({221}), 221);
+    EXPECT_EQ(client->ReadReply(), 221);
     EXPECT_THROW(client->ReadReply(), ConnectionClosedError);
     EXPECT_FALSE(client->IsConnected());
 }
@@ -248,7 +249,7 @@ TEST(IdTLSTransportTest, AHandshakeThatNeverEndsRaises10060WithinTheReadLimit)
         client->StartTLS("localhost", Certificates().CAFile());
         FAIL() << "no error";
     } catch (const NetworkError& error) {
-        EXPECT_EQ(error.SocketErrorCode(), 10060);
+        EXPECT_EQ(error.Code(), NetError::TimedOut);
     }
     EXPECT_FALSE(client->IsConnected());
 }

@@ -2,7 +2,6 @@
 
 #include "PrivateTempFolder.h"
 #include "SmtpFixtures.h"
-#include "mail/MailErrors.h"
 #include "platform/CodePage.h"
 #include "platform/PlatformErrors.h"
 #include "platform/Files.h"
@@ -355,7 +354,7 @@ TEST_F(MessageWriterTest, OneTextPartStopsAfterTheHeaderBlock)
     ASSERT_TRUE(transcript.error);
     try {
         std::rethrow_exception(transcript.error);
-    } catch (const TextPartCountError& error) {
+    } catch (const Error& error) {
         EXPECT_EQ(error.Message(), AnsiFromUtf8("Ungültige Anzahl für Text. TIdText muß größer als 1 sein"));
     }
     EXPECT_EQ(transcript.received,

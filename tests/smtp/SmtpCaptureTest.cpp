@@ -5,7 +5,9 @@
 
 #include "CaptureServer.h"
 #include "OpensslCertificates.h"
-#include "mail/MailErrors.h"
+#include "net/ConnectionClosedError.h"
+#include "net/NetworkError.h"
+#include "smtp/SmtpReplyError.h"
 #include "mail/Message.h"
 #include "net/TlsError.h"
 #include "platform/CodePage.h"

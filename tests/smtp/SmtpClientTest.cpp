@@ -1,7 +1,9 @@
 #include "smtp/SmtpClient.h"
 
 #include "SmtpFixtures.h"
-#include "mail/MailErrors.h"
+#include "net/ConnectionClosedError.h"
+#include "net/NetworkError.h"
+#include "smtp/SmtpReplyError.h"
 #include "net/NetFixtures.h"
 #include "net/SocketStack.h"
 #include "platform/CodePage.h"
@@ -265,7 +267,7 @@ TEST_F(SmtpSessionTest, RefusedConnectionReportsTheSocketError)
         smtp.ConnectToHost();
         FAIL() << "no error";
     } catch (const NetworkError& error) {
-        EXPECT_EQ(error.SocketErrorCode(), 10061);
+        EXPECT_EQ(error.Code(), NetError::ConnectionRefused);
     }
     EXPECT_FALSE(smtp.SocketHandle().IsOpen());
 }

@@ -4,7 +4,8 @@
 #include "smtp/SmtpClient.h"
 
 #include "SmtpFixtures.h"
-#include "mail/MailErrors.h"
+#include "net/ConnectionClosedError.h"
+#include "net/NetworkError.h"
 #include "net/TlsError.h"
 #include "net/NetFixtures.h"
 #include "net/SocketStack.h"

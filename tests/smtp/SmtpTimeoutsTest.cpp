@@ -4,7 +4,8 @@
 
 #include "PrivateTempFolder.h"
 #include "SmtpFixtures.h"
-#include "mail/MailErrors.h"
+#include "net/ConnectionClosedError.h"
+#include "net/NetworkError.h"
 #include "net/NetFixtures.h"
 #include "support/TempDir.h"
 
@@ -91,7 +92,7 @@ TEST_P(SmtpStallTest, AServerThatStopsAnsweringEndsTheSendWith10060WithinItsPhas
         smtp.DeliverMessage(message);
         FAIL() << "no error";
     } catch (const NetworkError& error) {
-        EXPECT_EQ(error.SocketErrorCode(), 10060);
+        EXPECT_EQ(error.Code(), NetError::TimedOut);
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_FALSE(smtp.SocketHandle().IsOpen());
