@@ -105,15 +105,15 @@ int AddressPort(const sockaddr* address)
 
 using Clock = std::chrono::steady_clock;
 
-// Waits until the socket reports one of the events, for at most timeout
-// milliseconds (kTimeoutInfinite: no limit): 1 when it did, 0 when the
-// limit ran out, −1 on failure. Signals do not shorten the wait.
-int WaitFor(int socket, short events, int timeout)
+// Waits until the socket reports one of the events, for at most the limit
+// (none: no limit): 1 when it did, 0 when the limit ran out, −1 on failure.
+// Signals do not shorten the wait.
+int WaitFor(int socket, short events, TimeLimit limit)
 {
     // poll() rather than select(): select cannot watch socket numbers from
     // FD_SETSIZE (1024) on.
-    const bool unlimited = timeout == kTimeoutInfinite;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(unlimited ? 0 : std::max(timeout, 0));
+    const bool unlimited = !limit;
+    const auto deadline = Clock::now() + std::max(limit.value_or(std::chrono::milliseconds(0)), std::chrono::milliseconds(0));
     for (;;) {
         int wait = -1;
         if (!unlimited) {
@@ -131,9 +131,9 @@ int WaitFor(int socket, short events, int timeout)
 
 // Waits for a connect that goes on in the background (a non-blocking one,
 // or one interrupted by a signal, POSIX connect()) and takes its outcome.
-int FinishConnect(int socket, int timeout)
+int FinishConnect(int socket, TimeLimit limit)
 {
-    const int ready = WaitFor(socket, POLLOUT, timeout);
+    const int ready = WaitFor(socket, POLLOUT, limit);
     if (ready < 0)
         return kSocketError;
     if (ready == 0)
@@ -297,7 +297,7 @@ int PosixSocketApi::SockBind(NativeSocket socket, std::string_view ip, int port)
     return 0;
 }
 
-int PosixSocketApi::SockConnect(NativeSocket socket, int family, std::string_view ip, int port, int timeout)
+int PosixSocketApi::SockConnect(NativeSocket socket, int family, std::string_view ip, int port, TimeLimit limit)
 {
     const int systemFamily = SystemFamily(family);
     if (systemFamily == AF_UNSPEC)
@@ -308,10 +308,10 @@ int PosixSocketApi::SockConnect(NativeSocket socket, int family, std::string_vie
         return Fail(NetError::AddressNotAvailable);
     const auto* address = reinterpret_cast<const sockaddr*>(&storage);
 
-    if (timeout == kTimeoutInfinite) {
+    if (!limit) {
         if (::connect(socket, address, length) == 0)
             return 0;
-        return errno == EINTR ? FinishConnect(socket, kTimeoutInfinite) : FailWithErrno();
+        return errno == EINTR ? FinishConnect(socket, std::nullopt) : FailWithErrno();
     }
     // A limited connect runs in the background while poll() keeps the time;
     // the socket is blocking again afterwards, whatever the outcome.
@@ -321,7 +321,7 @@ int PosixSocketApi::SockConnect(NativeSocket socket, int family, std::string_vie
     if (::connect(socket, address, length) == 0)
         return 0;
     if (errno == EINPROGRESS || errno == EINTR)
-        return FinishConnect(socket, std::max(timeout, 0));
+        return FinishConnect(socket, limit);
     return FailWithErrno();
 }
 
@@ -353,14 +353,14 @@ std::ptrdiff_t PosixSocketApi::SockRecv(NativeSocket socket, char* buffer, size_
     return received < 0 ? FailWithErrno() : received;
 }
 
-int PosixSocketApi::SockWaitReadable(NativeSocket socket, int timeout)
+int PosixSocketApi::SockWaitReadable(NativeSocket socket, TimeLimit limit)
 {
-    return WaitFor(socket, POLLIN, timeout);
+    return WaitFor(socket, POLLIN, limit);
 }
 
-int PosixSocketApi::SockWaitWritable(NativeSocket socket, int timeout)
+int PosixSocketApi::SockWaitWritable(NativeSocket socket, TimeLimit limit)
 {
-    return WaitFor(socket, POLLOUT, timeout);
+    return WaitFor(socket, POLLOUT, limit);
 }
 
 int PosixSocketApi::SockSetOption(NativeSocket socket, int level, int option, int32_t value)
@@ -441,6 +441,14 @@ std::string PosixSocketApi::LocalHostName()
 NetError PosixSocketApi::LastSocketError()
 {
     return lastSocketError;
+}
+
+SocketApi& Sockets()
+{
+    // It holds no state of its own (the last error belongs to the thread),
+    // so it may serve sockets that are closed while the program ends.
+    static PosixSocketApi sockets;
+    return sockets;
 }
 
 } // namespace sendolin

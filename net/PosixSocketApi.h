@@ -22,13 +22,13 @@ public:
     NativeSocket SockCreate(int type, int protocol, int family = kPfInet) override;
     int SockBind(NativeSocket socket, std::string_view ip, int port) override;
     int SockConnect(NativeSocket socket, int family, std::string_view ip, int port,
-                    int timeout = kTimeoutInfinite) override;
+                    TimeLimit limit = std::nullopt) override;
     int SockShutdown(NativeSocket socket, int how) override;
     int SockClose(NativeSocket socket) override;
     std::ptrdiff_t SockSend(NativeSocket socket, const char* data, size_t length, int flags) override;
     std::ptrdiff_t SockRecv(NativeSocket socket, char* buffer, size_t length, int flags) override;
-    int SockWaitReadable(NativeSocket socket, int timeout) override;
-    int SockWaitWritable(NativeSocket socket, int timeout) override;
+    int SockWaitReadable(NativeSocket socket, TimeLimit limit) override;
+    int SockWaitWritable(NativeSocket socket, TimeLimit limit) override;
     int SockSetOption(NativeSocket socket, int level, int option, int32_t value) override;
     int QueryLocal(NativeSocket socket, std::string& ip, int& port) override;
     int QueryPeer(NativeSocket socket, std::string& ip, int& port) override;

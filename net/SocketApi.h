@@ -4,6 +4,7 @@
 #pragma once
 
 #include "net/NetError.h"
+#include "net/TimeLimit.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,11 +28,6 @@ constexpr int kSockStream = 1;
 constexpr int kIpProtoTcp = 6;
 constexpr int kTcpNoDelay = 1;
 
-// A wait without a time limit.
-constexpr int kTimeoutInfinite = -2;
-// In place of a time limit: the limit that the connection is set to.
-constexpr int kTimeoutDefault = -1;
-
 // A send or receive flag: fail with 10035 instead of blocking. Windows
 // Sockets has no such flag; the stack maps it onto its own means.
 constexpr int kMsgDontWait = 0x10000;
@@ -48,21 +44,21 @@ public:
     virtual NativeSocket SockCreate(int type, int protocol, int family = kPfInet) = 0;
     // An empty ip binds to the any-address of the socket's family.
     virtual int SockBind(NativeSocket socket, std::string_view ip, int port) = 0;
-    // Waits at most timeout milliseconds (kTimeoutInfinite: until the
-    // system gives up) for the connection to stand; when the limit runs out
+    // Waits at most the time limit (none: until the system gives up) for
+    // the connection to stand; when the limit runs out
     // the call fails with 10060 and the socket is left half-open, so the
     // caller closes it.
     virtual int SockConnect(NativeSocket socket, int family, std::string_view ip, int port,
-                            int timeout = kTimeoutInfinite) = 0;
+                            TimeLimit limit = std::nullopt) = 0;
     virtual int SockShutdown(NativeSocket socket, int how) = 0;
     virtual int SockClose(NativeSocket socket) = 0;
     virtual std::ptrdiff_t SockSend(NativeSocket socket, const char* data, size_t length, int flags) = 0;
     virtual std::ptrdiff_t SockRecv(NativeSocket socket, char* buffer, size_t length, int flags) = 0;
     // 1 when the socket can be read (data or the peer's close), 0 when the
-    // time limit in milliseconds ran out (kTimeoutInfinite: none), −1 on failure.
-    virtual int SockWaitReadable(NativeSocket socket, int timeout) = 0;
+    // time limit ran out (none: no limit), −1 on failure.
+    virtual int SockWaitReadable(NativeSocket socket, TimeLimit limit) = 0;
     // The same for room to send (or a failure that a send would report).
-    virtual int SockWaitWritable(NativeSocket socket, int timeout) = 0;
+    virtual int SockWaitWritable(NativeSocket socket, TimeLimit limit) = 0;
     virtual int SockSetOption(NativeSocket socket, int level, int option, int32_t value) = 0;
     virtual int QueryLocal(NativeSocket socket, std::string& ip, int& port) = 0;
     virtual int QueryPeer(NativeSocket socket, std::string& ip, int& port) = 0;
@@ -114,5 +110,9 @@ public:
 protected:
     SocketApi() = default;
 };
+
+// The process's socket library, made on first use and kept until the
+// program ends.
+SocketApi& Sockets();
 
 } // namespace sendolin

@@ -5,7 +5,6 @@
 #include "net/Socket.h"
 #include "net/SocketApi.h"
 #include "net/TlsError.h"
-#include "net/SocketStack.h"
 #include "platform/CodePage.h"
 
 #include <algorithm>
@@ -146,7 +145,7 @@ struct SslFree {
 class TlsTransport::Session {
 public:
     Session(Socket& socket, const TlsSettings& settings)
-        : socket_(socket), link_{&GStack(), socket.Handle()}, serverName_(settings.ServerName)
+        : socket_(socket), link_{&Sockets(), socket.Handle()}, serverName_(settings.ServerName)
     {
         if (serverName_.empty())
             throw std::invalid_argument("TLS needs the server name to check the certificate against");
@@ -180,9 +179,9 @@ public:
 
     ~Session() { ERR_clear_error(); }
 
-    void Handshake(int timeout)
+    void Handshake(TimeLimit limit)
     {
-        const Deadline deadline = Deadline::ForWait(timeout);
+        const Deadline deadline = Deadline::After(limit);
         for (;;) {
             Clear();
             const int result = SSL_connect(ssl_.get());
@@ -200,11 +199,11 @@ public:
         }
     }
 
-    std::ptrdiff_t Send(const char* data, size_t length, int timeout)
+    std::ptrdiff_t Send(const char* data, size_t length, TimeLimit limit)
     {
         if (length == 0)
             return 0;
-        const Deadline deadline = Deadline::ForWait(timeout);
+        const Deadline deadline = Deadline::After(limit);
         const int count = static_cast<int>(std::min<size_t>(length, INT_MAX));
         for (;;) {
             Clear();
@@ -229,7 +228,7 @@ public:
             return Report(outcome);
         }
         const int count = static_cast<int>(std::min<size_t>(length, INT_MAX));
-        const Deadline unlimited = Deadline::ForWait(kTimeoutInfinite);
+        const Deadline unlimited = Deadline::After(std::nullopt);
         for (;;) {
             Clear();
             const int read = SSL_read(ssl_.get(), buffer, count);
@@ -242,14 +241,14 @@ public:
         }
     }
 
-    bool WaitReadable(int timeout)
+    bool WaitReadable(TimeLimit limit)
     {
         if (held_ || SSL_pending(ssl_.get()) > 0)
             return true;
         // A readable socket may carry only part of a record, or a record
         // with no data for the application (a session ticket, say); peeking
         // decrypts whatever has come and tells whether data is there.
-        const Deadline deadline = Deadline::ForWait(timeout);
+        const Deadline deadline = Deadline::After(limit);
         for (;;) {
             Clear();
             char byte;
@@ -382,17 +381,17 @@ private:
     NetError lastError_ = NetError::None;
 };
 
-TlsTransport::TlsTransport(Socket& socket, const TlsSettings& settings, int timeout)
+TlsTransport::TlsTransport(Socket& socket, const TlsSettings& settings, TimeLimit limit)
     : session_(std::make_unique<Session>(socket, settings))
 {
-    session_->Handshake(timeout);
+    session_->Handshake(limit);
 }
 
 TlsTransport::~TlsTransport() = default;
 
-std::ptrdiff_t TlsTransport::Send(const char* data, size_t length, int timeout)
+std::ptrdiff_t TlsTransport::Send(const char* data, size_t length, TimeLimit limit)
 {
-    return session_->Send(data, length, timeout);
+    return session_->Send(data, length, limit);
 }
 
 std::ptrdiff_t TlsTransport::Receive(char* buffer, size_t length)
@@ -400,9 +399,9 @@ std::ptrdiff_t TlsTransport::Receive(char* buffer, size_t length)
     return session_->Receive(buffer, length);
 }
 
-bool TlsTransport::WaitReadable(int timeout)
+bool TlsTransport::WaitReadable(TimeLimit limit)
 {
-    return session_->WaitReadable(timeout);
+    return session_->WaitReadable(limit);
 }
 
 void TlsTransport::Close() noexcept

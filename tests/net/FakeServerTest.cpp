@@ -31,7 +31,8 @@ TEST(FakeServerTest, SmtpResponderAnswersEveryCommandAndServesOneConnectionAfter
         EXPECT_EQ(client->SendCommand("Mail from:<a@b>"), 250);
         EXPECT_EQ(client->SendCommand("RCPT to:<c@d>"), 550);
         EXPECT_EQ(client->SendCommand("Data"), 354);
-        client->SendLines({"Subject: x", "", "..dot", "DATA", "QUIT"});
+        for (const char* line : {"Subject: x", "", "..dot", "DATA", "QUIT"})
+            client->SendLine(line);
         EXPECT_EQ(client->SendCommand("."), 250);
         EXPECT_EQ(client->LastReplyLine(), "250 queued as 1");
         client->SendLine("Quit");
@@ -104,8 +105,13 @@ TEST(FakeServerTest, WaitNeverAnswersYetLetsTheNextConnectionIn)
     auto silent = ConnectedClient(server);
     EXPECT_EQ(silent->SendCommand("NOOP"), 220);
     silent->SendLine("anyone there?");
-    EXPECT_EQ(silent->ReceiveLine({}, 50), "");
-    EXPECT_TRUE(silent->LineTimedOut());
+    silent->SetReadTimeout(std::chrono::milliseconds(50));
+    try {
+        silent->ReceiveLine();
+        FAIL() << "a line arrived";
+    } catch (const NetworkError& error) {
+        EXPECT_EQ(error.Code(), NetError::TimedOut);
+    }
 
     auto next = ConnectedClient(server);
     EXPECT_EQ(next->ReceiveLine(), "220 ready");

@@ -30,7 +30,7 @@ protected:
         return std::make_unique<FakeServer>(std::move(script), test::TlsServer(Certificates().Good()));
     }
 
-    static std::unique_ptr<TcpClient> Connect(const FakeServer& server)
+    static std::unique_ptr<LineConnection> Connect(const FakeServer& server)
     {
         auto client = ConnectedClient(server);
         if (GetParam() == Layer::Tls)
@@ -62,14 +62,11 @@ TEST_P(TimeLimitTest, AReplyThatNeverComesRaises10060AndDropsTheSocket)
     auto server = Serve({"S: 220 ready", "C:", "W"});
     auto client = Connect(*server);
     int disconnects = 0;
-    client->OnDisconnected = [&](NetComponent&) { ++disconnects; };
-    client->SetReadTimeout(300);
+    client->Progress().OnStatus = [&](ConnectionStatus status, const std::string&) {
+        disconnects += status == ConnectionStatus::Disconnected;
+    };
+    client->SetReadTimeout(std::chrono::milliseconds(300));
     EXPECT_EQ(client->ReadReply(), 220);
-
-    // A wait with a time-out of its own still just comes back empty.
-    EXPECT_EQ(client->ReceiveLine({}, 20), "");
-    EXPECT_TRUE(client->LineTimedOut());
-    EXPECT_TRUE(client->IsConnected());
 
     ExpectTimeOut(300, [&] { client->SendCommand("NOOP"); });
     EXPECT_FALSE(client->IsConnected());
@@ -81,7 +78,7 @@ TEST_P(TimeLimitTest, APeerThatStopsReadingMakesASendRaise10060AndDropsTheSocket
 {
     auto server = Serve({"W"});
     auto client = Connect(*server);
-    client->SetWriteTimeout(300);
+    client->SetWriteTimeout(std::chrono::milliseconds(300));
     const std::string block(1 << 20, 'x');
     ExpectTimeOut(300, [&] {
         // The socket buffers hold some megabytes; a gigabyte is beyond them.

@@ -2,9 +2,7 @@
 
 #include "net/ConnectionClosedError.h"
 #include "net/NetworkError.h"
-#include "net/NetComponent.h"
 #include "net/PosixSocketApi.h"
-#include "net/SocketStack.h"
 #include "NetFixtures.h"
 
 #include <gtest/gtest.h>
@@ -155,22 +153,6 @@ TEST(IdStackTest, CheckSocketResultIgnoresListedErrorsAndRaisesOthers)
 TEST(IdStackTest, ConnectionClosedErrorCarriesItsGermanMessage)
 {
     EXPECT_EQ(ConnectionClosedError().Message(), "Die Verbindung wurde erfolgreich geschlossen.");
-}
-
-TEST(IdStackTest, SocketStackLivesExactlyAsLongAsSomeComponent)
-{
-    ASSERT_EQ(SocketStack(), nullptr);
-    std::optional<NetComponent> first(std::in_place);
-    SocketApi* const stack = SocketStack();
-    ASSERT_NE(stack, nullptr);
-    {
-        NetComponent second;
-        EXPECT_EQ(SocketStack(), stack);
-    }
-    EXPECT_EQ(SocketStack(), stack);
-    first.reset();
-    EXPECT_EQ(SocketStack(), nullptr);
-    EXPECT_THROW(GStack(), std::logic_error);
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include "net/ConnectionClosedError.h"
 #include "net/NetworkError.h"
-#include "net/NetComponent.h"
 #include "NetFixtures.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +13,7 @@ namespace {
 
 using test::FakeServer;
 
-// A handle connected to the server; the component keeps the stack alive.
+// A handle connected to the server.
 class IdSocketHandleTest : public ::testing::Test {
 protected:
     void Connect(Socket& handle, int port)
@@ -23,8 +22,6 @@ protected:
         handle.SetPeerAddress("127.0.0.1", port);
         ASSERT_EQ(handle.ConnectPeer(kPfInet), 0);
     }
-
-    NetComponent component_;
 };
 
 TEST_F(IdSocketHandleTest, ConnectReadsBothAddressesBackAndShutSocketForgetsThem)
@@ -80,20 +77,20 @@ TEST_F(IdSocketHandleTest, WaitReadableWaitsForDataOrTheClose)
     FakeServer server({"C:", "R: x", "C:", "X"});
     Socket handle;
     Connect(handle, server.Port());
-    EXPECT_FALSE(handle.WaitReadable(0));
+    EXPECT_FALSE(handle.WaitReadable(std::chrono::milliseconds(0)));
 
     handle.SocketSend("go\r\n", 4, 0);
-    ASSERT_TRUE(handle.WaitReadable(kTimeoutInfinite));
+    ASSERT_TRUE(handle.WaitReadable(std::nullopt));
     char byte = 0;
     ASSERT_EQ(handle.SocketReceive(&byte, 1, 0), 1);
     EXPECT_EQ(byte, 'x');
 
     handle.SocketSend("close\r\n", 7, 0);
-    ASSERT_TRUE(handle.WaitReadable(kTimeoutInfinite));
+    ASSERT_TRUE(handle.WaitReadable(std::nullopt));
     EXPECT_EQ(handle.SocketReceive(&byte, 1, 0), 0);
 
     handle.ShutSocket(false);
-    EXPECT_THROW(handle.WaitReadable(0), ConnectionClosedError);
+    EXPECT_THROW(handle.WaitReadable(std::chrono::milliseconds(0)), ConnectionClosedError);
 }
 
 TEST_F(IdSocketHandleTest, SocketNumbersAbove1023Work)
@@ -116,9 +113,9 @@ TEST_F(IdSocketHandleTest, SocketNumbersAbove1023Work)
         ::close(fd);
 
     ASSERT_GT(handle.Handle(), 1023);
-    EXPECT_FALSE(handle.WaitReadable(0));
+    EXPECT_FALSE(handle.WaitReadable(std::chrono::milliseconds(0)));
     handle.SocketSend("hi\r\n", 4, 0);
-    EXPECT_TRUE(handle.WaitReadable(kTimeoutInfinite));
+    EXPECT_TRUE(handle.WaitReadable(std::nullopt));
 }
 
 } // namespace

@@ -70,7 +70,9 @@ TEST(IdTLSTransportTest, ACertificateThatIsNotToBeTrustedEndsTheConnectionBefore
         FakeServer server({"S: 220 must never be read"}, TlsServer(c.certificate));
         auto client = ConnectedClient(server, c.host);
         int disconnects = 0;
-        client->OnDisconnected = [&](NetComponent&) { ++disconnects; };
+        client->Progress().OnStatus = [&](ConnectionStatus status, const std::string&) {
+            disconnects += status == ConnectionStatus::Disconnected;
+        };
         try {
             client->StartTLS(c.host, certificates.CAFile());
             FAIL() << "no error";
@@ -206,11 +208,12 @@ TEST(IdTLSTransportTest, BytesTheLibraryAlreadyDecryptedCountAsReadable)
     auto client = ConnectedClient(server, "localhost");
     client->SetRecvBufferSize(4);
     // Turns a wait that would never end into a failure.
-    client->SetReadTimeout(10000);
+    client->SetReadTimeout(std::chrono::milliseconds(10000));
     client->StartTLS("localhost", Certificates().CAFile());
     EXPECT_EQ(client->ReceiveLine(), "first line");
-    EXPECT_EQ(client->ReceiveLine({}, 0), "second line");
-    EXPECT_FALSE(client->LineTimedOut());
+    // Without any time to wait.
+    client->SetReadTimeout(std::chrono::milliseconds(0));
+    EXPECT_EQ(client->ReceiveLine(), "second line");
     client->CloseConnection();
 }
 
@@ -244,7 +247,7 @@ TEST(IdTLSTransportTest, AHandshakeThatNeverEndsRaises10060WithinTheReadLimit)
 {
     FakeServer server({"W"});
     auto client = ConnectedClient(server, "localhost");
-    client->SetReadTimeout(300);
+    client->SetReadTimeout(std::chrono::milliseconds(300));
     try {
         client->StartTLS("localhost", Certificates().CAFile());
         FAIL() << "no error";

@@ -2,6 +2,7 @@
 
 #include "PrivateTempFolder.h"
 #include "SmtpFixtures.h"
+#include "net/WorkProgress.h"
 #include "platform/CodePage.h"
 #include "platform/PlatformErrors.h"
 #include "platform/Files.h"
@@ -442,22 +443,64 @@ TEST_F(MessageWriterTest, MissingAttachmentFailsAfterItsDelimiterAndLeavesNoTemp
     EXPECT_EQ(test::SendolinTempFiles(), before);
 }
 
-TEST_F(MessageWriterTest, BrokenConnectionWhileStreamingLeavesNoTemporaryFile)
+TEST_F(MessageWriterTest, ASinkThatFailsWhileTheAttachmentStreamsLeavesNoTemporaryFile)
 {
     ASSERT_TRUE(test::TempFolderIsPrivate());
     const std::vector<std::string> before = test::SendolinTempFiles();
-    // Large enough that the server has long gone when the coded file streams.
-    message.Parts().AddAttachment(File("gross.bin", std::string(8 << 20, 'x')));
-    test::FakeServer server({"C:", "X"});
-    MessageWriter client;
-    client.SetHost("127.0.0.1");
-    client.SetPort(server.Port());
-    client.ConnectToHost();
+    message.Parts().AddAttachment(File("gross.bin", std::string(1 << 20, 'x')));
+    // A sink that breaks, as a connection does, once the coded file streams.
+    WorkProgress progress;
+    size_t taken = 0;
+    MessageWriter writer(
+        [&](std::string_view text) {
+            taken += text.size();
+            if (taken > 100000)
+                throw Error("broken");
+        },
+        progress);
 
-    EXPECT_THROW(client.WriteMessage(message), Error);
-
-    client.CloseConnection();
+    EXPECT_THROW(writer.WriteMessage(message), Error);
     EXPECT_EQ(test::SendolinTempFiles(), before);
+}
+
+// The writer makes the message text and nothing more: a sink that stores it
+// (a sent copy as a file, say) gets it without the dot-stuffing and the
+// line-end repairs of message data.
+TEST_F(MessageWriterTest, AStringSinkGetsTheMessageTextAsItIs)
+{
+    message.SetBody({".", "eins\nzwei", "Ende"});
+    message.Parts().AddAttachment(File("punkt.txt", ".\n"));
+    WorkProgress progress;
+    std::vector<std::string> statuses;
+    progress.OnStatus = [&](ConnectionStatus, const std::string& text) { statuses.push_back(text); };
+    std::string text;
+    MessageWriter writer([&](std::string_view bytes) { text.append(bytes); }, progress);
+
+    writer.WriteMessage(message);
+
+    EXPECT_EQ(text, HeaderWire(message, "multipart/mixed; boundary=\"=_NextPart_2rfksadvnqw3nerasdf\"") +
+                        Wire({"",
+                              Preamble,
+                              "",
+                              "--" + Mixed,
+                              "Content-Type: text/plain",
+                              "Content-Transfer-Encoding: 7bit",
+                              "",
+                              ".",
+                              "eins\nzwei",
+                              "Ende",
+                              "",
+                              "--" + Mixed,
+                              "Content-Type: application/octet-stream;",
+                              "        name=\"punkt.txt\"",
+                              "Content-Transfer-Encoding: base64",
+                              "Content-Disposition: attachment;",
+                              "        filename=\"punkt.txt\"",
+                              "",
+                              "Lgo=",
+                              "",
+                              "--" + Mixed + "--"}));
+    EXPECT_EQ(statuses, (std::vector<std::string>{"Anlage wird codiert"}));
 }
 
 } // namespace

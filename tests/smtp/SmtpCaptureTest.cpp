@@ -258,7 +258,7 @@ TEST_F(CaptureServerTlsTest, ACertificateForAnotherNameOrFromAnUnknownAuthorityS
             EXPECT_EQ(error.Failure(), c.failure);
             EXPECT_EQ(error.Message(), c.message);
         }
-        EXPECT_FALSE(smtp.SocketHandle().IsOpen());
+        EXPECT_FALSE(smtp.Connection().SocketHandle().IsOpen());
         EXPECT_FALSE(platform::FileExists(server.File("1.eml")));
     }
 }

@@ -5,7 +5,7 @@
 #include "net/NetworkError.h"
 #include "smtp/SmtpReplyError.h"
 #include "net/NetFixtures.h"
-#include "net/SocketStack.h"
+#include "net/SocketApi.h"
 #include "platform/CodePage.h"
 
 #include <gtest/gtest.h>
@@ -77,8 +77,8 @@ protected:
         return error;
     }
 
-    std::string Ehlo() { return "ehlo " + GStack().LocalHostName(); }
-    std::string Helo() { return "Helo " + GStack().LocalHostName(); }
+    std::string Ehlo() { return "ehlo " + Sockets().LocalHostName(); }
+    std::string Helo() { return "Helo " + Sockets().LocalHostName(); }
 
     Message message;
     SmtpClient smtp;
@@ -253,7 +253,7 @@ TEST_F(SmtpSessionTest, RefusedGreetingSendsQuitClosesAndReportsTheGreeting)
         EXPECT_EQ(error.Message(), "554 5.3.2 no service here");
         EXPECT_EQ(error.ReplyCode(), 554);
     }
-    EXPECT_FALSE(smtp.SocketHandle().IsOpen());
+    EXPECT_FALSE(smtp.Connection().SocketHandle().IsOpen());
     EXPECT_EQ(server.Lines(), std::vector<std::string>{"Quit"});
 }
 
@@ -269,7 +269,7 @@ TEST_F(SmtpSessionTest, RefusedConnectionReportsTheSocketError)
     } catch (const NetworkError& error) {
         EXPECT_EQ(error.Code(), NetError::ConnectionRefused);
     }
-    EXPECT_FALSE(smtp.SocketHandle().IsOpen());
+    EXPECT_FALSE(smtp.Connection().SocketHandle().IsOpen());
 }
 
 TEST_F(SmtpSessionTest, OneConnectionAuthenticatesOnceAndANewOneAgain)

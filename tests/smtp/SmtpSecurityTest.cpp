@@ -8,7 +8,7 @@
 #include "net/NetworkError.h"
 #include "net/TlsError.h"
 #include "net/NetFixtures.h"
-#include "net/SocketStack.h"
+#include "net/SocketApi.h"
 #include "platform/CodePage.h"
 #include "smtp/SecurityPolicyError.h"
 
@@ -69,7 +69,7 @@ protected:
         return error;
     }
 
-    static std::string Ehlo() { return "ehlo " + GStack().LocalHostName(); }
+    static std::string Ehlo() { return "ehlo " + Sockets().LocalHostName(); }
 
     Message message;
     TestSMTP smtp;
@@ -183,7 +183,7 @@ TEST_F(SmtpSecurityTest, ACertificateNotToBeTrustedEndsTheSessionAndNothingFollo
             EXPECT_EQ(failure.Failure(), c.failure);
             EXPECT_EQ(failure.Message(), TlsError(c.failure, "localhost").Message());
         }
-        EXPECT_FALSE(smtp.SocketHandle().IsOpen());
+        EXPECT_FALSE(smtp.Connection().SocketHandle().IsOpen());
         const auto connections = server.Connections();
         ASSERT_EQ(connections.size(), 1u);
         EXPECT_FALSE(connections[0].tls);
@@ -232,7 +232,7 @@ TEST_P(PlainServerTest, TheSettingDecidesWhatGoesOutWithoutTls)
         EXPECT_FALSE(error);
     }
     std::vector<std::string> expected = Joined({{Ehlo()}, param.commands});
-    std::replace(expected.begin(), expected.end(), std::string("Helo"), "Helo " + GStack().LocalHostName());
+    std::replace(expected.begin(), expected.end(), std::string("Helo"), "Helo " + Sockets().LocalHostName());
     EXPECT_EQ(Commands(server.Lines()), expected);
 }
 

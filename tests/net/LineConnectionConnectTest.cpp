@@ -1,4 +1,4 @@
-#include "net/TcpClient.h"
+#include "net/LineConnection.h"
 
 #include "net/ConnectionClosedError.h"
 #include "net/NetworkError.h"
@@ -28,9 +28,9 @@ struct Status {
     bool operator==(const Status&) const = default;
 };
 
-void RecordStatuses(NetComponent& component, std::vector<Status>& statuses)
+void RecordStatuses(LineConnection& connection, std::vector<Status>& statuses)
 {
-    component.OnStatus = [&statuses](NetComponent&, ConnectionStatus status, const std::string& text) {
+    connection.Progress().OnStatus = [&statuses](ConnectionStatus status, const std::string& text) {
         statuses.push_back({status, text});
     };
 }
@@ -39,7 +39,7 @@ TEST(IdTCPClientTest, RefusedConnectionRaises10061AndLeavesNoSocketBehind)
 {
     RefusingPort refusing;
     FakeServer server({"S: 220 ready"});
-    TcpClient client;
+    LineConnection client;
     client.SetHost("127.0.0.1");
     client.SetPort(refusing.Port());
     try {
@@ -58,7 +58,7 @@ TEST(IdTCPClientTest, RefusedConnectionRaises10061AndLeavesNoSocketBehind)
 
 TEST(IdTCPClientTest, UnresolvableHostRaisesTheResolverNumber)
 {
-    TcpClient client;
+    LineConnection client;
     std::vector<Status> statuses;
     RecordStatuses(client, statuses);
     client.SetHost("no-such-host.invalid");
@@ -72,34 +72,7 @@ TEST(IdTCPClientTest, UnresolvableHostRaisesTheResolverNumber)
         EXPECT_EQ(error.Message(), "Socket-Fehler # " + std::to_string(Number(error.Code())) + "\r\n");
     }
     EXPECT_FALSE(client.SocketHandle().IsOpen());
-    EXPECT_EQ(statuses.front(), (Status{hsResolving, "Host-Name no-such-host.invalid wird aufgel\xF6st."}));
-}
-
-// A protocol client whose goodbye fails on a socket that never connected.
-class FailingGoodbyeClient : public TcpClient {
-public:
-    void CloseConnection() override
-    {
-        ++closes;
-        throw ConnectionClosedError();
-    }
-    int closes = 0;
-};
-
-TEST(IdTCPClientTest, FailedConnectRunsTheVirtualCloseAndReportsTheFirstFailure)
-{
-    RefusingPort refusing;
-    FailingGoodbyeClient client;
-    client.SetHost("127.0.0.1");
-    client.SetPort(refusing.Port());
-    try {
-        client.ConnectToHost();
-        FAIL() << "no error";
-    } catch (const NetworkError& error) {
-        EXPECT_EQ(error.Code(), NetError::ConnectionRefused);
-    }
-    EXPECT_EQ(client.closes, 1);
-    EXPECT_FALSE(client.SocketHandle().IsOpen());
+    EXPECT_EQ(statuses.front(), (Status{ConnectionStatus::Resolving, "Host-Name no-such-host.invalid wird aufgel\xF6st."}));
 }
 
 TEST(IdTCPClientTest, SecondConnectRaisesAlreadyConnectedAndLeavesTheConnectionWorking)
@@ -124,43 +97,39 @@ TEST(IdTCPClientTest, StatusesNameTheStagesAndTheDottedPeer)
         std::vector<Status> connectStatuses;
     };
     const Case cases[] = {
-        {"127.0.0.1", {{hsConnecting, "Verbinden mit 127.0.0.1."}, {hsConnected, "Verbunden."}}},
+        {"127.0.0.1", {{ConnectionStatus::Connecting, "Verbinden mit 127.0.0.1."}, {ConnectionStatus::Connected, "Verbunden."}}},
         {"LocalHost",
-         {{hsResolving, "Host-Name LocalHost wird aufgel\xF6st."},
-          {hsConnecting, "Verbinden mit 127.0.0.1."},
-          {hsConnected, "Verbunden."}}},
+         {{ConnectionStatus::Resolving, "Host-Name LocalHost wird aufgel\xF6st."},
+          {ConnectionStatus::Connecting, "Verbinden mit 127.0.0.1."},
+          {ConnectionStatus::Connected, "Verbunden."}}},
     };
     FakeServer server({});
     for (const Case& c : cases) {
-        TcpClient client;
+        LineConnection client;
         std::vector<Status> statuses;
         RecordStatuses(client, statuses);
-        int connected = 0;
-        client.OnConnected = [&](NetComponent&) { ++connected; };
         client.SetHost(c.host);
         client.SetPort(server.Port());
 
         client.ConnectToHost();
         EXPECT_EQ(statuses, c.connectStatuses) << c.host;
-        EXPECT_EQ(connected, 1);
         EXPECT_EQ(client.SocketHandle().PeerIP(), "127.0.0.1");
         EXPECT_EQ(client.SocketHandle().PeerPort(), server.Port());
 
         statuses.clear();
         client.CloseConnection();
-        EXPECT_EQ(statuses, (std::vector<Status>{{hsDisconnecting, "Verbindung zu 127.0.0.1 wird getrennt."},
-                                                 {hsDisconnected, "Nicht verbunden."}}));
+        EXPECT_EQ(statuses, (std::vector<Status>{{ConnectionStatus::Disconnecting, "Verbindung zu 127.0.0.1 wird getrennt."},
+                                                 {ConnectionStatus::Disconnected, "Nicht verbunden."}}));
     }
 }
 
-TEST(IdTCPClientTest, UseNagleFalseSwitchesNoDelayOnAndBoundIPIsUsed)
+TEST(IdTCPClientTest, UseNagleFalseSwitchesNoDelayOn)
 {
     FakeServer server({});
     for (const bool useNagle : {true, false}) {
-        TcpClient client;
+        LineConnection client;
         client.SetHost("127.0.0.1");
         client.SetPort(server.Port());
-        client.SetBoundIP("127.0.0.1");
         client.SetUseNagle(useNagle);
         client.ConnectToHost();
 
@@ -175,7 +144,7 @@ TEST(IdTCPClientTest, UseNagleFalseSwitchesNoDelayOnAndBoundIPIsUsed)
 
 TEST(IdTCPClientTest, NoSocketAvailableRaisesInvalidSocket)
 {
-    TcpClient client;
+    LineConnection client;
     client.SetHost("127.0.0.1");
     client.SetPort(25);
     test::ScopedFileLimit noFiles(0);
@@ -197,14 +166,14 @@ TEST(IdTCPClientTest, IPv6LiteralConnectsBareAndInBracketsWithoutALookup)
     onIPv6.address = "::1";
     FakeServer server({"S: 220 over IPv6"}, onIPv6);
     for (const char* host : {"::1", "[::1]"}) {
-        TcpClient client;
+        LineConnection client;
         std::vector<Status> statuses;
         RecordStatuses(client, statuses);
         client.SetHost(host);
         client.SetPort(server.Port());
         client.ConnectToHost();
 
-        EXPECT_EQ(statuses, (std::vector<Status>{{hsConnecting, "Verbinden mit ::1."}, {hsConnected, "Verbunden."}}))
+        EXPECT_EQ(statuses, (std::vector<Status>{{ConnectionStatus::Connecting, "Verbinden mit ::1."}, {ConnectionStatus::Connected, "Verbunden."}}))
             << host;
         EXPECT_EQ(client.SocketHandle().PeerIP(), "::1");
         EXPECT_EQ(client.SocketHandle().IP(), "::1");
@@ -214,7 +183,7 @@ TEST(IdTCPClientTest, IPv6LiteralConnectsBareAndInBracketsWithoutALookup)
 }
 
 // A client whose host resolves to the addresses the test names.
-class FixedAddressClient : public TcpClient {
+class FixedAddressClient : public LineConnection {
 public:
     explicit FixedAddressClient(std::vector<std::string> addresses) : addresses_(std::move(addresses)) {}
 
@@ -238,10 +207,10 @@ TEST(IdTCPClientTest, AddressesAreTriedInOrderUntilOneConnects)
     client.SetPort(server.Port());
     client.ConnectToHost();
 
-    EXPECT_EQ(statuses, (std::vector<Status>{{hsResolving, "Host-Name mail.test wird aufgel\xF6st."},
-                                             {hsConnecting, "Verbinden mit ::1."},
-                                             {hsConnecting, "Verbinden mit 127.0.0.1."},
-                                             {hsConnected, "Verbunden."}}));
+    EXPECT_EQ(statuses, (std::vector<Status>{{ConnectionStatus::Resolving, "Host-Name mail.test wird aufgel\xF6st."},
+                                             {ConnectionStatus::Connecting, "Verbinden mit ::1."},
+                                             {ConnectionStatus::Connecting, "Verbinden mit 127.0.0.1."},
+                                             {ConnectionStatus::Connected, "Verbunden."}}));
     EXPECT_EQ(client.SocketHandle().PeerIP(), "127.0.0.1");
     EXPECT_EQ(client.ReadReply(), 220);
 }
@@ -256,7 +225,7 @@ TEST(IdTCPClientTest, WhenNoAddressConnectsTheLastFailureIsRaised)
     FixedAddressClient client({"::1", "127.0.0.1"});
     client.SetHost("mail.test");
     client.SetPort(silent.Port());
-    client.SetConnectTimeout(200);
+    client.SetConnectTimeout(std::chrono::milliseconds(200));
     try {
         client.ConnectToHost();
         FAIL() << "no error";
@@ -270,10 +239,10 @@ TEST(IdTCPClientTest, ConnectThatDoesNotStandWithinTheLimitRaises10060)
 {
     FullBacklogPort silent;
     FakeServer server({"S: 220 ready"});
-    TcpClient client;
+    LineConnection client;
     client.SetHost("127.0.0.1");
     client.SetPort(silent.Port());
-    client.SetConnectTimeout(300);
+    client.SetConnectTimeout(std::chrono::milliseconds(300));
     const auto start = std::chrono::steady_clock::now();
     try {
         client.ConnectToHost();
