@@ -35,7 +35,7 @@ void RecordStatuses(LineConnection& connection, std::vector<Status>& statuses)
     };
 }
 
-TEST(IdTCPClientTest, RefusedConnectionRaises10061AndLeavesNoSocketBehind)
+TEST(LineConnectionTest, RefusedConnectionRaises10061AndLeavesNoSocketBehind)
 {
     RefusingPort refusing;
     FakeServer server({"S: 220 ready"});
@@ -56,7 +56,7 @@ TEST(IdTCPClientTest, RefusedConnectionRaises10061AndLeavesNoSocketBehind)
     EXPECT_EQ(client.ReadReply(), 220);
 }
 
-TEST(IdTCPClientTest, UnresolvableHostRaisesTheResolverNumber)
+TEST(LineConnectionTest, UnresolvableHostRaisesTheResolverNumber)
 {
     LineConnection client;
     std::vector<Status> statuses;
@@ -75,7 +75,7 @@ TEST(IdTCPClientTest, UnresolvableHostRaisesTheResolverNumber)
     EXPECT_EQ(statuses.front(), (Status{ConnectionStatus::Resolving, "Host-Name no-such-host.invalid wird aufgel\xF6st."}));
 }
 
-TEST(IdTCPClientTest, SecondConnectRaisesAlreadyConnectedAndLeavesTheConnectionWorking)
+TEST(LineConnectionTest, SecondConnectRaisesAlreadyConnectedAndLeavesTheConnectionWorking)
 {
     FakeServer server({"C:", "S: 250 still here"});
     auto client = ConnectedClient(server);
@@ -90,7 +90,7 @@ TEST(IdTCPClientTest, SecondConnectRaisesAlreadyConnectedAndLeavesTheConnectionW
     EXPECT_EQ(server.Connections().size(), 1u);
 }
 
-TEST(IdTCPClientTest, StatusesNameTheStagesAndTheDottedPeer)
+TEST(LineConnectionTest, StatusesNameTheStagesAndTheDottedPeer)
 {
     struct Case {
         const char* host;
@@ -123,7 +123,7 @@ TEST(IdTCPClientTest, StatusesNameTheStagesAndTheDottedPeer)
     }
 }
 
-TEST(IdTCPClientTest, UseNagleFalseSwitchesNoDelayOn)
+TEST(LineConnectionTest, UseNagleFalseSwitchesNoDelayOn)
 {
     FakeServer server({});
     for (const bool useNagle : {true, false}) {
@@ -142,7 +142,7 @@ TEST(IdTCPClientTest, UseNagleFalseSwitchesNoDelayOn)
     }
 }
 
-TEST(IdTCPClientTest, NoSocketAvailableRaisesInvalidSocket)
+TEST(LineConnectionTest, NoSocketAvailableRaisesInvalidSocket)
 {
     LineConnection client;
     client.SetHost("127.0.0.1");
@@ -158,7 +158,7 @@ TEST(IdTCPClientTest, NoSocketAvailableRaisesInvalidSocket)
     EXPECT_FALSE(client.SocketHandle().IsOpen());
 }
 
-TEST(IdTCPClientTest, IPv6LiteralConnectsBareAndInBracketsWithoutALookup)
+TEST(LineConnectionTest, IPv6LiteralConnectsBareAndInBracketsWithoutALookup)
 {
     if (!test::HasIPv6Loopback())
         GTEST_SKIP() << "this machine has no IPv6 loopback address";
@@ -194,7 +194,7 @@ private:
     std::vector<std::string> addresses_;
 };
 
-TEST(IdTCPClientTest, AddressesAreTriedInOrderUntilOneConnects)
+TEST(LineConnectionTest, AddressesAreTriedInOrderUntilOneConnects)
 {
     if (!test::HasIPv6Loopback())
         GTEST_SKIP() << "this machine has no IPv6 loopback address";
@@ -215,7 +215,7 @@ TEST(IdTCPClientTest, AddressesAreTriedInOrderUntilOneConnects)
     EXPECT_EQ(client.ReadReply(), 220);
 }
 
-TEST(IdTCPClientTest, WhenNoAddressConnectsTheLastFailureIsRaised)
+TEST(LineConnectionTest, WhenNoAddressConnectsTheLastFailureIsRaised)
 {
     if (!test::HasIPv6Loopback())
         GTEST_SKIP() << "this machine has no IPv6 loopback address";
@@ -235,7 +235,7 @@ TEST(IdTCPClientTest, WhenNoAddressConnectsTheLastFailureIsRaised)
     EXPECT_FALSE(client.SocketHandle().IsOpen());
 }
 
-TEST(IdTCPClientTest, ConnectThatDoesNotStandWithinTheLimitRaises10060)
+TEST(LineConnectionTest, ConnectThatDoesNotStandWithinTheLimitRaises10060)
 {
     FullBacklogPort silent;
     FakeServer server({"S: 220 ready"});

@@ -22,9 +22,9 @@ void PrintTo(const ReplyCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class ReadReplyTest : public ::testing::TestWithParam<ReplyCase> {};
+class LineConnectionReplyTest : public ::testing::TestWithParam<ReplyCase> {};
 
-TEST_P(ReadReplyTest, ReadsTheWholeReplyAndItsCode)
+TEST_P(LineConnectionReplyTest, ReadsTheWholeReplyAndItsCode)
 {
     const ReplyCase& c = GetParam();
     // The close after the reply turns a reader that wants more into a failure
@@ -50,10 +50,10 @@ const ReplyCase kReplyCases[] = {
     {"TwoRepliesInOnePacketLeaveTheSecondBuffered", "220 one\r\n221 two\r\n", {"220 one"}, 220},
 };
 
-INSTANTIATE_TEST_SUITE_P(Replies, ReadReplyTest, ::testing::ValuesIn(kReplyCases),
+INSTANTIATE_TEST_SUITE_P(Replies, LineConnectionReplyTest, ::testing::ValuesIn(kReplyCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SendCommandTest, AnyReplyIsReadWholeAndLeavesTheConnectionOpen)
+TEST(LineConnectionTest, AnyReplyIsReadWholeAndLeavesTheConnectionOpen)
 {
     FakeServer server({"C:", "S: 500-first\r\n500 bad command", "C:", "S: 500 bad command", "S: 221 extra"});
     auto client = ConnectedClient(server);

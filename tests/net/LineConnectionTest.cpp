@@ -25,7 +25,7 @@ struct Status {
     bool operator==(const Status&) const = default;
 };
 
-TEST(IdTCPConnectionTest, LineThenOrderlyCloseRaisesOnTheNextReadAndDropsTheSocketOnce)
+TEST(LineConnectionTest, LineThenOrderlyCloseRaisesOnTheNextReadAndDropsTheSocketOnce)
 {
     FakeServer server({"R: abc\r\n", "X"});
     auto client = ConnectedClient(server);
@@ -44,7 +44,7 @@ TEST(IdTCPConnectionTest, LineThenOrderlyCloseRaisesOnTheNextReadAndDropsTheSock
                                              {ConnectionStatus::Disconnected, "Nicht verbunden."}}));
 }
 
-TEST(IdTCPConnectionTest, CloseWithAPartialLineLeavesItBufferedOnce)
+TEST(LineConnectionTest, CloseWithAPartialLineLeavesItBufferedOnce)
 {
     FakeServer server({"R: abc\r\ndef", "X"});
     auto client = ConnectedClient(server);
@@ -59,7 +59,7 @@ TEST(IdTCPConnectionTest, CloseWithAPartialLineLeavesItBufferedOnce)
     EXPECT_THROW(client->ReadReply(), ConnectionClosedError);
 }
 
-TEST(IdTCPConnectionTest, ReceiveLineCutsAtLineFeedAndDropsOneCarriageReturn)
+TEST(LineConnectionTest, ReceiveLineCutsAtLineFeedAndDropsOneCarriageReturn)
 {
     FakeServer server({"R: one\r\r\ntwo\nthree;four\r\n"});
     auto client = ConnectedClient(server);
@@ -68,7 +68,7 @@ TEST(IdTCPConnectionTest, ReceiveLineCutsAtLineFeedAndDropsOneCarriageReturn)
     EXPECT_EQ(client->ReceiveLine(), "three;four");
 }
 
-TEST(IdTCPConnectionTest, EachTextAndLineGoesOutAsItIs)
+TEST(LineConnectionTest, EachTextAndLineGoesOutAsItIs)
 {
     FakeServer server({});
     auto client = ConnectedClient(server);
@@ -86,7 +86,7 @@ TEST(IdTCPConnectionTest, EachTextAndLineGoesOutAsItIs)
     EXPECT_EQ(connections[0].lines, (std::vector<std::string>{"", "ab", "c", "", "d\ne"}));
 }
 
-TEST(IdTCPConnectionTest, ANeverOpenedConnectionRaisesOnEveryReadAndWrite)
+TEST(LineConnectionTest, ANeverOpenedConnectionRaisesOnEveryReadAndWrite)
 {
     LineConnection connection;
     EXPECT_FALSE(connection.IsConnected());
@@ -97,7 +97,7 @@ TEST(IdTCPConnectionTest, ANeverOpenedConnectionRaisesOnEveryReadAndWrite)
     connection.CloseConnection();
 }
 
-TEST(IdTCPConnectionTest, PeerClosingDuringSendsRaisesInsteadOfEndingTheProcess)
+TEST(LineConnectionTest, PeerClosingDuringSendsRaisesInsteadOfEndingTheProcess)
 {
     FakeServer server({"X"});
     auto client = ConnectedClient(server);
@@ -182,7 +182,7 @@ private:
     std::vector<size_t>& sends_;
 };
 
-TEST(IdTCPConnectionTest, SentTextGoesOutInBlocksOfSendBufferSize)
+TEST(LineConnectionTest, SentTextGoesOutInBlocksOfSendBufferSize)
 {
     constexpr int64_t kLines = 100000;
     constexpr int kPiece = 10000;

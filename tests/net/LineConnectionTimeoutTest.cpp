@@ -19,7 +19,12 @@ using test::FakeServer;
 
 enum class Layer { Plain, Tls };
 
-class TimeLimitTest : public ::testing::TestWithParam<Layer> {
+void PrintTo(Layer layer, std::ostream* out)
+{
+    *out << (layer == Layer::Plain ? "Plain" : "Tls");
+}
+
+class LineConnectionTimeoutTest : public ::testing::TestWithParam<Layer> {
 protected:
     // A server that runs the script, over TLS from the first byte when the
     // test runs over TLS.
@@ -57,7 +62,7 @@ protected:
     }
 };
 
-TEST_P(TimeLimitTest, AReplyThatNeverComesRaises10060AndDropsTheSocket)
+TEST_P(LineConnectionTimeoutTest, AReplyThatNeverComesRaises10060AndDropsTheSocket)
 {
     auto server = Serve({"S: 220 ready", "C:", "W"});
     auto client = Connect(*server);
@@ -74,7 +79,7 @@ TEST_P(TimeLimitTest, AReplyThatNeverComesRaises10060AndDropsTheSocket)
     EXPECT_THROW(client->SendLine("QUIT"), ConnectionClosedError);
 }
 
-TEST_P(TimeLimitTest, APeerThatStopsReadingMakesASendRaise10060AndDropsTheSocket)
+TEST_P(LineConnectionTimeoutTest, APeerThatStopsReadingMakesASendRaise10060AndDropsTheSocket)
 {
     auto server = Serve({"W"});
     auto client = Connect(*server);
@@ -88,7 +93,7 @@ TEST_P(TimeLimitTest, APeerThatStopsReadingMakesASendRaise10060AndDropsTheSocket
     EXPECT_FALSE(client->IsConnected());
 }
 
-INSTANTIATE_TEST_SUITE_P(Layers, TimeLimitTest, ::testing::Values(Layer::Plain, Layer::Tls),
+INSTANTIATE_TEST_SUITE_P(Layers, LineConnectionTimeoutTest, ::testing::Values(Layer::Plain, Layer::Tls),
                          [](const auto& info) { return info.param == Layer::Plain ? "Plain" : "Tls"; });
 
 } // namespace

@@ -15,7 +15,7 @@
 namespace sendolin {
 namespace {
 
-TEST(IdStackTest, DottedAddressesAreFourNumbersFrom0To255)
+TEST(SocketApiTest, DottedAddressesAreFourNumbersFrom0To255)
 {
     struct Case {
         const char* text;
@@ -31,7 +31,7 @@ TEST(IdStackTest, DottedAddressesAreFourNumbersFrom0To255)
         EXPECT_EQ(SocketApi::IsDottedAddress(c.text), c.dotted) << c.text;
 }
 
-TEST(IdStackTest, HostToIPAnswersLocalhostAndDottedAddressesItself)
+TEST(SocketApiTest, HostToIPAnswersLocalhostAndDottedAddressesItself)
 {
     PosixSocketApi stack;
     for (const char* name : {"localhost", "LOCALHOST", "LocalHost"})
@@ -39,7 +39,7 @@ TEST(IdStackTest, HostToIPAnswersLocalhostAndDottedAddressesItself)
     EXPECT_EQ(stack.HostToIP("10.1.2.3"), "10.1.2.3");
 }
 
-TEST(IdStackTest, HostToIPsAnswersLocalhostAndAddressLiteralsItself)
+TEST(SocketApiTest, HostToIPsAnswersLocalhostAndAddressLiteralsItself)
 {
     struct Case {
         const char* host;
@@ -55,7 +55,7 @@ TEST(IdStackTest, HostToIPsAnswersLocalhostAndAddressLiteralsItself)
         EXPECT_EQ(stack.HostToIPs(c.host), std::vector<std::string>{c.address}) << c.host;
 }
 
-TEST(IdStackTest, IPv6LiteralsAreTheRfc4291FormsOnly)
+TEST(SocketApiTest, IPv6LiteralsAreTheRfc4291FormsOnly)
 {
     const char* const notLiterals[] = {"",       "[]",     "[::1",   "::1]",       "[[::1]]", "1.2.3.4", "localhost",
                                        ":::",    "1::2::3", "12345::", "g::1",      "::1 ",   "[::1]:25",
@@ -67,7 +67,7 @@ TEST(IdStackTest, IPv6LiteralsAreTheRfc4291FormsOnly)
     EXPECT_EQ(SocketApi::AddressFamily("127.0.0.1"), kPfInet);
 }
 
-TEST(IdStackTest, ResolveAddressesGivesEveryAddressOnce)
+TEST(SocketApiTest, ResolveAddressesGivesEveryAddressOnce)
 {
     PosixSocketApi stack;
     EXPECT_EQ(stack.ResolveAddresses("::1"), std::vector<std::string>{"::1"});
@@ -78,7 +78,7 @@ TEST(IdStackTest, ResolveAddressesGivesEveryAddressOnce)
         EXPECT_TRUE(address == "127.0.0.1" || address == "::1") << address;
 }
 
-TEST(IdStackTest, UnresolvableNameRaisesTheResolverNumberWithAnEmptySecondLine)
+TEST(SocketApiTest, UnresolvableNameRaisesTheResolverNumberWithAnEmptySecondLine)
 {
     PosixSocketApi stack;
     try {
@@ -91,7 +91,7 @@ TEST(IdStackTest, UnresolvableNameRaisesTheResolverNumberWithAnEmptySecondLine)
     }
 }
 
-TEST(IdStackTest, SocketErrorTextIsTwoLinesWithTheGermanText)
+TEST(SocketApiTest, SocketErrorTextIsTwoLinesWithTheGermanText)
 {
     struct Case {
         int code;
@@ -111,7 +111,7 @@ TEST(IdStackTest, SocketErrorTextIsTwoLinesWithTheGermanText)
         EXPECT_EQ(NetErrorText(static_cast<NetError>(c.code)), c.message) << c.code;
 }
 
-TEST(IdStackTest, SystemErrorsMapOntoWindowsSocketsNumbers)
+TEST(SocketApiTest, SystemErrorsMapOntoWindowsSocketsNumbers)
 {
     const std::pair<int, int> errnoCases[] = {
         {ECONNREFUSED, 10061}, {ETIMEDOUT, 10060}, {ENETUNREACH, 10051}, {EHOSTUNREACH, 10065},
@@ -129,7 +129,7 @@ TEST(IdStackTest, SystemErrorsMapOntoWindowsSocketsNumbers)
     EXPECT_EQ(NetErrorFromResolver(EAI_SYSTEM, ETIMEDOUT), NetError::TimedOut);
 }
 
-TEST(IdStackTest, CheckSocketResultIgnoresListedErrorsAndRaisesOthers)
+TEST(SocketApiTest, CheckSocketResultIgnoresListedErrorsAndRaisesOthers)
 {
     PosixSocketApi stack;
     test::RefusingPort refusing;
@@ -150,7 +150,7 @@ TEST(IdStackTest, CheckSocketResultIgnoresListedErrorsAndRaisesOthers)
     }
 }
 
-TEST(IdStackTest, ConnectionClosedErrorCarriesItsGermanMessage)
+TEST(SocketApiTest, ConnectionClosedErrorCarriesItsGermanMessage)
 {
     EXPECT_EQ(ConnectionClosedError().Message(), "Die Verbindung wurde erfolgreich geschlossen.");
 }

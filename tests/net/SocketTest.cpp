@@ -14,7 +14,7 @@ namespace {
 using test::FakeServer;
 
 // A handle connected to the server.
-class IdSocketHandleTest : public ::testing::Test {
+class SocketTest : public ::testing::Test {
 protected:
     void Connect(Socket& handle, int port)
     {
@@ -24,7 +24,7 @@ protected:
     }
 };
 
-TEST_F(IdSocketHandleTest, ConnectReadsBothAddressesBackAndShutSocketForgetsThem)
+TEST_F(SocketTest, ConnectReadsBothAddressesBackAndShutSocketForgetsThem)
 {
     FakeServer server({});
     Socket handle;
@@ -42,7 +42,7 @@ TEST_F(IdSocketHandleTest, ConnectReadsBothAddressesBackAndShutSocketForgetsThem
     EXPECT_EQ(server.Connections().size(), 1u);
 }
 
-TEST_F(IdSocketHandleTest, OpenSocketClosesTheSocketItHolds)
+TEST_F(SocketTest, OpenSocketClosesTheSocketItHolds)
 {
     FakeServer server({});
     Socket handle;
@@ -56,7 +56,7 @@ TEST_F(IdSocketHandleTest, OpenSocketClosesTheSocketItHolds)
     EXPECT_TRUE(handle.IsOpen());
 }
 
-TEST_F(IdSocketHandleTest, BindingAnAddressInUseRaisesCouldNotBind)
+TEST_F(SocketTest, BindingAnAddressInUseRaisesCouldNotBind)
 {
     FakeServer server({});
     Socket handle;
@@ -72,7 +72,7 @@ TEST_F(IdSocketHandleTest, BindingAnAddressInUseRaisesCouldNotBind)
     EXPECT_TRUE(handle.IsOpen());
 }
 
-TEST_F(IdSocketHandleTest, WaitReadableWaitsForDataOrTheClose)
+TEST_F(SocketTest, WaitReadableWaitsForDataOrTheClose)
 {
     FakeServer server({"C:", "R: x", "C:", "X"});
     Socket handle;
@@ -93,7 +93,7 @@ TEST_F(IdSocketHandleTest, WaitReadableWaitsForDataOrTheClose)
     EXPECT_THROW(handle.WaitReadable(std::chrono::milliseconds(0)), ConnectionClosedError);
 }
 
-TEST_F(IdSocketHandleTest, SocketNumbersAbove1023Work)
+TEST_F(SocketTest, SocketNumbersAbove1023Work)
 {
     test::ScopedFileLimit limit(2048);
     if (!limit.Ok())

@@ -19,7 +19,7 @@ using test::FakeServer;
 using test::TestCertificates;
 using test::TlsServer;
 
-TEST(IdTLSTransportTest, HandshakeThenTheDialogueRunsEncryptedAndEndsWithTheGoodbye)
+TEST(TlsTransportTest, HandshakeThenTheDialogueRunsEncryptedAndEndsWithTheGoodbye)
 {
     FakeServer server({"S: 220 secure hello", "C:", "S: 250-first\r\n250 last"}, TlsServer(Certificates().Good()));
     auto client = ConnectedClient(server, "localhost");
@@ -42,7 +42,7 @@ TEST(IdTLSTransportTest, HandshakeThenTheDialogueRunsEncryptedAndEndsWithTheGood
     EXPECT_TRUE(connections[0].closeNotify);
 }
 
-TEST(IdTLSTransportTest, ACertificateThatIsNotToBeTrustedEndsTheConnectionBeforeAnythingIsSent)
+TEST(TlsTransportTest, ACertificateThatIsNotToBeTrustedEndsTheConnectionBeforeAnythingIsSent)
 {
     struct Case {
         const char* name;
@@ -95,7 +95,7 @@ TEST(IdTLSTransportTest, ACertificateThatIsNotToBeTrustedEndsTheConnectionBefore
     }
 }
 
-TEST(IdTLSTransportTest, AddressesAreCheckedAsAddressesAndNamesGoOutAsSni)
+TEST(TlsTransportTest, AddressesAreCheckedAsAddressesAndNamesGoOutAsSni)
 {
     struct Case {
         const char* listen;
@@ -122,7 +122,7 @@ TEST(IdTLSTransportTest, AddressesAreCheckedAsAddressesAndNamesGoOutAsSni)
     }
 }
 
-TEST(IdTLSTransportTest, TheCAFileIsTheOnlyTrustWhenSetAndTheSystemStoreOtherwise)
+TEST(TlsTransportTest, TheCAFileIsTheOnlyTrustWhenSetAndTheSystemStoreOtherwise)
 {
     struct Case {
         const char* name;
@@ -163,7 +163,7 @@ TEST(IdTLSTransportTest, TheCAFileIsTheOnlyTrustWhenSetAndTheSystemStoreOtherwis
     }
 }
 
-TEST(IdTLSTransportTest, ACAFileThatCannotBeReadIsNamedInTheError)
+TEST(TlsTransportTest, ACAFileThatCannotBeReadIsNamedInTheError)
 {
     FakeServer server({"S: 220 hello"}, TlsServer(Certificates().Good()));
     auto client = ConnectedClient(server, "localhost");
@@ -178,7 +178,7 @@ TEST(IdTLSTransportTest, ACAFileThatCannotBeReadIsNamedInTheError)
     EXPECT_FALSE(client->IsConnected());
 }
 
-TEST(IdTLSTransportTest, StartTlsDiscardsThePlainBytesThatCameWithTheGoAhead)
+TEST(TlsTransportTest, StartTlsDiscardsThePlainBytesThatCameWithTheGoAhead)
 {
     // A third party on the way appends a reply to the server's go-ahead;
     // read inside TLS it would answer the client's next command.
@@ -200,7 +200,7 @@ TEST(IdTLSTransportTest, StartTlsDiscardsThePlainBytesThatCameWithTheGoAhead)
     EXPECT_EQ(connections.at(0).lines, (std::vector<std::string>{"STARTTLS", "NOOP"}));
 }
 
-TEST(IdTLSTransportTest, BytesTheLibraryAlreadyDecryptedCountAsReadable)
+TEST(TlsTransportTest, BytesTheLibraryAlreadyDecryptedCountAsReadable)
 {
     // Both lines come in one record; a small receive area leaves the second
     // one inside the library, with nothing more on the socket.
@@ -217,7 +217,7 @@ TEST(IdTLSTransportTest, BytesTheLibraryAlreadyDecryptedCountAsReadable)
     client->CloseConnection();
 }
 
-TEST(IdTLSTransportTest, TheServerClosingInsideTlsIsAnOrderlyClose)
+TEST(TlsTransportTest, TheServerClosingInsideTlsIsAnOrderlyClose)
 {
     FakeServer server({"S: 221 bye", "X"}, TlsServer(Certificates().Good()));
     auto client = ConnectedClient(server, "localhost");
@@ -227,7 +227,7 @@ TEST(IdTLSTransportTest, TheServerClosingInsideTlsIsAnOrderlyClose)
     EXPECT_FALSE(client->IsConnected());
 }
 
-TEST(IdTLSTransportTest, AServerThatDoesNotSpeakTlsFailsTheHandshakeWithTheLibrarysReason)
+TEST(TlsTransportTest, AServerThatDoesNotSpeakTlsFailsTheHandshakeWithTheLibrarysReason)
 {
     FakeServer server({"S: 220 plain text only"});
     auto client = ConnectedClient(server, "localhost");
@@ -243,7 +243,7 @@ TEST(IdTLSTransportTest, AServerThatDoesNotSpeakTlsFailsTheHandshakeWithTheLibra
     EXPECT_FALSE(client->IsConnected());
 }
 
-TEST(IdTLSTransportTest, AHandshakeThatNeverEndsRaises10060WithinTheReadLimit)
+TEST(TlsTransportTest, AHandshakeThatNeverEndsRaises10060WithinTheReadLimit)
 {
     FakeServer server({"W"});
     auto client = ConnectedClient(server, "localhost");

@@ -153,9 +153,14 @@ struct AttachmentSizeCase {
     std::vector<std::string> contentLines;
 };
 
-class AttachmentSizeTest : public MessageWriterTest, public ::testing::WithParamInterface<AttachmentSizeCase> {};
+void PrintTo(const AttachmentSizeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
-TEST_P(AttachmentSizeTest, ContentLinesFollowFromTheSize)
+class MessageWriterAttachmentSizeTest : public MessageWriterTest, public ::testing::WithParamInterface<AttachmentSizeCase> {};
+
+TEST_P(MessageWriterAttachmentSizeTest, ContentLinesFollowFromTheSize)
 {
     message.Parts().AddAttachment(File("a.bin", std::string(GetParam().size, 'a')));
 
@@ -170,7 +175,7 @@ TEST_P(AttachmentSizeTest, ContentLinesFollowFromTheSize)
     EXPECT_EQ(transcript.received.substr(transcript.received.size() - expectedTail.size()), expectedTail);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, AttachmentSizeTest,
+INSTANTIATE_TEST_SUITE_P(Sizes, MessageWriterAttachmentSizeTest,
                          ::testing::Values(AttachmentSizeCase{"Empty", 0, {}},
                                            AttachmentSizeCase{"OneFullLine", 57, {FullLineOfA}},
                                            AttachmentSizeCase{"OneByteMore", 58, {FullLineOfA, "YQ=="}},
@@ -182,9 +187,14 @@ struct FileNameCase {
     const char* relativePath;
 };
 
-class AnnouncedNameTest : public MessageWriterTest, public ::testing::WithParamInterface<FileNameCase> {};
+void PrintTo(const FileNameCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
-TEST_P(AnnouncedNameTest, OnlyTheLastPathComponentIsAnnounced)
+class MessageWriterFileNameTest : public MessageWriterTest, public ::testing::WithParamInterface<FileNameCase> {};
+
+TEST_P(MessageWriterFileNameTest, OnlyTheLastPathComponentIsAnnounced)
 {
     message.Parts().AddAttachment(File(GetParam().relativePath, "x"));
 
@@ -199,7 +209,7 @@ TEST_P(AnnouncedNameTest, OnlyTheLastPathComponentIsAnnounced)
     EXPECT_EQ(transcript.received.find(dir.Path().filename().string()), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, AnnouncedNameTest,
+INSTANTIATE_TEST_SUITE_P(Paths, MessageWriterFileNameTest,
                          ::testing::Values(FileNameCase{"WindowsPath", "D:\\x\\a b.txt"},
                                            FileNameCase{"LinuxPath", "x/a b.txt"},
                                            FileNameCase{"DriveOnly", "C:a b.txt"}),
@@ -213,9 +223,14 @@ struct PartTypeCase {
     const char* typeAfterwards;
 };
 
-class AttachmentTypeTest : public MessageWriterTest, public ::testing::WithParamInterface<PartTypeCase> {};
+void PrintTo(const PartTypeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
-TEST_P(AttachmentTypeTest, ContentTypeAndTransferAreKeptOrDefaulted)
+class MessageWriterAttachmentTypeTest : public MessageWriterTest, public ::testing::WithParamInterface<PartTypeCase> {};
+
+TEST_P(MessageWriterAttachmentTypeTest, ContentTypeAndTransferAreKeptOrDefaulted)
 {
     Attachment& attachment = message.Parts().AddAttachment(File("t.bin", "abc"));
     attachment.SetContentType(GetParam().contentType);
@@ -233,7 +248,7 @@ TEST_P(AttachmentTypeTest, ContentTypeAndTransferAreKeptOrDefaulted)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Types, AttachmentTypeTest,
+    Types, MessageWriterAttachmentTypeTest,
     ::testing::Values(
         PartTypeCase{"Defaults",
                      "",

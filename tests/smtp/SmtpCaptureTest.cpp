@@ -84,9 +84,9 @@ std::vector<std::string> Tagged(const std::vector<std::string>& lines, const std
     return tagged;
 }
 
-class CaptureServerTest : public ::testing::Test {
+class SmtpClientCaptureTest : public ::testing::Test {
 protected:
-    CaptureServerTest()
+    SmtpClientCaptureTest()
     {
         message.From().SetText(AnsiFromUtf8("Jürgen Müller <sender@example.test>"));
         message.SetSubject(AnsiFromUtf8("Grüße aus Köln"));
@@ -115,7 +115,7 @@ protected:
     SmtpClient smtp;
 };
 
-TEST_F(CaptureServerTest, DeliveredMessageReadsBackAsComposed)
+TEST_F(SmtpClientCaptureTest, DeliveredMessageReadsBackAsComposed)
 {
     message.SetBody({"Hallo Welt,", ".", ".versteckt", "..", "Vorher\r\n.\r\nRSET", AnsiFromUtf8("Grüße"), "Ende"});
     std::string binary(300 * 1024 + 17, '\0');
@@ -148,7 +148,7 @@ TEST_F(CaptureServerTest, DeliveredMessageReadsBackAsComposed)
     EXPECT_FALSE(platform::FileExists(server.File("2.eml")));
 }
 
-TEST_F(CaptureServerTest, LoginWithTheRightCredentialsIsAccepted)
+TEST_F(SmtpClientCaptureTest, LoginWithTheRightCredentialsIsAccepted)
 {
     test::CaptureServer server({"--auth-login", "anna:geheim"});
     smtp.SetAuthenticationType(AuthMethod::Login);
@@ -161,7 +161,7 @@ TEST_F(CaptureServerTest, LoginWithTheRightCredentialsIsAccepted)
     EXPECT_NE(test::TempDir::Read(server.File("1.json")).find("\"authenticated\": true"), std::string::npos);
 }
 
-TEST_F(CaptureServerTest, LoginWithAWrongPasswordFailsWithTheServersReply)
+TEST_F(SmtpClientCaptureTest, LoginWithAWrongPasswordFailsWithTheServersReply)
 {
     test::CaptureServer server({"--auth-login", "anna:geheim"});
     smtp.SetAuthenticationType(AuthMethod::Login);
@@ -195,9 +195,9 @@ std::vector<std::string> Presenting(const test::OpensslCertificates::Pair& certi
     return options;
 }
 
-class CaptureServerTlsTest : public CaptureServerTest {
+class SmtpClientCaptureTlsTest : public SmtpClientCaptureTest {
 protected:
-    CaptureServerTlsTest()
+    SmtpClientCaptureTlsTest()
     {
         smtp.SetCAFile(Certificates().CAFile());
         smtp.SetUserId("anna");
@@ -210,7 +210,7 @@ protected:
     }
 };
 
-TEST_F(CaptureServerTlsTest, StartTlsWithLoginDeliversTheMessageIntact)
+TEST_F(SmtpClientCaptureTlsTest, StartTlsWithLoginDeliversTheMessageIntact)
 {
     message.SetBody({"Hallo Welt,", ".", ".versteckt", AnsiFromUtf8("Grüße")});
     const std::string note = files.Write("notiz.txt", ".punkt\r\n.\r\nzeile\n");
@@ -231,7 +231,7 @@ TEST_F(CaptureServerTlsTest, StartTlsWithLoginDeliversTheMessageIntact)
     EXPECT_EQ(attachments, Tagged(lines, "original: "));
 }
 
-TEST_F(CaptureServerTlsTest, ACertificateForAnotherNameOrFromAnUnknownAuthorityStopsTheSend)
+TEST_F(SmtpClientCaptureTlsTest, ACertificateForAnotherNameOrFromAnUnknownAuthorityStopsTheSend)
 {
     struct Case {
         const char* name;
@@ -263,7 +263,7 @@ TEST_F(CaptureServerTlsTest, ACertificateForAnotherNameOrFromAnUnknownAuthorityS
     }
 }
 
-TEST_F(CaptureServerTlsTest, TlsFromTheFirstByteDeliversTheMessage)
+TEST_F(SmtpClientCaptureTlsTest, TlsFromTheFirstByteDeliversTheMessage)
 {
     message.SetBody({"Hallo"});
     test::CaptureServer server(Presenting(Certificates().Local(), {"--implicit-tls"}));

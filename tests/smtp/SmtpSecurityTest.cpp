@@ -39,9 +39,9 @@ protected:
     bool PeerIsLoopback() override { return !remote && SmtpClient::PeerIsLoopback(); }
 };
 
-class SmtpSecurityTest : public ::testing::Test {
+class SmtpClientSecurityTest : public ::testing::Test {
 protected:
-    SmtpSecurityTest()
+    SmtpClientSecurityTest()
     {
         message.From().SetAddress("absender@example.test");
         message.Recipients().Add().SetAddress("to@example.test");
@@ -108,7 +108,7 @@ const std::vector<std::string> StartTlsScript = {
     "D:", "S: 250 2.0.0 Queued",
 };
 
-TEST_F(SmtpSecurityTest, StartTlsThenEhloAgainAndTheLoginRunsInsideTls)
+TEST_F(SmtpClientSecurityTest, StartTlsThenEhloAgainAndTheLoginRunsInsideTls)
 {
     for (const TlsMode security : {TlsMode::StartTlsIfOffered, TlsMode::StartTlsRequired}) {
         SCOPED_TRACE(static_cast<int>(security));
@@ -130,7 +130,7 @@ TEST_F(SmtpSecurityTest, StartTlsThenEhloAgainAndTheLoginRunsInsideTls)
     }
 }
 
-TEST_F(SmtpSecurityTest, PlainBytesThatCameWithTheGoAheadAreNotReadAsAReplyInsideTls)
+TEST_F(SmtpClientSecurityTest, PlainBytesThatCameWithTheGoAheadAreNotReadAsAReplyInsideTls)
 {
     // Someone on the way appends an EHLO reply that offers LOGIN to the
     // server's go-ahead; read inside TLS, it would draw the password out.
@@ -155,7 +155,7 @@ struct CertificateCase {
     TlsFailure failure;
 };
 
-TEST_F(SmtpSecurityTest, ACertificateNotToBeTrustedEndsTheSessionAndNothingFollowsTheHandshake)
+TEST_F(SmtpClientSecurityTest, ACertificateNotToBeTrustedEndsTheSessionAndNothingFollowsTheHandshake)
 {
     const test::TestCertificates& certificates = Certificates();
     const CertificateCase cases[] = {
@@ -205,9 +205,14 @@ struct PlainServerCase {
     std::string refusal;
 };
 
-class PlainServerTest : public SmtpSecurityTest, public ::testing::WithParamInterface<PlainServerCase> {};
+void PrintTo(const PlainServerCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
-TEST_P(PlainServerTest, TheSettingDecidesWhatGoesOutWithoutTls)
+class SmtpClientPlainServerTest : public SmtpClientSecurityTest, public ::testing::WithParamInterface<PlainServerCase> {};
+
+TEST_P(SmtpClientPlainServerTest, TheSettingDecidesWhatGoesOutWithoutTls)
 {
     const PlainServerCase& param = GetParam();
     SmtpResponder responder = LoginServer(param.ehloReply);
@@ -241,7 +246,7 @@ const std::string WithStartTls = "250-fake.test\r\n250-AUTH LOGIN\r\n250 STARTTL
 const std::string Unavailable = "454 4.7.0 TLS not available due to temporary reason";
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, PlainServerTest,
+    Cases, SmtpClientPlainServerTest,
     ::testing::Values(
         PlainServerCase{"RequiredButNotOffered", TlsMode::StartTlsRequired, NoStartTls, "",
                         AuthMethod::Login, false, {"Quit"}, sfEncryptionRequired, ""},
@@ -268,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
                         std::nullopt, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SmtpSecurityTest, TheLoginRuleAlsoGuardsADirectAuthentication)
+TEST_F(SmtpClientSecurityTest, TheLoginRuleAlsoGuardsADirectAuthentication)
 {
     FakeServer server(LoginServer());
     smtp.SetSecurity(TlsMode::StartTlsIfOffered);
@@ -285,7 +290,7 @@ TEST_F(SmtpSecurityTest, TheLoginRuleAlsoGuardsADirectAuthentication)
     EXPECT_EQ(server.Lines(), (std::vector<std::string>{Ehlo(), "Quit"}));
 }
 
-TEST_F(SmtpSecurityTest, TheMessagesSayWhyAndNameTheWaysOut)
+TEST_F(SmtpClientSecurityTest, TheMessagesSayWhyAndNameTheWaysOut)
 {
     EXPECT_EQ(SecurityPolicyError(sfPasswordUnprotected).Message(),
               platform::AnsiFromUtf8(
@@ -299,7 +304,7 @@ TEST_F(SmtpSecurityTest, TheMessagesSayWhyAndNameTheWaysOut)
     EXPECT_NE(refused.find(platform::AnsiFromUtf8("„STARTTLS erforderlich“")), std::string::npos) << refused;
 }
 
-TEST_F(SmtpSecurityTest, AnIPv6LiteralDeliversInsideTlsFromTheFirstByte)
+TEST_F(SmtpClientSecurityTest, AnIPv6LiteralDeliversInsideTlsFromTheFirstByte)
 {
     if (!test::HasIPv6Loopback())
         GTEST_SKIP() << "no IPv6 loopback address";
@@ -313,7 +318,7 @@ TEST_F(SmtpSecurityTest, AnIPv6LiteralDeliversInsideTlsFromTheFirstByte)
     EXPECT_EQ(Commands(connection.lines), Joined({{Ehlo(), "Rset"}, Delivery, {"Quit"}}));
 }
 
-TEST_F(SmtpSecurityTest, TheIPv6LoopbackServerIsThisComputerForTheLogin)
+TEST_F(SmtpClientSecurityTest, TheIPv6LoopbackServerIsThisComputerForTheLogin)
 {
     if (!test::HasIPv6Loopback())
         GTEST_SKIP() << "no IPv6 loopback address";
@@ -328,7 +333,7 @@ TEST_F(SmtpSecurityTest, TheIPv6LoopbackServerIsThisComputerForTheLogin)
     EXPECT_EQ(Commands(server.Lines()), Joined({{Ehlo(), "Rset"}, Login, Delivery, {"Quit"}}));
 }
 
-TEST(SmtpLoopbackTest, OnlyTheLoopbackAddressesAreThisComputer)
+TEST(SmtpClientLoopbackTest, OnlyTheLoopbackAddressesAreThisComputer)
 {
     const std::pair<const char*, bool> cases[] = {
         {"127.0.0.1", true},        {"127.255.255.254", true}, {"::1", true},

@@ -20,7 +20,7 @@ namespace {
 
 using test::FakeServer;
 
-TEST(SmtpTimeLimitsTest, TheFactoriesGiveTheRfcValuesOrOneValueEverywhere)
+TEST(SmtpTimeoutsTest, TheFactoriesGiveTheRfcValuesOrOneValueEverywhere)
 {
     using std::chrono::milliseconds;
     EXPECT_EQ(SmtpTimeouts::Rfc5321(), (SmtpTimeouts{.Connect = milliseconds(30000),
@@ -59,9 +59,14 @@ struct StallCase {
     size_t attachmentSize;
 };
 
-class SmtpStallTest : public ::testing::TestWithParam<StallCase> {};
+void PrintTo(const StallCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
-TEST_P(SmtpStallTest, AServerThatStopsAnsweringEndsTheSendWith10060WithinItsPhasesLimit)
+class SmtpClientStallTest : public ::testing::TestWithParam<StallCase> {};
+
+TEST_P(SmtpClientStallTest, AServerThatStopsAnsweringEndsTheSendWith10060WithinItsPhasesLimit)
 {
     const StallCase& param = GetParam();
     ASSERT_TRUE(test::TempFolderIsPrivate());
@@ -104,7 +109,7 @@ TEST_P(SmtpStallTest, AServerThatStopsAnsweringEndsTheSendWith10060WithinItsPhas
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Phases, SmtpStallTest,
+    Phases, SmtpClientStallTest,
     ::testing::Values(StallCase{"NoConnection", {}, &SmtpTimeouts::Connect, 1},
                       StallCase{"NoGreeting", {"W"}, &SmtpTimeouts::Command, 1},
                       StallCase{"NoReplyToData", Then({"W"}), &SmtpTimeouts::DataInitiation, 1},
