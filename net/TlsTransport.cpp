@@ -115,21 +115,21 @@ TlsError CertificateError(long verdict, const std::string& serverName)
 {
     switch (verdict) {
     case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
-        return TlsError(tfSelfSigned);
+        return TlsError(TlsFailure::SelfSigned);
     case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
     case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
-        return TlsError(tfUntrustedIssuer);
+        return TlsError(TlsFailure::UntrustedIssuer);
     case X509_V_ERR_HOSTNAME_MISMATCH:
     case X509_V_ERR_IP_ADDRESS_MISMATCH:
-        return TlsError(tfWrongHost, serverName);
+        return TlsError(TlsFailure::WrongHost, serverName);
     case X509_V_ERR_CERT_HAS_EXPIRED:
-        return TlsError(tfExpired);
+        return TlsError(TlsFailure::Expired);
     case X509_V_ERR_CERT_NOT_YET_VALID:
-        return TlsError(tfNotYetValid);
+        return TlsError(TlsFailure::NotYetValid);
     default:
-        return TlsError(tfBadCertificate, X509_verify_cert_error_string(verdict));
+        return TlsError(TlsFailure::BadCertificate, X509_verify_cert_error_string(verdict));
     }
 }
 
@@ -152,7 +152,7 @@ public:
         ERR_clear_error();
         context_.reset(SSL_CTX_new(TLS_client_method()));
         if (!context_)
-            throw TlsError(tfHandshake, LibraryReason());
+            throw TlsError(TlsFailure::Handshake, LibraryReason());
         SSL_CTX_set_min_proto_version(context_.get(), TLS1_2_VERSION);
         SSL_CTX_set_options(context_.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
         // Partial writes let one send hand over what fits and return, like a
@@ -163,14 +163,14 @@ public:
             SSL_CTX_set_default_verify_paths(context_.get());
         } else if (SSL_CTX_load_verify_locations(context_.get(), settings.CAFile.c_str(), nullptr) != 1) {
             ERR_clear_error();
-            throw TlsError(tfCAFile, settings.CAFile);
+            throw TlsError(TlsFailure::CAFile, settings.CAFile);
         }
 
         ssl_.reset(SSL_new(context_.get()));
         BIO* bio = BIO_new(LinkMethod());
         if (!ssl_ || bio == nullptr) {
             BIO_free(bio);
-            throw TlsError(tfHandshake, LibraryReason());
+            throw TlsError(TlsFailure::Handshake, LibraryReason());
         }
         BIO_set_data(bio, &link_);
         SSL_set_bio(ssl_.get(), bio, bio);
@@ -316,7 +316,7 @@ private:
             ok = SSL_set_tlsext_host_name(ssl_.get(), name.c_str()) == 1 && SSL_set1_host(ssl_.get(), name.c_str()) == 1;
         }
         if (!ok)
-            throw TlsError(tfHandshake, LibraryReason());
+            throw TlsError(TlsFailure::Handshake, LibraryReason());
     }
 
     bool Wait(int error, const Deadline& deadline)
@@ -346,7 +346,7 @@ private:
         if (outcome.sslError == SSL_ERROR_ZERO_RETURN ||
             (outcome.sslError == SSL_ERROR_SYSCALL && outcome.reason.empty()))
             return 0;
-        throw TlsError(tfBroken, outcome.reason.empty() ? "SSL_ERROR " + std::to_string(outcome.sslError)
+        throw TlsError(TlsFailure::Broken, outcome.reason.empty() ? "SSL_ERROR " + std::to_string(outcome.sslError)
                                                            : outcome.reason);
     }
 
@@ -367,7 +367,7 @@ private:
             reason = error == SSL_ERROR_ZERO_RETURN || error == SSL_ERROR_SYSCALL
                          ? platform::AnsiFromUtf8("Der Server hat die Verbindung während des Aufbaus getrennt.")
                          : "SSL_ERROR " + std::to_string(error);
-        throw TlsError(tfHandshake, reason);
+        throw TlsError(TlsFailure::Handshake, reason);
     }
 
     Socket& socket_;

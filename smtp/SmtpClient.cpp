@@ -164,12 +164,12 @@ void SmtpClient::NegotiateStartTls()
     const bool required = security_ == TlsMode::StartTlsRequired;
     if (!startTlsOffered_) {
         if (required)
-            throw SecurityPolicyError(sfEncryptionRequired);
+            throw SecurityPolicyError(SecurityFailure::EncryptionRequired);
         return;
     }
     if (SendCommand(CmdStartTls) != 220) {
         if (required)
-            throw SecurityPolicyError(sfEncryptionRequired, connection_.LastReplyLine());
+            throw SecurityPolicyError(SecurityFailure::EncryptionRequired, connection_.LastReplyLine());
         startTlsRefusal_ = connection_.LastReplyLine();
         return;
     }
@@ -260,7 +260,7 @@ void SmtpClient::CheckLoginIsProtected()
     if (security_ == TlsMode::None || connection_.TLSActive() || !connection_.SocketHandle().IsOpen() ||
         PeerIsLoopback())
         return;
-    throw SecurityPolicyError(sfPasswordUnprotected, startTlsRefusal_);
+    throw SecurityPolicyError(SecurityFailure::PasswordUnprotected, startTlsRefusal_);
 }
 
 bool SmtpClient::PeerIsLoopback()

@@ -53,16 +53,16 @@ TEST(TlsTransportTest, ACertificateThatIsNotToBeTrustedEndsTheConnectionBeforeAn
     };
     const TestCertificates& certificates = Certificates();
     const Case cases[] = {
-        {"other name", certificates.OtherName(), "localhost", tfWrongHost,
+        {"other name", certificates.OtherName(), "localhost", TlsFailure::WrongHost,
          "Das Zertifikat des Servers gilt nicht f\xFCr den Namen localhost."},
-        {"other name for an address", certificates.OtherName(), "127.0.0.1", tfWrongHost,
+        {"other name for an address", certificates.OtherName(), "127.0.0.1", TlsFailure::WrongHost,
          "Das Zertifikat des Servers gilt nicht f\xFCr den Namen 127.0.0.1."},
-        {"expired", certificates.Expired(), "localhost", tfExpired, "Das Zertifikat des Servers ist abgelaufen."},
-        {"not yet valid", certificates.NotYetValid(), "localhost", tfNotYetValid,
+        {"expired", certificates.Expired(), "localhost", TlsFailure::Expired, "Das Zertifikat des Servers ist abgelaufen."},
+        {"not yet valid", certificates.NotYetValid(), "localhost", TlsFailure::NotYetValid,
          "Das Zertifikat des Servers ist noch nicht g\xFCltig."},
-        {"unknown authority", certificates.Untrusted(), "localhost", tfUntrustedIssuer,
+        {"unknown authority", certificates.Untrusted(), "localhost", TlsFailure::UntrustedIssuer,
          "Das Zertifikat des Servers stammt nicht von einer vertrauensw\xFCrdigen Zertifizierungsstelle."},
-        {"self-signed", certificates.SelfSigned(), "localhost", tfSelfSigned,
+        {"self-signed", certificates.SelfSigned(), "localhost", TlsFailure::SelfSigned,
          "Das Zertifikat des Servers ist selbst signiert und daher nicht vertrauensw\xFCrdig."},
     };
     for (const Case& c : cases) {
@@ -156,7 +156,7 @@ TEST(TlsTransportTest, TheCAFileIsTheOnlyTrustWhenSetAndTheSystemStoreOtherwise)
                 client->StartTLS("localhost", c.caFile);
                 FAIL() << "no error";
             } catch (const TlsError& error) {
-                EXPECT_EQ(error.Failure(), tfUntrustedIssuer);
+                EXPECT_EQ(error.Failure(), TlsFailure::UntrustedIssuer);
             }
         }
         client->CloseConnection();
@@ -172,7 +172,7 @@ TEST(TlsTransportTest, ACAFileThatCannotBeReadIsNamedInTheError)
         client->StartTLS("localhost", missing);
         FAIL() << "no error";
     } catch (const TlsError& error) {
-        EXPECT_EQ(error.Failure(), tfCAFile);
+        EXPECT_EQ(error.Failure(), TlsFailure::CAFile);
         EXPECT_EQ(error.Message(), "Die Zertifikatsdatei " + missing + " kann nicht gelesen werden.");
     }
     EXPECT_FALSE(client->IsConnected());
@@ -235,7 +235,7 @@ TEST(TlsTransportTest, AServerThatDoesNotSpeakTlsFailsTheHandshakeWithTheLibrary
         client->StartTLS("localhost", Certificates().CAFile());
         FAIL() << "no error";
     } catch (const TlsError& error) {
-        EXPECT_EQ(error.Failure(), tfHandshake);
+        EXPECT_EQ(error.Failure(), TlsFailure::Handshake);
         const std::string prefix = "Die verschl\xFCsselte Verbindung konnte nicht aufgebaut werden: ";
         EXPECT_TRUE(error.Message().starts_with(prefix)) << error.Message();
         EXPECT_GT(error.Message().size(), prefix.size());

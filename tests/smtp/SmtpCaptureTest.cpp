@@ -240,9 +240,9 @@ TEST_F(SmtpClientCaptureTlsTest, ACertificateForAnotherNameOrFromAnUnknownAuthor
         const char* message;
     };
     const Case cases[] = {
-        {"other name", Certificates().OtherName(), tfWrongHost,
+        {"other name", Certificates().OtherName(), TlsFailure::WrongHost,
          "Das Zertifikat des Servers gilt nicht f\xFCr den Namen localhost."},
-        {"unknown authority", Certificates().Untrusted(), tfUntrustedIssuer,
+        {"unknown authority", Certificates().Untrusted(), TlsFailure::UntrustedIssuer,
          "Das Zertifikat des Servers stammt nicht von einer vertrauensw\xFCrdigen Zertifizierungsstelle."},
     };
     for (const Case& c : cases) {

@@ -159,9 +159,9 @@ TEST_F(SmtpClientSecurityTest, ACertificateNotToBeTrustedEndsTheSessionAndNothin
 {
     const test::TestCertificates& certificates = Certificates();
     const CertificateCase cases[] = {
-        {"other name", certificates.OtherName(), TlsMode::StartTlsIfOffered, tfWrongHost},
-        {"unknown authority", certificates.Untrusted(), TlsMode::StartTlsIfOffered, tfUntrustedIssuer},
-        {"other name, TLS from the start", certificates.OtherName(), TlsMode::Implicit, tfWrongHost},
+        {"other name", certificates.OtherName(), TlsMode::StartTlsIfOffered, TlsFailure::WrongHost},
+        {"unknown authority", certificates.Untrusted(), TlsMode::StartTlsIfOffered, TlsFailure::UntrustedIssuer},
+        {"other name, TLS from the start", certificates.OtherName(), TlsMode::Implicit, TlsFailure::WrongHost},
     };
     for (const CertificateCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,22 +249,22 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SmtpClientPlainServerTest,
     ::testing::Values(
         PlainServerCase{"RequiredButNotOffered", TlsMode::StartTlsRequired, NoStartTls, "",
-                        AuthMethod::Login, false, {"Quit"}, sfEncryptionRequired, ""},
+                        AuthMethod::Login, false, {"Quit"}, SecurityFailure::EncryptionRequired, ""},
         PlainServerCase{"RequiredButRefused", TlsMode::StartTlsRequired, WithStartTls, Unavailable,
-                        AuthMethod::None, false, {"STARTTLS", "Quit"}, sfEncryptionRequired, Unavailable},
+                        AuthMethod::None, false, {"STARTTLS", "Quit"}, SecurityFailure::EncryptionRequired, Unavailable},
         PlainServerCase{"RequiredAndEhloRefused", TlsMode::StartTlsRequired, "500 5.5.1 unrecognized", "",
                         AuthMethod::None, false,
-                        {"Helo", "Quit"}, sfEncryptionRequired, ""},
+                        {"Helo", "Quit"}, SecurityFailure::EncryptionRequired, ""},
         PlainServerCase{"IfOfferedWithoutLoginGoesOnInPlainText", TlsMode::StartTlsIfOffered, NoStartTls, "",
                         AuthMethod::None, true, Joined({{"Rset"}, Delivery, {"Quit"}}), std::nullopt, ""},
         PlainServerCase{"IfOfferedRefusedWithoutLoginGoesOnInPlainText", TlsMode::StartTlsIfOffered,
                         WithStartTls, Unavailable, AuthMethod::None, true,
                         Joined({{"STARTTLS", "Rset"}, Delivery, {"Quit"}}), std::nullopt, ""},
         PlainServerCase{"IfOfferedLoginToARemoteServerStopsBeforeRset", TlsMode::StartTlsIfOffered,
-                        NoStartTls, "", AuthMethod::Login, true, {"Quit"}, sfPasswordUnprotected, ""},
+                        NoStartTls, "", AuthMethod::Login, true, {"Quit"}, SecurityFailure::PasswordUnprotected, ""},
         PlainServerCase{"IfOfferedRefusedLoginToARemoteServerStopsBeforeRset", TlsMode::StartTlsIfOffered,
                         WithStartTls, Unavailable, AuthMethod::Login, true, {"STARTTLS", "Quit"},
-                        sfPasswordUnprotected, Unavailable},
+                        SecurityFailure::PasswordUnprotected, Unavailable},
         PlainServerCase{"IfOfferedLoginToThisComputerGoesOut", TlsMode::StartTlsIfOffered, NoStartTls, "",
                         AuthMethod::Login, false, Joined({{"Rset"}, Login, Delivery, {"Quit"}}),
                         std::nullopt, ""},
@@ -292,12 +292,12 @@ TEST_F(SmtpClientSecurityTest, TheLoginRuleAlsoGuardsADirectAuthentication)
 
 TEST_F(SmtpClientSecurityTest, TheMessagesSayWhyAndNameTheWaysOut)
 {
-    EXPECT_EQ(SecurityPolicyError(sfPasswordUnprotected).Message(),
+    EXPECT_EQ(SecurityPolicyError(SecurityFailure::PasswordUnprotected).Message(),
               platform::AnsiFromUtf8(
                   "Der Server bietet keine Verschlüsselung (STARTTLS) an; das Passwort wird nicht unverschlüsselt "
                   "gesendet. Schalten Sie die Verschlüsselung auf dem Server ein oder wählen Sie im Setup-Dialog "
                   "unter „Verschlüsselung“ die Einstellung „Keine“."));
-    const std::string refused = SecurityPolicyError(sfEncryptionRequired, Unavailable).Message();
+    const std::string refused = SecurityPolicyError(SecurityFailure::EncryptionRequired, Unavailable).Message();
     EXPECT_TRUE(refused.starts_with(platform::AnsiFromUtf8("Der Server hat die Verschlüsselung (STARTTLS) abgelehnt (") +
                                     Unavailable + ")"))
         << refused;
