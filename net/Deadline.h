@@ -4,11 +4,10 @@
 // time that is left.
 #pragma once
 
-#include "net/SocketApi.h"
+#include "net/TimeLimit.h"
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 
 namespace sendolin {
 
@@ -16,35 +15,29 @@ class Deadline {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // A deadline for a time-limit setting in milliseconds: a value of 0 or
-    // below (kTimeoutInfinite among them) means no limit.
-    static Deadline ForLimit(int limit) { return limit > 0 ? Deadline(limit) : Deadline(); }
-
-    // A deadline for a wait argument: kTimeoutInfinite means no limit,
-    // anything else is milliseconds (a negative value does not wait).
-    static Deadline ForWait(int timeout)
+    // The deadline that the limit sets from now on; without a limit, none.
+    // A negative limit has passed already.
+    static Deadline After(TimeLimit limit)
     {
-        return timeout == kTimeoutInfinite ? Deadline() : Deadline(std::max(timeout, 0));
+        return limit ? Deadline(std::max(*limit, std::chrono::milliseconds(0))) : Deadline();
     }
 
     bool Limited() const { return limited_; }
 
-    // The milliseconds left as a wait argument: kTimeoutInfinite without a
-    // limit, 0 once the deadline has passed, rounded up before, so that a
-    // wait does not end a little early and spin.
-    int Remaining() const
+    // The time left as a wait's limit: none without a deadline, 0 once it
+    // has passed, rounded up before, so that a wait does not end a little
+    // early and spin.
+    TimeLimit Remaining() const
     {
         if (!limited_)
-            return kTimeoutInfinite;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end_ - Clock::now()).count();
-        return static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
+            return std::nullopt;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end_ - Clock::now());
+        return std::max(left, std::chrono::milliseconds(0));
     }
 
 private:
     Deadline() = default;
-    explicit Deadline(int milliseconds) : limited_(true), end_(Clock::now() + std::chrono::milliseconds(milliseconds))
-    {
-    }
+    explicit Deadline(std::chrono::milliseconds limit) : limited_(true), end_(Clock::now() + limit) {}
 
     bool limited_ = false;
     Clock::time_point end_{};

@@ -1,18 +1,18 @@
 #include "net/LineConnection.h"
 
-#include "mail/MailErrors.h"
-#include "mail/TextUtil.h"
+#include "net/ConnectionClosedError.h"
 #include "net/Deadline.h"
+#include "net/NetworkError.h"
 #include "net/PlainTransport.h"
+#include "net/SocketApi.h"
 #include "net/TlsTransport.h"
 #include "platform/Convert.h"
-#include "platform/Stream.h"
+#include "platform/Error.h"
+#include "platform/Text.h"
 
 #include <algorithm>
-#include <utility>
-#include <array>
-#include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace sendolin {
 
@@ -20,48 +20,91 @@ namespace {
 
 constexpr int kDefaultBufferSize = 32768;
 
-// Runs WorkFinished when a work phase ends, also when an error passes.
-class WorkPhase {
-public:
-    WorkPhase(NetComponent& component, WorkMode mode, int64_t size) : component_(component), mode_(mode)
-    {
-        component_.WorkStarted(mode_, size);
-    }
-    ~WorkPhase() { component_.WorkFinished(mode_); }
-    WorkPhase(const WorkPhase&) = delete;
-    WorkPhase& operator=(const WorkPhase&) = delete;
-
-private:
-    NetComponent& component_;
-    WorkMode mode_;
-};
-
-// The code of a reply line: "+OK" gives 1 and "-ERR" 0 (the replies of
-// protocols that answer with a status word), otherwise the first three
-// characters read as a number, or 0 when they are none.
+// The code of a reply line: its first three characters read as a number,
+// or 0 when they are none.
 int ReplyCodeOf(std::string_view line)
 {
-    if (SameText(line.substr(0, 3), "+OK"))
-        return 1;
-    if (SameText(line.substr(0, 4), "-ERR"))
-        return 0;
     return platform::ParseInteger(line.substr(0, 3)).value_or(0);
 }
 
 } // namespace
 
-LineConnection::LineConnection() : transport_(std::make_unique<PlainTransport>(socketHandle_))
+LineConnection::LineConnection()
+    : receiveArea_(kDefaultBufferSize), transport_(std::make_unique<PlainTransport>(socketHandle_))
 {
-    receiveArea_.SetSize(kDefaultBufferSize);
 }
 
 LineConnection::~LineConnection() = default;
 
+// --- Connecting ---
+
+void LineConnection::ConnectToHost()
+{
+    if (socketHandle_.IsOpen())
+        throw Error("Verbindung besteht bereits.");
+    ResetForConnect();
+    try {
+        OpenAndConnect();
+    } catch (...) {
+        // The caller must see why the connection failed, not why the
+        // clean-up failed after it.
+        try {
+            DropSocket();
+        } catch (...) {
+            socketHandle_.ShutSocket(false);
+        }
+        throw;
+    }
+    progress_.ReportStatus(ConnectionStatus::Connected);
+}
+
+std::vector<std::string> LineConnection::ResolveHost(const std::string& host)
+{
+    return Sockets().HostToIPs(host);
+}
+
+void LineConnection::OpenAndConnect()
+{
+    if (!SocketApi::IsDottedAddress(host_) && SocketApi::IPv6Literal(host_).empty())
+        progress_.ReportStatus(ConnectionStatus::Resolving, host_);
+    const std::vector<std::string> addresses = ResolveHost(host_);
+    for (size_t i = 0; i < addresses.size(); ++i)
+        if (TryAddress(addresses[i], i + 1 == addresses.size()))
+            return;
+}
+
+// True when the address connected; raises for the last address, and for any
+// failure that is not the connect's own.
+bool LineConnection::TryAddress(const std::string& address, bool last)
+{
+    const int family = SocketApi::AddressFamily(address);
+    socketHandle_.OpenSocket(kSockStream, 0, family);
+    socketHandle_.BindLocal();
+    socketHandle_.SetPeerAddress(address, port_);
+    if (!useNagle_)
+        socketHandle_.SetOption(kIpProtoTcp, kTcpNoDelay, 1);
+    progress_.ReportStatus(ConnectionStatus::Connecting, socketHandle_.PeerIP());
+    const int result = socketHandle_.ConnectPeer(family, Deadline::After(connectTimeout_).Remaining());
+    if (result != kSocketError)
+        return true;
+    if (last)
+        Sockets().CheckSocketResult(result);
+    return false;
+}
+
+void LineConnection::ResetForConnect()
+{
+    socketHandle_.Reset();
+    inputBuffer_.clear();
+    peerClosed_ = false;
+    transport_ = std::make_unique<PlainTransport>(socketHandle_);
+}
+
 // --- Commands and replies ---
 
-int LineConnection::ReadReply(const std::vector<int>& accepted)
+int LineConnection::ReadReply()
 {
-    const Deadline limit = Deadline::ForLimit(readTimeout_);
+    const Deadline limit = Deadline::After(readTimeout_);
     replyLines_.clear();
     replyLines_.push_back(ReceiveNonEmptyLineWithin(limit));
     const std::string& first = replyLines_.front();
@@ -72,38 +115,18 @@ int LineConnection::ReadReply(const std::vector<int>& accepted)
         const std::string endMark = first.substr(0, 3) + " ";
         for (;;) {
             const std::string& line = replyLines_.emplace_back(ReceiveNonEmptyLineWithin(limit));
-            if (line.size() < 4 || SameText(std::string_view(line).substr(0, 4), endMark))
+            if (line.size() < 4 || platform::SameText(std::string_view(line).substr(0, 4), endMark))
                 break;
         }
     }
     lastReplyCode_ = ReplyCodeOf(replyLines_.back());
-    return CheckReply(lastReplyCode_, accepted);
+    return lastReplyCode_;
 }
 
-int LineConnection::SendCommand(std::string_view command, int code)
+int LineConnection::SendCommand(std::string_view command)
 {
-    if (code == -1)
-        return SendCommand(command, {});
-    return SendCommand(command, {code});
-}
-
-int LineConnection::SendCommand(std::string_view command, std::initializer_list<int> accepted)
-{
-    if (command != std::string_view("\0", 1))
-        SendLine(command);
-    return ReadReply(accepted);
-}
-
-int LineConnection::CheckReply(int code, const std::vector<int>& accepted)
-{
-    if (!accepted.empty() && std::find(accepted.begin(), accepted.end(), code) == accepted.end())
-        RaiseReplyError();
-    return code;
-}
-
-void LineConnection::RaiseReplyError()
-{
-    throw SmtpReplyError(lastReplyCode_, LastReplyLine());
+    SendLine(command);
+    return ReadReply();
 }
 
 std::string LineConnection::LastReplyLine() const
@@ -113,161 +136,114 @@ std::string LineConnection::LastReplyLine() const
 
 // --- Receiving ---
 
-std::string LineConnection::ReceiveLine(std::string_view terminator, int timeout)
+std::string LineConnection::ReceiveLine()
 {
-    if (timeout == kTimeoutDefault) {
-        const Deadline limit = Deadline::ForLimit(readTimeout_);
-        return ReceiveLineWithin(terminator, timeout, &limit);
-    }
-    return ReceiveLineWithin(terminator, timeout, nullptr);
+    return ReceiveLineWithin(Deadline::After(readTimeout_));
 }
 
-// Without a limit each wait takes the timeout and running out of it gives
-// the empty text; with one each wait takes what is left of it, and running
-// out of it is an error.
-std::string LineConnection::ReceiveLineWithin(std::string_view terminator, int timeout, const Deadline* limit)
+std::string LineConnection::ReceiveLineWithin(const Deadline& limit)
 {
-    const std::string_view mark = terminator.empty() ? std::string_view("\n") : terminator;
-    lineTimedOut_ = false;
     size_t searchFrom = 0;
     size_t found;
     for (;;) {
-        found = inputBuffer_.View().find(mark, searchFrom);
-        if (found != std::string_view::npos)
+        found = inputBuffer_.find('\n', searchFrom);
+        if (found != std::string::npos)
             break;
-        // Bytes searched already cannot start a match, except the last few.
-        searchFrom = inputBuffer_.Size() >= mark.size() ? inputBuffer_.Size() - mark.size() + 1 : 0;
-        CheckPeerClosed(true, true);
-        const size_t received = limit ? ReceiveChunkFor(true, limit->Remaining(), limit->Limited(), true, nullptr)
-                                      : ReceiveChunkFor(true, timeout, false, true, nullptr);
-        if (received == 0) {
-            lineTimedOut_ = true;
+        // Bytes searched already hold no line end.
+        searchFrom = inputBuffer_.size();
+        RequireOpen();
+        if (ReceiveIntoBuffer(limit) == 0)
             return {};
-        }
     }
-    std::string line = TakeBytes(found + mark.size());
-    line.resize(found);
-    if (terminator.empty() && !line.empty() && line.back() == '\r')
+    std::string line = inputBuffer_.substr(0, found);
+    DiscardBytes(found + 1);
+    if (!line.empty() && line.back() == '\r')
         line.pop_back();
     return line;
-}
-
-std::string LineConnection::ReceiveNonEmptyLine()
-{
-    return ReceiveNonEmptyLineWithin(Deadline::ForLimit(readTimeout_));
 }
 
 std::string LineConnection::ReceiveNonEmptyLineWithin(const Deadline& limit)
 {
     for (;;) {
-        const std::string line = ReceiveLineWithin({}, kTimeoutDefault, &limit);
-        const std::string_view trimmed = Trim(line);
+        const std::string line = ReceiveLineWithin(limit);
+        const std::string_view trimmed = platform::Trim(line);
         if (!trimmed.empty())
             return std::string(trimmed);
     }
 }
 
-size_t LineConnection::ReceiveChunk(bool raiseIfClosed, int timeout, bool intoInputBuffer, ByteBuffer* target)
+// One receive into the input buffer after waiting for what is left of the
+// limit; running out of a limit is an error. Returns the bytes received, 0
+// when the peer has closed with bytes left in the buffer (or a wait without
+// a limit failed).
+size_t LineConnection::ReceiveIntoBuffer(const Deadline& limit)
 {
-    if (timeout == kTimeoutDefault) {
-        const Deadline limit = Deadline::ForLimit(readTimeout_);
-        return ReceiveChunkFor(raiseIfClosed, limit.Remaining(), limit.Limited(), intoInputBuffer, target);
-    }
-    return ReceiveChunkFor(raiseIfClosed, timeout, false, intoInputBuffer, target);
-}
-
-size_t LineConnection::ReceiveChunkFor(bool raiseIfClosed, int timeout, bool limitIsError, bool intoInputBuffer,
-                                         ByteBuffer* target)
-{
-    CheckPeerClosed(raiseIfClosed, false);
+    RequireOpenOrBuffered();
     if (!socketHandle_.IsOpen())
         return 0;
     // The peer answers only what it has received.
     Flush();
-    ByteBuffer& area = target ? *target : receiveArea_;
-    if (area.Size() == 0)
-        return 0;
-    if (!transport_->WaitReadable(timeout)) {
-        if (limitIsError)
+    if (!transport_->WaitReadable(limit.Remaining())) {
+        if (limit.Limited())
             RaiseTimeout();
         return 0;
     }
 
-    std::ptrdiff_t received = transport_->Receive(area.Memory(), area.Size());
+    std::ptrdiff_t received = transport_->Receive(receiveArea_.data(), receiveArea_.size());
     if (received == 0)
         peerClosed_ = true;
     if (received < 0) {
-        const int code = transport_->LastError();
-        if (code != kWsaeShutdown)
-            SocketApi::ThrowSocketError(code);
+        const NetError error = transport_->LastError();
+        if (error != NetError::Shutdown)
+            throw NetworkError(error);
         received = 0;
         if (socketHandle_.IsOpen())
             DropSocket();
-        if (inputBuffer_.Size() == 0)
-            SocketApi::ThrowSocketError(code);
+        if (inputBuffer_.empty())
+            throw NetworkError(error);
     }
 
     const auto count = static_cast<size_t>(received);
-    if (asciiFilter_)
-        std::for_each(area.Memory(), area.Memory() + count, [](char& byte) { byte = static_cast<char>(byte & 0x7F); });
-    if (intoInputBuffer)
-        inputBuffer_.Append(area.Memory(), count);
-    else
-        WorkProgress(wmRead, static_cast<int64_t>(count));
-    CheckPeerClosed(raiseIfClosed, false);
+    inputBuffer_.append(receiveArea_.data(), count);
+    RequireOpenOrBuffered();
     return count;
-}
-
-void LineConnection::ReceiveExact(char* memory, size_t count)
-{
-    if (memory == nullptr || count == 0)
-        return;
-    const Deadline limit = Deadline::ForLimit(readTimeout_);
-    while (inputBuffer_.Size() < count) {
-        // A peer that closes before sending enough would otherwise leave
-        // this loop waiting on a socket that is gone.
-        if (ReceiveChunkFor(true, limit.Remaining(), limit.Limited(), true, nullptr) == 0 && !socketHandle_.IsOpen())
-            throw ConnectionClosedError();
-    }
-    std::memcpy(memory, inputBuffer_.Memory(), count);
-    DiscardBytes(count);
-}
-
-std::string LineConnection::TakeBytes(size_t count)
-{
-    if (count > inputBuffer_.Size())
-        throw NotEnoughDataError();
-    std::string bytes(inputBuffer_.Memory(), count);
-    DiscardBytes(count);
-    return bytes;
 }
 
 void LineConnection::DiscardBytes(size_t count)
 {
-    inputBuffer_.RemoveLeading(count);
-    WorkProgress(wmRead, static_cast<int64_t>(count));
+    inputBuffer_.erase(0, count);
+    progress_.WorkDone(WorkMode::Read, static_cast<int64_t>(count));
 }
 
 // --- Sending ---
 
-void LineConnection::SendBytes(const char* memory, size_t count)
+void LineConnection::SendText(std::string_view text)
 {
-    if (memory == nullptr || count == 0)
+    if (text.empty())
         return;
-    CheckPeerClosed(true, true);
+    RequireOpen();
     const auto block = static_cast<size_t>(sendBufferSize_);
-    if (pendingSend_.size() + count <= block) {
+    if (pendingSend_.size() + text.size() <= block) {
         if (pendingSend_.capacity() < block)
             pendingSend_.reserve(block);
-        pendingSend_.append(memory, count);
+        pendingSend_.append(text);
         return;
     }
     Flush();
     // A whole block goes out as it is, without a copy.
-    if (count >= block)
-        Write(memory, count);
+    if (text.size() >= block)
+        Write(text.data(), text.size());
     else
-        pendingSend_.append(memory, count);
+        pendingSend_.append(text);
+}
+
+void LineConnection::SendLine(std::string_view text)
+{
+    // The line and its end go out in one send.
+    std::string line;
+    line.reserve(text.size() + 2);
+    line.append(text).append("\r\n");
+    SendText(line);
 }
 
 void LineConnection::Flush()
@@ -284,7 +260,7 @@ void LineConnection::Flush()
 
 void LineConnection::Write(const char* memory, size_t count)
 {
-    const Deadline limit = Deadline::ForLimit(writeTimeout_);
+    const Deadline limit = Deadline::After(writeTimeout_);
     size_t position = 0;
     while (position < count) {
         const std::ptrdiff_t sent = transport_->Send(memory + position, count - position, limit.Remaining());
@@ -292,80 +268,24 @@ void LineConnection::Write(const char* memory, size_t count)
             // Nothing can be sent to a peer that has gone, whatever is still
             // buffered for reading.
             peerClosed_ = true;
-            CheckPeerClosed(true, true);
+            RequireOpen();
         }
         if (sent < 0) {
-            const int code = transport_->LastError();
-            if (code == kWsaeShutdown || code == kWsaeTimedOut)
+            const NetError error = transport_->LastError();
+            if (error == NetError::Shutdown || error == NetError::TimedOut)
                 DropSocket();
-            SocketApi::ThrowSocketError(code);
+            throw NetworkError(error);
         }
-        WorkProgress(wmWrite, sent);
+        progress_.WorkDone(WorkMode::Write, sent);
         position += static_cast<size_t>(sent);
     }
-}
-
-void LineConnection::SendText(std::string_view text)
-{
-    SendBytes(text.data(), text.size());
-}
-
-void LineConnection::SendLine(std::string_view text)
-{
-    // The line and its end go out in one send.
-    std::string line;
-    line.reserve(text.size() + 2);
-    line.append(text).append("\r\n");
-    SendText(line);
-}
-
-void LineConnection::SendLines(const std::vector<std::string>& lines)
-{
-    for (const std::string& line : lines)
-        SendLine(line);
-}
-
-void LineConnection::SendStream(platform::Stream& stream, bool fromStart, bool withLength)
-{
-    if (fromStart)
-        stream.SetPosition(0);
-    const int64_t size = stream.Size();
-    const int64_t remaining = size - stream.Position();
-    if (withLength)
-        SendInt32(static_cast<int32_t>(remaining), true);
-
-    const WorkPhase phase(*this, wmWrite, remaining);
-    std::vector<char> piece(static_cast<size_t>(sendBufferSize_));
-    for (;;) {
-        const int64_t wanted = std::min<int64_t>(size - stream.Position(), sendBufferSize_);
-        if (wanted <= 0)
-            break;
-        const size_t read = stream.Read(piece.data(), static_cast<size_t>(wanted));
-        if (read == 0)
-            throw NoDataToReadError();
-        SendBytes(piece.data(), read);
-    }
-    Flush();
-}
-
-void LineConnection::SendInt32(int32_t value, bool networkOrder)
-{
-    const auto bits = static_cast<uint32_t>(value);
-    std::array<char, 4> bytes{};
-    if (networkOrder) {
-        for (size_t i = 0; i < 4; ++i)
-            bytes[i] = static_cast<char>((bits >> (24 - 8 * i)) & 0xFF);
-    } else {
-        std::memcpy(bytes.data(), &bits, bytes.size());
-    }
-    SendBytes(bytes.data(), bytes.size());
 }
 
 // --- Connection state ---
 
 bool LineConnection::IsConnected()
 {
-    CheckPeerClosed(false, false);
+    NoteClosedPeer();
     return socketHandle_.IsOpen();
 }
 
@@ -387,44 +307,45 @@ void LineConnection::DropSocket()
 {
     pendingSend_.clear();
     if (socketHandle_.IsOpen()) {
-        ReportStatus(hsDisconnecting, socketHandle_.PeerIP());
+        progress_.ReportStatus(ConnectionStatus::Disconnecting, socketHandle_.PeerIP());
         transport_->Close();
         socketHandle_.ShutSocket(false);
         peerClosed_ = true;
-        ReportStatus(hsDisconnected);
-        NotifyDisconnected();
+        progress_.ReportStatus(ConnectionStatus::Disconnected);
     }
     transport_ = std::make_unique<PlainTransport>(socketHandle_);
 }
 
-void LineConnection::CheckPeerClosed(bool raiseIfClosed, bool ignoreBuffered)
+bool LineConnection::NoteClosedPeer()
 {
     if (!peerClosed_ && socketHandle_.IsOpen())
-        return;
+        return false;
     if (socketHandle_.IsOpen())
         DropSocket();
-    if (raiseIfClosed && (ignoreBuffered || inputBuffer_.Size() == 0))
+    return true;
+}
+
+void LineConnection::RequireOpen()
+{
+    if (NoteClosedPeer())
         throw ConnectionClosedError();
 }
 
-void LineConnection::ResetForConnect()
+void LineConnection::RequireOpenOrBuffered()
 {
-    socketHandle_.Reset();
-    inputBuffer_.Clear();
-    peerClosed_ = false;
-    transport_ = std::make_unique<PlainTransport>(socketHandle_);
+    if (NoteClosedPeer() && inputBuffer_.empty())
+        throw ConnectionClosedError();
 }
 
 void LineConnection::StartTLS(const std::string& serverName, const std::string& caFile)
 {
-    CheckPeerClosed(true, true);
+    RequireOpen();
     if (TLSActive())
         throw std::logic_error("TLS is already running on this connection");
-    DiscardBytes(BufferedCount());
+    DiscardBytes(inputBuffer_.size());
     try {
-        const Deadline limit = Deadline::ForLimit(readTimeout_);
-        transport_ = std::make_unique<TlsTransport>(socketHandle_, TlsSettings{serverName, caFile},
-                                                       limit.Remaining());
+        const Deadline limit = Deadline::After(readTimeout_);
+        transport_ = std::make_unique<TlsTransport>(socketHandle_, TlsSettings{serverName, caFile}, limit.Remaining());
     } catch (...) {
         DropSocket();
         throw;
@@ -439,7 +360,7 @@ bool LineConnection::TLSActive() const
 void LineConnection::RaiseTimeout()
 {
     DropSocket();
-    SocketApi::ThrowSocketError(kWsaeTimedOut);
+    throw NetworkError(NetError::TimedOut);
 }
 
 void LineConnection::SetTransport(std::unique_ptr<Transport> transport)
@@ -447,24 +368,18 @@ void LineConnection::SetTransport(std::unique_ptr<Transport> transport)
     transport_ = transport ? std::move(transport) : std::make_unique<PlainTransport>(socketHandle_);
 }
 
-void LineConnection::NotifyDisconnected()
-{
-    if (OnDisconnected)
-        OnDisconnected(*this);
-}
-
-// --- Properties ---
+// --- Buffers ---
 
 void LineConnection::SetRecvBufferSize(int size)
 {
     // A receive area of no bytes would read nothing and so look like a
     // closed connection.
-    receiveArea_.SetSize(static_cast<size_t>(std::max(size, 1)));
+    receiveArea_.resize(static_cast<size_t>(std::max(size, 1)));
 }
 
 void LineConnection::SetSendBufferSize(int size)
 {
-    // Pieces of no bytes would end SendStream before it sent anything.
+    // Blocks of no bytes would hand every byte over on its own.
     sendBufferSize_ = std::max(size, 1);
 }
 

@@ -1,21 +1,19 @@
-// The line-oriented layer between a text protocol and the TCP transport. It
-// keeps what the peer sent in an input buffer and cuts it into lines, reads
-// one- and multi-line replies (a three-digit code, "-" after the code on
-// every line but the last, a blank on the last) and checks their codes, and
-// sends texts, lines and streams. It knows nothing of any one protocol and
-// opens no connections: TcpClient adds connecting.
+// The line-oriented connection between a text protocol and TCP. It resolves
+// the server name, creates the socket and connects it (IPv4 and IPv6 alike:
+// a name with several addresses is tried address by address), keeps what
+// the peer sent in an input buffer and cuts it into lines, reads one- and
+// multi-line replies (a three-digit code, "-" after the code on every line
+// but the last, a blank on the last), and sends texts and lines. It knows
+// nothing of any one protocol. Its WorkProgress reports each stage as a
+// status and the bytes it moves.
 #pragma once
 
-#include "net/ByteBuffer.h"
-#include "net/NetComponent.h"
 #include "net/Socket.h"
-#include "net/SocketApi.h"
+#include "net/TimeLimit.h"
 #include "net/Transport.h"
+#include "net/WorkProgress.h"
 
 #include <cstddef>
-#include <cstdint>
-#include <functional>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,35 +21,51 @@
 
 namespace sendolin {
 
-namespace platform {
-class Stream;
-}
-
 class Deadline;
 
-class LineConnection : public NetComponent {
+class LineConnection {
 public:
-    using NotifyEvent = std::function<void(NetComponent& sender)>;
-
     LineConnection();
-    ~LineConnection() override;
+    virtual ~LineConnection();
+    LineConnection(const LineConnection&) = delete;
+    LineConnection& operator=(const LineConnection&) = delete;
+
+    // --- Connecting ---
+
+    // Blocks until the connection stands or fails. Error "Verbindung besteht
+    // bereits." while a socket is held (the connection is left alone). The
+    // addresses of Host are tried in order, each within ConnectTimeout,
+    // until one connects; when none does, the failure of the last one passes
+    // on. On any failure the socket is gone and the failure passes on, so
+    // the call can simply be repeated.
+    void ConnectToHost();
+
+    // The server: a name, a dotted IPv4 address or an IPv6 address (bare or
+    // in brackets, "[::1]").
+    const std::string& Host() const { return host_; }
+    void SetHost(std::string host) { host_ = std::move(host); }
+    int Port() const { return port_; }
+    void SetPort(int port) { port_ = port; }
+    // False switches the TCP no-delay option on before connecting.
+    bool UseNagle() const { return useNagle_; }
+    void SetUseNagle(bool on) { useNagle_ = on; }
+    // How long each address may take to connect; none leaves it to the
+    // system. Running out counts as that address's failure, NetworkError
+    // TimedOut.
+    TimeLimit ConnectTimeout() const { return connectTimeout_; }
+    void SetConnectTimeout(TimeLimit limit) { connectTimeout_ = limit; }
 
     // --- Commands and replies ---
 
-    // Reads one reply and checks its code against accepted (empty: every
-    // code). Raises SmtpReplyError with the last reply line when the
-    // code is not accepted; ReplyLines then holds the whole reply. The whole
-    // reply, all its lines, must arrive within ReadTimeout.
-    int ReadReply(const std::vector<int>& accepted = {});
+    // Reads one reply and returns its code: the first three characters of
+    // its last line as a number, 0 when they are none. ReplyLines then holds
+    // the whole reply; whether the code is the one wanted is the protocol's
+    // to judge. The whole reply, all its lines, must arrive within
+    // ReadTimeout.
+    int ReadReply();
 
-    // Sends the command as a line and reads the reply. With one code, −1
-    // accepts every reply. A command that is the single byte 0 is not sent:
-    // only the reply is read.
-    int SendCommand(std::string_view command, int code);
-    int SendCommand(std::string_view command, std::initializer_list<int> accepted);
-
-    int CheckReply(int code, const std::vector<int>& accepted);
-    [[noreturn]] void RaiseReplyError();
+    // Sends the command as a line and reads the reply (see ReadReply).
+    int SendCommand(std::string_view command);
 
     // The lines of the last reply, each trimmed, in arrival order.
     const std::vector<std::string>& ReplyLines() const { return replyLines_; }
@@ -60,34 +74,13 @@ public:
 
     // --- Receiving ---
 
-    // The bytes before the first terminator (empty: LF, and one CR before it
-    // is removed too). Raises ConnectionClosedError when the connection is
-    // known closed and the buffer holds no terminator. Returns an empty text
-    // with LineTimedOut set when the peer closes with bytes left over, or
-    // when an explicit timeout (milliseconds for each wait; kTimeoutInfinite:
-    // none) runs out. With kTimeoutDefault the line must arrive within
-    // ReadTimeout instead, and running out of it is an error (see there).
-    std::string ReceiveLine(std::string_view terminator = {}, int timeout = kTimeoutDefault);
-    bool LineTimedOut() const { return lineTimedOut_; }
-
-    // The first line that is not empty after trimming, trimmed; within
-    // ReadTimeout.
-    std::string ReceiveNonEmptyLine();
-
-    // One receive of at most the target's size (default: the receive area of
-    // RecvBufferSize bytes), after waiting for at most timeout milliseconds
-    // (kTimeoutDefault: ReadTimeout, as an error when it runs out). Returns
-    // the bytes received, 0 on time-out or a closed connection.
-    size_t ReceiveChunk(bool raiseIfClosed, int timeout, bool intoInputBuffer, ByteBuffer* target = nullptr);
-
-    // Fills memory with exactly count bytes, all within ReadTimeout.
-    void ReceiveExact(char* memory, size_t count);
-
-    // The first count buffered bytes, removed from the buffer;
-    // NotEnoughDataError, with the buffer unchanged, when fewer are there.
-    std::string TakeBytes(size_t count);
-    void DiscardBytes(size_t count);
-    size_t BufferedCount() const { return inputBuffer_.Size(); }
+    // The bytes before the next LF, without it and without one CR before
+    // it; within ReadTimeout. Raises ConnectionClosedError when the
+    // connection is known closed and the buffer holds no line end. Returns
+    // an empty text when the peer closes with bytes left over.
+    std::string ReceiveLine();
+    // The bytes received and not yet read.
+    size_t BufferedCount() const { return inputBuffer_.size(); }
 
     // --- Sending ---
     //
@@ -99,16 +92,8 @@ public:
     // Flush, or at the next wait for a reply.
 
     // Each hand-over to the transport takes at most WriteTimeout.
-    void SendBytes(const char* memory, size_t count);
     void SendText(std::string_view text);
     void SendLine(std::string_view text);
-    void SendLines(const std::vector<std::string>& lines);
-    // Sends the stream from its position (from 0 when fromStart) to its end
-    // in pieces of SendBufferSize bytes; withLength first sends the count as
-    // four bytes in network order. NoDataToReadError when the stream yields
-    // nothing although its size says more is there.
-    void SendStream(platform::Stream& stream, bool fromStart, bool withLength = false);
-    void SendInt32(int32_t value, bool networkOrder);
     // Hands everything gathered to the transport now.
     void Flush();
 
@@ -117,19 +102,14 @@ public:
     // Whether the socket is open, after acting on a close already seen.
     bool IsConnected();
     // Hands over what is gathered and closes the socket (also when that
-    // fails); protocol clients extend it with their goodbye.
-    virtual void CloseConnection();
-    // Closes the socket, reports the two statuses and fires OnDisconnected.
-    // What is gathered and not yet sent is dropped.
+    // fails).
+    void CloseConnection();
+    // Closes the socket and reports the two statuses. What is gathered and
+    // not yet sent is dropped.
     void DropSocket();
-    // When the peer is known to have closed or there is no socket: drops an
-    // open socket and, with raiseIfClosed, raises ConnectionClosedError
-    // unless buffered bytes remain to be read (ignoreBuffered: even then).
-    void CheckPeerClosed(bool raiseIfClosed, bool ignoreBuffered);
-    // Forgets socket, addresses, buffered bytes and the closed state.
-    void ResetForConnect();
 
     Socket& SocketHandle() { return socketHandle_; }
+    WorkProgress& Progress() { return progress_; }
 
     // --- TLS ---
 
@@ -150,7 +130,7 @@ public:
     // the user configured (an IP address is checked as one). On any failure
     // the socket is dropped before the error passes on, so nothing more goes
     // out, neither encrypted nor plain: TlsError says what was wrong with
-    // the certificate or the handshake, NetworkError 10060 reports a
+    // the certificate or the handshake, NetworkError TimedOut reports a
     // handshake that ran out of time, NetworkError a failed socket.
     // ConnectionClosedError when the connection is not open.
     void StartTLS(const std::string& serverName, const std::string& caFile = {});
@@ -166,54 +146,67 @@ public:
 
     // --- Time limits ---
 
-    // Milliseconds; 0 or less (the default is kTimeoutInfinite) means no
-    // limit. The read limit bounds each whole wait for something from the
-    // peer: a reply with all its lines, a line read without a timeout of its
-    // own, exact bytes, the TLS handshake. The write limit bounds each send
-    // call (one line, one text, one piece of a stream). Each operation reads
-    // the limit when it starts, so a protocol client may set another one for
-    // every phase of its dialogue. A limit that runs out drops the socket
-    // and raises NetworkError 10060.
-    int ReadTimeout() const { return readTimeout_; }
-    void SetReadTimeout(int milliseconds) { readTimeout_ = milliseconds; }
-    int WriteTimeout() const { return writeTimeout_; }
-    void SetWriteTimeout(int milliseconds) { writeTimeout_ = milliseconds; }
+    // None (the default) means no limit. The read limit bounds each whole
+    // wait for something from the peer: a reply with all its lines, a line,
+    // the TLS handshake. The write limit bounds each hand-over to the
+    // transport. Each operation reads the limit when it starts, so a
+    // protocol client may set another one for every phase of its dialogue.
+    // A limit that runs out drops the socket and raises NetworkError
+    // TimedOut.
+    TimeLimit ReadTimeout() const { return readTimeout_; }
+    void SetReadTimeout(TimeLimit limit) { readTimeout_ = limit; }
+    TimeLimit WriteTimeout() const { return writeTimeout_; }
+    void SetWriteTimeout(TimeLimit limit) { writeTimeout_ = limit; }
 
-    // --- Properties ---
+    // --- Buffers ---
 
-    int RecvBufferSize() const { return static_cast<int>(receiveArea_.Size()); }
+    int RecvBufferSize() const { return static_cast<int>(receiveArea_.size()); }
     void SetRecvBufferSize(int size);
     int SendBufferSize() const { return sendBufferSize_; }
     void SetSendBufferSize(int size);
-    // Clears bit 7 of every received byte.
-    bool ASCIIFilter() const { return asciiFilter_; }
-    void SetASCIIFilter(bool on) { asciiFilter_ = on; }
-
-    NotifyEvent OnDisconnected;
 
 protected:
-    void NotifyDisconnected();
+    // The addresses to try for the host, in order (SocketApi::HostToIPs).
+    virtual std::vector<std::string> ResolveHost(const std::string& host);
 
 private:
-    size_t ReceiveChunkFor(bool raiseIfClosed, int timeout, bool limitIsError, bool intoInputBuffer,
-                           ByteBuffer* target);
-    std::string ReceiveLineWithin(std::string_view terminator, int timeout, const Deadline* limit);
+    void OpenAndConnect();
+    bool TryAddress(const std::string& address, bool last);
+    void ResetForConnect();
+
+    std::string ReceiveLineWithin(const Deadline& limit);
     std::string ReceiveNonEmptyLineWithin(const Deadline& limit);
+    size_t ReceiveIntoBuffer(const Deadline& limit);
+    void DiscardBytes(size_t count);
+
+    // Drops an open socket when the peer is known to have closed; true when
+    // no open socket remains.
+    bool NoteClosedPeer();
+    // ConnectionClosedError when no open socket remains, even while received
+    // bytes wait in the buffer.
+    void RequireOpen();
+    // ConnectionClosedError when no open socket remains and the buffer is
+    // empty.
+    void RequireOpenOrBuffered();
     [[noreturn]] void RaiseTimeout();
     void Write(const char* memory, size_t count);
 
+    WorkProgress progress_;
     Socket socketHandle_;
-    ByteBuffer inputBuffer_;
+    std::string host_;
+    int port_ = 0;
+    bool useNagle_ = true;
+    TimeLimit connectTimeout_;
+
+    std::string inputBuffer_;
+    std::vector<char> receiveArea_;
     bool peerClosed_ = false;
     std::vector<std::string> replyLines_;
-    bool lineTimedOut_ = false;
-    ByteBuffer receiveArea_;
     int lastReplyCode_ = 0;
     int sendBufferSize_ = 32768;
     std::string pendingSend_;  // gathered, not yet handed to the transport
-    bool asciiFilter_ = false;
-    int readTimeout_ = kTimeoutInfinite;
-    int writeTimeout_ = kTimeoutInfinite;
+    TimeLimit readTimeout_;
+    TimeLimit writeTimeout_;
     std::unique_ptr<Transport> transport_;
 };
 

@@ -13,15 +13,15 @@ public:
 
     // Without a limit one blocking send, as fast as it gets; with one, a
     // send that would block waits for room for the time that is left.
-    std::ptrdiff_t Send(const char* data, size_t length, int timeout) override;
+    std::ptrdiff_t Send(const char* data, size_t length, TimeLimit limit) override;
     std::ptrdiff_t Receive(char* buffer, size_t length) override;
-    bool WaitReadable(int timeout) override;
+    bool WaitReadable(TimeLimit limit) override;
     void Close() noexcept override {}
-    int LastError() const override { return lastError_; }
+    NetError LastError() const override { return lastError_; }
 
 private:
     Socket& socket_;
-    int lastError_ = 0;
+    NetError lastError_ = NetError::None;
 };
 
 } // namespace sendolin

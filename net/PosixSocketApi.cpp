@@ -20,17 +20,17 @@ namespace sendolin {
 namespace {
 
 // Like the library's own last error, the number belongs to the calling thread.
-thread_local int lastSocketError = 0;
+thread_local NetError lastSocketError = NetError::None;
 
-int Fail(int winsockError)
+int Fail(NetError error)
 {
-    lastSocketError = winsockError;
+    lastSocketError = error;
     return kSocketError;
 }
 
 int FailWithErrno()
 {
-    return Fail(WinsockErrorFromErrno(errno));
+    return Fail(NetErrorFromErrno(errno));
 }
 
 // The system's family number for a Windows Sockets one, or AF_UNSPEC.
@@ -105,15 +105,15 @@ int AddressPort(const sockaddr* address)
 
 using Clock = std::chrono::steady_clock;
 
-// Waits until the socket reports one of the events, for at most timeout
-// milliseconds (kTimeoutInfinite: no limit): 1 when it did, 0 when the
-// limit ran out, −1 on failure. Signals do not shorten the wait.
-int WaitFor(int socket, short events, int timeout)
+// Waits until the socket reports one of the events, for at most the limit
+// (none: no limit): 1 when it did, 0 when the limit ran out, −1 on failure.
+// Signals do not shorten the wait.
+int WaitFor(int socket, short events, TimeLimit limit)
 {
     // poll() rather than select(): select cannot watch socket numbers from
     // FD_SETSIZE (1024) on.
-    const bool unlimited = timeout == kTimeoutInfinite;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(unlimited ? 0 : std::max(timeout, 0));
+    const bool unlimited = !limit;
+    const auto deadline = Clock::now() + std::max(limit.value_or(std::chrono::milliseconds(0)), std::chrono::milliseconds(0));
     for (;;) {
         int wait = -1;
         if (!unlimited) {
@@ -131,18 +131,18 @@ int WaitFor(int socket, short events, int timeout)
 
 // Waits for a connect that goes on in the background (a non-blocking one,
 // or one interrupted by a signal, POSIX connect()) and takes its outcome.
-int FinishConnect(int socket, int timeout)
+int FinishConnect(int socket, TimeLimit limit)
 {
-    const int ready = WaitFor(socket, POLLOUT, timeout);
+    const int ready = WaitFor(socket, POLLOUT, limit);
     if (ready < 0)
         return kSocketError;
     if (ready == 0)
-        return Fail(kWsaeTimedOut);
+        return Fail(NetError::TimedOut);
     int error = 0;
     socklen_t length = sizeof error;
     if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
         return FailWithErrno();
-    return error == 0 ? 0 : Fail(WinsockErrorFromErrno(error));
+    return error == 0 ? 0 : Fail(NetErrorFromErrno(error));
 }
 
 // Switches a socket to non-blocking mode for its lifetime and back after.
@@ -193,89 +193,89 @@ int SystemFlags(int flags)
 
 } // namespace
 
-int WinsockErrorFromErrno(int error)
+NetError NetErrorFromErrno(int error)
 {
     switch (error) {
-    case EINTR: return 10004;
-    case EBADF: return 10009;
+    case EINTR: return NetError::Interrupted;
+    case EBADF: return NetError::BadFile;
     case EACCES:
-    case EPERM: return 10013;
-    case EFAULT: return 10014;
-    case EINVAL: return 10022;
+    case EPERM: return NetError::AccessDenied;
+    case EFAULT: return NetError::BadAddress;
+    case EINVAL: return NetError::InvalidArgument;
     case EMFILE:
-    case ENFILE: return 10024;
-    case EAGAIN: return 10035;
+    case ENFILE: return NetError::TooManyOpenFiles;
+    case EAGAIN: return NetError::WouldBlock;
 #if EWOULDBLOCK != EAGAIN
-    case EWOULDBLOCK: return 10035;
+    case EWOULDBLOCK: return NetError::WouldBlock;
 #endif
-    case EINPROGRESS: return 10036;
-    case EALREADY: return 10037;
-    case ENOTSOCK: return 10038;
-    case EDESTADDRREQ: return 10039;
-    case EMSGSIZE: return 10040;
-    case EPROTOTYPE: return 10041;
-    case ENOPROTOOPT: return 10042;
-    case EPROTONOSUPPORT: return 10043;
-    case ESOCKTNOSUPPORT: return 10044;
-    case EOPNOTSUPP: return 10045;
+    case EINPROGRESS: return NetError::InProgress;
+    case EALREADY: return NetError::AlreadyInProgress;
+    case ENOTSOCK: return NetError::NotASocket;
+    case EDESTADDRREQ: return NetError::DestinationRequired;
+    case EMSGSIZE: return NetError::MessageTooLong;
+    case EPROTOTYPE: return NetError::WrongProtocolType;
+    case ENOPROTOOPT: return NetError::BadProtocolOption;
+    case EPROTONOSUPPORT: return NetError::ProtocolNotSupported;
+    case ESOCKTNOSUPPORT: return NetError::SocketTypeNotSupported;
+    case EOPNOTSUPP: return NetError::OperationNotSupported;
 #if ENOTSUP != EOPNOTSUPP
-    case ENOTSUP: return 10045;
+    case ENOTSUP: return NetError::OperationNotSupported;
 #endif
-    case EPFNOSUPPORT: return 10046;
-    case EAFNOSUPPORT: return 10047;
-    case EADDRINUSE: return 10048;
-    case EADDRNOTAVAIL: return 10049;
-    case ENETDOWN: return 10050;
-    case ENETUNREACH: return 10051;
-    case ENETRESET: return 10052;
-    case ECONNABORTED: return 10053;
-    case ECONNRESET: return 10054;
+    case EPFNOSUPPORT: return NetError::ProtocolFamilyNotSupported;
+    case EAFNOSUPPORT: return NetError::AddressFamilyNotSupported;
+    case EADDRINUSE: return NetError::AddressInUse;
+    case EADDRNOTAVAIL: return NetError::AddressNotAvailable;
+    case ENETDOWN: return NetError::NetworkDown;
+    case ENETUNREACH: return NetError::NetworkUnreachable;
+    case ENETRESET: return NetError::NetworkReset;
+    case ECONNABORTED: return NetError::ConnectionAborted;
+    case ECONNRESET: return NetError::ConnectionReset;
     case ENOBUFS:
-    case ENOMEM: return 10055;
-    case EISCONN: return 10056;
-    case ENOTCONN: return 10057;
+    case ENOMEM: return NetError::NoBufferSpace;
+    case EISCONN: return NetError::AlreadyConnected;
+    case ENOTCONN: return NetError::NotConnected;
     // A send after the peer has gone reports EPIPE where Windows Sockets
     // reports the "shutdown" error.
     case ESHUTDOWN:
-    case EPIPE: return 10058;
-    case ETOOMANYREFS: return 10059;
-    case ETIMEDOUT: return 10060;
-    case ECONNREFUSED: return 10061;
-    case ELOOP: return 10062;
-    case ENAMETOOLONG: return 10063;
-    case EHOSTDOWN: return 10064;
-    case EHOSTUNREACH: return 10065;
-    case ENOTEMPTY: return 10066;
-    default: return error;
+    case EPIPE: return NetError::Shutdown;
+    case ETOOMANYREFS: return NetError::TooManyReferences;
+    case ETIMEDOUT: return NetError::TimedOut;
+    case ECONNREFUSED: return NetError::ConnectionRefused;
+    case ELOOP: return NetError::SymbolicLinkLoop;
+    case ENAMETOOLONG: return NetError::NameTooLong;
+    case EHOSTDOWN: return NetError::HostDown;
+    case EHOSTUNREACH: return NetError::HostUnreachable;
+    case ENOTEMPTY: return NetError::DirectoryNotEmpty;
+    default: return static_cast<NetError>(error);
     }
 }
 
-int WinsockErrorFromResolver(int resolverError, int systemError)
+NetError NetErrorFromResolver(int resolverError, int systemError)
 {
     switch (resolverError) {
-    case EAI_NONAME: return kWsaHostNotFound;
-    case EAI_AGAIN: return kWsaTryAgain;
-    case EAI_FAIL: return kWsaNoRecovery;
+    case EAI_NONAME: return NetError::HostNotFound;
+    case EAI_AGAIN: return NetError::TryAgain;
+    case EAI_FAIL: return NetError::NoRecovery;
 #ifdef EAI_NODATA
-    case EAI_NODATA: return kWsaNoData;
+    case EAI_NODATA: return NetError::NoData;
 #endif
 #ifdef EAI_ADDRFAMILY
-    case EAI_ADDRFAMILY: return kWsaNoData;
+    case EAI_ADDRFAMILY: return NetError::NoData;
 #endif
-    case EAI_MEMORY: return 10055;
-    case EAI_FAMILY: return 10047;
-    case EAI_SYSTEM: return WinsockErrorFromErrno(systemError);
-    default: return kWsaNoRecovery;
+    case EAI_MEMORY: return NetError::NoBufferSpace;
+    case EAI_FAMILY: return NetError::AddressFamilyNotSupported;
+    case EAI_SYSTEM: return NetErrorFromErrno(systemError);
+    default: return NetError::NoRecovery;
     }
 }
 
 NativeSocket PosixSocketApi::SockCreate(int type, int protocol, int family)
 {
     if (type != kSockStream)
-        return Fail(10044);
+        return Fail(NetError::SocketTypeNotSupported);
     const int systemFamily = SystemFamily(family);
     if (systemFamily == AF_UNSPEC)
-        return Fail(kWsaeAfNoSupport);
+        return Fail(NetError::AddressFamilyNotSupported);
     const int socket = ::socket(systemFamily, SOCK_STREAM | SOCK_CLOEXEC, protocol);
     return socket < 0 ? FailWithErrno() : socket;
 }
@@ -291,27 +291,27 @@ int PosixSocketApi::SockBind(NativeSocket socket, std::string_view ip, int port)
     sockaddr_storage address{};
     const socklen_t length = MakeAddress(ip, port, family, address);
     if (length == 0)
-        return Fail(kWsaeAddrNotAvail);
+        return Fail(NetError::AddressNotAvailable);
     if (::bind(socket, reinterpret_cast<const sockaddr*>(&address), length) != 0)
         return FailWithErrno();
     return 0;
 }
 
-int PosixSocketApi::SockConnect(NativeSocket socket, int family, std::string_view ip, int port, int timeout)
+int PosixSocketApi::SockConnect(NativeSocket socket, int family, std::string_view ip, int port, TimeLimit limit)
 {
     const int systemFamily = SystemFamily(family);
     if (systemFamily == AF_UNSPEC)
-        return Fail(kWsaeAfNoSupport);
+        return Fail(NetError::AddressFamilyNotSupported);
     sockaddr_storage storage{};
     const socklen_t length = MakeAddress(ip, port, systemFamily, storage);
     if (length == 0)
-        return Fail(kWsaeAddrNotAvail);
+        return Fail(NetError::AddressNotAvailable);
     const auto* address = reinterpret_cast<const sockaddr*>(&storage);
 
-    if (timeout == kTimeoutInfinite) {
+    if (!limit) {
         if (::connect(socket, address, length) == 0)
             return 0;
-        return errno == EINTR ? FinishConnect(socket, kTimeoutInfinite) : FailWithErrno();
+        return errno == EINTR ? FinishConnect(socket, std::nullopt) : FailWithErrno();
     }
     // A limited connect runs in the background while poll() keeps the time;
     // the socket is blocking again afterwards, whatever the outcome.
@@ -321,7 +321,7 @@ int PosixSocketApi::SockConnect(NativeSocket socket, int family, std::string_vie
     if (::connect(socket, address, length) == 0)
         return 0;
     if (errno == EINPROGRESS || errno == EINTR)
-        return FinishConnect(socket, std::max(timeout, 0));
+        return FinishConnect(socket, limit);
     return FailWithErrno();
 }
 
@@ -353,14 +353,14 @@ std::ptrdiff_t PosixSocketApi::SockRecv(NativeSocket socket, char* buffer, size_
     return received < 0 ? FailWithErrno() : received;
 }
 
-int PosixSocketApi::SockWaitReadable(NativeSocket socket, int timeout)
+int PosixSocketApi::SockWaitReadable(NativeSocket socket, TimeLimit limit)
 {
-    return WaitFor(socket, POLLIN, timeout);
+    return WaitFor(socket, POLLIN, limit);
 }
 
-int PosixSocketApi::SockWaitWritable(NativeSocket socket, int timeout)
+int PosixSocketApi::SockWaitWritable(NativeSocket socket, TimeLimit limit)
 {
-    return WaitFor(socket, POLLOUT, timeout);
+    return WaitFor(socket, POLLOUT, limit);
 }
 
 int PosixSocketApi::SockSetOption(NativeSocket socket, int level, int option, int32_t value)
@@ -371,7 +371,7 @@ int PosixSocketApi::SockSetOption(NativeSocket socket, int level, int option, in
         level = IPPROTO_TCP;
         option = TCP_NODELAY;
     } else {
-        return Fail(10042);
+        return Fail(NetError::BadProtocolOption);
     }
     return ::setsockopt(socket, level, option, &value, sizeof value) == 0 ? 0 : FailWithErrno();
 }
@@ -400,7 +400,7 @@ std::vector<std::string> PosixSocketApi::Lookup(const std::string& host, int fam
 {
     // A name with a NUL byte inside would be cut short by the C interface.
     if (host.find('\0') != std::string::npos) {
-        Fail(kWsaHostNotFound);
+        Fail(NetError::HostNotFound);
         CheckSocketResult(kSocketError);
     }
     // No AI_ADDRCONFIG: it hides ::1 on a machine whose only IPv6 address is
@@ -412,7 +412,7 @@ std::vector<std::string> PosixSocketApi::Lookup(const std::string& host, int fam
     addrinfo* found = nullptr;
     const int result = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
     if (result != 0) {
-        Fail(WinsockErrorFromResolver(result, errno));
+        Fail(NetErrorFromResolver(result, errno));
         CheckSocketResult(kSocketError);
     }
     const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owner(found, &::freeaddrinfo);
@@ -423,7 +423,7 @@ std::vector<std::string> PosixSocketApi::Lookup(const std::string& host, int fam
             addresses.push_back(std::move(text));
     }
     if (addresses.empty()) {
-        Fail(kWsaNoData);
+        Fail(NetError::NoData);
         CheckSocketResult(kSocketError);
     }
     return addresses;
@@ -438,9 +438,17 @@ std::string PosixSocketApi::LocalHostName()
     return name;
 }
 
-int PosixSocketApi::LastSocketError()
+NetError PosixSocketApi::LastSocketError()
 {
     return lastSocketError;
+}
+
+SocketApi& Sockets()
+{
+    // It holds no state of its own (the last error belongs to the thread),
+    // so it may serve sockets that are closed while the program ends.
+    static PosixSocketApi sockets;
+    return sockets;
 }
 
 } // namespace sendolin

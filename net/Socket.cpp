@@ -1,9 +1,6 @@
 #include "net/Socket.h"
 
-#include "mail/MailErrors.h"
-#include "net/SocketStack.h"
-
-#include <unistd.h>
+#include "net/ConnectionClosedError.h"
 
 namespace sendolin {
 
@@ -15,20 +12,14 @@ constexpr int kShutdownSending = 1;
 
 Socket::~Socket()
 {
-    if (!IsOpen())
-        return;
-    // A handle that outlives every component finds no stack; its socket is
-    // closed all the same.
-    if (SocketApi* stack = SocketStack())
-        stack->SockClose(socket_);
-    else
-        ::close(socket_);
+    if (IsOpen())
+        Sockets().SockClose(socket_);
 }
 
 void Socket::OpenSocket(int type, int protocol, int family)
 {
     ShutSocket(true);
-    socket_ = GStack().NewSocket(type, protocol, family);
+    socket_ = Sockets().NewSocket(type, protocol, family);
     family_ = family;
 }
 
@@ -36,7 +27,7 @@ void Socket::ShutSocket(bool clearLocal)
 {
     if (!IsOpen())
         return;
-    SocketApi& stack = GStack();
+    SocketApi& stack = Sockets();
     stack.SockShutdown(socket_, kShutdownSending);
     stack.SockClose(socket_);
     socket_ = kInvalidSocket;
@@ -60,9 +51,9 @@ void Socket::Reset()
 
 void Socket::BindLocal()
 {
-    SocketApi& stack = GStack();
-    if (stack.CheckSocketResult(stack.SockBind(socket_, ip_, port_), {kWsaeAddrInUse}))
-        throw BindError();
+    SocketApi& stack = Sockets();
+    if (stack.CheckSocketResult(stack.SockBind(socket_, ip_, port_), {NetError::AddressInUse}))
+        throw Error("Socket konnte nicht gebunden werden. Adresse und Port werden bereits benutzt.");
     stack.CheckSocketResult(stack.QueryLocal(socket_, ip_, port_));
 }
 
@@ -72,10 +63,10 @@ void Socket::SetPeerAddress(std::string address, int port)
     peerPort_ = port;
 }
 
-int Socket::ConnectPeer(int family, int timeout)
+int Socket::ConnectPeer(int family, TimeLimit limit)
 {
-    SocketApi& stack = GStack();
-    const int result = stack.SockConnect(socket_, family, peerIP_, peerPort_, timeout);
+    SocketApi& stack = Sockets();
+    const int result = stack.SockConnect(socket_, family, peerIP_, peerPort_, limit);
     if (result != kSocketError) {
         stack.CheckSocketResult(stack.QueryLocal(socket_, ip_, port_));
         stack.CheckSocketResult(stack.QueryPeer(socket_, peerIP_, peerPort_));
@@ -85,35 +76,31 @@ int Socket::ConnectPeer(int family, int timeout)
 
 std::ptrdiff_t Socket::SocketSend(const char* data, size_t length, int flags)
 {
-    return GStack().SockSend(socket_, data, length, flags);
+    return Sockets().SockSend(socket_, data, length, flags);
 }
 
 std::ptrdiff_t Socket::SocketReceive(char* buffer, size_t length, int flags)
 {
-    return GStack().SockRecv(socket_, buffer, length, flags);
+    return Sockets().SockRecv(socket_, buffer, length, flags);
 }
 
-bool Socket::WaitReadable(int timeout)
+bool Socket::WaitReadable(TimeLimit limit)
 {
     if (!IsOpen())
         throw ConnectionClosedError();
-    if (timeout < 0 && timeout != kTimeoutInfinite)
-        timeout = 0;
-    return GStack().SockWaitReadable(socket_, timeout) == 1;
+    return Sockets().SockWaitReadable(socket_, limit) == 1;
 }
 
-bool Socket::WaitWritable(int timeout)
+bool Socket::WaitWritable(TimeLimit limit)
 {
     if (!IsOpen())
         throw ConnectionClosedError();
-    if (timeout < 0 && timeout != kTimeoutInfinite)
-        timeout = 0;
-    return GStack().SockWaitWritable(socket_, timeout) == 1;
+    return Sockets().SockWaitWritable(socket_, limit) == 1;
 }
 
 void Socket::SetOption(int level, int option, int32_t value)
 {
-    SocketApi& stack = GStack();
+    SocketApi& stack = Sockets();
     stack.CheckSocketResult(stack.SockSetOption(socket_, level, option, value));
 }
 

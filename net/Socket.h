@@ -18,7 +18,7 @@ public:
     Socket& operator=(const Socket&) = delete;
 
     // Closes any socket held (clearing the local address too), then creates
-    // a new one of the family; InvalidSocketError when none can be had.
+    // a new one of the family; Error when none can be had.
     void OpenSocket(int type, int protocol, int family = kPfInet);
 
     // Shuts down the sending side and closes the socket, ignoring failures;
@@ -30,17 +30,18 @@ public:
     void Reset();
 
     // Binds to IP and Port (empty and 0: any) and reads back what the
-    // library chose. BindError when the address is in use,
+    // library chose. Error "Socket konnte nicht gebunden werden. ..." when the
+    // address is in use,
     // NetworkError for any other failure.
     void BindLocal();
 
     void SetPeerAddress(std::string address, int port);
 
     // The result of the connect call (−1 on failure: the caller checks it
-    // with CheckSocketResult). A connect that does not stand within timeout
-    // milliseconds (kTimeoutInfinite: no limit of its own) fails with 10060.
+    // with CheckSocketResult). A connect that does not stand within the
+    // limit (none: no limit of its own) fails with TimedOut.
     // On success the local and peer addresses are read back from the library.
-    int ConnectPeer(int family, int timeout = kTimeoutInfinite);
+    int ConnectPeer(int family, TimeLimit limit = std::nullopt);
 
     // Bytes taken by the library, or −1. Sends never raise SIGPIPE. With
     // kMsgDontWait in flags a send or receive that would block fails with
@@ -49,13 +50,12 @@ public:
     // Bytes received, 0 when the peer has closed in order, or −1.
     std::ptrdiff_t SocketReceive(char* buffer, size_t length, int flags);
 
-    // Whether data or the peer's close can be read within the time limit in
-    // milliseconds (kTimeoutInfinite: no limit; other negative values: do
-    // not wait). A failed wait answers false. ConnectionClosedError when
+    // Whether data or the peer's close can be read within the time limit
+    // (none: no limit). A failed wait answers false. ConnectionClosedError when
     // the handle holds no socket.
-    bool WaitReadable(int timeout);
+    bool WaitReadable(TimeLimit limit);
     // The same for room to send.
-    bool WaitWritable(int timeout);
+    bool WaitWritable(TimeLimit limit);
 
     // NetworkError on failure.
     void SetOption(int level, int option, int32_t value);

@@ -1,8 +1,8 @@
 #include "net/SocketApi.h"
 
-#include "mail/MailErrors.h"
-#include "mail/TextUtil.h"
-#include "platform/CodePage.h"
+#include "net/NetworkError.h"
+#include "platform/Error.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <array>
@@ -14,50 +14,6 @@
 namespace sendolin {
 
 namespace {
-
-// The German texts of the Windows Sockets error numbers, written as UTF-8
-// and converted to the ANSI code page when a message is made. The blank at
-// the end of 10035 and the missing full stop of 10066 are part of the texts.
-constexpr std::array<std::pair<int, const char*>, 38> kSocketErrorTexts = {{
-    {10004, "Unterbrochener Systemaufruf."},
-    {10009, "Falsche Dateinummer."},
-    {10013, "Zugriff verweigert."},
-    {10014, "Falsche Adresse."},
-    {10022, "Ungültiges Argument."},
-    {10024, "Zu viele geöffnete Dateien."},
-    {10035, "Die Operation würde blockieren. "},
-    {10036, "Die Operation wird gerade durchgeführt."},
-    {10037, "Die Operation wird bereits durchgeführt."},
-    {10038, "Socket-Operation auf Nicht-Socket."},
-    {10039, "Zieladresse erforderlich."},
-    {10040, "Die Botschaft ist zu lang."},
-    {10041, "Das Protokoll hat für Socket den falschen Typ."},
-    {10042, "Falsche Protokolloption."},
-    {10043, "Protokoll wird nicht unterstützt."},
-    {10044, "Socket-Typ wird nicht unterstützt."},
-    {10045, "Die Operation wird bei Socket nicht unterstützt."},
-    {10046, "Die Protokollfamilie wird nicht unterstützt."},
-    {10047, "Die Adreßfamilie wird von der Protokollfamilie nicht unterstützt."},
-    {10048, "Die Adresse ist bereits in Gebrauch."},
-    {10049, "Die angeforderte Adresse kann nicht zugewiesen werden."},
-    {10050, "Netzwerk ist ausgefallen."},
-    {10051, "Netzwerk ist nicht erreichbar."},
-    {10052, "Netz hat die Verbindung verloren oder zurückgesetzt."},
-    {10053, "Die Software hat den Abbruch der Verbindung verursacht."},
-    {10054, "Die Verbindung wurde von Peer zurückgesetzt."},
-    {10055, "Es ist kein Pufferplatz verfügbar."},
-    {10056, "Socket ist bereits verbunden."},
-    {10057, "Socket ist nicht verbunden."},
-    {10058, "Nach Schließen des Socket kann weder gesendet noch empfangen werden."},
-    {10059, "Zu viele Referenzen."},
-    {10060, "Zeitüberschreitung bei Verbindung."},
-    {10061, "Verbindung abgelehnt."},
-    {10062, "Zu viele Ebenen von symbolischen Links."},
-    {10063, "Dateiname ist zu lang."},
-    {10064, "Der Host ist ausgefallen."},
-    {10065, "Keine Route zum Host."},
-    {10066, "Verzeichnis ist nicht leer"},
-}};
 
 // Cuts text at its first three dots; a missing dot leaves the remaining
 // parts empty, and everything after the third dot is the fourth part.
@@ -97,7 +53,7 @@ int OctetValue(std::string_view part)
 
 std::string SocketApi::HostToIP(const std::string& host)
 {
-    if (SameText(host, "LOCALHOST"))
+    if (platform::SameText(host, "LOCALHOST"))
         return "127.0.0.1";
     if (IsDottedAddress(host))
         return host;
@@ -106,7 +62,7 @@ std::string SocketApi::HostToIP(const std::string& host)
 
 std::vector<std::string> SocketApi::HostToIPs(const std::string& host)
 {
-    if (SameText(host, "LOCALHOST"))
+    if (platform::SameText(host, "LOCALHOST"))
         return {"127.0.0.1"};
     if (IsDottedAddress(host))
         return {host};
@@ -115,21 +71,21 @@ std::vector<std::string> SocketApi::HostToIPs(const std::string& host)
     return ResolveAddresses(host);
 }
 
-bool SocketApi::CheckSocketResult(std::ptrdiff_t result, std::initializer_list<int> ignore)
+bool SocketApi::CheckSocketResult(std::ptrdiff_t result, std::initializer_list<NetError> ignore)
 {
     if (result != kSocketError)
         return false;
-    const int code = LastSocketError();
-    if (std::find(ignore.begin(), ignore.end(), code) != ignore.end())
+    const NetError error = LastSocketError();
+    if (std::find(ignore.begin(), ignore.end(), error) != ignore.end())
         return true;
-    ThrowSocketError(code);
+    throw NetworkError(error);
 }
 
 NativeSocket SocketApi::NewSocket(int type, int protocol, int family)
 {
     const NativeSocket socket = SockCreate(type, protocol, family);
     if (socket == kInvalidSocket)
-        throw InvalidSocketError();
+        throw Error("Socket kann nicht zugewiesen werden.");
     return socket;
 }
 
@@ -158,20 +114,6 @@ std::string SocketApi::IPv6Literal(std::string_view text)
 int SocketApi::AddressFamily(std::string_view ip)
 {
     return ip.find(':') != std::string_view::npos ? kPfInet6 : kPfInet;
-}
-
-std::string SocketApi::SocketErrorText(int code)
-{
-    std::string text;
-    for (const auto& [number, utf8] : kSocketErrorTexts)
-        if (number == code)
-            text = platform::AnsiFromUtf8(utf8);
-    return "Socket-Fehler # " + std::to_string(code) + "\r\n" + text;
-}
-
-void SocketApi::ThrowSocketError(int code)
-{
-    throw NetworkError(code, SocketErrorText(code));
 }
 
 uint32_t SocketApi::TextToAddress(std::string_view dotted)

@@ -1,7 +1,10 @@
 // The wrapper of the operating system's socket library. Every failure is
-// reported with its Windows Sockets error number, whatever the platform
-// numbers it, so that the user reads the same German text everywhere.
+// reported as a NetError, whatever the platform numbers it, so that the user
+// reads the same German text everywhere.
 #pragma once
+
+#include "net/NetError.h"
+#include "net/TimeLimit.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,27 +28,9 @@ constexpr int kSockStream = 1;
 constexpr int kIpProtoTcp = 6;
 constexpr int kTcpNoDelay = 1;
 
-// A wait without a time limit.
-constexpr int kTimeoutInfinite = -2;
-// In place of a time limit: the limit that the connection is set to.
-constexpr int kTimeoutDefault = -1;
-
 // A send or receive flag: fail with 10035 instead of blocking. Windows
 // Sockets has no such flag; the stack maps it onto its own means.
 constexpr int kMsgDontWait = 0x10000;
-
-// Windows Sockets error numbers that the layers above look at.
-constexpr int kWsaeWouldBlock = 10035;
-constexpr int kWsaeAfNoSupport = 10047;
-constexpr int kWsaeAddrInUse = 10048;
-constexpr int kWsaeAddrNotAvail = 10049;
-constexpr int kWsaeShutdown = 10058;
-constexpr int kWsaeTimedOut = 10060;
-constexpr int kWsaeConnRefused = 10061;
-constexpr int kWsaHostNotFound = 11001;
-constexpr int kWsaTryAgain = 11002;
-constexpr int kWsaNoRecovery = 11003;
-constexpr int kWsaNoData = 11004;
 
 class SocketApi {
 public:
@@ -59,21 +44,21 @@ public:
     virtual NativeSocket SockCreate(int type, int protocol, int family = kPfInet) = 0;
     // An empty ip binds to the any-address of the socket's family.
     virtual int SockBind(NativeSocket socket, std::string_view ip, int port) = 0;
-    // Waits at most timeout milliseconds (kTimeoutInfinite: until the
-    // system gives up) for the connection to stand; when the limit runs out
+    // Waits at most the time limit (none: until the system gives up) for
+    // the connection to stand; when the limit runs out
     // the call fails with 10060 and the socket is left half-open, so the
     // caller closes it.
     virtual int SockConnect(NativeSocket socket, int family, std::string_view ip, int port,
-                            int timeout = kTimeoutInfinite) = 0;
+                            TimeLimit limit = std::nullopt) = 0;
     virtual int SockShutdown(NativeSocket socket, int how) = 0;
     virtual int SockClose(NativeSocket socket) = 0;
     virtual std::ptrdiff_t SockSend(NativeSocket socket, const char* data, size_t length, int flags) = 0;
     virtual std::ptrdiff_t SockRecv(NativeSocket socket, char* buffer, size_t length, int flags) = 0;
     // 1 when the socket can be read (data or the peer's close), 0 when the
-    // time limit in milliseconds ran out (kTimeoutInfinite: none), −1 on failure.
-    virtual int SockWaitReadable(NativeSocket socket, int timeout) = 0;
+    // time limit ran out (none: no limit), −1 on failure.
+    virtual int SockWaitReadable(NativeSocket socket, TimeLimit limit) = 0;
     // The same for room to send (or a failure that a send would report).
-    virtual int SockWaitWritable(NativeSocket socket, int timeout) = 0;
+    virtual int SockWaitWritable(NativeSocket socket, TimeLimit limit) = 0;
     virtual int SockSetOption(NativeSocket socket, int level, int option, int32_t value) = 0;
     virtual int QueryLocal(NativeSocket socket, std::string& ip, int& port) = 0;
     virtual int QueryPeer(NativeSocket socket, std::string& ip, int& port) = 0;
@@ -86,8 +71,8 @@ public:
     // like ResolveName.
     virtual std::vector<std::string> ResolveAddresses(const std::string& host) = 0;
     virtual std::string LocalHostName() = 0;
-    // The Windows Sockets number of the last failed call on this thread.
-    virtual int LastSocketError() = 0;
+    // The error of the last failed call on this thread.
+    virtual NetError LastSocketError() = 0;
 
     // "LOCALHOST" in any case gives 127.0.0.1 and a dotted address itself,
     // both without a lookup; any other text goes to the resolver.
@@ -101,9 +86,10 @@ public:
 
     // False when result is not the failure value −1; true when it is and the
     // last error is in ignore; otherwise raises NetworkError.
-    bool CheckSocketResult(std::ptrdiff_t result, std::initializer_list<int> ignore = {});
+    bool CheckSocketResult(std::ptrdiff_t result, std::initializer_list<NetError> ignore = {});
 
-    // A new socket of the family; InvalidSocketError when the library gives none.
+    // A new socket of the family; Error "Socket kann nicht zugewiesen werden."
+    // when the library gives none.
     NativeSocket NewSocket(int type, int protocol, int family = kPfInet);
 
     // Four dot-separated whole numbers from 0 to 255.
@@ -116,12 +102,6 @@ public:
     // kPfInet6 for an IPv6 address text, otherwise kPfInet.
     static int AddressFamily(std::string_view ip);
 
-    // "Socket-Fehler # <code>", CR LF, and the German text of the code
-    // (nothing after the CR LF for a number without a text).
-    static std::string SocketErrorText(int code);
-
-    [[noreturn]] static void ThrowSocketError(int code);
-
     // Conversions between a dotted text and the four address bytes, the
     // first byte in the lowest-addressed position (network order).
     static uint32_t TextToAddress(std::string_view dotted);
@@ -130,5 +110,9 @@ public:
 protected:
     SocketApi() = default;
 };
+
+// The process's socket library, made on first use and kept until the
+// program ends.
+SocketApi& Sockets();
 
 } // namespace sendolin

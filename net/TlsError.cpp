@@ -12,16 +12,16 @@ namespace {
 const char* Template(TlsFailure failure)
 {
     switch (failure) {
-    case tfUntrustedIssuer:
+    case TlsFailure::UntrustedIssuer:
         return "Das Zertifikat des Servers stammt nicht von einer vertrauenswürdigen Zertifizierungsstelle.";
-    case tfSelfSigned: return "Das Zertifikat des Servers ist selbst signiert und daher nicht vertrauenswürdig.";
-    case tfWrongHost: return "Das Zertifikat des Servers gilt nicht für den Namen %s.";
-    case tfExpired: return "Das Zertifikat des Servers ist abgelaufen.";
-    case tfNotYetValid: return "Das Zertifikat des Servers ist noch nicht gültig.";
-    case tfBadCertificate: return "Das Zertifikat des Servers wurde nicht anerkannt: %s";
-    case tfCAFile: return "Die Zertifikatsdatei %s kann nicht gelesen werden.";
-    case tfHandshake: return "Die verschlüsselte Verbindung konnte nicht aufgebaut werden: %s";
-    case tfBroken: return "Fehler in der verschlüsselten Verbindung: %s";
+    case TlsFailure::SelfSigned: return "Das Zertifikat des Servers ist selbst signiert und daher nicht vertrauenswürdig.";
+    case TlsFailure::WrongHost: return "Das Zertifikat des Servers gilt nicht für den Namen %s.";
+    case TlsFailure::Expired: return "Das Zertifikat des Servers ist abgelaufen.";
+    case TlsFailure::NotYetValid: return "Das Zertifikat des Servers ist noch nicht gültig.";
+    case TlsFailure::BadCertificate: return "Das Zertifikat des Servers wurde nicht anerkannt: %s";
+    case TlsFailure::CAFile: return "Die Zertifikatsdatei %s kann nicht gelesen werden.";
+    case TlsFailure::Handshake: return "Die verschlüsselte Verbindung konnte nicht aufgebaut werden: %s";
+    case TlsFailure::Broken: return "Fehler in der verschlüsselten Verbindung: %s";
     }
     return "%s";
 }

@@ -3,22 +3,22 @@
 // says in German what was wrong; Failure() tells it to code.
 #pragma once
 
-#include "mail/MailErrors.h"
+#include "platform/Error.h"
 
 #include <string_view>
 
 namespace sendolin {
 
-enum TlsFailure {
-    tfUntrustedIssuer,  // the chain leads to no trusted certificate authority
-    tfSelfSigned,       // the server's certificate signs itself
-    tfWrongHost,        // the certificate is for another name (detail: the expected one)
-    tfExpired,          // the certificate is past its end date
-    tfNotYetValid,      // the certificate's start date lies ahead
-    tfBadCertificate,   // any other certificate fault (detail: the library's text)
-    tfCAFile,           // the configured CA file cannot be read (detail: its name)
-    tfHandshake,        // the handshake failed otherwise (detail: the library's reason)
-    tfBroken,           // the established encryption failed (detail: the library's reason)
+enum class TlsFailure {
+    UntrustedIssuer,  // the chain leads to no trusted certificate authority
+    SelfSigned,       // the server's certificate signs itself
+    WrongHost,        // the certificate is for another name (detail: the expected one)
+    Expired,          // the certificate is past its end date
+    NotYetValid,      // the certificate's start date lies ahead
+    BadCertificate,   // any other certificate fault (detail: the library's text)
+    CAFile,           // the configured CA file cannot be read (detail: its name)
+    Handshake,        // the handshake failed otherwise (detail: the library's reason)
+    Broken,           // the established encryption failed (detail: the library's reason)
 };
 
 class TlsError : public Error {

@@ -1,10 +1,10 @@
 #include "net/TlsTransport.h"
 
 #include "net/Deadline.h"
+#include "net/NetworkError.h"
 #include "net/Socket.h"
 #include "net/SocketApi.h"
 #include "net/TlsError.h"
-#include "net/SocketStack.h"
 #include "platform/CodePage.h"
 
 #include <algorithm>
@@ -30,7 +30,7 @@ namespace {
 struct SocketLink {
     SocketApi* stack;
     NativeSocket socket;
-    int lastError = 0;
+    NetError lastError = NetError::None;
 };
 
 int LinkWrite(BIO* bio, const char* data, int length)
@@ -40,8 +40,8 @@ int LinkWrite(BIO* bio, const char* data, int length)
     const std::ptrdiff_t sent = link->stack->SockSend(link->socket, data, static_cast<size_t>(length), kMsgDontWait);
     if (sent >= 0)
         return static_cast<int>(sent);
-    const int error = link->stack->LastSocketError();
-    if (error == kWsaeWouldBlock)
+    const NetError error = link->stack->LastSocketError();
+    if (error == NetError::WouldBlock)
         BIO_set_retry_write(bio);
     else
         link->lastError = error;
@@ -56,8 +56,8 @@ int LinkRead(BIO* bio, char* buffer, int length)
         link->stack->SockRecv(link->socket, buffer, static_cast<size_t>(length), kMsgDontWait);
     if (received >= 0)
         return static_cast<int>(received);
-    const int error = link->stack->LastSocketError();
-    if (error == kWsaeWouldBlock)
+    const NetError error = link->stack->LastSocketError();
+    if (error == NetError::WouldBlock)
         BIO_set_retry_read(bio);
     else
         link->lastError = error;
@@ -115,21 +115,21 @@ TlsError CertificateError(long verdict, const std::string& serverName)
 {
     switch (verdict) {
     case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
-        return TlsError(tfSelfSigned);
+        return TlsError(TlsFailure::SelfSigned);
     case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
     case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
-        return TlsError(tfUntrustedIssuer);
+        return TlsError(TlsFailure::UntrustedIssuer);
     case X509_V_ERR_HOSTNAME_MISMATCH:
     case X509_V_ERR_IP_ADDRESS_MISMATCH:
-        return TlsError(tfWrongHost, serverName);
+        return TlsError(TlsFailure::WrongHost, serverName);
     case X509_V_ERR_CERT_HAS_EXPIRED:
-        return TlsError(tfExpired);
+        return TlsError(TlsFailure::Expired);
     case X509_V_ERR_CERT_NOT_YET_VALID:
-        return TlsError(tfNotYetValid);
+        return TlsError(TlsFailure::NotYetValid);
     default:
-        return TlsError(tfBadCertificate, X509_verify_cert_error_string(verdict));
+        return TlsError(TlsFailure::BadCertificate, X509_verify_cert_error_string(verdict));
     }
 }
 
@@ -145,14 +145,14 @@ struct SslFree {
 class TlsTransport::Session {
 public:
     Session(Socket& socket, const TlsSettings& settings)
-        : socket_(socket), link_{&GStack(), socket.Handle()}, serverName_(settings.ServerName)
+        : socket_(socket), link_{&Sockets(), socket.Handle()}, serverName_(settings.ServerName)
     {
         if (serverName_.empty())
             throw std::invalid_argument("TLS needs the server name to check the certificate against");
         ERR_clear_error();
         context_.reset(SSL_CTX_new(TLS_client_method()));
         if (!context_)
-            throw TlsError(tfHandshake, LibraryReason());
+            throw TlsError(TlsFailure::Handshake, LibraryReason());
         SSL_CTX_set_min_proto_version(context_.get(), TLS1_2_VERSION);
         SSL_CTX_set_options(context_.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
         // Partial writes let one send hand over what fits and return, like a
@@ -163,14 +163,14 @@ public:
             SSL_CTX_set_default_verify_paths(context_.get());
         } else if (SSL_CTX_load_verify_locations(context_.get(), settings.CAFile.c_str(), nullptr) != 1) {
             ERR_clear_error();
-            throw TlsError(tfCAFile, settings.CAFile);
+            throw TlsError(TlsFailure::CAFile, settings.CAFile);
         }
 
         ssl_.reset(SSL_new(context_.get()));
         BIO* bio = BIO_new(LinkMethod());
         if (!ssl_ || bio == nullptr) {
             BIO_free(bio);
-            throw TlsError(tfHandshake, LibraryReason());
+            throw TlsError(TlsFailure::Handshake, LibraryReason());
         }
         BIO_set_data(bio, &link_);
         SSL_set_bio(ssl_.get(), bio, bio);
@@ -179,9 +179,9 @@ public:
 
     ~Session() { ERR_clear_error(); }
 
-    void Handshake(int timeout)
+    void Handshake(TimeLimit limit)
     {
-        const Deadline deadline = Deadline::ForWait(timeout);
+        const Deadline deadline = Deadline::After(limit);
         for (;;) {
             Clear();
             const int result = SSL_connect(ssl_.get());
@@ -192,18 +192,18 @@ public:
             const int error = SSL_get_error(ssl_.get(), result);
             if (IsWant(error)) {
                 if (!Wait(error, deadline))
-                    SocketApi::ThrowSocketError(kWsaeTimedOut);
+                    throw NetworkError(NetError::TimedOut);
                 continue;
             }
             RaiseHandshakeFailure(error);
         }
     }
 
-    std::ptrdiff_t Send(const char* data, size_t length, int timeout)
+    std::ptrdiff_t Send(const char* data, size_t length, TimeLimit limit)
     {
         if (length == 0)
             return 0;
-        const Deadline deadline = Deadline::ForWait(timeout);
+        const Deadline deadline = Deadline::After(limit);
         const int count = static_cast<int>(std::min<size_t>(length, INT_MAX));
         for (;;) {
             Clear();
@@ -214,7 +214,7 @@ public:
             if (!IsWant(error))
                 return Report(Capture(error));
             if (!Wait(error, deadline)) {
-                lastError_ = kWsaeTimedOut;
+                lastError_ = NetError::TimedOut;
                 return kSocketError;
             }
         }
@@ -228,7 +228,7 @@ public:
             return Report(outcome);
         }
         const int count = static_cast<int>(std::min<size_t>(length, INT_MAX));
-        const Deadline unlimited = Deadline::ForWait(kTimeoutInfinite);
+        const Deadline unlimited = Deadline::After(std::nullopt);
         for (;;) {
             Clear();
             const int read = SSL_read(ssl_.get(), buffer, count);
@@ -241,14 +241,14 @@ public:
         }
     }
 
-    bool WaitReadable(int timeout)
+    bool WaitReadable(TimeLimit limit)
     {
         if (held_ || SSL_pending(ssl_.get()) > 0)
             return true;
         // A readable socket may carry only part of a record, or a record
         // with no data for the application (a session ticket, say); peeking
         // decrypts whatever has come and tells whether data is there.
-        const Deadline deadline = Deadline::ForWait(timeout);
+        const Deadline deadline = Deadline::After(limit);
         for (;;) {
             Clear();
             char byte;
@@ -275,13 +275,13 @@ public:
         ERR_clear_error();
     }
 
-    int LastError() const { return lastError_; }
+    NetError LastError() const { return lastError_; }
 
 private:
     // How a call that did not succeed ended.
     struct Outcome {
         int sslError;
-        int socketError;
+        NetError socketError;
         std::string reason;
     };
 
@@ -290,7 +290,7 @@ private:
     void Clear()
     {
         ERR_clear_error();
-        link_.lastError = 0;
+        link_.lastError = NetError::None;
     }
 
     // The certificate must match the name the user configured (RFC 6125);
@@ -316,7 +316,7 @@ private:
             ok = SSL_set_tlsext_host_name(ssl_.get(), name.c_str()) == 1 && SSL_set1_host(ssl_.get(), name.c_str()) == 1;
         }
         if (!ok)
-            throw TlsError(tfHandshake, LibraryReason());
+            throw TlsError(TlsFailure::Handshake, LibraryReason());
     }
 
     bool Wait(int error, const Deadline& deadline)
@@ -339,14 +339,14 @@ private:
     // for a socket failure; a failure of the encryption raises.
     std::ptrdiff_t Report(const Outcome& outcome)
     {
-        if (outcome.socketError != 0) {
+        if (outcome.socketError != NetError::None) {
             lastError_ = outcome.socketError;
             return kSocketError;
         }
         if (outcome.sslError == SSL_ERROR_ZERO_RETURN ||
             (outcome.sslError == SSL_ERROR_SYSCALL && outcome.reason.empty()))
             return 0;
-        throw TlsError(tfBroken, outcome.reason.empty() ? "SSL_ERROR " + std::to_string(outcome.sslError)
+        throw TlsError(TlsFailure::Broken, outcome.reason.empty() ? "SSL_ERROR " + std::to_string(outcome.sslError)
                                                            : outcome.reason);
     }
 
@@ -358,16 +358,16 @@ private:
             ERR_clear_error();
             throw CertificateError(verdict, serverName_);
         }
-        if (link_.lastError != 0) {
+        if (link_.lastError != NetError::None) {
             ERR_clear_error();
-            SocketApi::ThrowSocketError(link_.lastError);
+            throw NetworkError(link_.lastError);
         }
         std::string reason = LibraryReason();
         if (reason.empty())
             reason = error == SSL_ERROR_ZERO_RETURN || error == SSL_ERROR_SYSCALL
                          ? platform::AnsiFromUtf8("Der Server hat die Verbindung während des Aufbaus getrennt.")
                          : "SSL_ERROR " + std::to_string(error);
-        throw TlsError(tfHandshake, reason);
+        throw TlsError(TlsFailure::Handshake, reason);
     }
 
     Socket& socket_;
@@ -378,20 +378,20 @@ private:
     std::optional<Outcome> held_;
     bool established_ = false;
     bool broken_ = false;
-    int lastError_ = 0;
+    NetError lastError_ = NetError::None;
 };
 
-TlsTransport::TlsTransport(Socket& socket, const TlsSettings& settings, int timeout)
+TlsTransport::TlsTransport(Socket& socket, const TlsSettings& settings, TimeLimit limit)
     : session_(std::make_unique<Session>(socket, settings))
 {
-    session_->Handshake(timeout);
+    session_->Handshake(limit);
 }
 
 TlsTransport::~TlsTransport() = default;
 
-std::ptrdiff_t TlsTransport::Send(const char* data, size_t length, int timeout)
+std::ptrdiff_t TlsTransport::Send(const char* data, size_t length, TimeLimit limit)
 {
-    return session_->Send(data, length, timeout);
+    return session_->Send(data, length, limit);
 }
 
 std::ptrdiff_t TlsTransport::Receive(char* buffer, size_t length)
@@ -399,9 +399,9 @@ std::ptrdiff_t TlsTransport::Receive(char* buffer, size_t length)
     return session_->Receive(buffer, length);
 }
 
-bool TlsTransport::WaitReadable(int timeout)
+bool TlsTransport::WaitReadable(TimeLimit limit)
 {
-    return session_->WaitReadable(timeout);
+    return session_->WaitReadable(limit);
 }
 
 void TlsTransport::Close() noexcept
@@ -409,7 +409,7 @@ void TlsTransport::Close() noexcept
     session_->Close();
 }
 
-int TlsTransport::LastError() const
+NetError TlsTransport::LastError() const
 {
     return session_->LastError();
 }

@@ -28,12 +28,12 @@ struct TlsSettings {
 class TlsTransport : public Transport {
 public:
     // Runs the client handshake over the socket, which must be connected,
-    // within timeout milliseconds (kTimeoutInfinite: no limit), TLS 1.2 at
+    // within the time limit (none: no limit), TLS 1.2 at
     // least. Raises TlsError when the certificate is not to be trusted
-    // or the handshake fails, NetworkError 10060 when the time runs out
+    // or the handshake fails, NetworkError TimedOut when the time runs out
     // and NetworkError when the socket fails. The socket stays open
     // either way; the caller closes it.
-    TlsTransport(Socket& socket, const TlsSettings& settings, int timeout);
+    TlsTransport(Socket& socket, const TlsSettings& settings, TimeLimit limit);
     ~TlsTransport() override;
     TlsTransport(const TlsTransport&) = delete;
     TlsTransport& operator=(const TlsTransport&) = delete;
@@ -41,18 +41,18 @@ public:
     // At most one record's worth of bytes per call; waits for room within
     // the timeout as the plain transport does. A failure of the encryption
     // itself raises TlsError.
-    std::ptrdiff_t Send(const char* data, size_t length, int timeout) override;
+    std::ptrdiff_t Send(const char* data, size_t length, TimeLimit limit) override;
     // Decrypted bytes; 0 when the server has closed, with or without saying
     // so first (SMTP has its own end of dialogue, so a close without TLS's
     // goodbye truncates nothing that the client relies on).
     std::ptrdiff_t Receive(char* buffer, size_t length) override;
     // True as soon as decrypted bytes are there, also when they arrived in
     // a record read before and the socket itself has nothing more.
-    bool WaitReadable(int timeout) override;
+    bool WaitReadable(TimeLimit limit) override;
     // Sends TLS's goodbye (close_notify) if the session is intact and the
     // socket has room for it; never waits and never raises.
     void Close() noexcept override;
-    int LastError() const override;
+    NetError LastError() const override;
 
 private:
     class Session;

@@ -1,13 +1,13 @@
 #include "smtp/MessageWriter.h"
 
 #include "coders/CoderRegistry.h"
-#include "coders/Base64Encoder.h"
 #include "mail/HeaderEncoding.h"
-#include "mail/MailErrors.h"
 #include "mail/TextUtil.h"
 #include "mail/Message.h"
 #include "mail/ShiftJisToIso2022Jp.h"
+#include "net/WorkProgress.h"
 #include "platform/CodePage.h"
+#include "platform/Error.h"
 #include "platform/PlatformErrors.h"
 #include "platform/Files.h"
 #include "platform/Stream.h"
@@ -21,6 +21,7 @@ namespace sendolin {
 namespace {
 
 constexpr std::string_view Preamble = "This is a multi-part message in MIME format";
+constexpr const char* kOneTextPart = "Ungültige Anzahl für Text. TIdText muß größer als 1 sein";
 constexpr std::string_view StatusCodingText = "Text wird codiert";
 constexpr std::string_view StatusCodingAttachment = "Anlage wird codiert";
 // Eight blanks: the continuation of the part header fields the writer folds itself.
@@ -30,18 +31,8 @@ constexpr std::string_view FieldIndent = "        ";
 constexpr size_t AttachmentPieceSize = 57;
 // The source file is read in blocks of whole pieces, not piece by piece.
 constexpr size_t AttachmentBlockSize = AttachmentPieceSize * 1150;
-
-// Runs WorkFinished when the phase ends, also when an error passes.
-class WritePhase {
-public:
-    explicit WritePhase(NetComponent& component) : component_(component) { component_.WorkStarted(wmWrite, 0); }
-    ~WritePhase() { component_.WorkFinished(wmWrite); }
-    WritePhase(const WritePhase&) = delete;
-    WritePhase& operator=(const WritePhase&) = delete;
-
-private:
-    NetComponent& component_;
-};
+// The coded file goes to the sink in pieces of this size.
+constexpr size_t CodedPieceSize = 32768;
 
 // Puts the message's content fields back when the write ends, so that a
 // later write of the same message without parts goes out plain, with the
@@ -112,41 +103,6 @@ private:
     std::optional<platform::FileStream> stream_;
 };
 
-// Makes arbitrary bytes into message data (RFC 5321, sections 2.3.8 and
-// 4.5.2): a bare CR or LF becomes CR LF, so that nothing but CR LF ends a
-// line, and a line that begins with "." gets one more. Its state carries
-// over from one piece of text to the next.
-class DataLineFilter {
-public:
-    void Append(std::string_view text, std::string& out)
-    {
-        for (const char c : text) {
-            if (c == '\r') {
-                out += "\r\n";
-                afterCR_ = true;
-                atLineStart_ = true;
-                continue;
-            }
-            if (c == '\n') {
-                if (!afterCR_)
-                    out += "\r\n";
-                afterCR_ = false;
-                atLineStart_ = true;
-                continue;
-            }
-            if (atLineStart_ && c == '.')
-                out += '.';
-            out += c;
-            afterCR_ = false;
-            atLineStart_ = false;
-        }
-    }
-
-private:
-    bool atLineStart_ = true;
-    bool afterCR_ = false;
-};
-
 // Calls line for every piece of text between CR LF, LF and CR; n line ends
 // give n + 1 pieces.
 template <class Line>
@@ -196,25 +152,13 @@ void ReadExactly(platform::Stream& stream, char* buffer, size_t count)
 }
 
 // Codes the whole source into target, 57 bytes at a time, each piece
-// completed at once. Base64 gives nothing but its alphabet and CR LF; the
-// output of any other coder is made into message data lines first, since the
-// file is streamed to the connection as it stands.
+// completed at once.
 void EncodeFile(platform::Stream& source, platform::Stream& target, Coder& coder)
 {
-    const bool dataSafe = dynamic_cast<Base64Encoder*>(&coder) != nullptr;
-    DataLineFilter filter;
-    std::string filtered;
     const auto emit = [&](const std::string& result) {
         const std::string_view payload = CodedPayload(result);
-        if (payload.empty())
-            return;
-        if (dataSafe) {
+        if (!payload.empty())
             target.Write(payload);
-            return;
-        }
-        filtered.clear();
-        filter.Append(payload, filtered);
-        target.Write(filtered);
     };
 
     const int64_t size = source.Size();
@@ -239,7 +183,23 @@ std::string Quoted(std::string_view text)
     return quoted;
 }
 
+// Hands the whole stream, from its start, to the sink in pieces.
+void WriteStream(platform::Stream& stream, const ByteSink& sink)
+{
+    stream.SetPosition(0);
+    const int64_t size = stream.Size();
+    std::string piece;
+    for (int64_t done = 0; done < size;) {
+        piece.resize(static_cast<size_t>(std::min<int64_t>(CodedPieceSize, size - done)));
+        ReadExactly(stream, piece.data(), piece.size());
+        sink(piece);
+        done += static_cast<int64_t>(piece.size());
+    }
+}
+
 } // namespace
+
+MessageWriter::MessageWriter(ByteSink sink, WorkProgress& progress) : sink_(std::move(sink)), progress_(progress) {}
 
 std::string MessageWriter::MixedContentType()
 {
@@ -264,8 +224,8 @@ void MessageWriter::WriteMessage(Message& message)
     // A single alternative is no alternative; the header block has gone out
     // by now, and nothing follows it.
     if (counts.Texts == 1)
-        throw TextPartCountError();
-    SendLine({});
+        throw Error(platform::AnsiFromUtf8(kOneTextPart));
+    WriteLine({});
     WriteMessageBody(message, counts);
 }
 
@@ -305,36 +265,36 @@ PartCounts MessageWriter::WriteMessageHeader(Message& message)
     }
 
     for (const std::string& line : message.GenerateHeaderBlock().Lines())
-        SendDataLine(line);
+        WriteLine(line);
     return counts;
 }
 
 void MessageWriter::WriteMessageBody(Message& message, const PartCounts& counts)
 {
     const bool convertJapanese = ChooseHeaderCharset().ConvertJapanese;
-    const WritePhase phase(*this);
+    const WorkPhase phase(progress_, WorkMode::Write, 0);
 
     if (counts.Attachments > 0) {
         const std::string_view boundary = counts.Related > 0 ? RelatedBoundary : MixedBoundary;
-        SendLine(Preamble);
-        SendLine({});
-        SendDelimiter(boundary);
+        WriteLine(Preamble);
+        WriteLine({});
+        WriteDelimiter(boundary);
         if (counts.Texts <= 1) {
             WriteOwnBodyAsPart(message);
         } else {
-            SendLine("Content-Type: multipart/alternative; ");
-            SendLine(std::string(FieldIndent) + "boundary=" + Quoted(AlternativeBoundary));
-            SendLine({});
+            WriteLine("Content-Type: multipart/alternative; ");
+            WriteLine(std::string(FieldIndent) + "boundary=" + Quoted(AlternativeBoundary));
+            WriteLine({});
             WriteTextParts(message, AlternativeBoundary);
-            SendCloseDelimiter(AlternativeBoundary);
+            WriteCloseDelimiter(AlternativeBoundary);
         }
         WriteAttachments(message, boundary);
-        SendCloseDelimiter(boundary);
+        WriteCloseDelimiter(boundary);
     } else if (counts.Texts >= 2) {
-        SendLine(Preamble);
-        SendLine({});
+        WriteLine(Preamble);
+        WriteLine({});
         WriteTextParts(message, MixedBoundary);
-        SendCloseDelimiter(MixedBoundary);
+        WriteCloseDelimiter(MixedBoundary);
     } else {
         WritePlainBody(message, convertJapanese);
     }
@@ -342,30 +302,30 @@ void MessageWriter::WriteMessageBody(Message& message, const PartCounts& counts)
 
 void MessageWriter::WritePlainBody(Message& message, bool convertJapanese)
 {
-    ReportStatus(hsStatusText, StatusCodingText);
+    progress_.ReportStatus(ConnectionStatus::Text, StatusCodingText);
     for (const std::string& line : message.Body()) {
         if (!convertJapanese) {
-            SendDataLine(line);
+            WriteLine(line);
             continue;
         }
-        // Converted piece by piece, so that dot-stuffing sees the text that
-        // actually goes out.
-        ForEachLinePiece(line, [this](std::string_view piece) { SendDataLine(ShiftJisToIso2022Jp(piece)); });
+        // Converted piece by piece, so that whatever the sink makes of the
+        // lines (dot-stuffing, say) sees the text that actually goes out.
+        ForEachLinePiece(line, [this](std::string_view piece) { WriteLine(ShiftJisToIso2022Jp(piece)); });
     }
 }
 
 void MessageWriter::WriteOwnBodyAsPart(Message& message)
 {
     if (HasEightBitText(message.Body())) {
-        SendLine("Content-Type: text/plain; charset=" + BodyCharset(false));
-        SendLine("Content-Transfer-Encoding: 8bit");
+        WriteLine("Content-Type: text/plain; charset=" + BodyCharset(false));
+        WriteLine("Content-Transfer-Encoding: 8bit");
     } else {
-        SendLine("Content-Type: text/plain");
-        SendLine("Content-Transfer-Encoding: 7bit");
+        WriteLine("Content-Type: text/plain");
+        WriteLine("Content-Transfer-Encoding: 7bit");
     }
-    SendLine({});
+    WriteLine({});
     for (const std::string& line : message.Body())
-        SendDataLine(line);
+        WriteLine(line);
 }
 
 void MessageWriter::WriteTextParts(Message& message, std::string_view boundary)
@@ -373,8 +333,8 @@ void MessageWriter::WriteTextParts(Message& message, std::string_view boundary)
     MessageParts& parts = message.Parts();
     for (int i = 0; i < parts.Count(); ++i) {
         if (auto* text = dynamic_cast<TextPart*>(&parts[i])) {
-            SendDelimiter(boundary);
-            ReportStatus(hsStatusText, StatusCodingText);
+            WriteDelimiter(boundary);
+            progress_.ReportStatus(ConnectionStatus::Text, StatusCodingText);
             WriteTextPart(*text);
         }
     }
@@ -385,9 +345,9 @@ void MessageWriter::WriteAttachments(Message& message, std::string_view boundary
     MessageParts& parts = message.Parts();
     for (int i = 0; i < parts.Count(); ++i) {
         if (auto* attachment = dynamic_cast<Attachment*>(&parts[i])) {
-            SendLine({});
-            SendDelimiter(boundary);
-            ReportStatus(hsStatusText, StatusCodingAttachment);
+            WriteLine({});
+            WriteDelimiter(boundary);
+            progress_.ReportStatus(ConnectionStatus::Text, StatusCodingAttachment);
             WriteAttachmentPart(*attachment);
         }
     }
@@ -403,27 +363,21 @@ void MessageWriter::WriteTextPart(TextPart& part)
         CoderRegistry().FindCoder(part.ContentType(), part.ContentTransfer(), CoderDirection::Encoder).CreateCoder();
     coder->SetDropNotifications(true);
 
-    SendDataLine("Content-Type: " + part.ContentType());
-    SendDataLine("Content-Transfer-Encoding: " + part.ContentTransfer());
+    WriteLine("Content-Type: " + part.ContentType());
+    WriteLine("Content-Transfer-Encoding: " + part.ContentTransfer());
     for (const std::string& line : part.ExtraHeaders().Lines())
-        SendDataLine(line);
-    SendLine({});
+        WriteLine(line);
+    WriteLine({});
 
-    // The coded lines are dot-stuffed as they go out, not before coding: a
-    // soft line break of quoted-printable can put a "." at the start of a line.
+    // The sink sees the coded lines, not the text before coding: a soft line
+    // break of quoted-printable can put a "." at the start of a line.
     const bool convertJapanese = ChooseHeaderCharset().ConvertJapanese;
-    DataLineFilter filter;
-    std::string out;
     const auto send = [&](const std::string& result) {
-        std::string_view payload = CodedPayload(result);
-        std::string converted;
-        if (convertJapanese) {
-            converted = ShiftJisToIso2022Jp(payload);
-            payload = converted;
-        }
-        out.clear();
-        filter.Append(payload, out);
-        SendText(out);
+        const std::string_view payload = CodedPayload(result);
+        if (convertJapanese)
+            sink_(ShiftJisToIso2022Jp(payload));
+        else
+            sink_(payload);
     };
     std::string input;
     for (const std::string& line : part.Body()) {
@@ -433,7 +387,7 @@ void MessageWriter::WriteTextPart(TextPart& part)
             send(coder->FinishInput());
         });
     }
-    SendLine({});
+    WriteLine({});
 }
 
 void MessageWriter::WriteAttachmentPart(Attachment& part)
@@ -456,40 +410,39 @@ void MessageWriter::WriteAttachmentPart(Attachment& part)
     EncodeFile(source, coded.Stream(), *coder);
 
     const std::string_view name = AnnouncedFileName(part.FileName());
-    SendDataLine("Content-Type: " + part.ContentType() + ";");
-    SendDataLine(std::string(FieldIndent) + "name=" + Quoted(name));
-    SendDataLine("Content-Transfer-Encoding: " + part.ContentTransfer());
-    SendDataLine("Content-Disposition: " + part.ContentDisposition() + ";");
-    SendDataLine(std::string(FieldIndent) + "filename=" + Quoted(name));
+    WriteLine("Content-Type: " + part.ContentType() + ";");
+    WriteLine(std::string(FieldIndent) + "name=" + Quoted(name));
+    WriteLine("Content-Transfer-Encoding: " + part.ContentTransfer());
+    WriteLine("Content-Disposition: " + part.ContentDisposition() + ";");
+    WriteLine(std::string(FieldIndent) + "filename=" + Quoted(name));
     for (const std::string& line : part.ExtraHeaders().Lines())
-        SendDataLine(line);
-    SendLine({});
-    SendStream(coded.Stream(), true, false);
-    SendLine({});
+        WriteLine(line);
+    WriteLine({});
+    WriteStream(coded.Stream(), sink_);
+    WriteLine({});
 }
 
-void MessageWriter::SendDataLine(std::string_view text)
+void MessageWriter::WriteLine(std::string_view text)
 {
+    // The line and its end go to the sink in one piece.
     std::string line;
-    line.reserve(text.size() + 3);
-    DataLineFilter filter;
-    filter.Append(text, line);
-    filter.Append("\r\n", line);
-    SendText(line);
+    line.reserve(text.size() + 2);
+    line.append(text).append("\r\n");
+    sink_(line);
 }
 
-void MessageWriter::SendDelimiter(std::string_view boundary)
+void MessageWriter::WriteDelimiter(std::string_view boundary)
 {
     std::string line("--");
     line.append(boundary);
-    SendLine(line);
+    WriteLine(line);
 }
 
-void MessageWriter::SendCloseDelimiter(std::string_view boundary)
+void MessageWriter::WriteCloseDelimiter(std::string_view boundary)
 {
     std::string line("--");
     line.append(boundary).append("--");
-    SendLine(line);
+    WriteLine(line);
 }
 
 } // namespace sendolin

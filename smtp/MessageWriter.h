@@ -1,20 +1,19 @@
-// Writes one message to the connection as Internet message text (RFC 822,
-// MIME after RFC 2045 and 2046): the header block, a blank line and the body,
-// in one of three layouts chosen by the message's parts:
+// Writes one message as Internet message text (RFC 822, MIME after RFC 2045
+// and 2046) to a byte sink: the header block, a blank line and the body, in
+// one of three layouts chosen by the message's parts:
 //   plain       no attachments, at most one text part: the message's own body;
 //   mixed       at least one attachment: the own body (or, with two text
 //               parts or more, a nested alternative body) and then every
 //               attachment, base64-coded; "related" instead of "mixed" when an
 //               attachment carries a Content-ID;
 //   alternative no attachments, two text parts or more.
-// Everything it sends is message data inside an SMTP DATA phase: every line
-// ends in CR LF, no bare CR or LF goes out, and every line that begins with
-// "." gets one more in front (RFC 5321, section 4.5.2). The end-of-data line
-// is the caller's.
+// The writer owns no connection: the sink decides where the text goes. Every
+// line the writer makes ends in CR LF; the lines of the message's own texts
+// are handed over as they are stored. Whatever the text must become on its
+// way (message data lines of an SMTP DATA phase, say) is the sink's.
 #pragma once
 
-#include "net/TcpClient.h"
-
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +22,10 @@ namespace sendolin {
 class Attachment;
 class Message;
 class TextPart;
+class WorkProgress;
+
+// Takes the message text, piece by piece, in order.
+using ByteSink = std::function<void(std::string_view bytes)>;
 
 // What a message holds: attachments, text parts, and attachments with a
 // Content-ID (parts of a related body).
@@ -32,7 +35,7 @@ struct PartCounts {
     int Related = 0;
 };
 
-class MessageWriter : public TcpClient {
+class MessageWriter {
 public:
     static constexpr std::string_view MixedBoundary = "=_NextPart_2rfksadvnqw3nerasdf";
     static constexpr std::string_view RelatedBoundary = "=_NextPart_2relrfksadvnqw3nerasdf";
@@ -43,41 +46,44 @@ public:
     static std::string RelatedContentType();
     static std::string AlternativeContentType();
 
-    MessageWriter() = default;
+    // Reports the coding of each part as a status and the writing of the
+    // body as a work phase through progress.
+    MessageWriter(ByteSink sink, WorkProgress& progress);
 
-    // Writes the whole message. Exactly one text part raises
-    // TextPartCountError once the header block has gone out. The message
+    // Writes the whole message. Exactly one text part raises Error
+    // ("Ungültige Anzahl für Text. …") once the header block has gone out. The message
     // keeps the defaults filled into its parts; its ContentType is the one it
     // had before, also when the write fails.
-    virtual void WriteMessage(Message& message);
-
-    // Counts the parts, stores the matching content type (with CharSet
-    // appended) in the message and sends the header block.
-    virtual PartCounts WriteMessageHeader(Message& message);
-
-    // Sends everything after the blank line that ends the header block.
-    virtual void WriteMessageBody(Message& message, const PartCounts& counts);
-
-    // Sends one part from its first header line to the blank line after its
-    // content; the delimiter line before it is the caller's.
-    virtual void WriteTextPart(TextPart& part);
-    // The file is coded completely into a temporary file, which is then
-    // streamed and deleted; the part keeps the defaults filled in and names
-    // the (deleted) temporary file in TempFilePath.
-    virtual void WriteAttachmentPart(Attachment& part);
-
-protected:
-    // Sends text as message data lines: split at CR LF, LF and CR, each
-    // piece dot-stuffed and sent with CR LF. An empty text sends one empty line.
-    void SendDataLine(std::string_view text);
+    void WriteMessage(Message& message);
 
 private:
+    // Counts the parts, stores the matching content type (with CharSet
+    // appended) in the message and writes the header block.
+    PartCounts WriteMessageHeader(Message& message);
+
+    // Writes everything after the blank line that ends the header block.
+    void WriteMessageBody(Message& message, const PartCounts& counts);
+
+    // Writes one part from its first header line to the blank line after its
+    // content; the delimiter line before it is the caller's.
+    void WriteTextPart(TextPart& part);
+    // The file is coded completely into a temporary file, which is then
+    // written out in pieces and deleted; the part keeps the defaults filled
+    // in and names the (deleted) temporary file in TempFilePath.
+    void WriteAttachmentPart(Attachment& part);
+
+    // Writes the text and CR LF.
+    void WriteLine(std::string_view text);
+
     void WritePlainBody(Message& message, bool convertJapanese);
     void WriteOwnBodyAsPart(Message& message);
     void WriteTextParts(Message& message, std::string_view boundary);
     void WriteAttachments(Message& message, std::string_view boundary);
-    void SendDelimiter(std::string_view boundary);
-    void SendCloseDelimiter(std::string_view boundary);
+    void WriteDelimiter(std::string_view boundary);
+    void WriteCloseDelimiter(std::string_view boundary);
+
+    ByteSink sink_;
+    WorkProgress& progress_;
 };
 
 } // namespace sendolin

@@ -19,13 +19,13 @@ std::string MessageOf(SecurityFailure failure, std::string_view refusal)
         message.append(refusal).append(")");
     }
     switch (failure) {
-    case sfEncryptionRequired:
+    case SecurityFailure::EncryptionRequired:
         message += platform::AnsiFromUtf8(
             "; die Mail wird nicht unverschlüsselt gesendet. Schalten Sie die Verschlüsselung auf dem Server ein "
             "oder wählen Sie im Setup-Dialog unter „Verschlüsselung“ eine andere Einstellung als "
             "„STARTTLS erforderlich“.");
         break;
-    case sfPasswordUnprotected:
+    case SecurityFailure::PasswordUnprotected:
         message += platform::AnsiFromUtf8(
             "; das Passwort wird nicht unverschlüsselt gesendet. Schalten Sie die Verschlüsselung auf dem Server "
             "ein oder wählen Sie im Setup-Dialog unter „Verschlüsselung“ die Einstellung „Keine“.");

@@ -4,16 +4,16 @@
 // happened and names the ways out.
 #pragma once
 
-#include "mail/MailErrors.h"
+#include "platform/Error.h"
 
 #include <string>
 #include <string_view>
 
 namespace sendolin {
 
-enum SecurityFailure {
-    sfEncryptionRequired,   // "STARTTLS erforderlich", and the server gives no TLS
-    sfPasswordUnprotected,  // a login without TLS to a server that is not this computer
+enum class SecurityFailure {
+    EncryptionRequired,   // "STARTTLS erforderlich", and the server gives no TLS
+    PasswordUnprotected,  // a login without TLS to a server that is not this computer
 };
 
 class SecurityPolicyError : public Error {

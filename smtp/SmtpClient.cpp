@@ -1,13 +1,13 @@
 #include "smtp/SmtpClient.h"
 
 #include "coders/Base64Encoder.h"
-#include "mail/MailErrors.h"
 #include "mail/TextUtil.h"
 #include "mail/Message.h"
-#include "net/SocketStack.h"
+#include "net/SocketApi.h"
 #include "platform/CodePage.h"
 #include "platform/Convert.h"
 #include "smtp/SecurityPolicyError.h"
+#include "smtp/SmtpReplyError.h"
 
 #include <algorithm>
 #include <string_view>
@@ -28,8 +28,6 @@ constexpr std::string_view CmdRcptTo = "RCPT to:<";
 constexpr std::string_view CmdData = "Data";
 constexpr std::string_view CmdEndOfData = ".";
 constexpr std::string_view CmdQuit = "Quit";
-
-constexpr int AnyReply = -1;
 
 std::string Enveloped(std::string_view command, const std::string& address)
 {
@@ -89,12 +87,13 @@ void CheckAddresses(const Message& message)
 } // namespace
 
 SmtpClient::SmtpClient()
+    : writer_([this](std::string_view text) { SendMessageData(text); }, connection_.Progress())
 {
-    SetPort(25);
+    connection_.SetPort(25);
     // The connection hands over whole command phases and message blocks
     // itself; Nagle's algorithm would only hold back the last small block
     // (the end-of-data line, say) until the server's delayed acknowledgement.
-    SetUseNagle(false);
+    connection_.SetUseNagle(false);
 }
 
 void SmtpClient::ConnectToHost()
@@ -102,17 +101,17 @@ void SmtpClient::ConnectToHost()
     // A new connection is a new session, whatever became of the last one.
     sessionAuthenticated_ = false;
     startTlsRefusal_.clear();
-    SetConnectTimeout(timeLimits_.Connect);
+    connection_.SetConnectTimeout(timeLimits_.Connect);
     LimitWaits(timeLimits_.Command, timeLimits_.Command);
     connectionStands_ = false;
-    TcpClient::ConnectToHost();
+    connection_.ConnectToHost();
     connectionStands_ = true;
     try {
         // RFC 8314, section 3.3: TLS begins with the connection, and the
         // whole dialogue runs inside it.
         if (security_ == TlsMode::Implicit)
-            StartTLS(Host(), caFile_);
-        ReadReply({220});
+            connection_.StartTLS(Host(), caFile_);
+        ExpectReply(220);
         SayHello();
         if (security_ == TlsMode::StartTlsIfOffered || security_ == TlsMode::StartTlsRequired)
             NegotiateStartTls();
@@ -133,8 +132,8 @@ void SmtpClient::SayHello()
 {
     offeredAuthSchemes_.clear();
     startTlsOffered_ = false;
-    const std::string hostName = GStack().LocalHostName();
-    if (SendCommand(std::string(CmdEhlo) + hostName, AnyReply) == 250) {
+    const std::string hostName = Sockets().LocalHostName();
+    if (SendCommand(std::string(CmdEhlo) + hostName) == 250) {
         ParseEhloAuthSchemes();
         startTlsOffered_ = EhloOffers(CmdStartTls);
     } else {
@@ -146,7 +145,7 @@ void SmtpClient::SayHello()
 // keyword, alone or with parameters (RFC 5321, section 4.1.1.1).
 bool SmtpClient::EhloOffers(std::string_view keyword) const
 {
-    const std::vector<std::string>& lines = ReplyLines();
+    const std::vector<std::string>& lines = connection_.ReplyLines();
     for (size_t i = 1; i < lines.size(); ++i) {
         const std::string_view extension = std::string_view(lines[i]).substr(std::min<size_t>(lines[i].size(), 4));
         if (SameText(extension.substr(0, extension.find_first_of(" =")), keyword))
@@ -165,22 +164,22 @@ void SmtpClient::NegotiateStartTls()
     const bool required = security_ == TlsMode::StartTlsRequired;
     if (!startTlsOffered_) {
         if (required)
-            throw SecurityPolicyError(sfEncryptionRequired);
+            throw SecurityPolicyError(SecurityFailure::EncryptionRequired);
         return;
     }
-    if (SendCommand(CmdStartTls, AnyReply) != 220) {
+    if (SendCommand(CmdStartTls) != 220) {
         if (required)
-            throw SecurityPolicyError(sfEncryptionRequired, LastReplyLine());
-        startTlsRefusal_ = LastReplyLine();
+            throw SecurityPolicyError(SecurityFailure::EncryptionRequired, connection_.LastReplyLine());
+        startTlsRefusal_ = connection_.LastReplyLine();
         return;
     }
-    StartTLS(Host(), caFile_);
+    connection_.StartTLS(Host(), caFile_);
     SayHello();
 }
 
 void SmtpClient::ParseEhloAuthSchemes()
 {
-    const std::vector<std::string>& lines = ReplyLines();
+    const std::vector<std::string>& lines = connection_.ReplyLines();
     for (size_t i = 1; i < lines.size(); ++i) {
         const std::string upper = UpperCase(lines[i]);
         // "250-AUTH LOGIN PLAIN" and the older "250-AUTH=LOGIN": "AUTH" right
@@ -233,7 +232,7 @@ void SmtpClient::DeliverMessage(Message& message)
     LimitWaits(timeLimits_.Command, timeLimits_.Command);
     // A delivery starts from a clean transaction, whatever the last one left;
     // a server that does not know RSET is no reason to stop.
-    SendCommand(CmdRset, AnyReply);
+    SendCommand(CmdRset);
     if (authenticationType_ != AuthMethod::None && IsAuthSchemeOffered(authenticationType_) &&
         !sessionAuthenticated_)
         RunAuthentication();
@@ -248,7 +247,8 @@ void SmtpClient::DeliverMessage(Message& message)
 
     message.ExtraHeaders().WriteValue("X-Mailer", mailAgent_);
     LimitWaits(timeLimits_.DataBlock, timeLimits_.DataTermination);
-    WriteMessage(message);
+    dataFilter_ = DataLineFilter();
+    writer_.WriteMessage(message);
     SendCommand(CmdEndOfData, 250);
 }
 
@@ -257,14 +257,15 @@ void SmtpClient::DeliverMessage(Message& message)
 // the way. Without TLS the login stops before anything is sent.
 void SmtpClient::CheckLoginIsProtected()
 {
-    if (security_ == TlsMode::None || TLSActive() || !SocketHandle().IsOpen() || PeerIsLoopback())
+    if (security_ == TlsMode::None || connection_.TLSActive() || !connection_.SocketHandle().IsOpen() ||
+        PeerIsLoopback())
         return;
-    throw SecurityPolicyError(sfPasswordUnprotected, startTlsRefusal_);
+    throw SecurityPolicyError(SecurityFailure::PasswordUnprotected, startTlsRefusal_);
 }
 
 bool SmtpClient::PeerIsLoopback()
 {
-    return IsLoopbackAddress(SocketHandle().PeerIP());
+    return IsLoopbackAddress(connection_.SocketHandle().PeerIP());
 }
 
 bool SmtpClient::IsLoopbackAddress(std::string_view ip)
@@ -282,11 +283,37 @@ bool SmtpClient::IsLoopbackAddress(std::string_view ip)
 
 // Sets the limits for what follows (RFC 5321, section 4.5.3.2): each send
 // call, and each whole reply. A limit that runs out closes the connection
-// and raises NetworkError 10060.
-void SmtpClient::LimitWaits(int sendLimit, int replyLimit)
+// and raises NetworkError TimedOut.
+void SmtpClient::LimitWaits(TimeLimit sendLimit, TimeLimit replyLimit)
 {
-    SetWriteTimeout(sendLimit);
-    SetReadTimeout(replyLimit);
+    connection_.SetWriteTimeout(sendLimit);
+    connection_.SetReadTimeout(replyLimit);
+}
+
+int SmtpClient::SendCommand(std::string_view command)
+{
+    return connection_.SendCommand(command);
+}
+
+void SmtpClient::SendCommand(std::string_view command, int expected)
+{
+    connection_.SendLine(command);
+    ExpectReply(expected);
+}
+
+void SmtpClient::ExpectReply(int expected)
+{
+    if (connection_.ReadReply() != expected)
+        throw SmtpReplyError(connection_.LastReplyCode(), connection_.LastReplyLine());
+}
+
+// The one place where the message meets the connection: whatever the writer
+// makes goes out as message data lines.
+void SmtpClient::SendMessageData(std::string_view text)
+{
+    dataOut_.clear();
+    dataFilter_.Append(text, dataOut_);
+    connection_.SendText(dataOut_);
 }
 
 void SmtpClient::CloseConnection()
@@ -297,30 +324,17 @@ void SmtpClient::CloseConnection()
         // for the reply to QUIT. A socket whose connect ran out of time is
         // still open but leads nowhere: a goodbye there would only wait out
         // another limit.
-        if (connectionStands_ && IsConnected())
-            SendLine(CmdQuit);
+        if (connectionStands_ && connection_.IsConnected())
+            connection_.SendLine(CmdQuit);
     } catch (...) {
-        MessageWriter::CloseConnection();
+        connection_.CloseConnection();
         sessionAuthenticated_ = false;
         connectionStands_ = false;
         throw;
     }
-    MessageWriter::CloseConnection();
+    connection_.CloseConnection();
     sessionAuthenticated_ = false;
     connectionStands_ = false;
-}
-
-void SmtpClient::Assign(const SmtpClient& source)
-{
-    authenticationType_ = source.authenticationType_;
-    SetHost(source.Host());
-    mailAgent_ = source.mailAgent_;
-    password_ = source.password_;
-    SetPort(source.Port());
-    userId_ = source.userId_;
-    security_ = source.security_;
-    caFile_ = source.caFile_;
-    timeLimits_ = source.timeLimits_;
 }
 
 } // namespace sendolin

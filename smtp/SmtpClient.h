@@ -5,13 +5,17 @@
 // closing. Depending on Security the dialogue runs in plain text, switches
 // to TLS with STARTTLS after the first EHLO (RFC 3207), or runs inside TLS
 // from the first byte (RFC 8314). Every wait is bounded by TimeLimits (RFC
-// 5321, section 4.5.3.2).
+// 5321, section 4.5.3.2). The client has a LineConnection, which speaks
+// the lines of the dialogue, and a MessageWriter, whose text reaches the
+// connection as message data through a DataLineFilter.
 //
 // Calling order: set Host, Port, UserId, Password, AuthenticationType,
 // Security, CAFile and TimeLimits; ConnectToHost; DeliverMessage (as often as
 // wanted); CloseConnection, in every case.
 #pragma once
 
+#include "net/LineConnection.h"
+#include "smtp/DataLineFilter.h"
 #include "smtp/MessageWriter.h"
 #include "smtp/SmtpTimeouts.h"
 
@@ -41,9 +45,12 @@ enum class TlsMode {
     Implicit = 3,
 };
 
-class SmtpClient : public MessageWriter {
+class SmtpClient {
 public:
     SmtpClient();
+    virtual ~SmtpClient() = default;
+    SmtpClient(const SmtpClient&) = delete;
+    SmtpClient& operator=(const SmtpClient&) = delete;
 
     // Connects, reads the 220 greeting and sends EHLO (HELO when EHLO is
     // refused), with TLS as Security says: before the greeting for
@@ -54,31 +61,36 @@ public:
     // authorities) and Host; when it fails (TlsError), nothing more is
     // sent. On any other failure after the connection stands, "Quit" is
     // sent, the connection closed and the failure passed on.
-    void ConnectToHost() override;
+    void ConnectToHost();
 
     // Sends one message over the open connection. Before anything goes out,
     // every address that the envelope or the header block carries is checked
     // for control bytes, and a login is checked against the password rule
     // of Security. A refusal raises SmtpReplyError with the server's
     // last reply line; the connection then stays open.
-    virtual void DeliverMessage(Message& message);
+    void DeliverMessage(Message& message);
 
     // Sends "Quit" (no reply is awaited) while connected and always closes
     // the socket, also when "Quit" cannot be sent; that failure passes on.
-    void CloseConnection() override;
-
-    // Whether the server's last EHLO reply offered the mechanism.
-    virtual bool IsAuthSchemeOffered(AuthMethod type) const;
+    void CloseConnection();
 
     // Runs the AUTH LOGIN exchange (RFC 4954) for Login and answers true;
     // sends nothing for any other type. Either way the session counts as
     // authenticated afterwards, unless the exchange fails. The password rule
     // of Security holds here too (SecurityPolicyError, nothing sent).
-    virtual bool RunAuthentication();
+    bool RunAuthentication();
 
     bool SessionAuthenticated() const { return sessionAuthenticated_; }
     // Mechanism names of the last EHLO reply, in upper case, each once.
     const std::vector<std::string>& OfferedAuthSchemes() const { return offeredAuthSchemes_; }
+
+    // The server: a name, a dotted IPv4 address or an IPv6 address (bare or
+    // in brackets, "[::1]"); the port 25 unless set.
+    const std::string& Host() const { return connection_.Host(); }
+    void SetHost(std::string host) { connection_.SetHost(std::move(host)); }
+    int Port() const { return connection_.Port(); }
+    void SetPort(int port) { connection_.SetPort(port); }
+    void SetRecvBufferSize(int size) { connection_.SetRecvBufferSize(size); }
 
     AuthMethod AuthenticationType() const { return authenticationType_; }
     void SetAuthenticationType(AuthMethod type) { authenticationType_ = type; }
@@ -103,9 +115,8 @@ public:
     const SmtpTimeouts& TimeLimits() const { return timeLimits_; }
     void SetTimeLimits(const SmtpTimeouts& limits) { timeLimits_ = limits; }
 
-    // Copies the settings: AuthenticationType, Host, MailAgent, Password,
-    // Port, UserId, Security, CAFile and TimeLimits.
-    void Assign(const SmtpClient& source);
+    // The connection of the session, and through it its progress reports.
+    LineConnection& Connection() { return connection_; }
 
     // Whether the address, as the socket layer reports a peer (dotted IPv4,
     // IPv6 in its RFC 5952 form), is this computer: 127.0.0.0/8, ::1, or
@@ -113,20 +124,37 @@ public:
     static bool IsLoopbackAddress(std::string_view ip);
 
 protected:
-    // Reads the mechanism names from the AUTH lines of the EHLO reply in
-    // ReplyLines; the first line, the server's salutation, is not one of them.
-    void ParseEhloAuthSchemes();
-
     // Whether the connected server is this computer, by the address the
     // connection reached, not by the name it was given.
     virtual bool PeerIsLoopback();
 
 private:
+    // Sends the command, or only reads a reply, and raises SmtpReplyError
+    // with the last reply line unless the reply has the expected code; the
+    // connection stays open either way.
+    int SendCommand(std::string_view command);
+    void SendCommand(std::string_view command, int expected);
+    void ExpectReply(int expected);
+
+    // Hands message text to the connection as message data.
+    void SendMessageData(std::string_view text);
+
+    // Reads the mechanism names from the AUTH lines of the EHLO reply in
+    // ReplyLines; the first line, the server's salutation, is not one of them.
+    void ParseEhloAuthSchemes();
+    // Whether the server's last EHLO reply offered the mechanism.
+    bool IsAuthSchemeOffered(AuthMethod type) const;
+
     void SayHello();
     bool EhloOffers(std::string_view keyword) const;
     void NegotiateStartTls();
     void CheckLoginIsProtected();
-    void LimitWaits(int sendLimit, int replyLimit);
+    void LimitWaits(TimeLimit sendLimit, TimeLimit replyLimit);
+
+    LineConnection connection_;
+    DataLineFilter dataFilter_;
+    std::string dataOut_;
+    MessageWriter writer_;
 
     bool sessionAuthenticated_ = false;
     AuthMethod authenticationType_ = AuthMethod::None;

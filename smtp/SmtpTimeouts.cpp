@@ -1,15 +1,9 @@
 #include "smtp/SmtpTimeouts.h"
 
-#include <climits>
-
 namespace sendolin {
 
-namespace {
-
-constexpr int kSecond = 1000;
-constexpr int kMinute = 60 * kSecond;
-
-} // namespace
+using std::chrono::minutes;
+using std::chrono::seconds;
 
 SmtpTimeouts SmtpTimeouts::None()
 {
@@ -18,20 +12,18 @@ SmtpTimeouts SmtpTimeouts::None()
 
 SmtpTimeouts SmtpTimeouts::Rfc5321()
 {
-    return {.Connect = 30 * kSecond,
-            .Command = 5 * kMinute,
-            .DataInitiation = 2 * kMinute,
-            .DataBlock = 3 * kMinute,
-            .DataTermination = 10 * kMinute};
+    return {.Connect = seconds(30),
+            .Command = minutes(5),
+            .DataInitiation = minutes(2),
+            .DataBlock = minutes(3),
+            .DataTermination = minutes(10)};
 }
 
-SmtpTimeouts SmtpTimeouts::Uniform(int seconds)
+SmtpTimeouts SmtpTimeouts::Uniform(int count)
 {
-    if (seconds <= 0)
+    if (count <= 0)
         return None();
-    // A number of seconds too large to count in milliseconds is as good as
-    // no limit, but stays a limit.
-    const int limit = seconds > INT_MAX / kSecond ? INT_MAX : seconds * kSecond;
+    const TimeLimit limit = seconds(count);
     return {.Connect = limit, .Command = limit, .DataInitiation = limit, .DataBlock = limit, .DataTermination = limit};
 }
 

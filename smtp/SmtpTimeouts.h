@@ -1,26 +1,26 @@
 // The client's time limits of an SMTP session (RFC 5321, section 4.5.3.2):
 // how long each wait of the dialogue may take before the send is given up.
-// Milliseconds; kTimeoutInfinite or any value of 0 or below means no limit.
+// A limit that is not set means no limit.
 #pragma once
 
-#include "net/SocketApi.h"
+#include "net/TimeLimit.h"
 
 namespace sendolin {
 
 struct SmtpTimeouts {
     // Opening the TCP connection, for each address of the server.
-    int Connect = kTimeoutInfinite;
+    TimeLimit Connect;
     // Each reply to a command and each command line sent: the greeting, EHLO
     // or HELO, STARTTLS and the TLS handshake after it, RSET, every step of
     // AUTH, MAIL, every RCPT and QUIT.
-    int Command = kTimeoutInfinite;
+    TimeLimit Command;
     // The reply to DATA ("DATA Initiation").
-    int DataInitiation = kTimeoutInfinite;
+    TimeLimit DataInitiation;
     // Each send call that hands over a piece of the message data ("Data
     // Block"), the end-of-data line included.
-    int DataBlock = kTimeoutInfinite;
+    TimeLimit DataBlock;
     // The reply to the end-of-data line ("DATA Termination").
-    int DataTermination = kTimeoutInfinite;
+    TimeLimit DataTermination;
 
     // No limit anywhere: every wait lasts until the server answers or the
     // connection breaks.

@@ -220,7 +220,11 @@ private slots:
         SmtpClient& smtp = s.smtp;
         QCOMPARE(static_cast<int>(smtp.Security()), security);
         QCOMPARE(smtp.CAFile(), std::string("/tmp/ca.pem"));
-        QCOMPARE(smtp.TimeLimits().Command <= 0 ? -2 : smtp.TimeLimits().Command, commandLimit);
+        // Compared as whole settings: absent gives the RFC's limits, 0 none, n seconds n everywhere.
+        const SmtpTimeouts expected = commandLimit == 300000 ? SmtpTimeouts::Rfc5321()
+                                      : commandLimit < 0     ? SmtpTimeouts::None()
+                                                             : SmtpTimeouts::Uniform(commandLimit / 1000);
+        QVERIFY(smtp.TimeLimits() == expected);
     }
 
     void starttlsRequiredRefusesAServerWithoutIt()

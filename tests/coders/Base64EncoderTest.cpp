@@ -67,7 +67,7 @@ std::string EncodePiece(std::string_view piece, bool appendLineEnd = false)
 
 } // namespace
 
-TEST(Base64Encoder, CompletesAPieceWithFillOnlyForAnUnfinishedGroup)
+TEST(Base64EncoderTest, CompletesAPieceWithFillOnlyForAnUnfinishedGroup)
 {
     const struct {
         std::string piece;
@@ -90,7 +90,7 @@ TEST(Base64Encoder, CompletesAPieceWithFillOnlyForAnUnfinishedGroup)
         EXPECT_EQ(EncodePiece(c.piece), c.output);
 }
 
-TEST(Base64Encoder, CodesEachCompletionAsOneEntryWithoutBreakingLines)
+TEST(Base64EncoderTest, CodesEachCompletionAsOneEntryWithoutBreakingLines)
 {
     const std::string encoded57 = EncodePiece(RandomBytes(57, 1), true);
     EXPECT_EQ(encoded57.size(), 2 + 76 + 2u);
@@ -102,7 +102,7 @@ TEST(Base64Encoder, CodesEachCompletionAsOneEntryWithoutBreakingLines)
     EXPECT_EQ(encoded58.substr(80), "==");
 }
 
-TEST(Base64Encoder, CompletingNothingQueuesNothing)
+TEST(Base64EncoderTest, CompletingNothingQueuesNothing)
 {
     Base64Encoder encoder;
     encoder.SetAppendLineEnd(true);
@@ -114,7 +114,7 @@ TEST(Base64Encoder, CompletingNothingQueuesNothing)
 
 // The message writer's way: 57-byte pieces with line ends, each completed at
 // once, so every line but the last has 76 characters.
-TEST(Base64Encoder, FilesOfManyLengthsFedInPiecesDecodeToTheirBytes)
+TEST(Base64EncoderTest, FilesOfManyLengthsFedInPiecesDecodeToTheirBytes)
 {
     std::vector<std::string> files;
     std::vector<std::string> encoded;
@@ -149,7 +149,7 @@ TEST(Base64Encoder, FilesOfManyLengthsFedInPiecesDecodeToTheirBytes)
 
 // Between two completions the buffer may fill any number of times, whatever
 // its size; the output must still be one base64 text with "=" only at its end.
-TEST(Base64Encoder, InputThatFillsTheBufferStaysOneBase64Text)
+TEST(Base64EncoderTest, InputThatFillsTheBufferStaysOneBase64Text)
 {
     std::vector<std::string> inputs;
     std::vector<std::string> encoded;
@@ -170,7 +170,7 @@ TEST(Base64Encoder, InputThatFillsTheBufferStaysOneBase64Text)
     EXPECT_EQ(DecodeWithPython(encoded), inputs);
 }
 
-TEST(Base64Encoder, BufferSizeHoldsAtLeastOneGroup)
+TEST(Base64EncoderTest, BufferSizeHoldsAtLeastOneGroup)
 {
     Base64Encoder encoder;
     encoder.ResizeBuffer(1);
@@ -179,7 +179,7 @@ TEST(Base64Encoder, BufferSizeHoldsAtLeastOneGroup)
     EXPECT_EQ(encoder.FinishInput(), "0;Yg==");
 }
 
-TEST(EncodeTextBase64, GivesOneLineForTextsOfAnyLength)
+TEST(Base64EncoderTest, GivesOneLineForTextsOfAnyLength)
 {
     EXPECT_EQ(EncodeTextBase64(""), "");
     EXPECT_EQ(EncodeTextBase64("user@example.org"), "dXNlckBleGFtcGxlLm9yZw==");
@@ -193,7 +193,7 @@ TEST(EncodeTextBase64, GivesOneLineForTextsOfAnyLength)
     EXPECT_EQ(DecodeWithPython(encoded), texts);
 }
 
-TEST(Base64Encoder, RefusesACodingTableWithMissingCodes)
+TEST(Base64EncoderTest, RefusesACodingTableWithMissingCodes)
 {
     Base64Encoder encoder;
     EXPECT_THROW(encoder.AssignCodingTable("ABC"), std::invalid_argument);

@@ -25,7 +25,7 @@ Made KindOf(const Coder& coder)
 
 } // namespace
 
-TEST(CoderRegistry, MakesTheEncoderRegisteredForATransferEncoding)
+TEST(CoderRegistryTest, MakesTheEncoderRegisteredForATransferEncoding)
 {
     const struct {
         const char* contentType;
@@ -54,7 +54,7 @@ TEST(CoderRegistry, MakesTheEncoderRegisteredForATransferEncoding)
     }
 }
 
-TEST(CoderRegistry, MakesAFreshCoderEachTime)
+TEST(CoderRegistryTest, MakesAFreshCoderEachTime)
 {
     const CoderEntry& item = CoderRegistry().FindCoder("", "base64", CoderDirection::Encoder);
     const auto first = item.CreateCoder();
@@ -66,13 +66,13 @@ TEST(CoderRegistry, MakesAFreshCoderEachTime)
     EXPECT_EQ(second->FinishInput(), "");
 }
 
-TEST(CoderRegistry, HasNoDecodersButThePassThroughCoder)
+TEST(CoderRegistryTest, HasNoDecodersButThePassThroughCoder)
 {
     const auto coder = CoderRegistry().FindCoder("", "base64", CoderDirection::Decoder).CreateCoder();
     EXPECT_EQ(KindOf(*coder), Made::PassThrough);
 }
 
-class CoderCollectionTest : public ::testing::Test {
+class CoderTableTest : public ::testing::Test {
 protected:
     const CoderEntry* Find(const char* contentType, const char* transferEncoding,
                              CoderDirection direction = CoderDirection::Encoder)
@@ -84,7 +84,7 @@ protected:
     CoderTable collection;
 };
 
-TEST_F(CoderCollectionTest, StartsWithThePassThroughCoderInBothDirections)
+TEST_F(CoderTableTest, StartsWithThePassThroughCoderInBothDirections)
 {
     ASSERT_EQ(collection.Count(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
@@ -95,7 +95,7 @@ TEST_F(CoderCollectionTest, StartsWithThePassThroughCoderInBothDirections)
     EXPECT_EQ(Find("", "base64", CoderDirection::Decoder), Registration(1));
 }
 
-TEST_F(CoderCollectionTest, TriesItsFourStepsInOrder)
+TEST_F(CoderTableTest, TriesItsFourStepsInOrder)
 {
     collection.RegisterCoder(MakeCoder<Base64Encoder>, CoderDirection::Encoder, 8, "base64", "");           // 2
     collection.RegisterCoder(MakeCoder<Base64Encoder>, CoderDirection::Encoder, 8, "base64", "image/png");  // 3
@@ -120,7 +120,7 @@ TEST_F(CoderCollectionTest, TriesItsFourStepsInOrder)
         EXPECT_EQ(Find(c.contentType, c.transferEncoding), Registration(c.registration)) << c.why;
 }
 
-TEST_F(CoderCollectionTest, KeepsDuplicatesAndFindsTheEarlierOne)
+TEST_F(CoderTableTest, KeepsDuplicatesAndFindsTheEarlierOne)
 {
     collection.RegisterCoder(MakeCoder<Base64Encoder>, CoderDirection::Encoder, 8, "base64", "");
     collection.RegisterCoder(MakeCoder<QuotedPrintableEncoder>, CoderDirection::Encoder, 9, "Base64", "");
@@ -128,7 +128,7 @@ TEST_F(CoderCollectionTest, KeepsDuplicatesAndFindsTheEarlierOne)
     EXPECT_EQ(Find("", "base64"), Registration(2));
 }
 
-TEST_F(CoderCollectionTest, IgnoresTheCaseOfAsciiLettersOnly)
+TEST_F(CoderTableTest, IgnoresTheCaseOfAsciiLettersOnly)
 {
     // In code page 1252, 0xE4 is a lower-case and 0xC4 an upper-case a-umlaut.
     collection.RegisterCoder(MakeCoder<Base64Encoder>, CoderDirection::Encoder, 8, "x-\xE4", "");

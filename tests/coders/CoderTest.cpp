@@ -20,7 +20,7 @@ public:
 
 } // namespace
 
-TEST(PassThroughCoder, FinishingAnEmptyBufferQueuesOneEmptyEntry)
+TEST(CoderTest, FinishingAnEmptyBufferQueuesOneEmptyEntry)
 {
     Coder coder;
     EXPECT_EQ(coder.FinishInput(), "0;");
@@ -29,7 +29,7 @@ TEST(PassThroughCoder, FinishingAnEmptyBufferQueuesOneEmptyEntry)
     EXPECT_EQ(coder.TakeOutput(), "") << "nothing left behind";
 }
 
-TEST(PassThroughCoder, KeepsShortPiecesUntilTheInputIsFinished)
+TEST(CoderTest, KeepsShortPiecesUntilTheInputIsFinished)
 {
     Coder coder;
     EXPECT_EQ(coder.FeedInput("Hallo"), "");
@@ -42,7 +42,7 @@ TEST(PassThroughCoder, KeepsShortPiecesUntilTheInputIsFinished)
     EXPECT_EQ(coder.FinishInput(), "0;next");
 }
 
-TEST(PassThroughCoder, CodesEveryFullBufferWithinTheFeedingCall)
+TEST(CoderTest, CodesEveryFullBufferWithinTheFeedingCall)
 {
     Coder coder;
     EXPECT_EQ(coder.BufferSize(), 4096u);
@@ -60,7 +60,7 @@ TEST(PassThroughCoder, CodesEveryFullBufferWithinTheFeedingCall)
     EXPECT_EQ(coder.FinishInput(), "0;ij\r\n");
 }
 
-TEST(PassThroughCoder, AutoFinishCompletesEveryPiece)
+TEST(CoderTest, AutoFinishCompletesEveryPiece)
 {
     Coder coder;
     coder.SetAutoFinish(true);
@@ -68,7 +68,7 @@ TEST(PassThroughCoder, AutoFinishCompletesEveryPiece)
     EXPECT_EQ(coder.FeedInput("two"), "0;two");
 }
 
-TEST(PassThroughCoder, RestartAndResizeBufferDropBufferedInput)
+TEST(CoderTest, RestartAndResizeBufferDropBufferedInput)
 {
     Coder coder;
     coder.FeedInput("stale");
@@ -89,7 +89,7 @@ TEST(PassThroughCoder, RestartAndResizeBufferDropBufferedInput)
     EXPECT_EQ(coder.FinishInput(), "0;");
 }
 
-TEST(PassThroughCoder, BufferSizeZeroIsRaisedSoThatFeedingEnds)
+TEST(CoderTest, BufferSizeZeroIsRaisedSoThatFeedingEnds)
 {
     Coder coder;
     coder.ResizeBuffer(0);
@@ -97,14 +97,14 @@ TEST(PassThroughCoder, BufferSizeZeroIsRaisedSoThatFeedingEnds)
     EXPECT_EQ(coder.FeedInput("abc"), "0;abc");
 }
 
-TEST(PassThroughCoder, StoresTheKey)
+TEST(CoderTest, StoresTheKey)
 {
     Coder coder;
     coder.AssignKey("secret");
     EXPECT_EQ(coder.Key(), "secret");
 }
 
-TEST(CoderQueue, TakeOutputJoinsCodedDataUpToTheFirstNotification)
+TEST(CoderTest, TakeOutputJoinsCodedDataUpToTheFirstNotification)
 {
     NotifyingCoder coder;
     coder.EmitCoded("ab");
@@ -117,7 +117,7 @@ TEST(CoderQueue, TakeOutputJoinsCodedDataUpToTheFirstNotification)
     EXPECT_EQ(coder.TakeOutput(), "");
 }
 
-TEST(CoderQueue, TakeCodedDataGivesOneEntryAndSkipsNotificationsOnlyWhenDropped)
+TEST(CoderTest, TakeCodedDataGivesOneEntryAndSkipsNotificationsOnlyWhenDropped)
 {
     NotifyingCoder coder;
     coder.EmitCoded("ab");
@@ -133,7 +133,7 @@ TEST(CoderQueue, TakeCodedDataGivesOneEntryAndSkipsNotificationsOnlyWhenDropped)
     EXPECT_EQ(coder.TakeCodedData(), "");
 }
 
-TEST(CoderQueue, BothDropFlagsDiscardEverything)
+TEST(CoderTest, BothDropFlagsDiscardEverything)
 {
     NotifyingCoder coder;
     coder.EmitCoded("ab");
@@ -151,7 +151,7 @@ TEST(CoderQueue, BothDropFlagsDiscardEverything)
     EXPECT_EQ(coder.TakeCodedData(), "");
 }
 
-TEST(CoderQueue, KeepsItsOrderWhileEntriesComeAndGo)
+TEST(CoderTest, KeepsItsOrderWhileEntriesComeAndGo)
 {
     // Taking one entry at a time while new ones arrive makes the queue move
     // its waiting entries to the front of its storage now and then.
@@ -169,7 +169,7 @@ TEST(CoderQueue, KeepsItsOrderWhileEntriesComeAndGo)
     EXPECT_EQ(coder.TakeCodedData(), "");
 }
 
-TEST(CoderCallbacks, ReceiveTheOutputInsteadOfTheQueue)
+TEST(CoderTest, ReceiveTheOutputInsteadOfTheQueue)
 {
     NotifyingCoder coder;
     std::vector<std::string> coded;

@@ -36,7 +36,7 @@ std::string Letters(std::size_t count)
 
 } // namespace
 
-TEST(QuotedPrintableEncoder, EncodesLinesWhateverTheBufferSize)
+TEST(QuotedPrintableEncoderTest, EncodesLinesWhateverTheBufferSize)
 {
     const struct {
         std::string input;
@@ -77,7 +77,7 @@ TEST(QuotedPrintableEncoder, EncodesLinesWhateverTheBufferSize)
             EXPECT_EQ(Encode(c.input, bufferSize), c.output) << "buffer of " << bufferSize << " for " << c.input;
 }
 
-TEST(QuotedPrintableEncoder, GivesEachCompletedLineAsOneText)
+TEST(QuotedPrintableEncoderTest, GivesEachCompletedLineAsOneText)
 {
     QuotedPrintableEncoder encoder;
     encoder.SetDropNotifications(true);
@@ -87,7 +87,7 @@ TEST(QuotedPrintableEncoder, GivesEachCompletedLineAsOneText)
     EXPECT_EQ(encoder.FinishInput(), "0;\r\n");
 }
 
-TEST(QuotedPrintableEncoder, RestartForgetsAnUnfinishedLineAndAWaitingCR)
+TEST(QuotedPrintableEncoderTest, RestartForgetsAnUnfinishedLineAndAWaitingCR)
 {
     QuotedPrintableEncoder encoder;
     encoder.ResizeBuffer(4);
@@ -98,7 +98,7 @@ TEST(QuotedPrintableEncoder, RestartForgetsAnUnfinishedLineAndAWaitingCR)
     EXPECT_EQ(encoder.FinishInput(), "0;=0Ax");
 }
 
-TEST(QuotedPrintableEncoder, BufferSizeLeavesRoomBesideAWaitingCR)
+TEST(QuotedPrintableEncoderTest, BufferSizeLeavesRoomBesideAWaitingCR)
 {
     QuotedPrintableEncoder encoder;
     encoder.ResizeBuffer(1);
@@ -111,7 +111,7 @@ TEST(QuotedPrintableEncoder, BufferSizeLeavesRoomBesideAWaitingCR)
 // The message writer's way: every line with CR LF fed and completed at once.
 // Python's quopri must give the input back, and no line may exceed 76
 // characters (RFC 2045, section 6.7, rule 5).
-TEST(QuotedPrintableEncoder, RandomTextDecodesToItselfWithShortLines)
+TEST(QuotedPrintableEncoderTest, RandomTextDecodesToItselfWithShortLines)
 {
     std::mt19937 random(2045);
     std::string alphabet = "abcXYZ019 \t=.!~\xE4\xFC\x80\xFF\r\n";

@@ -2,7 +2,8 @@
 // behaviour is checked here with the real client.
 #include "support/FakeServer.h"
 
-#include "mail/MailErrors.h"
+#include "net/ConnectionClosedError.h"
+#include "net/NetworkError.h"
 #include "NetFixtures.h"
 
 #include <gtest/gtest.h>
@@ -24,14 +25,15 @@ TEST(FakeServerTest, SmtpResponderAnswersEveryCommandAndServesOneConnectionAfter
 
     for (int send = 0; send < 2; ++send) {
         auto client = ConnectedClient(server);
-        EXPECT_EQ(client->ReadReply({220}), 220);
-        EXPECT_EQ(client->SendCommand("ehlo me", 250), 250);
+        EXPECT_EQ(client->ReadReply(), 220);
+        EXPECT_EQ(client->SendCommand("ehlo me"), 250);
         EXPECT_EQ(client->ReplyLines(), (std::vector<std::string>{"250-fake.test", "250 AUTH LOGIN"}));
-        EXPECT_EQ(client->SendCommand("Mail from:<a@b>", 250), 250);
-        EXPECT_EQ(client->SendCommand("RCPT to:<c@d>", -1), 550);
-        EXPECT_EQ(client->SendCommand("Data", 354), 354);
-        client->SendLines({"Subject: x", "", "..dot", "DATA", "QUIT"});
-        EXPECT_EQ(client->SendCommand(".", 250), 250);
+        EXPECT_EQ(client->SendCommand("Mail from:<a@b>"), 250);
+        EXPECT_EQ(client->SendCommand("RCPT to:<c@d>"), 550);
+        EXPECT_EQ(client->SendCommand("Data"), 354);
+        for (const char* line : {"Subject: x", "", "..dot", "DATA", "QUIT"})
+            client->SendLine(line);
+        EXPECT_EQ(client->SendCommand("."), 250);
         EXPECT_EQ(client->LastReplyLine(), "250 queued as 1");
         client->SendLine("Quit");
         EXPECT_EQ(client->ReceiveLine(), "221 Bye");
@@ -52,9 +54,9 @@ TEST(FakeServerTest, RefusedDataKeepsTheResponderInCommandMode)
     responder.replies["DATA"] = "554 no valid recipients";
     FakeServer server(responder);
     auto client = ConnectedClient(server);
-    client->ReadReply({220});
-    EXPECT_EQ(client->SendCommand("DATA", -1), 554);
-    EXPECT_EQ(client->SendCommand("NOOP", -1), 250);
+    client->ReadReply();
+    EXPECT_EQ(client->SendCommand("DATA"), 554);
+    EXPECT_EQ(client->SendCommand("NOOP"), 250);
     client->CloseConnection();
     EXPECT_EQ(server.Lines(), (std::vector<std::string>{"DATA", "NOOP"}));
 }
@@ -65,12 +67,12 @@ TEST(FakeServerTest, SmtpResponderWithACertificateStartsTlsAfterItsGoAhead)
     responder.replies["EHLO"] = "250-fake.test\r\n250 STARTTLS";
     FakeServer server(responder, test::TlsServer(test::Certificates().Good(), false));
     auto client = ConnectedClient(server, "localhost");
-    EXPECT_EQ(client->ReadReply({220}), 220);
-    EXPECT_EQ(client->SendCommand("EHLO me", 250), 250);
-    EXPECT_EQ(client->SendCommand("STARTTLS", 220), 220);
+    EXPECT_EQ(client->ReadReply(), 220);
+    EXPECT_EQ(client->SendCommand("EHLO me"), 250);
+    EXPECT_EQ(client->SendCommand("STARTTLS"), 220);
     EXPECT_EQ(client->LastReplyLine(), "220 Ready to start TLS");
     client->StartTLS("localhost", test::Certificates().CAFile());
-    EXPECT_EQ(client->SendCommand("EHLO me", 250), 250);
+    EXPECT_EQ(client->SendCommand("EHLO me"), 250);
     client->SendLine("QUIT");
     EXPECT_EQ(client->ReceiveLine(), "221 Bye");
     client->CloseConnection();
@@ -101,10 +103,15 @@ TEST(FakeServerTest, WaitNeverAnswersYetLetsTheNextConnectionIn)
 {
     FakeServer server({"S: 220 ready", "C:", "W"});
     auto silent = ConnectedClient(server);
-    EXPECT_EQ(silent->SendCommand("NOOP", 220), 220);
+    EXPECT_EQ(silent->SendCommand("NOOP"), 220);
     silent->SendLine("anyone there?");
-    EXPECT_EQ(silent->ReceiveLine({}, 50), "");
-    EXPECT_TRUE(silent->LineTimedOut());
+    silent->SetReadTimeout(std::chrono::milliseconds(50));
+    try {
+        silent->ReceiveLine();
+        FAIL() << "a line arrived";
+    } catch (const NetworkError& error) {
+        EXPECT_EQ(error.Code(), NetError::TimedOut);
+    }
 
     auto next = ConnectedClient(server);
     EXPECT_EQ(next->ReceiveLine(), "220 ready");

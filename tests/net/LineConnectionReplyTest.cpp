@@ -1,6 +1,5 @@
 #include "net/LineConnection.h"
 
-#include "mail/MailErrors.h"
 #include "NetFixtures.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +22,9 @@ void PrintTo(const ReplyCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class ReadReplyTest : public ::testing::TestWithParam<ReplyCase> {};
+class LineConnectionReplyTest : public ::testing::TestWithParam<ReplyCase> {};
 
-TEST_P(ReadReplyTest, ReadsTheWholeReplyAndItsCode)
+TEST_P(LineConnectionReplyTest, ReadsTheWholeReplyAndItsCode)
 {
     const ReplyCase& c = GetParam();
     // The close after the reply turns a reader that wants more into a failure
@@ -45,37 +44,28 @@ const ReplyCase kReplyCases[] = {
     {"EndsAtShortLine", "250-x\r\n250\r\n", {"250-x", "250"}, 250},
     {"EndMarkIgnoresCase", "abc-first\r\nABC last\r\n", {"abc-first", "ABC last"}, 0},
     {"OtherCodeInsideDoesNotEnd", "250-first\r\n251 other\r\n250 last\r\n", {"250-first", "251 other", "250 last"}, 250},
-    {"PlusOk", "+ok something\r\n", {"+ok something"}, 1},
-    {"MinusErr", "-err x\r\n", {"-err x"}, 0},
     {"NoNumber", "abc\r\n", {"abc"}, 0},
     {"BlankLinesSkippedAndTrailingBlanksRemoved", "\r\n   \r\n250-a  \r\n\r\n \t\r\n250 b   \r\n", {"250-a", "250 b"}, 250},
     {"BareLineFeeds", "250-a\n250 b\n", {"250-a", "250 b"}, 250},
     {"TwoRepliesInOnePacketLeaveTheSecondBuffered", "220 one\r\n221 two\r\n", {"220 one"}, 220},
 };
 
-INSTANTIATE_TEST_SUITE_P(Replies, ReadReplyTest, ::testing::ValuesIn(kReplyCases),
+INSTANTIATE_TEST_SUITE_P(Replies, LineConnectionReplyTest, ::testing::ValuesIn(kReplyCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SendCommandTest, UnacceptedCodeRaisesWithTheLastLineAndItsCode)
+TEST(LineConnectionTest, AnyReplyIsReadWholeAndLeavesTheConnectionOpen)
 {
     FakeServer server({"C:", "S: 500-first\r\n500 bad command", "C:", "S: 500 bad command", "S: 221 extra"});
     auto client = ConnectedClient(server);
 
-    try {
-        client->SendCommand("NOOP", 250);
-        FAIL() << "no error";
-    } catch (const SmtpReplyError& error) {
-        EXPECT_EQ(error.Message(), "500 bad command");
-        EXPECT_EQ(error.ReplyCode(), 500);
-    }
+    EXPECT_EQ(client->SendCommand("NOOP"), 500);
     EXPECT_EQ(client->ReplyLines(), (std::vector<std::string>{"500-first", "500 bad command"}));
+    EXPECT_EQ(client->LastReplyLine(), "500 bad command");
     EXPECT_TRUE(client->IsConnected());
 
-    EXPECT_EQ(client->SendCommand("NOOP", -1), 500);
-    // The command of the single byte 0 only reads a reply.
-    EXPECT_EQ(client->SendCommand(std::string(1, '\0'), {220, 221}), 221);
-    EXPECT_THROW(client->CheckReply(221, {250, 251}), SmtpReplyError);
-    EXPECT_EQ(client->CheckReply(251, {250, 251}), 251);
+    EXPECT_EQ(client->SendCommand("NOOP"), 500);
+    // A reply without a command before it.
+    EXPECT_EQ(client->ReadReply(), 221);
 
     client->CloseConnection();
     EXPECT_EQ(server.Lines(), (std::vector<std::string>{"NOOP", "NOOP"}));

@@ -2,7 +2,8 @@
 // transport alike.
 #include "net/LineConnection.h"
 
-#include "mail/MailErrors.h"
+#include "net/ConnectionClosedError.h"
+#include "net/NetworkError.h"
 #include "NetFixtures.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,12 @@ using test::FakeServer;
 
 enum class Layer { Plain, Tls };
 
-class TimeLimitTest : public ::testing::TestWithParam<Layer> {
+void PrintTo(Layer layer, std::ostream* out)
+{
+    *out << (layer == Layer::Plain ? "Plain" : "Tls");
+}
+
+class LineConnectionTimeoutTest : public ::testing::TestWithParam<Layer> {
 protected:
     // A server that runs the script, over TLS from the first byte when the
     // test runs over TLS.
@@ -29,7 +35,7 @@ protected:
         return std::make_unique<FakeServer>(std::move(script), test::TlsServer(Certificates().Good()));
     }
 
-    static std::unique_ptr<TcpClient> Connect(const FakeServer& server)
+    static std::unique_ptr<LineConnection> Connect(const FakeServer& server)
     {
         auto client = ConnectedClient(server);
         if (GetParam() == Layer::Tls)
@@ -46,7 +52,7 @@ protected:
             action();
             FAIL() << "no error";
         } catch (const NetworkError& error) {
-            EXPECT_EQ(error.SocketErrorCode(), 10060);
+            EXPECT_EQ(error.Code(), NetError::TimedOut);
             EXPECT_EQ(error.Message(), "Socket-Fehler # 10060\r\nZeit\xFC" "berschreitung bei Verbindung.");
         }
         // A guard against a limit taken in the wrong unit, not a timing.
@@ -56,31 +62,28 @@ protected:
     }
 };
 
-TEST_P(TimeLimitTest, AReplyThatNeverComesRaises10060AndDropsTheSocket)
+TEST_P(LineConnectionTimeoutTest, AReplyThatNeverComesRaises10060AndDropsTheSocket)
 {
     auto server = Serve({"S: 220 ready", "C:", "W"});
     auto client = Connect(*server);
     int disconnects = 0;
-    client->OnDisconnected = [&](NetComponent&) { ++disconnects; };
-    client->SetReadTimeout(300);
-    EXPECT_EQ(client->ReadReply({220}), 220);
+    client->Progress().OnStatus = [&](ConnectionStatus status, const std::string&) {
+        disconnects += status == ConnectionStatus::Disconnected;
+    };
+    client->SetReadTimeout(std::chrono::milliseconds(300));
+    EXPECT_EQ(client->ReadReply(), 220);
 
-    // A wait with a time-out of its own still just comes back empty.
-    EXPECT_EQ(client->ReceiveLine({}, 20), "");
-    EXPECT_TRUE(client->LineTimedOut());
-    EXPECT_TRUE(client->IsConnected());
-
-    ExpectTimeOut(300, [&] { client->SendCommand("NOOP", 250); });
+    ExpectTimeOut(300, [&] { client->SendCommand("NOOP"); });
     EXPECT_FALSE(client->IsConnected());
     EXPECT_EQ(disconnects, 1);
     EXPECT_THROW(client->SendLine("QUIT"), ConnectionClosedError);
 }
 
-TEST_P(TimeLimitTest, APeerThatStopsReadingMakesASendRaise10060AndDropsTheSocket)
+TEST_P(LineConnectionTimeoutTest, APeerThatStopsReadingMakesASendRaise10060AndDropsTheSocket)
 {
     auto server = Serve({"W"});
     auto client = Connect(*server);
-    client->SetWriteTimeout(300);
+    client->SetWriteTimeout(std::chrono::milliseconds(300));
     const std::string block(1 << 20, 'x');
     ExpectTimeOut(300, [&] {
         // The socket buffers hold some megabytes; a gigabyte is beyond them.
@@ -90,7 +93,7 @@ TEST_P(TimeLimitTest, APeerThatStopsReadingMakesASendRaise10060AndDropsTheSocket
     EXPECT_FALSE(client->IsConnected());
 }
 
-INSTANTIATE_TEST_SUITE_P(Layers, TimeLimitTest, ::testing::Values(Layer::Plain, Layer::Tls),
+INSTANTIATE_TEST_SUITE_P(Layers, LineConnectionTimeoutTest, ::testing::Values(Layer::Plain, Layer::Tls),
                          [](const auto& info) { return info.param == Layer::Plain ? "Plain" : "Tls"; });
 
 } // namespace

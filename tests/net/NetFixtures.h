@@ -1,7 +1,7 @@
 // Small fixtures of the network tests.
 #pragma once
 
-#include "net/TcpClient.h"
+#include "net/LineConnection.h"
 #include "support/FakeServer.h"
 #include "support/TempDir.h"
 #include "support/TestCertificates.h"
@@ -128,9 +128,9 @@ private:
 
 // A client connected to the fake server, by the host name given or by the
 // server's address.
-inline std::unique_ptr<TcpClient> ConnectedClient(const FakeServer& server, const std::string& host = {})
+inline std::unique_ptr<LineConnection> ConnectedClient(const FakeServer& server, const std::string& host = {})
 {
-    auto client = std::make_unique<TcpClient>();
+    auto client = std::make_unique<LineConnection>();
     client->SetHost(host.empty() ? server.Address() : host);
     client->SetPort(server.Port());
     client->ConnectToHost();

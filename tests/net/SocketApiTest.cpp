@@ -1,9 +1,8 @@
 #include "net/SocketApi.h"
 
-#include "mail/MailErrors.h"
-#include "net/NetComponent.h"
+#include "net/ConnectionClosedError.h"
+#include "net/NetworkError.h"
 #include "net/PosixSocketApi.h"
-#include "net/SocketStack.h"
 #include "NetFixtures.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +15,7 @@
 namespace sendolin {
 namespace {
 
-TEST(IdStackTest, DottedAddressesAreFourNumbersFrom0To255)
+TEST(SocketApiTest, DottedAddressesAreFourNumbersFrom0To255)
 {
     struct Case {
         const char* text;
@@ -32,7 +31,7 @@ TEST(IdStackTest, DottedAddressesAreFourNumbersFrom0To255)
         EXPECT_EQ(SocketApi::IsDottedAddress(c.text), c.dotted) << c.text;
 }
 
-TEST(IdStackTest, HostToIPAnswersLocalhostAndDottedAddressesItself)
+TEST(SocketApiTest, HostToIPAnswersLocalhostAndDottedAddressesItself)
 {
     PosixSocketApi stack;
     for (const char* name : {"localhost", "LOCALHOST", "LocalHost"})
@@ -40,7 +39,7 @@ TEST(IdStackTest, HostToIPAnswersLocalhostAndDottedAddressesItself)
     EXPECT_EQ(stack.HostToIP("10.1.2.3"), "10.1.2.3");
 }
 
-TEST(IdStackTest, HostToIPsAnswersLocalhostAndAddressLiteralsItself)
+TEST(SocketApiTest, HostToIPsAnswersLocalhostAndAddressLiteralsItself)
 {
     struct Case {
         const char* host;
@@ -56,7 +55,7 @@ TEST(IdStackTest, HostToIPsAnswersLocalhostAndAddressLiteralsItself)
         EXPECT_EQ(stack.HostToIPs(c.host), std::vector<std::string>{c.address}) << c.host;
 }
 
-TEST(IdStackTest, IPv6LiteralsAreTheRfc4291FormsOnly)
+TEST(SocketApiTest, IPv6LiteralsAreTheRfc4291FormsOnly)
 {
     const char* const notLiterals[] = {"",       "[]",     "[::1",   "::1]",       "[[::1]]", "1.2.3.4", "localhost",
                                        ":::",    "1::2::3", "12345::", "g::1",      "::1 ",   "[::1]:25",
@@ -68,7 +67,7 @@ TEST(IdStackTest, IPv6LiteralsAreTheRfc4291FormsOnly)
     EXPECT_EQ(SocketApi::AddressFamily("127.0.0.1"), kPfInet);
 }
 
-TEST(IdStackTest, ResolveAddressesGivesEveryAddressOnce)
+TEST(SocketApiTest, ResolveAddressesGivesEveryAddressOnce)
 {
     PosixSocketApi stack;
     EXPECT_EQ(stack.ResolveAddresses("::1"), std::vector<std::string>{"::1"});
@@ -79,20 +78,20 @@ TEST(IdStackTest, ResolveAddressesGivesEveryAddressOnce)
         EXPECT_TRUE(address == "127.0.0.1" || address == "::1") << address;
 }
 
-TEST(IdStackTest, UnresolvableNameRaisesTheResolverNumberWithAnEmptySecondLine)
+TEST(SocketApiTest, UnresolvableNameRaisesTheResolverNumberWithAnEmptySecondLine)
 {
     PosixSocketApi stack;
     try {
         stack.HostToIP("no-such-host.invalid");
         FAIL() << "no error";
     } catch (const NetworkError& error) {
-        EXPECT_GE(error.SocketErrorCode(), kWsaHostNotFound);
-        EXPECT_LE(error.SocketErrorCode(), kWsaNoData);
-        EXPECT_EQ(error.Message(), "Socket-Fehler # " + std::to_string(error.SocketErrorCode()) + "\r\n");
+        EXPECT_GE(Number(error.Code()), Number(NetError::HostNotFound));
+        EXPECT_LE(Number(error.Code()), Number(NetError::NoData));
+        EXPECT_EQ(error.Message(), "Socket-Fehler # " + std::to_string(Number(error.Code())) + "\r\n");
     }
 }
 
-TEST(IdStackTest, SocketErrorTextIsTwoLinesWithTheGermanText)
+TEST(SocketApiTest, SocketErrorTextIsTwoLinesWithTheGermanText)
 {
     struct Case {
         int code;
@@ -109,10 +108,10 @@ TEST(IdStackTest, SocketErrorTextIsTwoLinesWithTheGermanText)
         {-5, "Socket-Fehler # -5\r\n"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SocketApi::SocketErrorText(c.code), c.message) << c.code;
+        EXPECT_EQ(NetErrorText(static_cast<NetError>(c.code)), c.message) << c.code;
 }
 
-TEST(IdStackTest, SystemErrorsMapOntoWindowsSocketsNumbers)
+TEST(SocketApiTest, SystemErrorsMapOntoWindowsSocketsNumbers)
 {
     const std::pair<int, int> errnoCases[] = {
         {ECONNREFUSED, 10061}, {ETIMEDOUT, 10060}, {ENETUNREACH, 10051}, {EHOSTUNREACH, 10065},
@@ -120,17 +119,17 @@ TEST(IdStackTest, SystemErrorsMapOntoWindowsSocketsNumbers)
         {EWOULDBLOCK, 10035},  {EMFILE, 10024},     {ENOTCONN, 10057},   {EIO, EIO},
     };
     for (const auto& [error, code] : errnoCases)
-        EXPECT_EQ(WinsockErrorFromErrno(error), code) << error;
+        EXPECT_EQ(Number(NetErrorFromErrno(error)), code) << error;
 
     const std::pair<int, int> resolverCases[] = {
         {EAI_NONAME, 11001}, {EAI_AGAIN, 11002}, {EAI_FAIL, 11003}, {EAI_NODATA, 11004},
     };
     for (const auto& [error, code] : resolverCases)
-        EXPECT_EQ(WinsockErrorFromResolver(error, 0), code) << error;
-    EXPECT_EQ(WinsockErrorFromResolver(EAI_SYSTEM, ETIMEDOUT), 10060);
+        EXPECT_EQ(Number(NetErrorFromResolver(error, 0)), code) << error;
+    EXPECT_EQ(NetErrorFromResolver(EAI_SYSTEM, ETIMEDOUT), NetError::TimedOut);
 }
 
-TEST(IdStackTest, CheckSocketResultIgnoresListedErrorsAndRaisesOthers)
+TEST(SocketApiTest, CheckSocketResultIgnoresListedErrorsAndRaisesOthers)
 {
     PosixSocketApi stack;
     test::RefusingPort refusing;
@@ -139,32 +138,21 @@ TEST(IdStackTest, CheckSocketResultIgnoresListedErrorsAndRaisesOthers)
     stack.SockClose(socket);
 
     ASSERT_EQ(result, kSocketError);
-    EXPECT_EQ(stack.LastSocketError(), kWsaeConnRefused);
+    EXPECT_EQ(stack.LastSocketError(), NetError::ConnectionRefused);
     EXPECT_FALSE(stack.CheckSocketResult(0));
-    EXPECT_TRUE(stack.CheckSocketResult(result, {kWsaeAddrInUse, kWsaeConnRefused}));
+    EXPECT_TRUE(stack.CheckSocketResult(result, {NetError::AddressInUse, NetError::ConnectionRefused}));
     try {
-        stack.CheckSocketResult(result, {kWsaeAddrInUse});
+        stack.CheckSocketResult(result, {NetError::AddressInUse});
         FAIL() << "no error";
     } catch (const NetworkError& error) {
-        EXPECT_EQ(error.SocketErrorCode(), 10061);
+        EXPECT_EQ(error.Code(), NetError::ConnectionRefused);
         EXPECT_EQ(error.Message(), "Socket-Fehler # 10061\r\nVerbindung abgelehnt.");
     }
 }
 
-TEST(IdStackTest, SocketStackLivesExactlyAsLongAsSomeComponent)
+TEST(SocketApiTest, ConnectionClosedErrorCarriesItsGermanMessage)
 {
-    ASSERT_EQ(SocketStack(), nullptr);
-    std::optional<NetComponent> first(std::in_place);
-    SocketApi* const stack = SocketStack();
-    ASSERT_NE(stack, nullptr);
-    {
-        NetComponent second;
-        EXPECT_EQ(SocketStack(), stack);
-    }
-    EXPECT_EQ(SocketStack(), stack);
-    first.reset();
-    EXPECT_EQ(SocketStack(), nullptr);
-    EXPECT_THROW(GStack(), std::logic_error);
+    EXPECT_EQ(ConnectionClosedError().Message(), "Die Verbindung wurde erfolgreich geschlossen.");
 }
 
 } // namespace

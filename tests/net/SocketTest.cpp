@@ -1,7 +1,7 @@
 #include "net/Socket.h"
 
-#include "mail/MailErrors.h"
-#include "net/NetComponent.h"
+#include "net/ConnectionClosedError.h"
+#include "net/NetworkError.h"
 #include "NetFixtures.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +13,8 @@ namespace {
 
 using test::FakeServer;
 
-// A handle connected to the server; the component keeps the stack alive.
-class IdSocketHandleTest : public ::testing::Test {
+// A handle connected to the server.
+class SocketTest : public ::testing::Test {
 protected:
     void Connect(Socket& handle, int port)
     {
@@ -22,11 +22,9 @@ protected:
         handle.SetPeerAddress("127.0.0.1", port);
         ASSERT_EQ(handle.ConnectPeer(kPfInet), 0);
     }
-
-    NetComponent component_;
 };
 
-TEST_F(IdSocketHandleTest, ConnectReadsBothAddressesBackAndShutSocketForgetsThem)
+TEST_F(SocketTest, ConnectReadsBothAddressesBackAndShutSocketForgetsThem)
 {
     FakeServer server({});
     Socket handle;
@@ -44,7 +42,7 @@ TEST_F(IdSocketHandleTest, ConnectReadsBothAddressesBackAndShutSocketForgetsThem
     EXPECT_EQ(server.Connections().size(), 1u);
 }
 
-TEST_F(IdSocketHandleTest, OpenSocketClosesTheSocketItHolds)
+TEST_F(SocketTest, OpenSocketClosesTheSocketItHolds)
 {
     FakeServer server({});
     Socket handle;
@@ -58,39 +56,44 @@ TEST_F(IdSocketHandleTest, OpenSocketClosesTheSocketItHolds)
     EXPECT_TRUE(handle.IsOpen());
 }
 
-TEST_F(IdSocketHandleTest, BindingAnAddressInUseRaisesCouldNotBind)
+TEST_F(SocketTest, BindingAnAddressInUseRaisesCouldNotBind)
 {
     FakeServer server({});
     Socket handle;
     handle.OpenSocket(kSockStream, 0);
     handle.SetIP("127.0.0.1");
     handle.SetPort(server.Port());
-    EXPECT_THROW(handle.BindLocal(), BindError);
+    try {
+        handle.BindLocal();
+        FAIL() << "no error";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.Message(), "Socket konnte nicht gebunden werden. Adresse und Port werden bereits benutzt.");
+    }
     EXPECT_TRUE(handle.IsOpen());
 }
 
-TEST_F(IdSocketHandleTest, WaitReadableWaitsForDataOrTheClose)
+TEST_F(SocketTest, WaitReadableWaitsForDataOrTheClose)
 {
     FakeServer server({"C:", "R: x", "C:", "X"});
     Socket handle;
     Connect(handle, server.Port());
-    EXPECT_FALSE(handle.WaitReadable(0));
+    EXPECT_FALSE(handle.WaitReadable(std::chrono::milliseconds(0)));
 
     handle.SocketSend("go\r\n", 4, 0);
-    ASSERT_TRUE(handle.WaitReadable(kTimeoutInfinite));
+    ASSERT_TRUE(handle.WaitReadable(std::nullopt));
     char byte = 0;
     ASSERT_EQ(handle.SocketReceive(&byte, 1, 0), 1);
     EXPECT_EQ(byte, 'x');
 
     handle.SocketSend("close\r\n", 7, 0);
-    ASSERT_TRUE(handle.WaitReadable(kTimeoutInfinite));
+    ASSERT_TRUE(handle.WaitReadable(std::nullopt));
     EXPECT_EQ(handle.SocketReceive(&byte, 1, 0), 0);
 
     handle.ShutSocket(false);
-    EXPECT_THROW(handle.WaitReadable(0), ConnectionClosedError);
+    EXPECT_THROW(handle.WaitReadable(std::chrono::milliseconds(0)), ConnectionClosedError);
 }
 
-TEST_F(IdSocketHandleTest, SocketNumbersAbove1023Work)
+TEST_F(SocketTest, SocketNumbersAbove1023Work)
 {
     test::ScopedFileLimit limit(2048);
     if (!limit.Ok())
@@ -110,9 +113,9 @@ TEST_F(IdSocketHandleTest, SocketNumbersAbove1023Work)
         ::close(fd);
 
     ASSERT_GT(handle.Handle(), 1023);
-    EXPECT_FALSE(handle.WaitReadable(0));
+    EXPECT_FALSE(handle.WaitReadable(std::chrono::milliseconds(0)));
     handle.SocketSend("hi\r\n", 4, 0);
-    EXPECT_TRUE(handle.WaitReadable(kTimeoutInfinite));
+    EXPECT_TRUE(handle.WaitReadable(std::nullopt));
 }
 
 } // namespace

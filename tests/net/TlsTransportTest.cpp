@@ -2,7 +2,8 @@
 // store, STARTTLS in the middle of a dialogue and the reads inside TLS.
 #include "net/TlsTransport.h"
 
-#include "mail/MailErrors.h"
+#include "net/ConnectionClosedError.h"
+#include "net/NetworkError.h"
 #include "net/TlsError.h"
 #include "NetFixtures.h"
 #include "support/ScopedEnvironment.h"
@@ -18,7 +19,7 @@ using test::FakeServer;
 using test::TestCertificates;
 using test::TlsServer;
 
-TEST(IdTLSTransportTest, HandshakeThenTheDialogueRunsEncryptedAndEndsWithTheGoodbye)
+TEST(TlsTransportTest, HandshakeThenTheDialogueRunsEncryptedAndEndsWithTheGoodbye)
 {
     FakeServer server({"S: 220 secure hello", "C:", "S: 250-first\r\n250 last"}, TlsServer(Certificates().Good()));
     auto client = ConnectedClient(server, "localhost");
@@ -26,8 +27,8 @@ TEST(IdTLSTransportTest, HandshakeThenTheDialogueRunsEncryptedAndEndsWithTheGood
     client->StartTLS("localhost", Certificates().CAFile());
     EXPECT_TRUE(client->TLSActive());
 
-    EXPECT_EQ(client->ReadReply({220}), 220);
-    EXPECT_EQ(client->SendCommand("EHLO me", 250), 250);
+    EXPECT_EQ(client->ReadReply(), 220);
+    EXPECT_EQ(client->SendCommand("EHLO me"), 250);
     EXPECT_EQ(client->ReplyLines(), (std::vector<std::string>{"250-first", "250 last"}));
     client->SendLine("QUIT");
     client->CloseConnection();
@@ -41,7 +42,7 @@ TEST(IdTLSTransportTest, HandshakeThenTheDialogueRunsEncryptedAndEndsWithTheGood
     EXPECT_TRUE(connections[0].closeNotify);
 }
 
-TEST(IdTLSTransportTest, ACertificateThatIsNotToBeTrustedEndsTheConnectionBeforeAnythingIsSent)
+TEST(TlsTransportTest, ACertificateThatIsNotToBeTrustedEndsTheConnectionBeforeAnythingIsSent)
 {
     struct Case {
         const char* name;
@@ -52,16 +53,16 @@ TEST(IdTLSTransportTest, ACertificateThatIsNotToBeTrustedEndsTheConnectionBefore
     };
     const TestCertificates& certificates = Certificates();
     const Case cases[] = {
-        {"other name", certificates.OtherName(), "localhost", tfWrongHost,
+        {"other name", certificates.OtherName(), "localhost", TlsFailure::WrongHost,
          "Das Zertifikat des Servers gilt nicht f\xFCr den Namen localhost."},
-        {"other name for an address", certificates.OtherName(), "127.0.0.1", tfWrongHost,
+        {"other name for an address", certificates.OtherName(), "127.0.0.1", TlsFailure::WrongHost,
          "Das Zertifikat des Servers gilt nicht f\xFCr den Namen 127.0.0.1."},
-        {"expired", certificates.Expired(), "localhost", tfExpired, "Das Zertifikat des Servers ist abgelaufen."},
-        {"not yet valid", certificates.NotYetValid(), "localhost", tfNotYetValid,
+        {"expired", certificates.Expired(), "localhost", TlsFailure::Expired, "Das Zertifikat des Servers ist abgelaufen."},
+        {"not yet valid", certificates.NotYetValid(), "localhost", TlsFailure::NotYetValid,
          "Das Zertifikat des Servers ist noch nicht g\xFCltig."},
-        {"unknown authority", certificates.Untrusted(), "localhost", tfUntrustedIssuer,
+        {"unknown authority", certificates.Untrusted(), "localhost", TlsFailure::UntrustedIssuer,
          "Das Zertifikat des Servers stammt nicht von einer vertrauensw\xFCrdigen Zertifizierungsstelle."},
-        {"self-signed", certificates.SelfSigned(), "localhost", tfSelfSigned,
+        {"self-signed", certificates.SelfSigned(), "localhost", TlsFailure::SelfSigned,
          "Das Zertifikat des Servers ist selbst signiert und daher nicht vertrauensw\xFCrdig."},
     };
     for (const Case& c : cases) {
@@ -69,7 +70,9 @@ TEST(IdTLSTransportTest, ACertificateThatIsNotToBeTrustedEndsTheConnectionBefore
         FakeServer server({"S: 220 must never be read"}, TlsServer(c.certificate));
         auto client = ConnectedClient(server, c.host);
         int disconnects = 0;
-        client->OnDisconnected = [&](NetComponent&) { ++disconnects; };
+        client->Progress().OnStatus = [&](ConnectionStatus status, const std::string&) {
+            disconnects += status == ConnectionStatus::Disconnected;
+        };
         try {
             client->StartTLS(c.host, certificates.CAFile());
             FAIL() << "no error";
@@ -92,7 +95,7 @@ TEST(IdTLSTransportTest, ACertificateThatIsNotToBeTrustedEndsTheConnectionBefore
     }
 }
 
-TEST(IdTLSTransportTest, AddressesAreCheckedAsAddressesAndNamesGoOutAsSni)
+TEST(TlsTransportTest, AddressesAreCheckedAsAddressesAndNamesGoOutAsSni)
 {
     struct Case {
         const char* listen;
@@ -113,13 +116,13 @@ TEST(IdTLSTransportTest, AddressesAreCheckedAsAddressesAndNamesGoOutAsSni)
         FakeServer server({"S: 220 hello"}, TlsServer(Certificates().Good(), true, c.listen));
         auto client = ConnectedClient(server);
         client->StartTLS(c.host, Certificates().CAFile());
-        EXPECT_EQ(client->ReadReply({220}), 220);
+        EXPECT_EQ(client->ReadReply(), 220);
         client->CloseConnection();
         EXPECT_EQ(server.Connections().at(0).serverName, c.sentName);
     }
 }
 
-TEST(IdTLSTransportTest, TheCAFileIsTheOnlyTrustWhenSetAndTheSystemStoreOtherwise)
+TEST(TlsTransportTest, TheCAFileIsTheOnlyTrustWhenSetAndTheSystemStoreOtherwise)
 {
     struct Case {
         const char* name;
@@ -147,20 +150,20 @@ TEST(IdTLSTransportTest, TheCAFileIsTheOnlyTrustWhenSetAndTheSystemStoreOtherwis
         auto client = ConnectedClient(server, "localhost");
         if (c.trusted) {
             client->StartTLS("localhost", c.caFile);
-            EXPECT_EQ(client->ReadReply({220}), 220);
+            EXPECT_EQ(client->ReadReply(), 220);
         } else {
             try {
                 client->StartTLS("localhost", c.caFile);
                 FAIL() << "no error";
             } catch (const TlsError& error) {
-                EXPECT_EQ(error.Failure(), tfUntrustedIssuer);
+                EXPECT_EQ(error.Failure(), TlsFailure::UntrustedIssuer);
             }
         }
         client->CloseConnection();
     }
 }
 
-TEST(IdTLSTransportTest, ACAFileThatCannotBeReadIsNamedInTheError)
+TEST(TlsTransportTest, ACAFileThatCannotBeReadIsNamedInTheError)
 {
     FakeServer server({"S: 220 hello"}, TlsServer(Certificates().Good()));
     auto client = ConnectedClient(server, "localhost");
@@ -169,26 +172,26 @@ TEST(IdTLSTransportTest, ACAFileThatCannotBeReadIsNamedInTheError)
         client->StartTLS("localhost", missing);
         FAIL() << "no error";
     } catch (const TlsError& error) {
-        EXPECT_EQ(error.Failure(), tfCAFile);
+        EXPECT_EQ(error.Failure(), TlsFailure::CAFile);
         EXPECT_EQ(error.Message(), "Die Zertifikatsdatei " + missing + " kann nicht gelesen werden.");
     }
     EXPECT_FALSE(client->IsConnected());
 }
 
-TEST(IdTLSTransportTest, StartTlsDiscardsThePlainBytesThatCameWithTheGoAhead)
+TEST(TlsTransportTest, StartTlsDiscardsThePlainBytesThatCameWithTheGoAhead)
 {
     // A third party on the way appends a reply to the server's go-ahead;
     // read inside TLS it would answer the client's next command.
     FakeServer server({"S: 220 plain hello", "C:", "S: 220 go ahead\r\n250 injected", "T", "C:", "S: 250 from inside"},
                       TlsServer(Certificates().Good(), false));
     auto client = ConnectedClient(server, "localhost");
-    EXPECT_EQ(client->ReadReply({220}), 220);
-    EXPECT_EQ(client->SendCommand("STARTTLS", 220), 220);
+    EXPECT_EQ(client->ReadReply(), 220);
+    EXPECT_EQ(client->SendCommand("STARTTLS"), 220);
     ASSERT_GT(client->BufferedCount(), 0u) << "the injected reply did not arrive with the go-ahead";
 
     client->StartTLS("localhost", Certificates().CAFile());
     EXPECT_EQ(client->BufferedCount(), 0u);
-    EXPECT_EQ(client->SendCommand("NOOP", 250), 250);
+    EXPECT_EQ(client->SendCommand("NOOP"), 250);
     EXPECT_EQ(client->LastReplyLine(), "250 from inside");
     client->CloseConnection();
 
@@ -197,7 +200,7 @@ TEST(IdTLSTransportTest, StartTlsDiscardsThePlainBytesThatCameWithTheGoAhead)
     EXPECT_EQ(connections.at(0).lines, (std::vector<std::string>{"STARTTLS", "NOOP"}));
 }
 
-TEST(IdTLSTransportTest, BytesTheLibraryAlreadyDecryptedCountAsReadable)
+TEST(TlsTransportTest, BytesTheLibraryAlreadyDecryptedCountAsReadable)
 {
     // Both lines come in one record; a small receive area leaves the second
     // one inside the library, with nothing more on the socket.
@@ -205,25 +208,26 @@ TEST(IdTLSTransportTest, BytesTheLibraryAlreadyDecryptedCountAsReadable)
     auto client = ConnectedClient(server, "localhost");
     client->SetRecvBufferSize(4);
     // Turns a wait that would never end into a failure.
-    client->SetReadTimeout(10000);
+    client->SetReadTimeout(std::chrono::milliseconds(10000));
     client->StartTLS("localhost", Certificates().CAFile());
     EXPECT_EQ(client->ReceiveLine(), "first line");
-    EXPECT_EQ(client->ReceiveLine({}, 0), "second line");
-    EXPECT_FALSE(client->LineTimedOut());
+    // Without any time to wait.
+    client->SetReadTimeout(std::chrono::milliseconds(0));
+    EXPECT_EQ(client->ReceiveLine(), "second line");
     client->CloseConnection();
 }
 
-TEST(IdTLSTransportTest, TheServerClosingInsideTlsIsAnOrderlyClose)
+TEST(TlsTransportTest, TheServerClosingInsideTlsIsAnOrderlyClose)
 {
     FakeServer server({"S: 221 bye", "X"}, TlsServer(Certificates().Good()));
     auto client = ConnectedClient(server, "localhost");
     client->StartTLS("localhost", Certificates().CAFile());
-    EXPECT_EQ(client->ReadReply({221}), 221);
+    EXPECT_EQ(client->ReadReply(), 221);
     EXPECT_THROW(client->ReadReply(), ConnectionClosedError);
     EXPECT_FALSE(client->IsConnected());
 }
 
-TEST(IdTLSTransportTest, AServerThatDoesNotSpeakTlsFailsTheHandshakeWithTheLibrarysReason)
+TEST(TlsTransportTest, AServerThatDoesNotSpeakTlsFailsTheHandshakeWithTheLibrarysReason)
 {
     FakeServer server({"S: 220 plain text only"});
     auto client = ConnectedClient(server, "localhost");
@@ -231,7 +235,7 @@ TEST(IdTLSTransportTest, AServerThatDoesNotSpeakTlsFailsTheHandshakeWithTheLibra
         client->StartTLS("localhost", Certificates().CAFile());
         FAIL() << "no error";
     } catch (const TlsError& error) {
-        EXPECT_EQ(error.Failure(), tfHandshake);
+        EXPECT_EQ(error.Failure(), TlsFailure::Handshake);
         const std::string prefix = "Die verschl\xFCsselte Verbindung konnte nicht aufgebaut werden: ";
         EXPECT_TRUE(error.Message().starts_with(prefix)) << error.Message();
         EXPECT_GT(error.Message().size(), prefix.size());
@@ -239,16 +243,16 @@ TEST(IdTLSTransportTest, AServerThatDoesNotSpeakTlsFailsTheHandshakeWithTheLibra
     EXPECT_FALSE(client->IsConnected());
 }
 
-TEST(IdTLSTransportTest, AHandshakeThatNeverEndsRaises10060WithinTheReadLimit)
+TEST(TlsTransportTest, AHandshakeThatNeverEndsRaises10060WithinTheReadLimit)
 {
     FakeServer server({"W"});
     auto client = ConnectedClient(server, "localhost");
-    client->SetReadTimeout(300);
+    client->SetReadTimeout(std::chrono::milliseconds(300));
     try {
         client->StartTLS("localhost", Certificates().CAFile());
         FAIL() << "no error";
     } catch (const NetworkError& error) {
-        EXPECT_EQ(error.SocketErrorCode(), 10060);
+        EXPECT_EQ(error.Code(), NetError::TimedOut);
     }
     EXPECT_FALSE(client->IsConnected());
 }

@@ -2,7 +2,7 @@
 
 #include "PrivateTempFolder.h"
 #include "SmtpFixtures.h"
-#include "mail/MailErrors.h"
+#include "net/WorkProgress.h"
 #include "platform/CodePage.h"
 #include "platform/PlatformErrors.h"
 #include "platform/Files.h"
@@ -153,9 +153,14 @@ struct AttachmentSizeCase {
     std::vector<std::string> contentLines;
 };
 
-class AttachmentSizeTest : public MessageWriterTest, public ::testing::WithParamInterface<AttachmentSizeCase> {};
+void PrintTo(const AttachmentSizeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
-TEST_P(AttachmentSizeTest, ContentLinesFollowFromTheSize)
+class MessageWriterAttachmentSizeTest : public MessageWriterTest, public ::testing::WithParamInterface<AttachmentSizeCase> {};
+
+TEST_P(MessageWriterAttachmentSizeTest, ContentLinesFollowFromTheSize)
 {
     message.Parts().AddAttachment(File("a.bin", std::string(GetParam().size, 'a')));
 
@@ -170,7 +175,7 @@ TEST_P(AttachmentSizeTest, ContentLinesFollowFromTheSize)
     EXPECT_EQ(transcript.received.substr(transcript.received.size() - expectedTail.size()), expectedTail);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, AttachmentSizeTest,
+INSTANTIATE_TEST_SUITE_P(Sizes, MessageWriterAttachmentSizeTest,
                          ::testing::Values(AttachmentSizeCase{"Empty", 0, {}},
                                            AttachmentSizeCase{"OneFullLine", 57, {FullLineOfA}},
                                            AttachmentSizeCase{"OneByteMore", 58, {FullLineOfA, "YQ=="}},
@@ -182,9 +187,14 @@ struct FileNameCase {
     const char* relativePath;
 };
 
-class AnnouncedNameTest : public MessageWriterTest, public ::testing::WithParamInterface<FileNameCase> {};
+void PrintTo(const FileNameCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
-TEST_P(AnnouncedNameTest, OnlyTheLastPathComponentIsAnnounced)
+class MessageWriterFileNameTest : public MessageWriterTest, public ::testing::WithParamInterface<FileNameCase> {};
+
+TEST_P(MessageWriterFileNameTest, OnlyTheLastPathComponentIsAnnounced)
 {
     message.Parts().AddAttachment(File(GetParam().relativePath, "x"));
 
@@ -199,7 +209,7 @@ TEST_P(AnnouncedNameTest, OnlyTheLastPathComponentIsAnnounced)
     EXPECT_EQ(transcript.received.find(dir.Path().filename().string()), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, AnnouncedNameTest,
+INSTANTIATE_TEST_SUITE_P(Paths, MessageWriterFileNameTest,
                          ::testing::Values(FileNameCase{"WindowsPath", "D:\\x\\a b.txt"},
                                            FileNameCase{"LinuxPath", "x/a b.txt"},
                                            FileNameCase{"DriveOnly", "C:a b.txt"}),
@@ -213,9 +223,14 @@ struct PartTypeCase {
     const char* typeAfterwards;
 };
 
-class AttachmentTypeTest : public MessageWriterTest, public ::testing::WithParamInterface<PartTypeCase> {};
+void PrintTo(const PartTypeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
-TEST_P(AttachmentTypeTest, ContentTypeAndTransferAreKeptOrDefaulted)
+class MessageWriterAttachmentTypeTest : public MessageWriterTest, public ::testing::WithParamInterface<PartTypeCase> {};
+
+TEST_P(MessageWriterAttachmentTypeTest, ContentTypeAndTransferAreKeptOrDefaulted)
 {
     Attachment& attachment = message.Parts().AddAttachment(File("t.bin", "abc"));
     attachment.SetContentType(GetParam().contentType);
@@ -233,7 +248,7 @@ TEST_P(AttachmentTypeTest, ContentTypeAndTransferAreKeptOrDefaulted)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Types, AttachmentTypeTest,
+    Types, MessageWriterAttachmentTypeTest,
     ::testing::Values(
         PartTypeCase{"Defaults",
                      "",
@@ -355,7 +370,7 @@ TEST_F(MessageWriterTest, OneTextPartStopsAfterTheHeaderBlock)
     ASSERT_TRUE(transcript.error);
     try {
         std::rethrow_exception(transcript.error);
-    } catch (const TextPartCountError& error) {
+    } catch (const Error& error) {
         EXPECT_EQ(error.Message(), AnsiFromUtf8("Ungültige Anzahl für Text. TIdText muß größer als 1 sein"));
     }
     EXPECT_EQ(transcript.received,
@@ -443,22 +458,64 @@ TEST_F(MessageWriterTest, MissingAttachmentFailsAfterItsDelimiterAndLeavesNoTemp
     EXPECT_EQ(test::SendolinTempFiles(), before);
 }
 
-TEST_F(MessageWriterTest, BrokenConnectionWhileStreamingLeavesNoTemporaryFile)
+TEST_F(MessageWriterTest, ASinkThatFailsWhileTheAttachmentStreamsLeavesNoTemporaryFile)
 {
     ASSERT_TRUE(test::TempFolderIsPrivate());
     const std::vector<std::string> before = test::SendolinTempFiles();
-    // Large enough that the server has long gone when the coded file streams.
-    message.Parts().AddAttachment(File("gross.bin", std::string(8 << 20, 'x')));
-    test::FakeServer server({"C:", "X"});
-    MessageWriter client;
-    client.SetHost("127.0.0.1");
-    client.SetPort(server.Port());
-    client.ConnectToHost();
+    message.Parts().AddAttachment(File("gross.bin", std::string(1 << 20, 'x')));
+    // A sink that breaks, as a connection does, once the coded file streams.
+    WorkProgress progress;
+    size_t taken = 0;
+    MessageWriter writer(
+        [&](std::string_view text) {
+            taken += text.size();
+            if (taken > 100000)
+                throw Error("broken");
+        },
+        progress);
 
-    EXPECT_THROW(client.WriteMessage(message), Error);
-
-    client.CloseConnection();
+    EXPECT_THROW(writer.WriteMessage(message), Error);
     EXPECT_EQ(test::SendolinTempFiles(), before);
+}
+
+// The writer makes the message text and nothing more: a sink that stores it
+// (a sent copy as a file, say) gets it without the dot-stuffing and the
+// line-end repairs of message data.
+TEST_F(MessageWriterTest, AStringSinkGetsTheMessageTextAsItIs)
+{
+    message.SetBody({".", "eins\nzwei", "Ende"});
+    message.Parts().AddAttachment(File("punkt.txt", ".\n"));
+    WorkProgress progress;
+    std::vector<std::string> statuses;
+    progress.OnStatus = [&](ConnectionStatus, const std::string& text) { statuses.push_back(text); };
+    std::string text;
+    MessageWriter writer([&](std::string_view bytes) { text.append(bytes); }, progress);
+
+    writer.WriteMessage(message);
+
+    EXPECT_EQ(text, HeaderWire(message, "multipart/mixed; boundary=\"=_NextPart_2rfksadvnqw3nerasdf\"") +
+                        Wire({"",
+                              Preamble,
+                              "",
+                              "--" + Mixed,
+                              "Content-Type: text/plain",
+                              "Content-Transfer-Encoding: 7bit",
+                              "",
+                              ".",
+                              "eins\nzwei",
+                              "Ende",
+                              "",
+                              "--" + Mixed,
+                              "Content-Type: application/octet-stream;",
+                              "        name=\"punkt.txt\"",
+                              "Content-Transfer-Encoding: base64",
+                              "Content-Disposition: attachment;",
+                              "        filename=\"punkt.txt\"",
+                              "",
+                              "Lgo=",
+                              "",
+                              "--" + Mixed + "--"}));
+    EXPECT_EQ(statuses, (std::vector<std::string>{"Anlage wird codiert"}));
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 
 #include "CaptureServer.h"
 #include "OpensslCertificates.h"
-#include "mail/MailErrors.h"
+#include "net/ConnectionClosedError.h"
+#include "net/NetworkError.h"
+#include "smtp/SmtpReplyError.h"
 #include "mail/Message.h"
 #include "net/TlsError.h"
 #include "platform/CodePage.h"
@@ -82,9 +84,9 @@ std::vector<std::string> Tagged(const std::vector<std::string>& lines, const std
     return tagged;
 }
 
-class CaptureServerTest : public ::testing::Test {
+class SmtpClientCaptureTest : public ::testing::Test {
 protected:
-    CaptureServerTest()
+    SmtpClientCaptureTest()
     {
         message.From().SetText(AnsiFromUtf8("Jürgen Müller <sender@example.test>"));
         message.SetSubject(AnsiFromUtf8("Grüße aus Köln"));
@@ -113,7 +115,7 @@ protected:
     SmtpClient smtp;
 };
 
-TEST_F(CaptureServerTest, DeliveredMessageReadsBackAsComposed)
+TEST_F(SmtpClientCaptureTest, DeliveredMessageReadsBackAsComposed)
 {
     message.SetBody({"Hallo Welt,", ".", ".versteckt", "..", "Vorher\r\n.\r\nRSET", AnsiFromUtf8("Grüße"), "Ende"});
     std::string binary(300 * 1024 + 17, '\0');
@@ -146,7 +148,7 @@ TEST_F(CaptureServerTest, DeliveredMessageReadsBackAsComposed)
     EXPECT_FALSE(platform::FileExists(server.File("2.eml")));
 }
 
-TEST_F(CaptureServerTest, LoginWithTheRightCredentialsIsAccepted)
+TEST_F(SmtpClientCaptureTest, LoginWithTheRightCredentialsIsAccepted)
 {
     test::CaptureServer server({"--auth-login", "anna:geheim"});
     smtp.SetAuthenticationType(AuthMethod::Login);
@@ -159,7 +161,7 @@ TEST_F(CaptureServerTest, LoginWithTheRightCredentialsIsAccepted)
     EXPECT_NE(test::TempDir::Read(server.File("1.json")).find("\"authenticated\": true"), std::string::npos);
 }
 
-TEST_F(CaptureServerTest, LoginWithAWrongPasswordFailsWithTheServersReply)
+TEST_F(SmtpClientCaptureTest, LoginWithAWrongPasswordFailsWithTheServersReply)
 {
     test::CaptureServer server({"--auth-login", "anna:geheim"});
     smtp.SetAuthenticationType(AuthMethod::Login);
@@ -193,9 +195,9 @@ std::vector<std::string> Presenting(const test::OpensslCertificates::Pair& certi
     return options;
 }
 
-class CaptureServerTlsTest : public CaptureServerTest {
+class SmtpClientCaptureTlsTest : public SmtpClientCaptureTest {
 protected:
-    CaptureServerTlsTest()
+    SmtpClientCaptureTlsTest()
     {
         smtp.SetCAFile(Certificates().CAFile());
         smtp.SetUserId("anna");
@@ -208,7 +210,7 @@ protected:
     }
 };
 
-TEST_F(CaptureServerTlsTest, StartTlsWithLoginDeliversTheMessageIntact)
+TEST_F(SmtpClientCaptureTlsTest, StartTlsWithLoginDeliversTheMessageIntact)
 {
     message.SetBody({"Hallo Welt,", ".", ".versteckt", AnsiFromUtf8("Grüße")});
     const std::string note = files.Write("notiz.txt", ".punkt\r\n.\r\nzeile\n");
@@ -229,7 +231,7 @@ TEST_F(CaptureServerTlsTest, StartTlsWithLoginDeliversTheMessageIntact)
     EXPECT_EQ(attachments, Tagged(lines, "original: "));
 }
 
-TEST_F(CaptureServerTlsTest, ACertificateForAnotherNameOrFromAnUnknownAuthorityStopsTheSend)
+TEST_F(SmtpClientCaptureTlsTest, ACertificateForAnotherNameOrFromAnUnknownAuthorityStopsTheSend)
 {
     struct Case {
         const char* name;
@@ -238,9 +240,9 @@ TEST_F(CaptureServerTlsTest, ACertificateForAnotherNameOrFromAnUnknownAuthorityS
         const char* message;
     };
     const Case cases[] = {
-        {"other name", Certificates().OtherName(), tfWrongHost,
+        {"other name", Certificates().OtherName(), TlsFailure::WrongHost,
          "Das Zertifikat des Servers gilt nicht f\xFCr den Namen localhost."},
-        {"unknown authority", Certificates().Untrusted(), tfUntrustedIssuer,
+        {"unknown authority", Certificates().Untrusted(), TlsFailure::UntrustedIssuer,
          "Das Zertifikat des Servers stammt nicht von einer vertrauensw\xFCrdigen Zertifizierungsstelle."},
     };
     for (const Case& c : cases) {
@@ -256,12 +258,12 @@ TEST_F(CaptureServerTlsTest, ACertificateForAnotherNameOrFromAnUnknownAuthorityS
             EXPECT_EQ(error.Failure(), c.failure);
             EXPECT_EQ(error.Message(), c.message);
         }
-        EXPECT_FALSE(smtp.SocketHandle().IsOpen());
+        EXPECT_FALSE(smtp.Connection().SocketHandle().IsOpen());
         EXPECT_FALSE(platform::FileExists(server.File("1.eml")));
     }
 }
 
-TEST_F(CaptureServerTlsTest, TlsFromTheFirstByteDeliversTheMessage)
+TEST_F(SmtpClientCaptureTlsTest, TlsFromTheFirstByteDeliversTheMessage)
 {
     message.SetBody({"Hallo"});
     test::CaptureServer server(Presenting(Certificates().Local(), {"--implicit-tls"}));

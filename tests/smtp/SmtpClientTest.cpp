@@ -1,9 +1,11 @@
 #include "smtp/SmtpClient.h"
 
 #include "SmtpFixtures.h"
-#include "mail/MailErrors.h"
+#include "net/ConnectionClosedError.h"
+#include "net/NetworkError.h"
+#include "smtp/SmtpReplyError.h"
 #include "net/NetFixtures.h"
-#include "net/SocketStack.h"
+#include "net/SocketApi.h"
 #include "platform/CodePage.h"
 
 #include <gtest/gtest.h>
@@ -40,9 +42,9 @@ bool Holds(const std::vector<std::string>& lines, const std::string& line)
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-class SmtpSessionTest : public ::testing::Test {
+class SmtpClientTest : public ::testing::Test {
 protected:
-    SmtpSessionTest()
+    SmtpClientTest()
     {
         message.SetDate({2024, 5, 6, 7, 8, 9});
         message.From().SetText("Absender <absender@example.test>");
@@ -75,8 +77,8 @@ protected:
         return error;
     }
 
-    std::string Ehlo() { return "ehlo " + GStack().LocalHostName(); }
-    std::string Helo() { return "Helo " + GStack().LocalHostName(); }
+    std::string Ehlo() { return "ehlo " + Sockets().LocalHostName(); }
+    std::string Helo() { return "Helo " + Sockets().LocalHostName(); }
 
     Message message;
     SmtpClient smtp;
@@ -91,9 +93,14 @@ struct AuthCase {
     std::vector<std::string> offered;   // OfferedAuthSchemes afterwards
 };
 
-class SmtpAuthTest : public SmtpSessionTest, public ::testing::WithParamInterface<AuthCase> {};
+void PrintTo(const AuthCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
-TEST_P(SmtpAuthTest, TranscriptFollowsTheOfferAndTheSetting)
+class SmtpClientAuthTest : public SmtpClientTest, public ::testing::WithParamInterface<AuthCase> {};
+
+TEST_P(SmtpClientAuthTest, TranscriptFollowsTheOfferAndTheSetting)
 {
     const AuthCase& param = GetParam();
     FakeServer server(LoginServer(param.ehloReply));
@@ -116,7 +123,7 @@ TEST_P(SmtpAuthTest, TranscriptFollowsTheOfferAndTheSetting)
 const std::string LoginPlainOffer = "250-fake.test\r\n250-AUTH LOGIN PLAIN\r\n250 HELP";
 
 INSTANTIATE_TEST_SUITE_P(
-    Offers, SmtpAuthTest,
+    Offers, SmtpClientAuthTest,
     ::testing::Values(
         AuthCase{"LoginOfferedAndWanted", LoginPlainOffer, AuthMethod::Login, false, true,
                  {"LOGIN", "PLAIN"}},
@@ -130,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                  AuthMethod::Login, false, true, {"LOGIN", "CRAM-MD5"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SmtpSessionTest, RecipientsOfToCcAndBccGetOneRcptEachInThatOrder)
+TEST_F(SmtpClientTest, RecipientsOfToCcAndBccGetOneRcptEachInThatOrder)
 {
     message.CCList().Add().SetText("Kollegin <cc@example.test>");
     message.BccList().Add().SetAddress("bcc@example.test");
@@ -153,7 +160,7 @@ TEST_F(SmtpSessionTest, RecipientsOfToCcAndBccGetOneRcptEachInThatOrder)
         EXPECT_EQ(line.find("bcc@"), std::string::npos) << line;
 }
 
-TEST_F(SmtpSessionTest, MessageFollowsDataAndTheDotLineEndsIt)
+TEST_F(SmtpClientTest, MessageFollowsDataAndTheDotLineEndsIt)
 {
     smtp.SetMailAgent("Sendolin-Test 1.0");
     FakeServer server(SmtpResponder{});
@@ -173,7 +180,7 @@ TEST_F(SmtpSessionTest, MessageFollowsDataAndTheDotLineEndsIt)
     EXPECT_TRUE(connection.received.ends_with("\r\nHallo\r\n.\r\nQuit\r\n")) << connection.received;
 }
 
-TEST_F(SmtpSessionTest, RefusedRsetDoesNotStopTheDelivery)
+TEST_F(SmtpClientTest, RefusedRsetDoesNotStopTheDelivery)
 {
     SmtpResponder responder;
     responder.replies["RSET"] = "502 5.5.1 not implemented";
@@ -195,9 +202,14 @@ struct RefusalCase {
     std::vector<std::string> commandsAfterEhlo;
 };
 
-class SmtpRefusalTest : public SmtpSessionTest, public ::testing::WithParamInterface<RefusalCase> {};
+void PrintTo(const RefusalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
-TEST_P(SmtpRefusalTest, RefusalEndsTheDeliveryWithTheReplyLine)
+class SmtpClientRefusalTest : public SmtpClientTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(SmtpClientRefusalTest, RefusalEndsTheDeliveryWithTheReplyLine)
 {
     const RefusalCase& param = GetParam();
     SmtpResponder responder;
@@ -221,7 +233,7 @@ TEST_P(SmtpRefusalTest, RefusalEndsTheDeliveryWithTheReplyLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Refusals, SmtpRefusalTest,
+    Refusals, SmtpClientRefusalTest,
     ::testing::Values(
         // 251 promises to forward, but only 250 is accepted.
         RefusalCase{"RecipientForwarded", "RCPT", "251 2.1.5 User not local; will forward", 251, nullptr,
@@ -236,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "Quit"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SmtpSessionTest, RefusedGreetingSendsQuitClosesAndReportsTheGreeting)
+TEST_F(SmtpClientTest, RefusedGreetingSendsQuitClosesAndReportsTheGreeting)
 {
     SmtpResponder responder;
     responder.greeting = "554 5.3.2 no service here";
@@ -251,11 +263,11 @@ TEST_F(SmtpSessionTest, RefusedGreetingSendsQuitClosesAndReportsTheGreeting)
         EXPECT_EQ(error.Message(), "554 5.3.2 no service here");
         EXPECT_EQ(error.ReplyCode(), 554);
     }
-    EXPECT_FALSE(smtp.SocketHandle().IsOpen());
+    EXPECT_FALSE(smtp.Connection().SocketHandle().IsOpen());
     EXPECT_EQ(server.Lines(), std::vector<std::string>{"Quit"});
 }
 
-TEST_F(SmtpSessionTest, RefusedConnectionReportsTheSocketError)
+TEST_F(SmtpClientTest, RefusedConnectionReportsTheSocketError)
 {
     test::RefusingPort refusing;
     smtp.SetHost("127.0.0.1");
@@ -265,12 +277,12 @@ TEST_F(SmtpSessionTest, RefusedConnectionReportsTheSocketError)
         smtp.ConnectToHost();
         FAIL() << "no error";
     } catch (const NetworkError& error) {
-        EXPECT_EQ(error.SocketErrorCode(), 10061);
+        EXPECT_EQ(error.Code(), NetError::ConnectionRefused);
     }
-    EXPECT_FALSE(smtp.SocketHandle().IsOpen());
+    EXPECT_FALSE(smtp.Connection().SocketHandle().IsOpen());
 }
 
-TEST_F(SmtpSessionTest, OneConnectionAuthenticatesOnceAndANewOneAgain)
+TEST_F(SmtpClientTest, OneConnectionAuthenticatesOnceAndANewOneAgain)
 {
     smtp.SetAuthenticationType(AuthMethod::Login);
     FakeServer server(LoginServer());
@@ -297,7 +309,7 @@ TEST_F(SmtpSessionTest, OneConnectionAuthenticatesOnceAndANewOneAgain)
     EXPECT_NE(std::find(second.begin(), second.end(), "auth LOGIN"), second.end());
 }
 
-TEST_F(SmtpSessionTest, RefusedLoginEndsTheDeliveryAndLeavesTheSessionUnauthenticated)
+TEST_F(SmtpClientTest, RefusedLoginEndsTheDeliveryAndLeavesTheSessionUnauthenticated)
 {
     smtp.SetAuthenticationType(AuthMethod::Login);
     SmtpResponder responder = LoginServer();
@@ -324,9 +336,14 @@ struct InjectionCase {
     std::function<void(Message&, const std::string&)> put;
 };
 
-class AddressInjectionTest : public SmtpSessionTest, public ::testing::WithParamInterface<InjectionCase> {};
+void PrintTo(const InjectionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
-TEST_P(AddressInjectionTest, ControlBytesInAnAddressStopTheDeliveryBeforeAnythingIsSent)
+class SmtpClientAddressTest : public SmtpClientTest, public ::testing::WithParamInterface<InjectionCase> {};
+
+TEST_P(SmtpClientAddressTest, ControlBytesInAnAddressStopTheDeliveryBeforeAnythingIsSent)
 {
     const InjectionCase& param = GetParam();
     for (const std::string& bad : {std::string("x@example.test\r\nRCPT TO:<evil@example.test>"),
@@ -355,7 +372,7 @@ TEST_P(AddressInjectionTest, ControlBytesInAnAddressStopTheDeliveryBeforeAnythin
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Fields, AddressInjectionTest,
+    Fields, SmtpClientAddressTest,
     ::testing::Values(
         InjectionCase{"From", "From", [](Message& m, const std::string& a) { m.From().SetAddress(a); }},
         InjectionCase{"To", "To", [](Message& m, const std::string& a) { m.Recipients().Add().SetAddress(a); }},

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "mail/Message.h"
+#include "net/WorkProgress.h"
+#include "smtp/DataLineFilter.h"
 #include "smtp/MessageWriter.h"
 #include "support/FakeServer.h"
 
@@ -34,31 +36,27 @@ inline bool OnlyCrLfLineEnds(std::string_view bytes)
     return true;
 }
 
-// What a message client sent to a recording server, and the error that
-// ended the writing, if any.
+// What a message writer wrote, made into message data as the SMTP client
+// sends it, and the error that ended the writing, if any.
 struct WriterTranscript {
     std::string received;
     std::exception_ptr error;
 };
 
-// Connects a writer to a server that only records, lets write use it and
-// closes it again.
+// Lets write use a writer whose text goes, as message data, into the
+// transcript; no connection is involved.
 template <class Write>
 WriterTranscript RecordWriter(Write&& write)
 {
-    FakeServer server(std::vector<std::string>{});
-    MessageWriter client;
-    client.SetHost("127.0.0.1");
-    client.SetPort(server.Port());
-    client.ConnectToHost();
     WriterTranscript transcript;
+    WorkProgress progress;
+    DataLineFilter filter;
+    MessageWriter writer([&](std::string_view text) { filter.Append(text, transcript.received); }, progress);
     try {
-        write(client);
+        write(writer);
     } catch (...) {
         transcript.error = std::current_exception();
     }
-    client.CloseConnection();
-    transcript.received = server.Connections().at(0).received;
     return transcript;
 }
 

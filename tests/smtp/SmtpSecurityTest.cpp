@@ -4,10 +4,11 @@
 #include "smtp/SmtpClient.h"
 
 #include "SmtpFixtures.h"
-#include "mail/MailErrors.h"
+#include "net/ConnectionClosedError.h"
+#include "net/NetworkError.h"
 #include "net/TlsError.h"
 #include "net/NetFixtures.h"
-#include "net/SocketStack.h"
+#include "net/SocketApi.h"
 #include "platform/CodePage.h"
 #include "smtp/SecurityPolicyError.h"
 
@@ -38,9 +39,9 @@ protected:
     bool PeerIsLoopback() override { return !remote && SmtpClient::PeerIsLoopback(); }
 };
 
-class SmtpSecurityTest : public ::testing::Test {
+class SmtpClientSecurityTest : public ::testing::Test {
 protected:
-    SmtpSecurityTest()
+    SmtpClientSecurityTest()
     {
         message.From().SetAddress("absender@example.test");
         message.Recipients().Add().SetAddress("to@example.test");
@@ -68,7 +69,7 @@ protected:
         return error;
     }
 
-    static std::string Ehlo() { return "ehlo " + GStack().LocalHostName(); }
+    static std::string Ehlo() { return "ehlo " + Sockets().LocalHostName(); }
 
     Message message;
     TestSMTP smtp;
@@ -107,7 +108,7 @@ const std::vector<std::string> StartTlsScript = {
     "D:", "S: 250 2.0.0 Queued",
 };
 
-TEST_F(SmtpSecurityTest, StartTlsThenEhloAgainAndTheLoginRunsInsideTls)
+TEST_F(SmtpClientSecurityTest, StartTlsThenEhloAgainAndTheLoginRunsInsideTls)
 {
     for (const TlsMode security : {TlsMode::StartTlsIfOffered, TlsMode::StartTlsRequired}) {
         SCOPED_TRACE(static_cast<int>(security));
@@ -129,7 +130,7 @@ TEST_F(SmtpSecurityTest, StartTlsThenEhloAgainAndTheLoginRunsInsideTls)
     }
 }
 
-TEST_F(SmtpSecurityTest, PlainBytesThatCameWithTheGoAheadAreNotReadAsAReplyInsideTls)
+TEST_F(SmtpClientSecurityTest, PlainBytesThatCameWithTheGoAheadAreNotReadAsAReplyInsideTls)
 {
     // Someone on the way appends an EHLO reply that offers LOGIN to the
     // server's go-ahead; read inside TLS, it would draw the password out.
@@ -154,13 +155,13 @@ struct CertificateCase {
     TlsFailure failure;
 };
 
-TEST_F(SmtpSecurityTest, ACertificateNotToBeTrustedEndsTheSessionAndNothingFollowsTheHandshake)
+TEST_F(SmtpClientSecurityTest, ACertificateNotToBeTrustedEndsTheSessionAndNothingFollowsTheHandshake)
 {
     const test::TestCertificates& certificates = Certificates();
     const CertificateCase cases[] = {
-        {"other name", certificates.OtherName(), TlsMode::StartTlsIfOffered, tfWrongHost},
-        {"unknown authority", certificates.Untrusted(), TlsMode::StartTlsIfOffered, tfUntrustedIssuer},
-        {"other name, TLS from the start", certificates.OtherName(), TlsMode::Implicit, tfWrongHost},
+        {"other name", certificates.OtherName(), TlsMode::StartTlsIfOffered, TlsFailure::WrongHost},
+        {"unknown authority", certificates.Untrusted(), TlsMode::StartTlsIfOffered, TlsFailure::UntrustedIssuer},
+        {"other name, TLS from the start", certificates.OtherName(), TlsMode::Implicit, TlsFailure::WrongHost},
     };
     for (const CertificateCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,7 +183,7 @@ TEST_F(SmtpSecurityTest, ACertificateNotToBeTrustedEndsTheSessionAndNothingFollo
             EXPECT_EQ(failure.Failure(), c.failure);
             EXPECT_EQ(failure.Message(), TlsError(c.failure, "localhost").Message());
         }
-        EXPECT_FALSE(smtp.SocketHandle().IsOpen());
+        EXPECT_FALSE(smtp.Connection().SocketHandle().IsOpen());
         const auto connections = server.Connections();
         ASSERT_EQ(connections.size(), 1u);
         EXPECT_FALSE(connections[0].tls);
@@ -204,9 +205,14 @@ struct PlainServerCase {
     std::string refusal;
 };
 
-class PlainServerTest : public SmtpSecurityTest, public ::testing::WithParamInterface<PlainServerCase> {};
+void PrintTo(const PlainServerCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
-TEST_P(PlainServerTest, TheSettingDecidesWhatGoesOutWithoutTls)
+class SmtpClientPlainServerTest : public SmtpClientSecurityTest, public ::testing::WithParamInterface<PlainServerCase> {};
+
+TEST_P(SmtpClientPlainServerTest, TheSettingDecidesWhatGoesOutWithoutTls)
 {
     const PlainServerCase& param = GetParam();
     SmtpResponder responder = LoginServer(param.ehloReply);
@@ -231,7 +237,7 @@ TEST_P(PlainServerTest, TheSettingDecidesWhatGoesOutWithoutTls)
         EXPECT_FALSE(error);
     }
     std::vector<std::string> expected = Joined({{Ehlo()}, param.commands});
-    std::replace(expected.begin(), expected.end(), std::string("Helo"), "Helo " + GStack().LocalHostName());
+    std::replace(expected.begin(), expected.end(), std::string("Helo"), "Helo " + Sockets().LocalHostName());
     EXPECT_EQ(Commands(server.Lines()), expected);
 }
 
@@ -240,25 +246,25 @@ const std::string WithStartTls = "250-fake.test\r\n250-AUTH LOGIN\r\n250 STARTTL
 const std::string Unavailable = "454 4.7.0 TLS not available due to temporary reason";
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, PlainServerTest,
+    Cases, SmtpClientPlainServerTest,
     ::testing::Values(
         PlainServerCase{"RequiredButNotOffered", TlsMode::StartTlsRequired, NoStartTls, "",
-                        AuthMethod::Login, false, {"Quit"}, sfEncryptionRequired, ""},
+                        AuthMethod::Login, false, {"Quit"}, SecurityFailure::EncryptionRequired, ""},
         PlainServerCase{"RequiredButRefused", TlsMode::StartTlsRequired, WithStartTls, Unavailable,
-                        AuthMethod::None, false, {"STARTTLS", "Quit"}, sfEncryptionRequired, Unavailable},
+                        AuthMethod::None, false, {"STARTTLS", "Quit"}, SecurityFailure::EncryptionRequired, Unavailable},
         PlainServerCase{"RequiredAndEhloRefused", TlsMode::StartTlsRequired, "500 5.5.1 unrecognized", "",
                         AuthMethod::None, false,
-                        {"Helo", "Quit"}, sfEncryptionRequired, ""},
+                        {"Helo", "Quit"}, SecurityFailure::EncryptionRequired, ""},
         PlainServerCase{"IfOfferedWithoutLoginGoesOnInPlainText", TlsMode::StartTlsIfOffered, NoStartTls, "",
                         AuthMethod::None, true, Joined({{"Rset"}, Delivery, {"Quit"}}), std::nullopt, ""},
         PlainServerCase{"IfOfferedRefusedWithoutLoginGoesOnInPlainText", TlsMode::StartTlsIfOffered,
                         WithStartTls, Unavailable, AuthMethod::None, true,
                         Joined({{"STARTTLS", "Rset"}, Delivery, {"Quit"}}), std::nullopt, ""},
         PlainServerCase{"IfOfferedLoginToARemoteServerStopsBeforeRset", TlsMode::StartTlsIfOffered,
-                        NoStartTls, "", AuthMethod::Login, true, {"Quit"}, sfPasswordUnprotected, ""},
+                        NoStartTls, "", AuthMethod::Login, true, {"Quit"}, SecurityFailure::PasswordUnprotected, ""},
         PlainServerCase{"IfOfferedRefusedLoginToARemoteServerStopsBeforeRset", TlsMode::StartTlsIfOffered,
                         WithStartTls, Unavailable, AuthMethod::Login, true, {"STARTTLS", "Quit"},
-                        sfPasswordUnprotected, Unavailable},
+                        SecurityFailure::PasswordUnprotected, Unavailable},
         PlainServerCase{"IfOfferedLoginToThisComputerGoesOut", TlsMode::StartTlsIfOffered, NoStartTls, "",
                         AuthMethod::Login, false, Joined({{"Rset"}, Login, Delivery, {"Quit"}}),
                         std::nullopt, ""},
@@ -267,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
                         std::nullopt, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SmtpSecurityTest, TheLoginRuleAlsoGuardsADirectAuthentication)
+TEST_F(SmtpClientSecurityTest, TheLoginRuleAlsoGuardsADirectAuthentication)
 {
     FakeServer server(LoginServer());
     smtp.SetSecurity(TlsMode::StartTlsIfOffered);
@@ -284,21 +290,21 @@ TEST_F(SmtpSecurityTest, TheLoginRuleAlsoGuardsADirectAuthentication)
     EXPECT_EQ(server.Lines(), (std::vector<std::string>{Ehlo(), "Quit"}));
 }
 
-TEST_F(SmtpSecurityTest, TheMessagesSayWhyAndNameTheWaysOut)
+TEST_F(SmtpClientSecurityTest, TheMessagesSayWhyAndNameTheWaysOut)
 {
-    EXPECT_EQ(SecurityPolicyError(sfPasswordUnprotected).Message(),
+    EXPECT_EQ(SecurityPolicyError(SecurityFailure::PasswordUnprotected).Message(),
               platform::AnsiFromUtf8(
                   "Der Server bietet keine Verschlüsselung (STARTTLS) an; das Passwort wird nicht unverschlüsselt "
                   "gesendet. Schalten Sie die Verschlüsselung auf dem Server ein oder wählen Sie im Setup-Dialog "
                   "unter „Verschlüsselung“ die Einstellung „Keine“."));
-    const std::string refused = SecurityPolicyError(sfEncryptionRequired, Unavailable).Message();
+    const std::string refused = SecurityPolicyError(SecurityFailure::EncryptionRequired, Unavailable).Message();
     EXPECT_TRUE(refused.starts_with(platform::AnsiFromUtf8("Der Server hat die Verschlüsselung (STARTTLS) abgelehnt (") +
                                     Unavailable + ")"))
         << refused;
     EXPECT_NE(refused.find(platform::AnsiFromUtf8("„STARTTLS erforderlich“")), std::string::npos) << refused;
 }
 
-TEST_F(SmtpSecurityTest, AnIPv6LiteralDeliversInsideTlsFromTheFirstByte)
+TEST_F(SmtpClientSecurityTest, AnIPv6LiteralDeliversInsideTlsFromTheFirstByte)
 {
     if (!test::HasIPv6Loopback())
         GTEST_SKIP() << "no IPv6 loopback address";
@@ -312,7 +318,7 @@ TEST_F(SmtpSecurityTest, AnIPv6LiteralDeliversInsideTlsFromTheFirstByte)
     EXPECT_EQ(Commands(connection.lines), Joined({{Ehlo(), "Rset"}, Delivery, {"Quit"}}));
 }
 
-TEST_F(SmtpSecurityTest, TheIPv6LoopbackServerIsThisComputerForTheLogin)
+TEST_F(SmtpClientSecurityTest, TheIPv6LoopbackServerIsThisComputerForTheLogin)
 {
     if (!test::HasIPv6Loopback())
         GTEST_SKIP() << "no IPv6 loopback address";
@@ -327,7 +333,7 @@ TEST_F(SmtpSecurityTest, TheIPv6LoopbackServerIsThisComputerForTheLogin)
     EXPECT_EQ(Commands(server.Lines()), Joined({{Ehlo(), "Rset"}, Login, Delivery, {"Quit"}}));
 }
 
-TEST(SmtpLoopbackTest, OnlyTheLoopbackAddressesAreThisComputer)
+TEST(SmtpClientLoopbackTest, OnlyTheLoopbackAddressesAreThisComputer)
 {
     const std::pair<const char*, bool> cases[] = {
         {"127.0.0.1", true},        {"127.255.255.254", true}, {"::1", true},

@@ -4,7 +4,8 @@
 
 #include "PrivateTempFolder.h"
 #include "SmtpFixtures.h"
-#include "mail/MailErrors.h"
+#include "net/ConnectionClosedError.h"
+#include "net/NetworkError.h"
 #include "net/NetFixtures.h"
 #include "support/TempDir.h"
 
@@ -19,21 +20,24 @@ namespace {
 
 using test::FakeServer;
 
-TEST(SmtpTimeLimitsTest, TheFactoriesGiveTheRfcValuesOrOneValueEverywhere)
+TEST(SmtpTimeoutsTest, TheFactoriesGiveTheRfcValuesOrOneValueEverywhere)
 {
-    EXPECT_EQ(SmtpTimeouts::Rfc5321(), (SmtpTimeouts{.Connect = 30000,
-                                                           .Command = 300000,
-                                                           .DataInitiation = 120000,
-                                                           .DataBlock = 180000,
-                                                           .DataTermination = 600000}));
-    EXPECT_EQ(SmtpTimeouts::Uniform(7), (SmtpTimeouts{7000, 7000, 7000, 7000, 7000}));
-    // So many seconds do not fit in milliseconds; they stay a limit.
-    EXPECT_EQ(SmtpTimeouts::Uniform(INT_MAX), (SmtpTimeouts{INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX}));
+    using std::chrono::milliseconds;
+    EXPECT_EQ(SmtpTimeouts::Rfc5321(), (SmtpTimeouts{.Connect = milliseconds(30000),
+                                                     .Command = milliseconds(300000),
+                                                     .DataInitiation = milliseconds(120000),
+                                                     .DataBlock = milliseconds(180000),
+                                                     .DataTermination = milliseconds(600000)}));
+    const TimeLimit seven = milliseconds(7000);
+    EXPECT_EQ(SmtpTimeouts::Uniform(7), (SmtpTimeouts{seven, seven, seven, seven, seven}));
+    // So many seconds stay a limit.
+    const TimeLimit most = std::chrono::seconds(INT_MAX);
+    EXPECT_EQ(SmtpTimeouts::Uniform(INT_MAX), (SmtpTimeouts{most, most, most, most, most}));
     const SmtpTimeouts none = SmtpTimeouts::None();
     EXPECT_EQ(SmtpTimeouts::Uniform(0), none);
     EXPECT_EQ(SmtpTimeouts::Uniform(-3), none);
-    for (const int limit : {none.Connect, none.Command, none.DataInitiation, none.DataBlock, none.DataTermination})
-        EXPECT_LE(limit, 0);
+    for (const TimeLimit& limit : {none.Connect, none.Command, none.DataInitiation, none.DataBlock, none.DataTermination})
+        EXPECT_FALSE(limit);
 }
 
 // The replies of a server that answers everything up to the command before
@@ -51,13 +55,18 @@ std::vector<std::string> Then(std::initializer_list<std::string> steps)
 struct StallCase {
     const char* name;
     std::vector<std::string> script;  // empty: a port whose connects never complete
-    int SmtpTimeouts::*limit;      // the one limit that must end the wait
+    TimeLimit SmtpTimeouts::*limit;  // the one limit that must end the wait
     size_t attachmentSize;
 };
 
-class SmtpStallTest : public ::testing::TestWithParam<StallCase> {};
+void PrintTo(const StallCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
-TEST_P(SmtpStallTest, AServerThatStopsAnsweringEndsTheSendWith10060WithinItsPhasesLimit)
+class SmtpClientStallTest : public ::testing::TestWithParam<StallCase> {};
+
+TEST_P(SmtpClientStallTest, AServerThatStopsAnsweringEndsTheSendWith10060WithinItsPhasesLimit)
 {
     const StallCase& param = GetParam();
     ASSERT_TRUE(test::TempFolderIsPrivate());
@@ -71,7 +80,7 @@ TEST_P(SmtpStallTest, AServerThatStopsAnsweringEndsTheSendWith10060WithinItsPhas
     // Every other phase has a limit far beyond the guard below, so a wait
     // under the wrong limit shows as a failure, not as a hang.
     SmtpTimeouts limits = SmtpTimeouts::Uniform(30);
-    limits.*param.limit = 1000;
+    limits.*param.limit = std::chrono::milliseconds(1000);
     SmtpClient smtp;
     smtp.SetTimeLimits(limits);
     smtp.SetHost("127.0.0.1");
@@ -91,16 +100,16 @@ TEST_P(SmtpStallTest, AServerThatStopsAnsweringEndsTheSendWith10060WithinItsPhas
         smtp.DeliverMessage(message);
         FAIL() << "no error";
     } catch (const NetworkError& error) {
-        EXPECT_EQ(error.SocketErrorCode(), 10060);
+        EXPECT_EQ(error.Code(), NetError::TimedOut);
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
-    EXPECT_FALSE(smtp.SocketHandle().IsOpen());
+    EXPECT_FALSE(smtp.Connection().SocketHandle().IsOpen());
     smtp.CloseConnection();
     EXPECT_EQ(test::SendolinTempFiles(), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Phases, SmtpStallTest,
+    Phases, SmtpClientStallTest,
     ::testing::Values(StallCase{"NoConnection", {}, &SmtpTimeouts::Connect, 1},
                       StallCase{"NoGreeting", {"W"}, &SmtpTimeouts::Command, 1},
                       StallCase{"NoReplyToData", Then({"W"}), &SmtpTimeouts::DataInitiation, 1},

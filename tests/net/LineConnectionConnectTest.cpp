@@ -1,6 +1,7 @@
-#include "net/TcpClient.h"
+#include "net/LineConnection.h"
 
-#include "mail/MailErrors.h"
+#include "net/ConnectionClosedError.h"
+#include "net/NetworkError.h"
 #include "NetFixtures.h"
 
 #include <gtest/gtest.h>
@@ -27,37 +28,37 @@ struct Status {
     bool operator==(const Status&) const = default;
 };
 
-void RecordStatuses(NetComponent& component, std::vector<Status>& statuses)
+void RecordStatuses(LineConnection& connection, std::vector<Status>& statuses)
 {
-    component.OnStatus = [&statuses](NetComponent&, ConnectionStatus status, const std::string& text) {
+    connection.Progress().OnStatus = [&statuses](ConnectionStatus status, const std::string& text) {
         statuses.push_back({status, text});
     };
 }
 
-TEST(IdTCPClientTest, RefusedConnectionRaises10061AndLeavesNoSocketBehind)
+TEST(LineConnectionTest, RefusedConnectionRaises10061AndLeavesNoSocketBehind)
 {
     RefusingPort refusing;
     FakeServer server({"S: 220 ready"});
-    TcpClient client;
+    LineConnection client;
     client.SetHost("127.0.0.1");
     client.SetPort(refusing.Port());
     try {
         client.ConnectToHost();
         FAIL() << "no error";
     } catch (const NetworkError& error) {
-        EXPECT_EQ(error.SocketErrorCode(), 10061);
+        EXPECT_EQ(error.Code(), NetError::ConnectionRefused);
         EXPECT_EQ(error.Message(), "Socket-Fehler # 10061\r\nVerbindung abgelehnt.");
     }
     EXPECT_FALSE(client.SocketHandle().IsOpen());
 
     client.SetPort(server.Port());
     client.ConnectToHost();
-    EXPECT_EQ(client.ReadReply({220}), 220);
+    EXPECT_EQ(client.ReadReply(), 220);
 }
 
-TEST(IdTCPClientTest, UnresolvableHostRaisesTheResolverNumber)
+TEST(LineConnectionTest, UnresolvableHostRaisesTheResolverNumber)
 {
-    TcpClient client;
+    LineConnection client;
     std::vector<Status> statuses;
     RecordStatuses(client, statuses);
     client.SetHost("no-such-host.invalid");
@@ -66,100 +67,69 @@ TEST(IdTCPClientTest, UnresolvableHostRaisesTheResolverNumber)
         client.ConnectToHost();
         FAIL() << "no error";
     } catch (const NetworkError& error) {
-        EXPECT_GE(error.SocketErrorCode(), kWsaHostNotFound);
-        EXPECT_LE(error.SocketErrorCode(), kWsaNoData);
-        EXPECT_EQ(error.Message(), "Socket-Fehler # " + std::to_string(error.SocketErrorCode()) + "\r\n");
+        EXPECT_GE(Number(error.Code()), Number(NetError::HostNotFound));
+        EXPECT_LE(Number(error.Code()), Number(NetError::NoData));
+        EXPECT_EQ(error.Message(), "Socket-Fehler # " + std::to_string(Number(error.Code())) + "\r\n");
     }
     EXPECT_FALSE(client.SocketHandle().IsOpen());
-    EXPECT_EQ(statuses.front(), (Status{hsResolving, "Host-Name no-such-host.invalid wird aufgel\xF6st."}));
+    EXPECT_EQ(statuses.front(), (Status{ConnectionStatus::Resolving, "Host-Name no-such-host.invalid wird aufgel\xF6st."}));
 }
 
-// A protocol client whose goodbye fails on a socket that never connected.
-class FailingGoodbyeClient : public TcpClient {
-public:
-    void CloseConnection() override
-    {
-        ++closes;
-        throw ConnectionClosedError();
-    }
-    int closes = 0;
-};
-
-TEST(IdTCPClientTest, FailedConnectRunsTheVirtualCloseAndReportsTheFirstFailure)
-{
-    RefusingPort refusing;
-    FailingGoodbyeClient client;
-    client.SetHost("127.0.0.1");
-    client.SetPort(refusing.Port());
-    try {
-        client.ConnectToHost();
-        FAIL() << "no error";
-    } catch (const NetworkError& error) {
-        EXPECT_EQ(error.SocketErrorCode(), 10061);
-    }
-    EXPECT_EQ(client.closes, 1);
-    EXPECT_FALSE(client.SocketHandle().IsOpen());
-}
-
-TEST(IdTCPClientTest, SecondConnectRaisesAlreadyConnectedAndLeavesTheConnectionWorking)
+TEST(LineConnectionTest, SecondConnectRaisesAlreadyConnectedAndLeavesTheConnectionWorking)
 {
     FakeServer server({"C:", "S: 250 still here"});
     auto client = ConnectedClient(server);
     try {
         client->ConnectToHost();
         FAIL() << "no error";
-    } catch (const AlreadyConnectedError& error) {
+    } catch (const Error& error) {
         EXPECT_EQ(error.Message(), "Verbindung besteht bereits.");
     }
-    EXPECT_EQ(client->SendCommand("NOOP", 250), 250);
+    EXPECT_EQ(client->SendCommand("NOOP"), 250);
     client->CloseConnection();
     EXPECT_EQ(server.Connections().size(), 1u);
 }
 
-TEST(IdTCPClientTest, StatusesNameTheStagesAndTheDottedPeer)
+TEST(LineConnectionTest, StatusesNameTheStagesAndTheDottedPeer)
 {
     struct Case {
         const char* host;
         std::vector<Status> connectStatuses;
     };
     const Case cases[] = {
-        {"127.0.0.1", {{hsConnecting, "Verbinden mit 127.0.0.1."}, {hsConnected, "Verbunden."}}},
+        {"127.0.0.1", {{ConnectionStatus::Connecting, "Verbinden mit 127.0.0.1."}, {ConnectionStatus::Connected, "Verbunden."}}},
         {"LocalHost",
-         {{hsResolving, "Host-Name LocalHost wird aufgel\xF6st."},
-          {hsConnecting, "Verbinden mit 127.0.0.1."},
-          {hsConnected, "Verbunden."}}},
+         {{ConnectionStatus::Resolving, "Host-Name LocalHost wird aufgel\xF6st."},
+          {ConnectionStatus::Connecting, "Verbinden mit 127.0.0.1."},
+          {ConnectionStatus::Connected, "Verbunden."}}},
     };
     FakeServer server({});
     for (const Case& c : cases) {
-        TcpClient client;
+        LineConnection client;
         std::vector<Status> statuses;
         RecordStatuses(client, statuses);
-        int connected = 0;
-        client.OnConnected = [&](NetComponent&) { ++connected; };
         client.SetHost(c.host);
         client.SetPort(server.Port());
 
         client.ConnectToHost();
         EXPECT_EQ(statuses, c.connectStatuses) << c.host;
-        EXPECT_EQ(connected, 1);
         EXPECT_EQ(client.SocketHandle().PeerIP(), "127.0.0.1");
         EXPECT_EQ(client.SocketHandle().PeerPort(), server.Port());
 
         statuses.clear();
         client.CloseConnection();
-        EXPECT_EQ(statuses, (std::vector<Status>{{hsDisconnecting, "Verbindung zu 127.0.0.1 wird getrennt."},
-                                                 {hsDisconnected, "Nicht verbunden."}}));
+        EXPECT_EQ(statuses, (std::vector<Status>{{ConnectionStatus::Disconnecting, "Verbindung zu 127.0.0.1 wird getrennt."},
+                                                 {ConnectionStatus::Disconnected, "Nicht verbunden."}}));
     }
 }
 
-TEST(IdTCPClientTest, UseNagleFalseSwitchesNoDelayOnAndBoundIPIsUsed)
+TEST(LineConnectionTest, UseNagleFalseSwitchesNoDelayOn)
 {
     FakeServer server({});
     for (const bool useNagle : {true, false}) {
-        TcpClient client;
+        LineConnection client;
         client.SetHost("127.0.0.1");
         client.SetPort(server.Port());
-        client.SetBoundIP("127.0.0.1");
         client.SetUseNagle(useNagle);
         client.ConnectToHost();
 
@@ -172,9 +142,9 @@ TEST(IdTCPClientTest, UseNagleFalseSwitchesNoDelayOnAndBoundIPIsUsed)
     }
 }
 
-TEST(IdTCPClientTest, NoSocketAvailableRaisesInvalidSocket)
+TEST(LineConnectionTest, NoSocketAvailableRaisesInvalidSocket)
 {
-    TcpClient client;
+    LineConnection client;
     client.SetHost("127.0.0.1");
     client.SetPort(25);
     test::ScopedFileLimit noFiles(0);
@@ -182,13 +152,13 @@ TEST(IdTCPClientTest, NoSocketAvailableRaisesInvalidSocket)
     try {
         client.ConnectToHost();
         FAIL() << "no error";
-    } catch (const InvalidSocketError& error) {
+    } catch (const Error& error) {
         EXPECT_EQ(error.Message(), "Socket kann nicht zugewiesen werden.");
     }
     EXPECT_FALSE(client.SocketHandle().IsOpen());
 }
 
-TEST(IdTCPClientTest, IPv6LiteralConnectsBareAndInBracketsWithoutALookup)
+TEST(LineConnectionTest, IPv6LiteralConnectsBareAndInBracketsWithoutALookup)
 {
     if (!test::HasIPv6Loopback())
         GTEST_SKIP() << "this machine has no IPv6 loopback address";
@@ -196,24 +166,24 @@ TEST(IdTCPClientTest, IPv6LiteralConnectsBareAndInBracketsWithoutALookup)
     onIPv6.address = "::1";
     FakeServer server({"S: 220 over IPv6"}, onIPv6);
     for (const char* host : {"::1", "[::1]"}) {
-        TcpClient client;
+        LineConnection client;
         std::vector<Status> statuses;
         RecordStatuses(client, statuses);
         client.SetHost(host);
         client.SetPort(server.Port());
         client.ConnectToHost();
 
-        EXPECT_EQ(statuses, (std::vector<Status>{{hsConnecting, "Verbinden mit ::1."}, {hsConnected, "Verbunden."}}))
+        EXPECT_EQ(statuses, (std::vector<Status>{{ConnectionStatus::Connecting, "Verbinden mit ::1."}, {ConnectionStatus::Connected, "Verbunden."}}))
             << host;
         EXPECT_EQ(client.SocketHandle().PeerIP(), "::1");
         EXPECT_EQ(client.SocketHandle().IP(), "::1");
-        EXPECT_EQ(client.ReadReply({220}), 220);
+        EXPECT_EQ(client.ReadReply(), 220);
         client.CloseConnection();
     }
 }
 
 // A client whose host resolves to the addresses the test names.
-class FixedAddressClient : public TcpClient {
+class FixedAddressClient : public LineConnection {
 public:
     explicit FixedAddressClient(std::vector<std::string> addresses) : addresses_(std::move(addresses)) {}
 
@@ -224,7 +194,7 @@ private:
     std::vector<std::string> addresses_;
 };
 
-TEST(IdTCPClientTest, AddressesAreTriedInOrderUntilOneConnects)
+TEST(LineConnectionTest, AddressesAreTriedInOrderUntilOneConnects)
 {
     if (!test::HasIPv6Loopback())
         GTEST_SKIP() << "this machine has no IPv6 loopback address";
@@ -237,15 +207,15 @@ TEST(IdTCPClientTest, AddressesAreTriedInOrderUntilOneConnects)
     client.SetPort(server.Port());
     client.ConnectToHost();
 
-    EXPECT_EQ(statuses, (std::vector<Status>{{hsResolving, "Host-Name mail.test wird aufgel\xF6st."},
-                                             {hsConnecting, "Verbinden mit ::1."},
-                                             {hsConnecting, "Verbinden mit 127.0.0.1."},
-                                             {hsConnected, "Verbunden."}}));
+    EXPECT_EQ(statuses, (std::vector<Status>{{ConnectionStatus::Resolving, "Host-Name mail.test wird aufgel\xF6st."},
+                                             {ConnectionStatus::Connecting, "Verbinden mit ::1."},
+                                             {ConnectionStatus::Connecting, "Verbinden mit 127.0.0.1."},
+                                             {ConnectionStatus::Connected, "Verbunden."}}));
     EXPECT_EQ(client.SocketHandle().PeerIP(), "127.0.0.1");
-    EXPECT_EQ(client.ReadReply({220}), 220);
+    EXPECT_EQ(client.ReadReply(), 220);
 }
 
-TEST(IdTCPClientTest, WhenNoAddressConnectsTheLastFailureIsRaised)
+TEST(LineConnectionTest, WhenNoAddressConnectsTheLastFailureIsRaised)
 {
     if (!test::HasIPv6Loopback())
         GTEST_SKIP() << "this machine has no IPv6 loopback address";
@@ -255,30 +225,30 @@ TEST(IdTCPClientTest, WhenNoAddressConnectsTheLastFailureIsRaised)
     FixedAddressClient client({"::1", "127.0.0.1"});
     client.SetHost("mail.test");
     client.SetPort(silent.Port());
-    client.SetConnectTimeout(200);
+    client.SetConnectTimeout(std::chrono::milliseconds(200));
     try {
         client.ConnectToHost();
         FAIL() << "no error";
     } catch (const NetworkError& error) {
-        EXPECT_EQ(error.SocketErrorCode(), 10060);
+        EXPECT_EQ(error.Code(), NetError::TimedOut);
     }
     EXPECT_FALSE(client.SocketHandle().IsOpen());
 }
 
-TEST(IdTCPClientTest, ConnectThatDoesNotStandWithinTheLimitRaises10060)
+TEST(LineConnectionTest, ConnectThatDoesNotStandWithinTheLimitRaises10060)
 {
     FullBacklogPort silent;
     FakeServer server({"S: 220 ready"});
-    TcpClient client;
+    LineConnection client;
     client.SetHost("127.0.0.1");
     client.SetPort(silent.Port());
-    client.SetConnectTimeout(300);
+    client.SetConnectTimeout(std::chrono::milliseconds(300));
     const auto start = std::chrono::steady_clock::now();
     try {
         client.ConnectToHost();
         FAIL() << "no error";
     } catch (const NetworkError& error) {
-        EXPECT_EQ(error.SocketErrorCode(), 10060);
+        EXPECT_EQ(error.Code(), NetError::TimedOut);
         EXPECT_EQ(error.Message(), "Socket-Fehler # 10060\r\nZeit\xFC" "berschreitung bei Verbindung.");
     }
     // It waited for the limit, not for the system's own minutes.
@@ -292,7 +262,7 @@ TEST(IdTCPClientTest, ConnectThatDoesNotStandWithinTheLimitRaises10060)
     client.SetPort(server.Port());
     client.ConnectToHost();
     EXPECT_EQ(::fcntl(client.SocketHandle().Handle(), F_GETFL) & O_NONBLOCK, 0);
-    EXPECT_EQ(client.ReadReply({220}), 220);
+    EXPECT_EQ(client.ReadReply(), 220);
 }
 
 } // namespace
