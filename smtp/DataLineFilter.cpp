@@ -18,11 +18,22 @@ size_t Find(std::string_view text, size_t from, char c)
 
 void DataLineFilter::Append(std::string_view text, std::string& out)
 {
+    std::string scratch;
+    out.append(Filter(text, scratch));
+}
+
+std::string_view DataLineFilter::Filter(std::string_view text, std::string& scratch)
+{
     // Runs of bytes that stay as they are (coded attachments are long runs
-    // of such lines, CR LF included) are copied in one piece, and the line
-    // ends are looked up with memchr rather than byte by byte.
+    // of such lines, CR LF included) are copied in one piece, only once
+    // something has to change, and the line ends are looked up with memchr
+    // rather than byte by byte.
+    scratch.clear();
+    std::string& out = scratch;
+    bool changed = false;
     size_t copied = 0;
     const auto copyUpTo = [&](size_t end) {
+        changed = true;
         out.append(text.substr(copied, end - copied));
         copied = end;
     };
@@ -67,7 +78,10 @@ void DataLineFilter::Append(std::string_view text, std::string& out)
         copied = ++at;
         afterCR_ = false;
     }
+    if (!changed)
+        return text;
     copyUpTo(text.size());
+    return out;
 }
 
 } // namespace sendolin

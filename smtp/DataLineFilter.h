@@ -13,6 +13,9 @@ namespace sendolin {
 
 class DataLineFilter {
 public:
+    // The message data of text: text itself when it needs no change,
+    // otherwise the changed text, kept in scratch.
+    std::string_view Filter(std::string_view text, std::string& scratch);
     // Appends the message data of text to out.
     void Append(std::string_view text, std::string& out);
 

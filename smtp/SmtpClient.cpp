@@ -311,9 +311,7 @@ void SmtpClient::ExpectReply(int expected)
 // makes goes out as message data lines.
 void SmtpClient::SendMessageData(std::string_view text)
 {
-    dataOut_.clear();
-    dataFilter_.Append(text, dataOut_);
-    connection_.SendText(dataOut_);
+    connection_.SendText(dataFilter_.Filter(text, dataOut_));
 }
 
 void SmtpClient::CloseConnection()
