@@ -1,6 +1,6 @@
 #include "mail/MailDate.h"
 
-#include "mail/MailErrors.h"
+#include "platform/Error.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +28,7 @@ int LocalUtcOffset()
 {
     const auto offset = platform::CurrentUtcOffsetMinutes();
     if (!offset)
-        throw TimeZoneError();
+        throw Error("Einlesen der Zeitzonen-Informationen ist fehlgeschlagen.");
     return *offset;
 }
 

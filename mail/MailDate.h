@@ -13,7 +13,7 @@ namespace sendolin {
 std::string FormatMailDate(const platform::DateTime& localTime);
 
 // Offset of local time from UTC in minutes, positive east of UTC. Raises
-// TimeZoneError when the system cannot report it.
+// Error when the system cannot report it.
 int LocalUtcOffset();
 
 // A sign and four digits, hours then minutes: "+0530", "-0330", "+0000".

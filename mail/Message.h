@@ -23,8 +23,8 @@ public:
     Message& operator=(const Message&) = delete;
 
     // The header block of the message (RFC 822 section 4) as a new list of
-    // folded header lines. Raises TimeZoneError when the
-    // local offset from UTC cannot be read.
+    // folded header lines. Raises Error when the local offset from UTC cannot
+    // be read.
     HeaderFields GenerateHeaderBlock() const;
 
     std::vector<std::string>& Body() { return body_; }
