@@ -1,3 +1,4 @@
+#include "platform/Error.h"
 #include "platform/KeyringSecretStore.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
@@ -45,6 +46,10 @@ public:
         // The keyring registers its name on the bus shortly after it starts.
         for (int i = 0; i < 100 && keyring_ > 0 && !KeyringSecretStore::IsAvailable(); ++i)
             std::this_thread::sleep_for(100ms);
+        // On a busy machine the login keyring may still be in the making when
+        // the name is on the bus: wait until a secret can be kept.
+        for (int i = 0; i < 50 && keyring_ > 0 && !CanKeepASecret(); ++i)
+            std::this_thread::sleep_for(100ms);
     }
     ~PrivateKeyring()
     {
@@ -65,6 +70,18 @@ public:
     }
 
 private:
+    static bool CanKeepASecret()
+    {
+        try {
+            KeyringSecretStore store;
+            store.Save("probe", "probe", "probe");
+            store.Remove("probe", "probe");
+            return true;
+        } catch (const sendolin::Error&) {
+            return false;
+        }
+    }
+
     // Starts the program with its standard output into outputFd (or nowhere)
     // and its standard input from the file (or empty).
     pid_t Spawn(std::vector<std::string> arguments, int* outputFd, const std::string& input = "/dev/null")
