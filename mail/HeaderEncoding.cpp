@@ -284,6 +284,15 @@ std::string EncodeHeaderText(std::string_view text, std::string_view specials)
     });
 }
 
+std::string EncodeQuotedWords(std::string_view text)
+{
+    return EncodeInNarrowestCharset(text, [](std::string_view bytes, std::string_view charset, char encoding) {
+        std::string out;
+        EncodedWordWriter(out, charset, encoding, " ").Write(bytes, AddressSpecials);
+        return out;
+    });
+}
+
 std::string EncodeAddressItem(const MailAddress& item)
 {
     const std::string& name = item.Name();

@@ -32,6 +32,11 @@ constexpr std::string_view AddressSpecials = "()<>@,;:\\\".[]";
 // Japanese, Chinese and Korean in B, UTF-8 in whichever is shorter.
 std::string EncodeHeaderText(std::string_view text, std::string_view specials);
 
+// The whole text as encoded words, for a parameter value inside double
+// quotes (the "name" of an attachment): words joined by a blank, without
+// line breaks.
+std::string EncodeQuotedWords(std::string_view text);
+
 // "\"Name\" <address>" for an ASCII name, encoded words for any other name,
 // the bare address when there is no name.
 std::string EncodeAddressItem(const MailAddress& item);

@@ -242,6 +242,15 @@ TEST(HeaderEncodingTest, DisplayNamesReadBackExactly)
     }
 }
 
+TEST(HeaderEncodingTest, QuotedWordsEncodeTheWholeTextWithoutLineBreaks)
+{
+    EXPECT_EQ(EncodeQuotedWords("Prüfbericht Ärger.pdf"), "=?ISO-8859-1?Q?Pr=FCfbericht_=C4rger=2Epdf?=");
+    EXPECT_EQ(EncodeQuotedWords("a\"b\\c;ä"), "=?ISO-8859-1?Q?a=22b=5Cc=3B=E4?=");
+    const std::string longName = EncodeQuotedWords(Repeat("Отчёт ", 10) + ".pdf");
+    EXPECT_EQ(longName.find('\r'), std::string::npos);
+    EXPECT_NE(longName.find("?= =?UTF-8?B?"), std::string::npos) << longName;
+}
+
 TEST(HeaderEncodingTest, AddressItemQuotesAnASCIINameAndEncodesAnyOther)
 {
     const struct {
