@@ -1,7 +1,7 @@
 #include "mail/HeaderEncoding.h"
 
-#include "mail/ShiftJisToIso2022Jp.h"
-#include "platform/CodePage.h"
+#include "mail/TextCharset.h"
+#include "platform/Charsets.h"
 #include "platform/Locale.h"
 
 #include <algorithm>
@@ -59,13 +59,41 @@ std::string Base64(std::string_view bytes)
     return out;
 }
 
-// Cuts a run into pieces of at most capacity bytes that each end between two
-// characters: a lead byte of the code page stays with its trail byte. In
-// ISO-2022-JP (RFC 1468) every piece also begins and ends in ASCII, so a piece
-// cut in JIS X 0208 mode is closed with ESC "(B" and the next one opened
-// again with ESC "$B". A run that fits comes back unchanged.
-std::vector<std::string> CutIntoWholeCharacters(std::string_view run, size_t capacity, bool iso2022jp)
+// How the bytes of a charset form characters, so that no encoded word ends
+// inside one (RFC 2047 section 5: each encoded word decodes on its own).
+enum class CharacterForm { SingleByte, DoubleByte, Utf8, Iso2022Jp };
+
+CharacterForm FormOf(std::string_view charset)
 {
+    if (charset == "UTF-8")
+        return CharacterForm::Utf8;
+    if (charset == "ISO-2022-JP")
+        return CharacterForm::Iso2022Jp;
+    // GB2312, Big5 and EUC-KR: a byte from 0x81 on leads a two-byte character.
+    if (charset == "GB2312" || charset == "Big5" || charset == "EUC-KR")
+        return CharacterForm::DoubleByte;
+    return CharacterForm::SingleByte;
+}
+
+size_t CharacterLength(std::string_view text, size_t pos, CharacterForm form)
+{
+    switch (form) {
+    case CharacterForm::Utf8: return platform::Utf8CharacterLength(text, pos);
+    case CharacterForm::DoubleByte:
+        return static_cast<unsigned char>(text[pos]) >= 0x81 && pos + 1 < text.size() ? 2 : 1;
+    case CharacterForm::SingleByte:
+    case CharacterForm::Iso2022Jp: break;
+    }
+    return 1;
+}
+
+// Cuts a run into pieces of at most capacity bytes that each end between two
+// characters. In ISO-2022-JP (RFC 1468) every piece also begins and ends in
+// ASCII, so a piece cut in JIS X 0208 mode is closed with ESC "(B" and the
+// next one opened again with ESC "$B". A run that fits comes back unchanged.
+std::vector<std::string> CutIntoWholeCharacters(std::string_view run, size_t capacity, CharacterForm form)
+{
+    const bool iso2022jp = form == CharacterForm::Iso2022Jp;
     std::vector<std::string> pieces(1);
     bool runInJis = false;    // the mode of the run at the current character
     bool pieceInJis = false;  // the mode the current piece has been left in
@@ -75,8 +103,8 @@ std::vector<std::string> CutIntoWholeCharacters(std::string_view run, size_t cap
             i += 3;
             continue;
         }
-        const bool doubleByte = iso2022jp ? runInJis : platform::IsLeadByte(static_cast<unsigned char>(run[i]));
-        const std::string_view character = run.substr(i, doubleByte ? 2 : 1);
+        const size_t length = iso2022jp ? (runInJis ? 2 : 1) : CharacterLength(run, i, form);
+        const std::string_view character = run.substr(i, length);
         i += character.size();
 
         const size_t escapes = (pieceInJis != runInJis ? 3 : 0) + (runInJis ? 3 : 0);
@@ -101,11 +129,12 @@ std::vector<std::string> CutIntoWholeCharacters(std::string_view run, size_t cap
 // Writes a run of text as one or more encoded words.
 class EncodedWordWriter {
 public:
-    EncodedWordWriter(std::string& out, const HeaderCharset& charset)
+    EncodedWordWriter(std::string& out, std::string_view charset, char encoding, std::string_view separator)
         : out_(out),
-          startText_("=?" + charset.Name + "?" + charset.Encoding + "?"),
-          base64_(charset.Encoding == 'B'),
-          iso2022jp_(charset.ConvertJapanese)
+          startText_("=?" + std::string(charset) + "?" + encoding + "?"),
+          separator_(separator),
+          base64_(encoding == 'B'),
+          form_(FormOf(charset))
     {
     }
 
@@ -126,39 +155,35 @@ private:
     void NextWord()
     {
         out_ += kEndText;
-        out_ += kWordSeparator;
+        out_ += separator_;
         out_ += startText_;
         length_ = startText_.size() + kEndText.size();
     }
 
-    // Starts the next encoded word when the piece would not fit into this one.
-    void Reserve(size_t pieceLength)
-    {
-        if (length_ + pieceLength > kMaxEncodedWord)
-            NextWord();
-    }
-
-    void Append(std::string_view piece)
-    {
-        Reserve(piece.size());
-        out_ += piece;
-        length_ += piece.size();
-    }
-
-    // RFC 2047 section 4.2.
+    // RFC 2047 section 4.2; the bytes of one character stay in one word.
     void WriteQ(std::string_view run, std::string_view specials)
     {
-        for (const char c : run) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (c == ' ') {
-                Append("_");
-            } else if (IsQuotedInQ(byte, specials)) {
-                char hex[4];
-                std::snprintf(hex, sizeof hex, "=%02X", byte);
-                Append(hex);
-            } else {
-                Append(std::string_view(&c, 1));
+        std::string piece;
+        for (size_t i = 0; i < run.size();) {
+            const size_t length = CharacterLength(run, i, form_);
+            piece.clear();
+            for (const char c : run.substr(i, length)) {
+                const auto byte = static_cast<unsigned char>(c);
+                if (c == ' ') {
+                    piece += '_';
+                } else if (IsQuotedInQ(byte, specials)) {
+                    char hex[4];
+                    std::snprintf(hex, sizeof hex, "=%02X", byte);
+                    piece += hex;
+                } else {
+                    piece += c;
+                }
             }
+            i += length;
+            if (length_ + piece.size() > kMaxEncodedWord)
+                NextWord();
+            out_ += piece;
+            length_ += piece.size();
         }
     }
 
@@ -168,7 +193,7 @@ private:
     void WriteBase64(std::string_view run)
     {
         const size_t capacity = length_ < kMaxEncodedWord ? (kMaxEncodedWord - length_) / 4 * 3 : 0;
-        const std::vector<std::string> pieces = CutIntoWholeCharacters(run, capacity, iso2022jp_);
+        const std::vector<std::string> pieces = CutIntoWholeCharacters(run, capacity, form_);
         for (size_t i = 0; i < pieces.size(); ++i) {
             if (i > 0)
                 NextWord();
@@ -178,39 +203,20 @@ private:
 
     std::string& out_;
     const std::string startText_;
+    const std::string_view separator_;
     const bool base64_;
-    const bool iso2022jp_;
+    const CharacterForm form_;
     size_t length_ = 0;
 };
 
-} // namespace
-
-HeaderCharset ChooseHeaderCharset()
+// Neighbouring words that need encoding form one run with the blanks
+// between them (RFC 2047 section 5: white space between encoded words is
+// not displayed, so it has to be inside them).
+std::string EncodeRuns(std::string_view text, std::string_view specials, std::string_view charset, char encoding)
 {
-    switch (platform::UserLocaleLanguage()) {
-    case platform::LocaleLanguage::SimplifiedChinese: return {"GB2312", 'B', false};
-    case platform::LocaleLanguage::TraditionalChinese: return {"Big5", 'B', false};
-    case platform::LocaleLanguage::Japanese: return {"ISO-2022-JP", 'B', true};
-    case platform::LocaleLanguage::Korean: return {"EUC-KR", 'B', false};
-    case platform::LocaleLanguage::Other: break;
-    }
-    return {"ISO-8859-1", 'Q', false};
-}
-
-std::string EncodeHeaderText(std::string_view text, std::string_view specials, const HeaderCharset& charset)
-{
-    std::string converted;
-    if (charset.ConvertJapanese) {
-        converted = ShiftJisToIso2022Jp(text);
-        text = converted;
-    }
-
     std::string out;
-    out.reserve(text.size() + text.size() / 2);
-    EncodedWordWriter writer(out, charset);
-    // Neighbouring words that need encoding form one run with the blanks
-    // between them (RFC 2047 section 5: white space between encoded words is
-    // not displayed, so it has to be inside them).
+    out.reserve(text.size() * 2);
+    EncodedWordWriter writer(out, charset, encoding, kWordSeparator);
     constexpr size_t kNoRun = std::string_view::npos;
     size_t runStart = kNoRun;
     size_t pos = 0;
@@ -239,7 +245,55 @@ std::string EncodeHeaderText(std::string_view text, std::string_view specials, c
     return out;
 }
 
-std::string EncodeAddressItem(const MailAddress& item, const HeaderCharset& charset)
+// The letter a charset is written in: Q keeps Western text readable, the
+// double-byte charsets are shorter in B; UTF-8 text takes whichever of the
+// two gives the shorter result.
+template <typename Encode>
+std::string EncodeInNarrowestCharset(std::string_view text, Encode encode)
+{
+    const CharsetText wire = ToNarrowestCharset(text);
+    if (wire.Charset == "ISO-8859-1")
+        return encode(wire.Bytes, wire.Charset, 'Q');
+    if (wire.Charset != "UTF-8")
+        return encode(wire.Bytes, wire.Charset, 'B');
+    std::string q = encode(wire.Bytes, wire.Charset, 'Q');
+    std::string b = encode(wire.Bytes, wire.Charset, 'B');
+    return b.size() < q.size() ? b : q;
+}
+
+} // namespace
+
+HeaderCharset ChooseHeaderCharset()
+{
+    switch (platform::UserLocaleLanguage()) {
+    case platform::LocaleLanguage::SimplifiedChinese: return {"GB2312", 'B', false};
+    case platform::LocaleLanguage::TraditionalChinese: return {"Big5", 'B', false};
+    case platform::LocaleLanguage::Japanese: return {"ISO-2022-JP", 'B', true};
+    case platform::LocaleLanguage::Korean: return {"EUC-KR", 'B', false};
+    case platform::LocaleLanguage::Other: break;
+    }
+    return {"ISO-8859-1", 'Q', false};
+}
+
+std::string EncodeHeaderText(std::string_view text, std::string_view specials)
+{
+    if (!WordNeedsEncoding(text, specials))
+        return std::string(text);
+    return EncodeInNarrowestCharset(text, [specials](std::string_view bytes, std::string_view charset, char encoding) {
+        return EncodeRuns(bytes, specials, charset, encoding);
+    });
+}
+
+std::string EncodeQuotedWords(std::string_view text)
+{
+    return EncodeInNarrowestCharset(text, [](std::string_view bytes, std::string_view charset, char encoding) {
+        std::string out;
+        EncodedWordWriter(out, charset, encoding, " ").Write(bytes, AddressSpecials);
+        return out;
+    });
+}
+
+std::string EncodeAddressItem(const MailAddress& item)
 {
     const std::string& name = item.Name();
     if (name.empty())
@@ -251,7 +305,7 @@ std::string EncodeAddressItem(const MailAddress& item, const HeaderCharset& char
 
     std::string nameText;
     if (eightBit) {
-        nameText = EncodeHeaderText(name, AddressSpecials, charset);
+        nameText = EncodeHeaderText(name, AddressSpecials);
     } else {
         // RFC 822 section 3.3: a quoted string, with quoted-pairs for "\" and '"'.
         nameText = "\"";
@@ -265,13 +319,13 @@ std::string EncodeAddressItem(const MailAddress& item, const HeaderCharset& char
     return nameText + " <" + item.Address() + ">";
 }
 
-std::string EncodeAddressList(const AddressList& list, const HeaderCharset& charset)
+std::string EncodeAddressList(const AddressList& list)
 {
     std::string out;
     for (int i = 0; i < list.Count(); ++i) {
         if (i > 0)
             out += ", ";
-        out += EncodeAddressItem(list[i], charset);
+        out += EncodeAddressItem(list[i]);
     }
     return out;
 }

@@ -1,7 +1,7 @@
 #include "mail/HeaderFields.h"
 
 #include "mail/TextUtil.h"
-#include "platform/CodePage.h"
+#include "platform/Charsets.h"
 
 #include <stdexcept>
 
@@ -140,10 +140,10 @@ std::string HeaderFields::FoldText(std::string_view line, std::string_view break
 
     while (p <= length) {
         const char c = at(p);
-        if (platform::IsLeadByte(static_cast<unsigned char>(c))) {
-            // The trail byte of a double-byte character is never a fold point.
-            ++p;
-            ++column;
+        if (const size_t extra = platform::Utf8CharacterLength(line, p - 1) - 1; extra > 0) {
+            // A fold is decided only between whole UTF-8 characters.
+            p += extra;
+            column += static_cast<long>(extra);
         } else if (!breakString.empty() && c == breakString.front()) {
             if (!quoted) {
                 existingBreak = SameText(line.substr(p - 1, breakString.size()), breakString);

@@ -1,5 +1,6 @@
 #include "mail/HeaderEncoding.h"
 
+#include "mail/HeaderFields.h"
 #include "support/Python.h"
 #include "support/ScopedEnvironment.h"
 
@@ -8,8 +9,6 @@
 using namespace sendolin;
 
 namespace {
-
-const HeaderCharset kLatin1{"ISO-8859-1", 'Q', false};
 
 std::string Repeat(std::string_view piece, size_t count)
 {
@@ -28,6 +27,36 @@ std::vector<std::string> EncodedWords(const std::string& text)
         start = end == std::string::npos ? text.size() : end + 3;
     }
     return words;
+}
+
+// Python's email package reads the field back from the header lines as the
+// header list folds them; every encoded word must also be at most 75
+// characters long and decode strictly on its own. Field is "Subject" or "To"
+// (then the display name of its first address is read).
+std::string ReadBackWithPython(std::string_view field, const std::string& value)
+{
+    HeaderFields header;
+    header.WriteValue(field, value);
+    std::string message;
+    for (const std::string& line : header.Lines())
+        message += line + "\r\n";
+    return test::RunPython(R"(
+import base64, binascii, email, email.policy, re, sys
+raw = sys.stdin.buffer.read()
+for charset, letter, text in re.findall(rb'=\?([^?]+)\?([QB])\?([^?]*)\?=', raw):
+    word = b'=?%s?%s?%s?=' % (charset, letter, text)
+    assert len(word) <= 75, word
+    data = base64.b64decode(text, validate=True) if letter == b'B' else binascii.a2b_qp(text, header=True)
+    data.decode(charset.decode(), 'strict')
+message = email.message_from_bytes(raw, policy=email.policy.default)
+if 'Subject' in message:
+    # Python keeps the folding blank when the first line holds only the
+    # field name; readers drop it.
+    out = message['Subject'].lstrip(' ')
+else:
+    out = message['To'].addresses[0].display_name
+sys.stdout.buffer.write(out.encode('utf-8'))
+)", message + "\r\n");
 }
 
 } // namespace
@@ -55,7 +84,7 @@ TEST(HeaderEncodingTest, ChooseHeaderCharsetFollowsTheLanguageOfTheUsersLocale)
     }
 }
 
-TEST(HeaderEncodingTest, EncodeHeaderTextQEncodesOnlyTheWordsThatNeedIt)
+TEST(HeaderEncodingTest, Latin1TextIsQEncodedWordByWord)
 {
     const struct {
         const char* name;
@@ -64,68 +93,71 @@ TEST(HeaderEncodingTest, EncodeHeaderTextQEncodesOnlyTheWordsThatNeedIt)
         const char* encoded;
     } cases[] = {
         {"ASCII unchanged", "Re: (Info) a=b? x_y", "", "Re: (Info) a=b? x_y"},
-        {"plain words keep their blanks", "Hallo  Gr\xFC\xDF" "e Welt", "", "Hallo  =?ISO-8859-1?Q?Gr=FC=DFe?= Welt"},
-        {"neighbours form one run", "Sch\xF6ne Gr\xFC\xDF" "e!", "", "=?ISO-8859-1?Q?Sch=F6ne_Gr=FC=DFe!?="},
-        {"=, ? and _ quoted inside a run", "a=b? \xE4=?_ x_y", "", "a=b? =?ISO-8859-1?Q?=E4=3D=3F=5F?= x_y"},
-        {"leading and trailing blanks", "  \xE4  ", "", "  =?ISO-8859-1?Q?=E4?=  "},
-        {"a TAB inside a run", "\xE4\t\xF6", "", "=?ISO-8859-1?Q?=E4=09=F6?="},
+        {"plain words keep their blanks", "Hallo  Grüße Welt", "", "Hallo  =?ISO-8859-1?Q?Gr=FC=DFe?= Welt"},
+        {"neighbours form one run", "Schöne Grüße!", "", "=?ISO-8859-1?Q?Sch=F6ne_Gr=FC=DFe!?="},
+        {"=, ? and _ quoted inside a run", "a=b? ä=?_ x_y", "", "a=b? =?ISO-8859-1?Q?=E4=3D=3F=5F?= x_y"},
+        {"leading and trailing blanks", "  ä  ", "", "  =?ISO-8859-1?Q?=E4?=  "},
+        {"a TAB inside a run", "ä\tö", "", "=?ISO-8859-1?Q?=E4=09=F6?="},
         {"control bytes", "a\x01" "b \x7F", "", "=?ISO-8859-1?Q?a=01b_=7F?="},
-        {"specials need encoding", "M\xFCller, Hans (Chef)", "(),", "=?ISO-8859-1?Q?M=FCller=2C?= Hans =?ISO-8859-1?Q?=28Chef=29?="},
+        {"specials need encoding", "Müller, Hans (Chef)", "(),", "=?ISO-8859-1?Q?M=FCller=2C?= Hans =?ISO-8859-1?Q?=28Chef=29?="},
         {"empty text", "", "", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(EncodeHeaderText(c.text, c.specials, kLatin1), c.encoded) << c.name;
+        EXPECT_EQ(EncodeHeaderText(c.text, c.specials), c.encoded) << c.name;
 }
 
-TEST(HeaderEncodingTest, EncodeHeaderTextSplitsALongRunIntoEncodedWordsOfAtMost75Characters)
+TEST(HeaderEncodingTest, SplitsALongRunIntoEncodedWordsOfAtMost75Characters)
 {
     // 17 = "=?ISO-8859-1?Q?" and "?=": nineteen "=E4" fit (74), the twentieth not.
-    EXPECT_EQ(EncodeHeaderText(Repeat("\xE4", 30), "", kLatin1),
+    EXPECT_EQ(EncodeHeaderText(Repeat("ä", 30), ""),
               "=?ISO-8859-1?Q?" + Repeat("=E4", 19) + "?=\r\n\t=?ISO-8859-1?Q?" + Repeat("=E4", 11) + "?=");
     // Exactly 75 characters, then the next byte starts a new word.
-    const std::string encoded = EncodeHeaderText("\xE4" + Repeat("a", 57), "", kLatin1);
+    const std::string encoded = EncodeHeaderText("ä" + Repeat("a", 57), "");
     EXPECT_EQ(encoded, "=?ISO-8859-1?Q?=E4" + Repeat("a", 55) + "?=\r\n\t=?ISO-8859-1?Q?aa?=");
     EXPECT_EQ(EncodedWords(encoded).front().size(), 75u);
 }
 
-TEST(HeaderEncodingTest, EncodeHeaderTextBSplitsOnlyBetweenGroupsOfThreeBytes)
+TEST(HeaderEncodingTest, Utf8WordsHoldWholeCharacters)
 {
-    const HeaderCharset gb2312{"GB2312", 'B', false};
-    // "=?GB2312?B?" and "?=" leave room for fifteen groups (45 bytes) per word.
-    EXPECT_EQ(EncodeHeaderText(Repeat("\xFF", 47), "", gb2312),
-              "=?GB2312?B?" + Repeat("/", 60) + "?=\r\n\t=?GB2312?B?//8=?=");
-    EXPECT_EQ(EncodeHeaderText("ab \xC4\xE3\xBA\xC3 cd", "", gb2312), "ab =?GB2312?B?xOO6ww==?= cd");
-    EXPECT_EQ(EncodeHeaderText("\xC4\xE3\xBA", "", gb2312), "=?GB2312?B?xOO6?=");
-    EXPECT_EQ(EncodeHeaderText("\xC4", "", gb2312), "=?GB2312?B?xA==?=");
-
-    // 200 bytes: four words of 45 bytes and one of 20 (six groups and a pair).
-    std::vector<size_t> sizes;
-    for (const std::string& word : EncodedWords(EncodeHeaderText(Repeat("\xC4\xE3", 100), "", gb2312)))
-        sizes.push_back(word.size());
-    EXPECT_EQ(sizes, (std::vector<size_t>{73, 73, 73, 73, 41}));
+    // "=?UTF-8?Q?" and "?=" leave 63 characters. After sixty letters "=C5"
+    // would still fit, but "Ł" is "=C5=81" and goes whole into the next word.
+    EXPECT_EQ(EncodeHeaderText(Repeat("a", 60) + "Łb", ""),
+              "=?UTF-8?Q?" + Repeat("a", 60) + "?=\r\n\t=?UTF-8?Q?=C5=81b?=");
+    // In B, 45 bytes fit: "x" and fourteen three-byte characters (43); a
+    // fifteenth would be cut after its second byte.
+    const std::string b = EncodeHeaderText("x" + Repeat("日", 20), "");
+    EXPECT_EQ(b, "=?UTF-8?B?eOaXpeaXpeaXpeaXpeaXpeaXpeaXpeaXpeaXpeaXpeaXpeaXpeaXpeaXpQ==?=\r\n\t"
+                 "=?UTF-8?B?5pel5pel5pel5pel5pel5pel?=");
 }
 
-TEST(HeaderEncodingTest, EncodeHeaderTextBKeepsADoubleByteCharacterInOneEncodedWord)
+TEST(HeaderEncodingTest, Utf8TakesTheShorterOfQAndB)
 {
-    const HeaderCharset gb2312{"GB2312", 'B', false};
-    const std::string text = Repeat("\xC4\xE3", 23);  // 46 bytes
-    // On a single-byte system every byte is a character: 45 bytes, then 1.
-    EXPECT_EQ(EncodeHeaderText(text, "", gb2312),
-              "=?GB2312?B?" + Repeat("xOPE48Tj", 7) + "xOPE?=\r\n\t=?GB2312?B?4w==?=");
-    // In code page 936 the 23rd character does not fit whole: 44 bytes, then 2.
+    EXPECT_EQ(EncodeHeaderText("Gruß an Łukasz", ""), "=?UTF-8?Q?Gru=C3=9F?= an =?UTF-8?Q?=C5=81ukasz?=")
+        << "one charset for the whole text";
+    EXPECT_EQ(EncodeHeaderText("an Łukasz", ""), "an =?UTF-8?Q?=C5=81ukasz?=");
+    EXPECT_EQ(EncodeHeaderText("Rechnung 100 €", ""), "Rechnung 100 =?UTF-8?B?4oKs?=");
+    EXPECT_EQ(EncodeHeaderText("Отчёт", ""), "=?UTF-8?B?0J7RgtGH0ZHRgg==?=");
+}
+
+TEST(HeaderEncodingTest, TheLocalesCharsetHoldsWholeCharactersInB)
+{
     test::ScopedLocale chinese("zh_CN");
-    EXPECT_EQ(EncodeHeaderText(text, "", gb2312),
-              "=?GB2312?B?" + Repeat("xOPE48Tj", 7) + "xOM=?=\r\n\t=?GB2312?B?xOM=?=");
+    // 22 characters of two bytes fill 44 of the 45 bytes of a word; the
+    // 23rd starts the next word instead of being split.
+    EXPECT_EQ(EncodeHeaderText(Repeat("中", 22) + "文", ""),
+              "=?GB2312?B?" + Repeat("1tDW0NbQ", 7) + "1tA=?=\r\n\t=?GB2312?B?zsQ=?=");
+    EXPECT_EQ(EncodeHeaderText("ab 中 cd", ""), "ab =?GB2312?B?1tA=?= cd");
+    // GB2312 has no emoji: the text goes out in UTF-8.
+    EXPECT_EQ(EncodeHeaderText("中🎉", ""), "=?UTF-8?B?5Lit8J+OiQ==?=");
 }
 
-TEST(HeaderEncodingTest, EncodeHeaderTextEveryIso2022JpWordDecodesOnItsOwn)
+TEST(HeaderEncodingTest, EveryIso2022JpWordDecodesOnItsOwn)
 {
     // RFC 2047 section 5: each encoded word holds whole characters; in
-    // ISO-2022-JP each also begins and ends in ASCII. Python decodes the
-    // words one by one.
-    const HeaderCharset japanese{"ISO-2022-JP", 'B', true};
-    const std::string nihon = "\x93\xFA\x96\x7B";  // two kanji in Shift_JIS
-    const std::string encoded = EncodeHeaderText(Repeat(nihon, 12) + "a" + Repeat(nihon, 12) + "\xB6\xDE", "", japanese);
+    // ISO-2022-JP each also begins and ends in ASCII. Half-width katakana go
+    // out as their full-width forms, as Japanese mail has them.
+    test::ScopedLocale japanese("ja_JP.UTF-8");
+    const std::string encoded = EncodeHeaderText(Repeat("日本", 12) + "a" + Repeat("日本", 12) + "ｶﾞ", "");
     std::string words;
     for (const std::string& word : EncodedWords(encoded)) {
         EXPECT_LE(word.size(), 75u);
@@ -142,7 +174,84 @@ for word in sys.stdin.read().split():
     EXPECT_GT(EncodedWords(encoded).size(), 2u);
 }
 
-TEST(HeaderEncodingTest, EncodeAddressItemQuotesAnASCIINameAndEncodesAnyOther)
+struct ScriptCase {
+    const char* name;
+    const char* locale;
+    std::string text;
+    const char* charset;  // of the encoded words
+};
+
+void PrintTo(const ScriptCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HeaderEncodingScriptTest : public testing::TestWithParam<ScriptCase> {};
+
+TEST_P(HeaderEncodingScriptTest, ReadsBackExactlyInTheNarrowestCharset)
+{
+    const ScriptCase& c = GetParam();
+    test::ScopedLocale locale(c.locale);
+    const std::string subject = EncodeHeaderText(c.text, "");
+    EXPECT_NE(subject.find(std::string("=?") + c.charset + "?"), std::string::npos) << subject;
+    EXPECT_EQ(ReadBackWithPython("Subject", subject), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, HeaderEncodingScriptTest,
+    testing::Values(
+        ScriptCase{"German", "de_DE.UTF-8", "Grüße von Jörg Weiß, Prüfbericht Ärger", "ISO-8859-1"},
+        ScriptCase{"EuroAndQuotes", "de_DE.UTF-8", "Rechnung „5“ – 100 € — „Angebot“ ‚x‘", "UTF-8"},
+        ScriptCase{"Polish", "de_DE.UTF-8", "Zażółć gęślą jaźń, Łódź", "UTF-8"},
+        ScriptCase{"Czech", "de_DE.UTF-8", "Příliš žluťoučký kůň úpěl ďábelské ódy", "UTF-8"},
+        ScriptCase{"Russian", "de_DE.UTF-8", "Отчёт за квартал: «итоги»", "UTF-8"},
+        ScriptCase{"Greek", "de_DE.UTF-8", "Καλημέρα κόσμε, ΑΒΓΔ", "UTF-8"},
+        ScriptCase{"Japanese", "de_DE.UTF-8", "日本語の件名です。よろしくお願いします", "UTF-8"},
+        ScriptCase{"Chinese", "de_DE.UTF-8", "中文主题：季度报告", "UTF-8"},
+        ScriptCase{"Emoji", "de_DE.UTF-8", "Party 🎉🎂 heute 👍🏽", "UTF-8"},
+        ScriptCase{"AllMixedAndLong", "de_DE.UTF-8",
+                   "Grüße „Отчёт“ Łódź Příliš Καλημέρα 日本語 中文 🎉 — eine recht lange Zeile, die gefaltet wird",
+                   "UTF-8"},
+        ScriptCase{"JapaneseUnderJapaneseLocale", "ja_JP.UTF-8", "日本語の件名です。よろしくお願いします", "ISO-2022-JP"},
+        ScriptCase{"RussianUnderJapaneseLocale", "ja_JP.UTF-8", "Отчёт", "ISO-2022-JP"},
+        ScriptCase{"GermanUnderJapaneseLocale", "ja_JP.UTF-8", "Grüße", "ISO-8859-1"},
+        ScriptCase{"EmojiUnderJapaneseLocale", "ja_JP.UTF-8", "日本 🎉", "UTF-8"},
+        ScriptCase{"ChineseUnderChineseLocale", "zh_CN.UTF-8", "中文主题：季度报告", "GB2312"},
+        ScriptCase{"ChineseUnderTaiwaneseLocale", "zh_TW.UTF-8", "中文主題", "Big5"},
+        ScriptCase{"KoreanUnderKoreanLocale", "ko_KR.UTF-8", "한국어 제목", "EUC-KR"}),
+    [](const testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
+
+TEST(HeaderEncodingTest, DisplayNamesReadBackExactly)
+{
+    // Names that fit into one encoded word. Python's address parser keeps
+    // the blank between two encoded words of a display name, which RFC 2047
+    // section 6.2 says a reader drops; longer names are right for readers
+    // that follow it.
+    const std::vector<std::string> names = {
+        "Jörg Weiß", "„Chef“ – 100 €", "Łódź, Zażółć", "Příliš žluťoučký", "Отчёт «итоги»",
+        "Καλημέρα κόσμε", "日本語の名前", "中文名字", "Party 🎉", "Dr. Müller (Büro)",
+    };
+    for (const char* locale : {"de_DE.UTF-8", "ja_JP.UTF-8"}) {
+        test::ScopedLocale scoped(locale);
+        for (const std::string& name : names) {
+            MailAddress to;
+            to.SetName(name);
+            to.SetAddress("an@example.com");
+            EXPECT_EQ(ReadBackWithPython("To", EncodeAddressItem(to)), name) << locale;
+        }
+    }
+}
+
+TEST(HeaderEncodingTest, QuotedWordsEncodeTheWholeTextWithoutLineBreaks)
+{
+    EXPECT_EQ(EncodeQuotedWords("Prüfbericht Ärger.pdf"), "=?ISO-8859-1?Q?Pr=FCfbericht_=C4rger=2Epdf?=");
+    EXPECT_EQ(EncodeQuotedWords("a\"b\\c;ä"), "=?ISO-8859-1?Q?a=22b=5Cc=3B=E4?=");
+    const std::string longName = EncodeQuotedWords(Repeat("Отчёт ", 10) + ".pdf");
+    EXPECT_EQ(longName.find('\r'), std::string::npos);
+    EXPECT_NE(longName.find("?= =?UTF-8?B?"), std::string::npos) << longName;
+}
+
+TEST(HeaderEncodingTest, AddressItemQuotesAnASCIINameAndEncodesAnyOther)
 {
     const struct {
         const char* name;
@@ -154,21 +263,23 @@ TEST(HeaderEncodingTest, EncodeAddressItemQuotesAnASCIINameAndEncodesAnyOther)
         {"Muster, Hans Jr.", "h@x.de", "\"Muster, Hans Jr.\" <h@x.de>"},
         {"a\\b\"c", "h@x.de", "\"a\\\\b\\\"c\" <h@x.de>"},
         {"Hans", "", "\"Hans\" <>"},
-        {"M\xFCller, Hans", "h@x.de", "=?ISO-8859-1?Q?M=FCller=2C?= Hans <h@x.de>"},
-        {"Dr. J\xF6rg Mayer", "j@x.de", "=?ISO-8859-1?Q?Dr=2E_J=F6rg?= Mayer <j@x.de>"},
+        {"Müller, Hans", "h@x.de", "=?ISO-8859-1?Q?M=FCller=2C?= Hans <h@x.de>"},
+        {"Dr. Jörg Mayer", "j@x.de", "=?ISO-8859-1?Q?Dr=2E_J=F6rg?= Mayer <j@x.de>"},
+        {"Łukasz Nowak", "l@x.pl", "=?UTF-8?Q?=C5=81ukasz?= Nowak <l@x.pl>"},
+        {"Отчёт, Łódź", "o@x.ru", "=?UTF-8?B?0J7RgtGH0ZHRgiwgxYHDs2TFug==?= <o@x.ru>"},
     };
     for (const auto& c : cases) {
         MailAddress item;
         item.SetName(c.name);
         item.SetAddress(c.address);
-        EXPECT_EQ(EncodeAddressItem(item, kLatin1), c.text) << c.name;
+        EXPECT_EQ(EncodeAddressItem(item), c.text) << c.name;
     }
 }
 
-TEST(HeaderEncodingTest, EncodeAddressListJoinsTheItemsWithACommaAndABlank)
+TEST(HeaderEncodingTest, AddressListJoinsTheItemsWithACommaAndABlank)
 {
     AddressList list;
-    EXPECT_EQ(EncodeAddressList(list, kLatin1), "");
+    EXPECT_EQ(EncodeAddressList(list), "");
     list.SetAddressesText("Eva <eva@x.de>, hans@y.de");
-    EXPECT_EQ(EncodeAddressList(list, kLatin1), "\"Eva\" <eva@x.de>, hans@y.de");
+    EXPECT_EQ(EncodeAddressList(list), "\"Eva\" <eva@x.de>, hans@y.de");
 }

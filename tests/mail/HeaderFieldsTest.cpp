@@ -68,15 +68,20 @@ TEST(HeaderFieldsTest, FoldTextInsertsTheBreakAfterTheLastBlankBeforeTheWidth)
         EXPECT_EQ(HeaderFields::FoldText(c.line, "\r\n ", " \t", 10), c.folded) << c.name;
 }
 
-TEST(HeaderFieldsTest, FoldTextPassesOverTheTrailByteOfADoubleByteCharacter)
+TEST(HeaderFieldsTest, FoldTextDecidesFoldsOnlyBetweenWholeUtf8Characters)
 {
-    // 0x82 0xA0 is one Shift_JIS character at columns 10 and 11. Scanned
-    // byte by byte the fold comes after column 10 with two characters left;
-    // scanned as one character it comes after column 11 with one left.
-    const std::string line = "aaaa bbbb\x82\xA0" "c";
-    EXPECT_EQ(HeaderFields::FoldText(line, "\r\n ", " \t", 10), "aaaa \r\n bbbb\x82\xA0" "c");
-    test::ScopedLocale japanese("ja_JP");
-    EXPECT_EQ(HeaderFields::FoldText(line, "\r\n ", " \t", 10), line);
+    // "é" takes columns 10 and 11. Scanned byte by byte the fold would come
+    // after column 10 with two bytes left; scanned as one character it comes
+    // after column 11 with one left, so the line stays whole.
+    EXPECT_EQ(HeaderFields::FoldText("aaaa bbbb\xC3\xA9" "c", "\r\n ", " \t", 10), "aaaa bbbb\xC3\xA9" "c");
+    // A byte that starts no UTF-8 character is scanned on its own.
+    EXPECT_EQ(HeaderFields::FoldText("aaaa bbbb\xE9" "cd", "\r\n ", " \t", 10), "aaaa \r\n bbbb\xE9" "cd");
+    // Under a Chinese locale the bytes of a UTF-8 character are not taken for
+    // double-byte characters, which would swallow the blank after "日": the
+    // line folds as an ASCII line of the same widths does.
+    test::ScopedLocale chinese("zh_CN");
+    EXPECT_EQ(HeaderFields::FoldText("xyz aaaaaa bbbbbb", "\r\n ", " \t", 10), "xyz \r\n aaaaaa bbbbbb");
+    EXPECT_EQ(HeaderFields::FoldText("日 aaaaaa bbbbbb", "\r\n ", " \t", 10), "日 \r\n aaaaaa bbbbbb");
 }
 
 TEST(HeaderFieldsTest, WriteValueFoldsTheFieldLineAtColumn78)

@@ -1,0 +1,172 @@
+#include "platform/Charsets.h"
+
+#include <array>
+#include <cerrno>
+#include <iconv.h>
+
+namespace sendolin::platform {
+
+namespace {
+
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// Code page 1252 from 0x80 to 0x9F; the unassigned bytes keep their value.
+constexpr std::array<char32_t, 32> kCp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+// Decodes the character at pos; an invalid sequence gives nothing and a
+// length of one byte.
+std::optional<char32_t> DecodeAt(std::string_view text, size_t pos, size_t& length)
+{
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    length = 1;
+    if (lead < 0x80)
+        return lead;
+    size_t count = 0;
+    char32_t ch = 0;
+    char32_t minimum = 0;
+    if ((lead & 0xE0) == 0xC0)
+        count = 2, ch = lead & 0x1F, minimum = 0x80;
+    else if ((lead & 0xF0) == 0xE0)
+        count = 3, ch = lead & 0x0F, minimum = 0x800;
+    else if ((lead & 0xF8) == 0xF0)
+        count = 4, ch = lead & 0x07, minimum = 0x10000;
+    else
+        return std::nullopt;
+    if (pos + count > text.size())
+        return std::nullopt;
+    for (size_t i = 1; i < count; ++i) {
+        const auto next = static_cast<unsigned char>(text[pos + i]);
+        if ((next & 0xC0) != 0x80)
+            return std::nullopt;
+        ch = (ch << 6) | (next & 0x3F);
+    }
+    if (ch < minimum || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF))
+        return std::nullopt;
+    length = count;
+    return ch;
+}
+
+// An iconv descriptor, closed with the object.
+class Converter {
+public:
+    Converter(const std::string& to, const std::string& from) : cd_(iconv_open(to.c_str(), from.c_str())) {}
+    ~Converter()
+    {
+        if (Valid())
+            iconv_close(cd_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    bool Valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    // The whole input converted, or nothing at the first character that the
+    // target charset cannot hold.
+    std::optional<std::string> Convert(std::string_view input)
+    {
+        std::string out;
+        char buffer[1024];
+        char* in = const_cast<char*>(input.data());
+        size_t inLeft = input.size();
+        for (;;) {
+            char* outPtr = buffer;
+            size_t outLeft = sizeof buffer;
+            // The last round (no input) writes the shift sequence that
+            // returns a stateful charset to its initial state.
+            const size_t result = inLeft > 0 ? iconv(cd_, &in, &inLeft, &outPtr, &outLeft)
+                                             : iconv(cd_, nullptr, nullptr, &outPtr, &outLeft);
+            const int error = errno;
+            out.append(buffer, static_cast<size_t>(outPtr - buffer));
+            // A count above zero means characters were replaced by
+            // similar ones (an irreversible conversion): not lossless.
+            if (result != static_cast<size_t>(-1)) {
+                if (result > 0)
+                    return std::nullopt;
+                if (inLeft == 0 && outPtr == buffer)
+                    return out;
+                continue;
+            }
+            if (error != E2BIG)
+                return std::nullopt;
+        }
+    }
+
+private:
+    iconv_t cd_;
+};
+
+} // namespace
+
+bool IsValidUtf8(std::string_view text)
+{
+    size_t length = 0;
+    for (size_t pos = 0; pos < text.size(); pos += length)
+        if (!DecodeAt(text, pos, length))
+            return false;
+    return true;
+}
+
+size_t Utf8CharacterLength(std::string_view text, size_t pos)
+{
+    size_t length = 0;
+    DecodeAt(text, pos, length);
+    return length;
+}
+
+std::u32string DecodeUtf8(std::string_view text)
+{
+    std::u32string out;
+    size_t length = 0;
+    for (size_t pos = 0; pos < text.size(); pos += length)
+        out += DecodeAt(text, pos, length).value_or(kReplacementCharacter);
+    return out;
+}
+
+void AppendUtf8(std::string& out, char32_t ch)
+{
+    if (ch < 0x80) {
+        out += static_cast<char>(ch);
+    } else if (ch < 0x800) {
+        out += static_cast<char>(0xC0 | (ch >> 6));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    } else if (ch < 0x10000) {
+        out += static_cast<char>(0xE0 | (ch >> 12));
+        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (ch >> 18));
+        out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    }
+}
+
+std::optional<std::string> ConvertFromUtf8(std::string_view utf8, std::string_view charset)
+{
+    // iconv would stop at an invalid sequence as well, but some of its
+    // converters let a lone surrogate or an overlong form through.
+    if (!IsValidUtf8(utf8))
+        return std::nullopt;
+    Converter converter{std::string(charset), "UTF-8"};
+    if (!converter.Valid())
+        return std::nullopt;
+    return converter.Convert(utf8);
+}
+
+std::string Cp1252ToUtf8(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 2);
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        AppendUtf8(out, byte >= 0x80 && byte <= 0x9F ? kCp1252High[byte - 0x80] : byte);
+    }
+    return out;
+}
+
+} // namespace sendolin::platform

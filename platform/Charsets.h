@@ -1,0 +1,32 @@
+// UTF-8, the program's text inside, and the charsets text is written in or
+// read from: lossless conversion from UTF-8 to a named charset, and the
+// reading of files that are not UTF-8.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sendolin::platform {
+
+// RFC 3629: shortest forms only, no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view text);
+
+// The number of bytes of the UTF-8 character that starts at pos: 1 for an
+// ASCII byte and for a byte that starts no valid sequence.
+size_t Utf8CharacterLength(std::string_view text, size_t pos);
+
+// The code points of a UTF-8 text; an invalid byte gives U+FFFD.
+std::u32string DecodeUtf8(std::string_view text);
+void AppendUtf8(std::string& out, char32_t codePoint);
+
+// The text in the named charset (an iconv name), or nothing when one of its
+// characters has no counterpart there or the text is not valid UTF-8.
+std::optional<std::string> ConvertFromUtf8(std::string_view utf8, std::string_view charset);
+
+// Code page 1252, the code page of Western Windows systems. Its five
+// unassigned bytes become the C1 controls of the same value, so that every
+// byte string is read as some text.
+std::string Cp1252ToUtf8(std::string_view bytes);
+
+} // namespace sendolin::platform

@@ -1,0 +1,43 @@
+#include "mail/TextCharset.h"
+
+#include "support/ScopedEnvironment.h"
+
+#include <gtest/gtest.h>
+
+using namespace sendolin;
+
+TEST(TextCharsetTest, ChoosesTheNarrowestCharsetThatHoldsTheText)
+{
+    const struct {
+        const char* name;
+        const char* locale;
+        std::string text;
+        const char* charset;
+        std::string bytes;
+    } cases[] = {
+        {"ASCII", "de_DE.UTF-8", "Hallo", "ISO-8859-1", "Hallo"},
+        {"German in Latin-1", "de_DE.UTF-8", "Grüße", "ISO-8859-1", "Gr\xFC\xDF" "e"},
+        {"C1 control in Latin-1", "C", "a\u0081", "ISO-8859-1", "a\x81"},
+        {"euro sign", "de_DE.UTF-8", "100 €", "UTF-8", "100 \u20AC"},
+        {"Polish", "de_DE.UTF-8", "Łódź", "UTF-8", "Łódź"},
+        {"Japanese outside its locale", "de_DE.UTF-8", "日本", "UTF-8", "日本"},
+        {"Japanese", "ja_JP.UTF-8", "日本", "ISO-2022-JP", "\x1B$BF|K\\\x1B(B"},
+        {"half-width katakana become full-width", "ja_JP.UTF-8", "ｶﾞ", "ISO-2022-JP", "\x1B$B%,\x1B(B"},
+        {"Cyrillic is in JIS X 0208", "ja_JP.UTF-8", "Ж", "ISO-2022-JP", "\x1B$B'(\x1B(B"},
+        {"NEC circled digit is not", "ja_JP.UTF-8", "①", "UTF-8", "①"},
+        {"IBM kanji is not", "ja_JP.UTF-8", "\u7E8A", "UTF-8", "\u7E8A"},
+        {"umlaut under Japanese", "ja_JP.UTF-8", "ä", "ISO-8859-1", "\xE4"},
+        {"ASCII under Japanese", "ja_JP.UTF-8", "abc", "ISO-2022-JP", "abc"},
+        {"simplified Chinese", "zh_CN.UTF-8", "中文", "GB2312", "\xD6\xD0\xCE\xC4"},
+        {"GBK only character", "zh_CN.UTF-8", "\u4E02", "UTF-8", "\u4E02"},
+        {"traditional Chinese", "zh_TW.UTF-8", "中文", "Big5", "\xA4\xA4\xA4\xE5"},
+        {"Korean", "ko_KR.UTF-8", "한국", "EUC-KR", "\xC7\xD1\xB1\xB9"},
+        {"emoji under Korean", "ko_KR.UTF-8", "한🎉", "UTF-8", "한🎉"},
+    };
+    for (const auto& c : cases) {
+        test::ScopedLocale locale(c.locale);
+        const CharsetText wire = ToNarrowestCharset(c.text);
+        EXPECT_EQ(wire.Charset, c.charset) << c.name;
+        EXPECT_EQ(wire.Bytes, c.bytes) << c.name;
+    }
+}

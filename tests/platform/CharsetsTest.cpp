@@ -1,0 +1,74 @@
+#include "platform/Charsets.h"
+
+#include <gtest/gtest.h>
+
+using namespace sendolin::platform;
+
+TEST(CharsetsTest, ValidUtf8IsTheShortestFormOfAScalarValue)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        bool valid;
+    } cases[] = {
+        {"ASCII", "Hallo", true},
+        {"two bytes", "Gr\u00FC\u00DFe", true},
+        {"three bytes", "\u20AC \u65E5\u672C", true},
+        {"four bytes", "\U0001F389", true},
+        {"code page 1252 umlaut", "Gr\xFC\xDF" "e", false},
+        {"lone continuation byte", "a\x80", false},
+        {"cut sequence at the end", "\xE2\x82", false},
+        {"overlong slash", "\xC0\xAF", false},
+        {"surrogate", "\xED\xA0\x80", false},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"byte-order mark", "\xEF\xBB\xBFx", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsValidUtf8(c.text), c.valid) << c.name;
+}
+
+TEST(CharsetsTest, CharacterLengthCoversWholeSequencesOnly)
+{
+    const std::string text = "a\u00E4\u20AC\U0001F389\xE2\x82z";
+    std::vector<size_t> lengths;
+    for (size_t pos = 0; pos < text.size(); pos += Utf8CharacterLength(text, pos))
+        lengths.push_back(Utf8CharacterLength(text, pos));
+    EXPECT_EQ(lengths, (std::vector<size_t>{1, 2, 3, 4, 1, 1, 1}));
+    EXPECT_EQ(DecodeUtf8(text), U"a\u00E4\u20AC\U0001F389\uFFFD\uFFFDz");
+}
+
+TEST(CharsetsTest, ConvertsFromUtf8OnlyWithoutLoss)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        const char* charset;
+        std::optional<std::string> converted;
+    } cases[] = {
+        {"umlauts to Latin-1", "Gr\u00FC\u00DFe", "ISO-8859-1", "Gr\xFC\xDF" "e"},
+        {"euro sign has no Latin-1 byte", "100 \u20AC", "ISO-8859-1", std::nullopt},
+        {"typographic quote", "\u201E5\u201C", "ISO-8859-1", std::nullopt},
+        {"Cyrillic in KOI8-R", "\u041E\u0442", "KOI8-R", "\xEF\xD4"},
+        {"Japanese to ISO-2022-JP ends in ASCII", "\u65E5\u672C", "ISO-2022-JP", "\x1B$BF|K\\\x1B(B"},
+        {"Chinese in GB2312", "\u4E2D\u6587", "GB2312", "\xD6\xD0\xCE\xC4"},
+        {"emoji in GB2312", "\U0001F389", "GB2312", std::nullopt},
+        {"invalid UTF-8", "\xFC", "ISO-8859-1", std::nullopt},
+        {"unknown charset", "a", "NO-SUCH-CHARSET", std::nullopt},
+        {"empty text", "", "ISO-8859-1", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ConvertFromUtf8(c.text, c.charset), c.converted) << c.name;
+}
+
+TEST(CharsetsTest, Cp1252ReadsEveryByteAndRoundTripsItsOwnCharacters)
+{
+    EXPECT_EQ(Cp1252ToUtf8("Rechnung \x84" "5\x93 \x96 100 \x80"), "Rechnung \u201E5\u201C \u2013 100 \u20AC");
+    EXPECT_EQ(Cp1252ToUtf8("J\xF6rg Wei\xDF"), "J\u00F6rg Wei\u00DF");
+    EXPECT_EQ(Cp1252ToUtf8("\x81\x8D\x8F\x90\x9D"), "\u0081\u008D\u008F\u0090\u009D");
+    std::string all;
+    for (int byte = 0; byte < 256; ++byte)
+        all += static_cast<char>(byte);
+    const std::string utf8 = Cp1252ToUtf8(all);
+    EXPECT_TRUE(IsValidUtf8(utf8));
+    EXPECT_EQ(DecodeUtf8(utf8).size(), 256u);
+}
