@@ -2,6 +2,7 @@
 // keyring path that must never touch the user's keyring.
 #pragma once
 
+#include "platform/Error.h"
 #include "platform/KeyringSecretStore.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
@@ -38,8 +39,9 @@ public:
         const std::string password = home_.Write("password", "sendolin-test");
         keyring_ = Spawn({"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"}, nullptr,
                          password);
-        // The keyring registers its name on the bus shortly after it starts.
-        for (int i = 0; i < 100 && keyring_ > 0 && !platform::KeyringSecretStore::IsAvailable(); ++i)
+        // The keyring registers its name on the bus shortly after it starts,
+        // and makes its login collection a little later.
+        for (int i = 0; i < 100 && keyring_ > 0 && !(ready_ = TakesSecrets()); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ~PrivateKeyring()
@@ -57,10 +59,26 @@ public:
             return "gnome-keyring-daemon cannot be started";
         if (!platform::KeyringSecretStore::IsAvailable())
             return "gnome-keyring-daemon did not offer the Secret Service on the private bus";
+        if (!ready_)
+            return "gnome-keyring-daemon did not make its login keyring";
         return {};
     }
 
 private:
+    static bool TakesSecrets()
+    {
+        if (!platform::KeyringSecretStore::IsAvailable())
+            return false;
+        try {
+            platform::KeyringSecretStore store;
+            store.Save("sendolin-test", "Probe", "probe");
+            store.Remove("sendolin-test", "Probe");
+            return true;
+        } catch (const Error&) {
+            return false;
+        }
+    }
+
     // Starts the program with its standard output into outputFd (or nowhere)
     // and its standard input from the file (or empty).
     pid_t Spawn(std::vector<std::string> arguments, int* outputFd, const std::string& input = "/dev/null")
@@ -129,6 +147,7 @@ private:
     ScopedVariable runtimeDir_{"XDG_RUNTIME_DIR", home_.Path().c_str()};
     pid_t daemon_ = -1;
     pid_t keyring_ = -1;
+    bool ready_ = false;
     std::string address_;
     std::optional<ScopedVariable> bus_;
 };
