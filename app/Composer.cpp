@@ -1,6 +1,7 @@
 #include "app/Composer.h"
 
 #include "app/LoginSecrets.h"
+#include "app/OAuthLogin.h"
 #include "app/SendMail.h"
 #include "app/Settings.h"
 #include "app/UserDialogs.h"
@@ -148,7 +149,10 @@ void Composer::Send()
         return;
     }
     lastSendOutcome_ = SendOutcome::Failed;  // unless SendMail returns
-    lastSendOutcome_ = SendMail(draft_, settings_, *mail_, *smtp_, OnStatus);
+    // Asked for only once the session logs in, after the attempt is logged
+    // and the connection is known to be protected.
+    const AccessTokenSource accessToken = [this] { return OAuthLogin(settings_, *secrets_).AccessToken(); };
+    lastSendOutcome_ = SendMail(draft_, settings_, *mail_, *smtp_, OnStatus, accessToken);
 }
 
 void Composer::SendOnStart()
