@@ -41,6 +41,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             result.email = TextValue(rest("/E:"));
         else if (StartsWithIgnoringCase(arg, "/sofort"))
             result.sendImmediately = true;
+        else if (SameText(arg, "/ANMELDEN"))
+            result.signIn = true;
         else if (StartsWithIgnoringCase(arg, "/A:"))
             result.attachments.emplace_back(rest("/A:"));
         else if (StartsWithIgnoringCase(arg, "/B:"))
@@ -84,6 +86,7 @@ std::string CommandLineHelp(const FileLocations& files)
         "  /A:datei       Datei anhängen (mehrfach möglich)\n"
         "  /INI:datei     andere Einstellungsdatei für die Absenderdaten\n"
         "  /sofort        sofort senden und danach beenden\n"
+        "  /ANMELDEN      bei OAuth 2.0 anmelden (Abschnitt [OAuth2] in Mail.ini) und beenden\n"
         "  -- dateien     jede weitere Angabe ist eine Datei zum Anhängen\n"
         "  /?             diese Hilfe\n"
         "Dateien:\n"

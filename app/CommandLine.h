@@ -27,6 +27,7 @@ struct CommandLine {
     std::vector<std::string> bodyFiles;    // /B:, in order; the last existing one counts
     std::vector<std::string> iniFiles;     // /INI:, in order; the last existing one counts
     bool sendImmediately = false;          // /sofort
+    bool signIn = false;                   // /ANMELDEN
     bool showHelp = false;                 // /?, -h, --help
 };
 

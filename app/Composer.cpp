@@ -1,5 +1,7 @@
 #include "app/Composer.h"
 
+#include "app/LoginSecrets.h"
+#include "app/OAuthLogin.h"
 #include "app/SendMail.h"
 #include "app/Settings.h"
 #include "app/UserDialogs.h"
@@ -32,7 +34,8 @@ Composer::Composer(Startup startup, Settings& settings, UserDialogs& dialogs)
       files_(LocateFiles(startup_.programFolder)),
       dialogs_(dialogs),
       mail_(std::make_unique<Message>()),
-      smtp_(std::make_unique<SmtpClient>())
+      smtp_(std::make_unique<SmtpClient>()),
+      secrets_(LoginSecrets::Open(files_.settingsFile))
 {
     mail_->SetContentType("text/plain");
     smtp_->SetRecvBufferSize(kReceiveBufferSize);
@@ -47,6 +50,8 @@ void Composer::Start()
     // The SMTP settings always come from the program's Mail.ini.
     settings_.iniFileName = files_.settingsFile;
     RunGuarded(dialogs_, [this] { settings_.ReadSmtp(); });
+    RunGuarded(dialogs_, [this] { settings_.oauth = ReadOAuthSection(settings_.iniFileName); });
+    RunGuarded(dialogs_, [this] { settings_.serverPassword = secrets_->Password(settings_); });
 
     sendImmediately_ = false;
     settings_.logFileName = files_.logFile;
@@ -144,7 +149,10 @@ void Composer::Send()
         return;
     }
     lastSendOutcome_ = SendOutcome::Failed;  // unless SendMail returns
-    lastSendOutcome_ = SendMail(draft_, settings_, *mail_, *smtp_, OnStatus);
+    // Asked for only once the session logs in, after the attempt is logged
+    // and the connection is known to be protected.
+    const AccessTokenSource accessToken = [this] { return OAuthLogin(settings_, *secrets_).AccessToken(); };
+    lastSendOutcome_ = SendMail(draft_, settings_, *mail_, *smtp_, OnStatus, accessToken);
 }
 
 void Composer::SendOnStart()

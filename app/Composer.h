@@ -15,6 +15,7 @@
 
 namespace sendolin {
 
+class LoginSecrets;
 class Message;
 class SmtpClient;
 class UserDialogs;
@@ -57,6 +58,7 @@ public:
     bool SendImmediately() const { return sendImmediately_; }
     SendOutcome LastSendOutcome() const { return lastSendOutcome_; }
     const FileLocations& Files() const { return files_; }
+    LoginSecrets& Secrets() { return *secrets_; }
 
     StatusReport OnStatus;
 
@@ -73,6 +75,7 @@ private:
     MessageDraft draft_;
     std::unique_ptr<Message> mail_;
     std::unique_ptr<SmtpClient> smtp_;
+    std::unique_ptr<LoginSecrets> secrets_;
     bool sendImmediately_ = false;
     bool senderDataLoaded_ = false;
     std::vector<std::string> missingFiles_;  // /A: and /B: files that do not exist

@@ -315,7 +315,7 @@ void EditorWindow::RemoveSelectedAttachment()
 
 void EditorWindow::OpenSettings()
 {
-    auto* setup = new SettingsDialog(this, settings_, dialogs_, composer_.Files().settingsFile);
+    auto* setup = new SettingsDialog(this, settings_, dialogs_, composer_.Secrets(), composer_.Files().settingsFile);
     setup->exec();
 }
 

@@ -75,13 +75,15 @@ void FillMessage(const MessageDraft& draft, const Settings& settings, Message& m
     message.ReceiptRecipient().SetText(draft.readReceipt ? message.From().Text() : std::string());
 }
 
-void ConfigureClient(const Settings& settings, SmtpClient& smtp)
+void ConfigureClient(const Settings& settings, const AccessTokenSource& accessToken, SmtpClient& smtp)
 {
     // Any other value keeps what the client had.
-    if (settings.authenticationType == 0)
-        smtp.SetAuthenticationType(AuthMethod::None);
-    else if (settings.authenticationType == 1)
-        smtp.SetAuthenticationType(AuthMethod::Login);
+    switch (static_cast<LoginType>(settings.authenticationType)) {
+    case LoginType::None: smtp.SetAuthenticationType(AuthMethod::None); break;
+    case LoginType::Password: smtp.SetAuthenticationType(AuthMethod::Login); break;
+    case LoginType::OAuth: smtp.SetAuthenticationType(AuthMethod::OAuth); break;
+    }
+    smtp.SetAccessTokenSource(accessToken);
     smtp.SetUserId(settings.serverUser);
     smtp.SetPassword(settings.serverPassword);
     smtp.SetHost(settings.serverName);
@@ -100,7 +102,7 @@ void ShowStatus(const StatusReport& report, const std::string& text)
 } // namespace
 
 SendOutcome SendMail(const MessageDraft& draft, const Settings& settings, Message& message, SmtpClient& smtp,
-                     const StatusReport& report)
+                     const StatusReport& report, const AccessTokenSource& accessToken)
 {
     const std::string& recipients = draft.to;
     if (Trim(recipients).empty())
@@ -111,7 +113,7 @@ SendOutcome SendMail(const MessageDraft& draft, const Settings& settings, Messag
                                                      recipients + "\t" + draft.subject + "\r\n");
 
     FillMessage(draft, settings, message);
-    ConfigureClient(settings, smtp);
+    ConfigureClient(settings, accessToken, smtp);
 
     smtp.ConnectToHost();
     try {

@@ -1,5 +1,7 @@
 #include "app/Settings.h"
 
+#include "oauth/OAuthError.h"
+#include "platform/CodePage.h"
 #include "platform/Convert.h"
 #include "platform/IniFile.h"
 
@@ -16,6 +18,16 @@ void Settings::ReadSmtp()
     caFile = ini.ReadString(ini::kSmtp, ini::kCAFile, "");
     timeout = ini.ReadInteger(ini::kSmtp, ini::kTimeout, -1);
     serverPort = platform::StrToInt(ini.ReadString(ini::kSmtp, ini::kServerPort, ini::kDefaultServerPort));
+}
+
+std::optional<oauth::OAuthSettings> ReadOAuthSection(const std::string& fileName)
+{
+    try {
+        return oauth::ReadOAuthSettings(platform::IniFile(fileName));
+    } catch (const oauth::OAuthError& e) {
+        // The sign-in's messages are UTF-8; the program's are ANSI.
+        throw Error(platform::AnsiFromUtf8(e.Message()));
+    }
 }
 
 std::string ScramblePassword(std::string_view text)

@@ -4,6 +4,9 @@
 // every send reads them; whoever starts the Composer or the window owns them.
 #pragma once
 
+#include "oauth/OAuthSettings.h"
+
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +25,14 @@ constexpr const char* kSMTPAuthenticationType = "SMTPAuthenticationType";
 constexpr const char* kSecurity = "Security";
 constexpr const char* kCAFile = "CAFile";
 constexpr const char* kTimeout = "Timeout";
+
+// In the [OAuth2] section (oauth::kOAuthSection); its other keys are read by
+// oauth::ReadOAuthSettings.
+constexpr const char* kProvider = "Provider";
+constexpr const char* kClientId = "ClientId";
+constexpr const char* kClientSecret = "ClientSecret";
+constexpr const char* kTenant = "Tenant";
+constexpr const char* kFlow = "Flow";
 
 constexpr const char* kEmail = "Email";
 constexpr const char* kPersonalEmailRead = "PersonalEmail";
@@ -47,17 +58,23 @@ constexpr const char* kDefaultPersonalEmail = "absender@example.com";
 
 } // namespace ini
 
+// The values of SMTPAuthenticationType.
+enum class LoginType { None = 0, Password = 1, OAuth = 2 };
+
 struct Settings {
     std::string serverName;
     int serverPort = 25;
     std::string serverUser;
     std::string serverPassword;  // plain; only Mail.ini holds it scrambled
-    int authenticationType = 0;  // 0 none, 1 LOGIN, other values keep the client's setting
+    int authenticationType = 0;  // a LoginType; other values keep the client's setting
     int security = 1;            // 0 none, 1 STARTTLS when offered, 2 STARTTLS required, 3 TLS from the start
     std::string caFile;          // trusted certificates; empty: the system's
     int timeout = -1;            // seconds for every wait; 0 none; absent (-1): RFC 5321's limits
     std::string personalEmail;
     std::string sentObjects;
+    // The [OAuth2] section; nothing when it names no provider. The client
+    // secret is the file's; LoginSecrets knows where else it may be.
+    std::optional<oauth::OAuthSettings> oauth;
     std::string iniFileName;  // message defaults and saving on close
     std::string logFileName;  // Email.log
 
@@ -66,6 +83,10 @@ struct Settings {
     // other value has been read.
     void ReadSmtp();
 };
+
+// The [OAuth2] section of the file; nothing when it names no provider. An
+// unknown provider or flow raises its error.
+std::optional<oauth::OAuthSettings> ReadOAuthSection(const std::string& fileName);
 
 // The reversible scrambling of the SMTP password stored in Mail.ini: every
 // byte combined with one fixed key by exclusive-or, so the same call

@@ -1,5 +1,7 @@
 #include "app/SettingsDialog.h"
 
+#include "app/LoginSecrets.h"
+#include "app/OAuthLogin.h"
 #include "app/Settings.h"
 #include "app/QtText.h"
 #include "app/UserDialogs.h"
@@ -7,14 +9,24 @@
 #include "platform/Convert.h"
 #include "platform/PlatformErrors.h"
 #include "platform/IniFile.h"
+#include "oauth/ProviderPresets.h"
+#include "smtp/SmtpClient.h"
 
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QUrl>
+
+#include <exception>
+#include <thread>
 
 namespace sendolin {
 
@@ -35,10 +47,38 @@ public:
 // A port text that is not a whole number makes this run use 110.
 constexpr int kPortWhenNotANumber = 110;
 
+constexpr int kOAuthLogin = static_cast<int>(LoginType::OAuth);
+
+// The security choices the presets ask for.
+constexpr int kStartTlsRequired = static_cast<int>(TlsMode::StartTlsRequired);
+constexpr int kImplicitTls = static_cast<int>(TlsMode::Implicit);
+
+// The Flow values, in the order of SignInFlow.
+constexpr const char* kFlowNames[] = {"browser", "device", "client"};
+
+void HideTyping(QLineEdit* edit)
+{
+    edit->setEchoMode(QLineEdit::Password);
+    auto* style = new PasswordStyle;
+    style->setParent(edit);
+    edit->setStyle(style);
+}
+
+int IndexOfProvider(oauth::Provider provider)
+{
+    const auto presets = oauth::ProviderPresets();
+    for (size_t i = 0; i < presets.size(); ++i)
+        if (presets[i].provider == provider)
+            return static_cast<int>(i);
+    return 0;
+}
+
 } // namespace
 
-SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings, UserDialogs& dialogs, std::string smtpIniFile)
-    : QDialog(parent, Qt::Tool), settings_(settings), dialogs_(dialogs), smtpIniFile_(std::move(smtpIniFile))
+SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings, UserDialogs& dialogs, LoginSecrets& secrets,
+                               std::string smtpIniFile)
+    : QDialog(parent, Qt::Tool), settings_(settings), dialogs_(dialogs), secrets_(secrets),
+      smtpIniFile_(std::move(smtpIniFile))
 {
     setObjectName(QStringLiteral("settingsDialog"));
     setWindowTitle(QStringLiteral("Setup"));
@@ -51,13 +91,10 @@ SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings, UserDialogs&
     accountEdit_ = Named(new QLineEdit, "accountEdit");
     passwordEdit_ = Named(new QLineEdit, "passwordEdit");
     sentObjectsEdit_ = Named(new QLineEdit, "sentObjectsEdit");
-    authTypeCombo_->addItems({QStringLiteral("None"), QStringLiteral("Simple Login")});
+    authTypeCombo_->addItems({QStringLiteral("None"), QStringLiteral("Simple Login"), QStringLiteral("OAuth 2.0")});
     securityCombo_->addItems({QStringLiteral("Keine"), QStringLiteral("STARTTLS, wenn angeboten"),
                            QStringLiteral("STARTTLS erforderlich"), QStringLiteral("SSL/TLS")});
-    passwordEdit_->setEchoMode(QLineEdit::Password);
-    auto* passwordStyle = new PasswordStyle;
-    passwordStyle->setParent(passwordEdit_);
-    passwordEdit_->setStyle(passwordStyle);
+    HideTyping(passwordEdit_);
     serverEdit_->setMinimumWidth(155);
     portEdit_->setFixedWidth(portEdit_->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16);
     sentObjectsEdit_->setMinimumWidth(210);
@@ -89,10 +126,59 @@ SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings, UserDialogs&
                         "filesLabel");
     files->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(files, 6, 0, 1, 2);
-    layout->setRowStretch(7, 1);
-    layout->addWidget(buttons, 8, 0, 1, 2, Qt::AlignRight | Qt::AlignBottom);
+    layout->addWidget(CreateOAuthGroup(), 7, 0, 1, 2);
+    auto* secretPlace = Named(new QLabel(ToQString(secrets_.PlaceText())), "secretPlaceLabel");
+    secretPlace->setWordWrap(true);
+    layout->addWidget(secretPlace, 8, 0, 1, 2);
+    layout->setRowStretch(9, 1);
+    layout->addWidget(buttons, 10, 0, 1, 2, Qt::AlignRight | Qt::AlignBottom);
 
     ShowSettings();
+    connect(authTypeCombo_, &QComboBox::currentIndexChanged, this, &SettingsDialog::EnableByLoginType);
+    connect(providerCombo_, &QComboBox::currentIndexChanged, this, &SettingsDialog::EnableByLoginType);
+    // Only the user's choice fills in the server; showing the stored one does not.
+    connect(providerCombo_, &QComboBox::activated, this, &SettingsDialog::FillInProvider);
+    EnableByLoginType();
+}
+
+QGroupBox* SettingsDialog::CreateOAuthGroup()
+{
+    oauthGroup_ = Named(new QGroupBox(QStringLiteral("OAuth 2.0")), "oauthGroup");
+    providerCombo_ = Named(new QComboBox, "providerCombo");
+    for (const oauth::ProviderPreset& preset : oauth::ProviderPresets())
+        providerCombo_->addItem(preset.displayName.empty() ? QStringLiteral("eigener Anbieter")
+                                                           : QString::fromUtf8(preset.displayName.data(),
+                                                                               static_cast<qsizetype>(preset.displayName.size())));
+    clientIdEdit_ = Named(new QLineEdit, "clientIdEdit");
+    clientSecretEdit_ = Named(new QLineEdit, "clientSecretEdit");
+    HideTyping(clientSecretEdit_);
+    clientSecretEdit_->setPlaceholderText(QStringLiteral("nur für vertrauliche Anwendungen"));
+    tenantEdit_ = Named(new QLineEdit, "tenantEdit");
+    flowCombo_ = Named(new QComboBox, "flowCombo");
+    flowCombo_->addItems({QStringLiteral("im Browser"), QStringLiteral("mit Code auf einem anderen Gerät"),
+                          QStringLiteral("als Anwendung (Client-Geheimnis, ohne Benutzer)")});
+    signInButton_ = Named(new QPushButton(QStringLiteral("&Anmelden…")), "signInButton");
+    connect(signInButton_, &QPushButton::clicked, this, &SettingsDialog::SignIn);
+    signInStatus_ = Named(new QPlainTextEdit, "signInStatus");
+    signInStatus_->setReadOnly(true);
+    signInStatus_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    signInStatus_->setWordWrapMode(QTextOption::WrapAnywhere);
+    signInStatus_->setFixedHeight(signInStatus_->fontMetrics().lineSpacing() * 4 + 10);
+
+    auto* grid = new QGridLayout(oauthGroup_);
+    grid->addWidget(BuddyLabel(QStringLiteral("A&nbieter"), providerCombo_, "providerLabel"), 0, 0);
+    grid->addWidget(providerCombo_, 0, 1);
+    grid->addWidget(BuddyLabel(QStringLiteral("&Client-ID"), clientIdEdit_, "clientIdLabel"), 1, 0);
+    grid->addWidget(clientIdEdit_, 1, 1);
+    grid->addWidget(BuddyLabel(QStringLiteral("Client-&Geheimnis"), clientSecretEdit_, "clientSecretLabel"), 2, 0);
+    grid->addWidget(clientSecretEdit_, 2, 1);
+    grid->addWidget(BuddyLabel(QStringLiteral("&Mandant (Tenant)"), tenantEdit_, "tenantLabel"), 3, 0);
+    grid->addWidget(tenantEdit_, 3, 1);
+    grid->addWidget(BuddyLabel(QStringLiteral("Anmel&dung"), flowCombo_, "flowLabel"), 4, 0);
+    grid->addWidget(flowCombo_, 4, 1);
+    grid->addWidget(signInButton_, 5, 0);
+    grid->addWidget(signInStatus_, 5, 1);
+    return oauthGroup_;
 }
 
 void SettingsDialog::ShowSettings()
@@ -106,16 +192,52 @@ void SettingsDialog::ShowSettings()
     const int security = settings_.security;
     securityCombo_->setCurrentIndex(security >= 0 && security <= 3 ? security : 1);
     sentObjectsEdit_->setText(ToQString(settings_.sentObjects));
+    ShowOAuthSettings();
+}
+
+void SettingsDialog::ShowOAuthSettings()
+{
+    const std::optional<oauth::OAuthSettings>& stored = settings_.oauth;
+    providerCombo_->setCurrentIndex(IndexOfProvider(stored ? stored->provider : oauth::Provider::Microsoft));
+    clientIdEdit_->setText(stored ? ToQString(stored->clientId) : QString());
+    const std::string_view defaultTenant = oauth::PresetOf(oauth::Provider::Microsoft).defaultTenant;
+    tenantEdit_->setText(ToQString(stored && !stored->tenant.empty() ? stored->tenant : std::string(defaultTenant)));
+    flowCombo_->setCurrentIndex(stored ? static_cast<int>(stored->flow) : 0);
+    clientSecretEdit_->setText(ToQString(secrets_.ClientSecret(settings_)));
+}
+
+// The provider's submission server, with the encryption it demands.
+void SettingsDialog::FillInProvider(int index)
+{
+    const oauth::ProviderPreset& preset = oauth::ProviderPresets()[static_cast<size_t>(index)];
+    if (preset.smtpServer.empty())
+        return;
+    serverEdit_->setText(QString::fromLatin1(preset.smtpServer.data(), static_cast<qsizetype>(preset.smtpServer.size())));
+    portEdit_->setText(QString::number(preset.smtpPort));
+    securityCombo_->setCurrentIndex(preset.implicitTls ? kImplicitTls : kStartTlsRequired);
+}
+
+void SettingsDialog::EnableByLoginType()
+{
+    oauthGroup_->setEnabled(authTypeCombo_->currentIndex() == kOAuthLogin);
+    tenantEdit_->setEnabled(providerCombo_->currentIndex() == IndexOfProvider(oauth::Provider::Microsoft));
+}
+
+// The keyring keeps any password; Mail.ini only one whose scrambled form
+// survives in a line.
+bool SettingsDialog::PasswordIsStorable()
+{
+    if (secrets_.InKeyring() || IsStorablePassword(FromQString(passwordEdit_->text())))
+        return true;
+    dialogs_.ShowError(platform::AnsiFromUtf8("Das Passwort enthält ein Zeichen, das in Mail.ini nicht "
+                                              "gespeichert werden kann. Bitte wählen Sie ein anderes Passwort"));
+    return false;
 }
 
 void SettingsDialog::AcceptSettings()
 {
-    const std::string password = FromQString(passwordEdit_->text());
-    if (!IsStorablePassword(password)) {
-        dialogs_.ShowError(platform::AnsiFromUtf8("Das Passwort enthält ein Zeichen, das in Mail.ini nicht "
-                                                  "gespeichert werden kann. Bitte wählen Sie ein anderes Passwort"));
+    if (!PasswordIsStorable())
         return;
-    }
     try {
         StoreSettings();
     } catch (const Error& e) {
@@ -143,7 +265,7 @@ void SettingsDialog::StoreSettings()
     settings_.serverUser = user;
 
     const std::string password = FromQString(passwordEdit_->text());
-    ini.WriteString(ini::kSmtp, ini::kServerPassword, ScramblePassword(password));
+    secrets_.StorePassword(settings_, password);
     settings_.serverPassword = password;
 
     const int type = authTypeCombo_->currentIndex();
@@ -156,6 +278,76 @@ void SettingsDialog::StoreSettings()
 
     // Stored by the editor window when it closes.
     settings_.sentObjects = FromQString(sentObjectsEdit_->text());
+
+    StoreOAuthSettings();
+}
+
+// A Mail.ini without OAuth 2.0 gets no [OAuth2] section that nobody asked for.
+void SettingsDialog::StoreOAuthSettings()
+{
+    if (authTypeCombo_->currentIndex() != kOAuthLogin && !settings_.oauth)
+        return;
+    platform::IniFile ini(smtpIniFile_);
+    const oauth::ProviderPreset& preset = oauth::ProviderPresets()[static_cast<size_t>(providerCombo_->currentIndex())];
+    ini.WriteString(oauth::kOAuthSection, ini::kProvider, preset.name);
+    ini.WriteString(oauth::kOAuthSection, ini::kClientId, FromQString(clientIdEdit_->text()));
+    if (preset.provider == oauth::Provider::Microsoft)
+        ini.WriteString(oauth::kOAuthSection, ini::kTenant, FromQString(tenantEdit_->text()));
+    ini.WriteString(oauth::kOAuthSection, ini::kFlow, kFlowNames[flowCombo_->currentIndex()]);
+    secrets_.StoreClientSecret(settings_, FromQString(clientSecretEdit_->text()));
+    // Read back, so that this run has the presets filled in as at start-up.
+    settings_.oauth = ReadOAuthSection(smtpIniFile_);
+}
+
+void SettingsDialog::SignIn()
+{
+    if (!PasswordIsStorable())
+        return;
+    RunGuarded(dialogs_, [this] {
+        StoreSettings();
+        RunSignIn();
+    });
+}
+
+// The sign-in waits for the browser or the provider in a thread of its own,
+// so that the dialog goes on drawing itself and showing the status; the
+// browser is opened by the desktop, from the window's thread.
+void SettingsDialog::RunSignIn()
+{
+    OAuthLogin login(settings_, secrets_);
+    oauth::SignInOptions options;
+    options.status = [this](const std::string& utf8) {
+        const QString line = QString::fromStdString(utf8);
+        QMetaObject::invokeMethod(signInStatus_, [this, line] { signInStatus_->appendPlainText(line); });
+    };
+    options.openBrowser = [this](const std::string& url) {
+        bool opened = false;
+        QMetaObject::invokeMethod(
+            this, [&opened, &url] { opened = QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); },
+            Qt::BlockingQueuedConnection);
+        return opened;
+    };
+
+    signInStatus_->clear();
+    signInButton_->setEnabled(false);
+    QEventLoop waiting;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            login.SignIn(options);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    waiting.exec();
+    worker.join();
+    signInButton_->setEnabled(true);
+    if (failure) {
+        signInStatus_->appendPlainText(QStringLiteral("Die Anmeldung ist fehlgeschlagen."));
+        std::rethrow_exception(failure);
+    }
+    signInStatus_->appendPlainText(QStringLiteral("Angemeldet; die Anmeldung ist gespeichert."));
 }
 
 } // namespace sendolin

@@ -1,5 +1,6 @@
 // The Setup dialog: SMTP server, port, login, password, authentication type
-// and the sent-objects folder text.
+// and the sent-objects folder text; for OAuth 2.0 the provider, the
+// application's registration and the sign-in.
 #pragma once
 
 #include <QDialog>
@@ -7,10 +8,14 @@
 #include <string>
 
 class QComboBox;
+class QGroupBox;
 class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
 
 namespace sendolin {
 
+class LoginSecrets;
 class UserDialogs;
 struct Settings;
 
@@ -20,16 +25,29 @@ class SettingsDialog : public QDialog {
 public:
     // smtpIniFile is the program's Mail.ini: the SMTP settings are always
     // stored there, whatever file the message defaults came from.
-    SettingsDialog(QWidget* parent, Settings& settings, UserDialogs& dialogs, std::string smtpIniFile);
+    SettingsDialog(QWidget* parent, Settings& settings, UserDialogs& dialogs, LoginSecrets& secrets,
+                   std::string smtpIniFile);
 
     void AcceptSettings();
 
+    // Stores the settings, since the sign-in belongs to them, and signs in
+    // to the provider; the dialog stays open and shows how it went.
+    void SignIn();
+
 private:
+    QGroupBox* CreateOAuthGroup();
     void ShowSettings();
+    void ShowOAuthSettings();
+    void FillInProvider(int index);
+    void EnableByLoginType();
+    bool PasswordIsStorable();
     void StoreSettings();
+    void StoreOAuthSettings();
+    void RunSignIn();
 
     Settings& settings_;
     UserDialogs& dialogs_;
+    LoginSecrets& secrets_;
     std::string smtpIniFile_;
     QLineEdit* serverEdit_;
     QLineEdit* portEdit_;
@@ -38,6 +56,14 @@ private:
     QLineEdit* accountEdit_;
     QLineEdit* passwordEdit_;
     QLineEdit* sentObjectsEdit_;
+    QGroupBox* oauthGroup_;
+    QComboBox* providerCombo_;
+    QLineEdit* clientIdEdit_;
+    QLineEdit* clientSecretEdit_;
+    QLineEdit* tenantEdit_;
+    QComboBox* flowCombo_;
+    QPushButton* signInButton_;
+    QPlainTextEdit* signInStatus_;
 };
 
 } // namespace sendolin

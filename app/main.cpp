@@ -4,10 +4,13 @@
 // the window program beside it, sendolin-window.
 //
 // Headless runs report through their exit status: 0 delivered, 1 failed,
-// 2 nothing sent (no recipient, or no "/sofort").
+// 2 nothing sent (no recipient, or no "/sofort"). "/ANMELDEN" signs in to
+// the OAuth 2.0 provider on the console, display or not: 0 signed in, 1 failed.
 #include "app/CommandLine.h"
 #include "app/Composer.h"
 #include "app/FileLocations.h"
+#include "app/LoginSecrets.h"
+#include "app/OAuthLogin.h"
 #include "app/Settings.h"
 #include "app/UserDialogs.h"
 #include "platform/CodePage.h"
@@ -80,6 +83,27 @@ int SendHeadless(const std::vector<std::string>& arguments, const std::string& f
     return ExitStatus(composer.LastSendOutcome());
 }
 
+// The browser is opened by $BROWSER or xdg-open; the address and the
+// sign-in's other lines are printed, for a computer where none opens.
+int SignInHeadless(const std::string& folder)
+{
+    ConsoleDialogs dialogs;
+    const FileLocations files = LocateFiles(platform::AnsiFromUtf8(folder));
+    const bool signedIn = RunGuarded(dialogs, [&files] {
+        Settings settings;
+        settings.iniFileName = files.settingsFile;
+        settings.ReadSmtp();
+        settings.oauth = ReadOAuthSection(settings.iniFileName);
+        const auto secrets = LoginSecrets::Open(files.settingsFile);
+        OAuthLogin login(settings, *secrets);
+        oauth::SignInOptions options;
+        options.status = [](const std::string& utf8) { PrintLine(stdout, platform::AnsiFromUtf8(utf8)); };
+        login.SignIn(options);
+        PrintLine(stdout, platform::AnsiFromUtf8("Angemeldet; die Anmeldung ist gespeichert."));
+    });
+    return signedIn ? 0 : 1;
+}
+
 int RunWindow(char** argv, const std::string& folder)
 {
     const std::string window = folder + "/sendolin-window";
@@ -107,6 +131,8 @@ int main(int argc, char** argv)
         std::printf("%s", platform::AnsiToUtf8(CommandLineHelp(files)).c_str());
         return 0;
     }
+    if (options.signIn)
+        return SignInHeadless(folder);
     if (!IsHeadless())
         return RunWindow(argv, folder);
     if (!options.sendImmediately) {

@@ -137,7 +137,7 @@ TokenSet TokenEndpoint::Refresh(const std::string& refreshToken) const
         if (refusal->error == "invalid_grant")
             throw SignInRequiredError("Die Anmeldung bei " + settings_.ProviderName() +
                                       " ist abgelaufen oder wurde widerrufen. Bitte melden Sie sich erneut an "
-                                      "(Extras → Optionen → Anmelden… oder /ANMELDEN).");
+                                      "(Extras > Optionen > Anmelden… oder /ANMELDEN).");
         throw OAuthError(FailureText(*refusal));
     }
     TokenSet tokens = std::get<TokenSet>(std::move(answer));

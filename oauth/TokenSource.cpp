@@ -60,7 +60,7 @@ std::string TokenSource::AccessToken()
         const auto refreshToken = store_.Load(account_, kRefreshTokenKind);
         if (!refreshToken)
             throw SignInRequiredError("Sie sind bei " + settings_.ProviderName() +
-                                      " nicht angemeldet. Bitte melden Sie sich an (Extras → Optionen → Anmelden… "
+                                      " nicht angemeldet. Bitte melden Sie sich an (Extras > Optionen > Anmelden… "
                                       "oder /ANMELDEN).");
         try {
             tokens = endpoint.Refresh(*refreshToken);

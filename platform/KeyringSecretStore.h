@@ -1,6 +1,7 @@
 // Secrets in the desktop's keyring, through the Secret Service (GNOME
 // Keyring, KWallet) and libsecret. Each secret is an item of the schema
-// "org.sendolin.Secret" with the attributes "account" and "kind".
+// "org.sendolin.Secret" with the attributes "account" and "kind". Accounts
+// and secrets are the program's ANSI texts; the keyring holds them as UTF-8.
 #pragma once
 
 #include "platform/SecretStore.h"

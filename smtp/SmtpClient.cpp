@@ -6,6 +6,7 @@
 #include "net/SocketApi.h"
 #include "platform/CodePage.h"
 #include "platform/Convert.h"
+#include "smtp/SaslOAuth.h"
 #include "smtp/SecurityPolicyError.h"
 #include "smtp/SmtpReplyError.h"
 
@@ -23,6 +24,23 @@ constexpr std::string_view CmdHelo = "Helo ";
 constexpr std::string_view CmdStartTls = "STARTTLS";
 constexpr std::string_view CmdRset = "Rset";
 constexpr std::string_view CmdAuthLogin = "auth LOGIN";
+// AUTH with the initial response (RFC 4954, section 4): the mechanism, a
+// blank and the response in base64.
+constexpr std::string_view CmdAuthPlain = "AUTH PLAIN ";
+constexpr std::string_view CmdAuthXOAuth2 = "AUTH XOAUTH2 ";
+constexpr std::string_view CmdAuthOAuthBearer = "AUTH OAUTHBEARER ";
+// OAUTHBEARER's answer to a failure challenge: a single ^A (RFC 7628,
+// section 3.2.3), in base64.
+constexpr std::string_view OAuthBearerFailureAnswer = "AQ==";
+
+// The SASL mechanisms by the names EHLO offers them under.
+constexpr std::string_view MechPlain = "PLAIN";
+constexpr std::string_view MechLogin = "LOGIN";
+constexpr std::string_view MechXOAuth2 = "XOAUTH2";
+constexpr std::string_view MechOAuthBearer = "OAUTHBEARER";
+
+constexpr int AuthAccepted = 235;
+constexpr int AuthChallenge = 334;
 constexpr std::string_view CmdMailFrom = "Mail from:<";
 constexpr std::string_view CmdRcptTo = "RCPT to:<";
 constexpr std::string_view CmdData = "Data";
@@ -198,28 +216,76 @@ void SmtpClient::ParseEhloAuthSchemes()
     }
 }
 
+bool SmtpClient::Offers(std::string_view mechanism) const
+{
+    return std::any_of(offeredAuthSchemes_.begin(), offeredAuthSchemes_.end(),
+                       [mechanism](const std::string& offered) { return SameText(offered, mechanism); });
+}
+
 bool SmtpClient::IsAuthSchemeOffered(AuthMethod type) const
 {
-    if (type != AuthMethod::Login)
-        return false;
-    return std::any_of(offeredAuthSchemes_.begin(), offeredAuthSchemes_.end(),
-                       [](const std::string& offered) { return SameText(offered, "LOGIN"); });
+    switch (type) {
+    case AuthMethod::Login: return Offers(MechPlain) || Offers(MechLogin);
+    case AuthMethod::OAuth: return Offers(MechXOAuth2) || Offers(MechOAuthBearer);
+    case AuthMethod::None: break;
+    }
+    return false;
 }
 
 bool SmtpClient::RunAuthentication()
 {
-    bool ran = false;
-    if (authenticationType_ == AuthMethod::Login) {
+    if (authenticationType_ != AuthMethod::None)
         CheckLoginIsProtected();
-        // The server's challenges ("Username:", "Password:") are not read:
-        // the order of the two answers is fixed.
-        SendCommand(CmdAuthLogin, 334);
-        SendCommand(EncodeTextBase64(userId_), 334);
-        SendCommand(EncodeTextBase64(password_), 235);
-        ran = true;
+    switch (authenticationType_) {
+    case AuthMethod::Login:
+        if (Offers(MechPlain))
+            AuthPlain();
+        else
+            AuthLogin();
+        break;
+    case AuthMethod::OAuth: AuthBearer(); break;
+    case AuthMethod::None: break;
     }
     sessionAuthenticated_ = true;
-    return ran;
+    return authenticationType_ != AuthMethod::None;
+}
+
+// RFC 4616: authorization identity (empty: the same as the user), user and
+// password, separated by NUL, as UTF-8, in one AUTH command.
+void SmtpClient::AuthPlain()
+{
+    std::string message(1, '\0');
+    message.append(platform::AnsiToUtf8(userId_)).append(1, '\0').append(platform::AnsiToUtf8(password_));
+    SendCommand(std::string(CmdAuthPlain) + EncodeTextBase64(message), AuthAccepted);
+}
+
+void SmtpClient::AuthLogin()
+{
+    // The server's challenges ("Username:", "Password:") are not read:
+    // the order of the two answers is fixed.
+    SendCommand(CmdAuthLogin, AuthChallenge);
+    SendCommand(EncodeTextBase64(userId_), AuthChallenge);
+    SendCommand(EncodeTextBase64(password_), AuthAccepted);
+}
+
+// The token travels in the initial response. A refused token is answered
+// with a failure challenge, 334 and the reason as JSON (RFC 7628, section
+// 3.2.2; XOAUTH2 alike); the client ends the exchange, and the server's
+// final reply is what the user reads.
+void SmtpClient::AuthBearer()
+{
+    if (!accessTokenSource_)
+        throw Error(platform::AnsiFromUtf8("Für die Anmeldung mit OAuth 2.0 ist kein Zugriffstoken vorhanden."));
+    const std::string token = accessTokenSource_();
+    const std::string user = platform::AnsiToUtf8(userId_);
+    const bool xoauth2 = Offers(MechXOAuth2) || !Offers(MechOAuthBearer);
+    const std::string command =
+        xoauth2 ? std::string(CmdAuthXOAuth2) + XOAuth2InitialResponse(user, token)
+                : std::string(CmdAuthOAuthBearer) + OAuthBearerInitialResponse(user, Host(), Port(), token);
+    if (SendCommand(command) == AuthChallenge)
+        SendCommand(xoauth2 ? std::string_view() : OAuthBearerFailureAnswer);
+    if (connection_.LastReplyCode() != AuthAccepted)
+        throw SmtpReplyError(connection_.LastReplyCode(), connection_.LastReplyLine());
 }
 
 void SmtpClient::DeliverMessage(Message& message)

@@ -1,6 +1,6 @@
 // The SMTP client (RFC 821 and RFC 5321 over one TCP connection): greeting
 // and EHLO or HELO on connecting, with the authentication mechanisms the
-// server offers; per delivery RSET, an optional AUTH LOGIN, MAIL, one RCPT
+// server offers; per delivery RSET, an optional AUTH (RFC 4954), MAIL, one RCPT
 // per recipient, DATA, the message and the end-of-data line; QUIT on
 // closing. Depending on Security the dialogue runs in plain text, switches
 // to TLS with STARTTLS after the first EHLO (RFC 3207), or runs inside TLS
@@ -9,8 +9,8 @@
 // the lines of the dialogue, and a MessageWriter, whose text reaches the
 // connection as message data through a DataLineFilter.
 //
-// Calling order: set Host, Port, UserId, Password, AuthenticationType,
-// Security, CAFile and TimeLimits; ConnectToHost; DeliverMessage (as often as
+// Calling order: set Host, Port, UserId, Password (or AccessTokenSource),
+// AuthenticationType, Security, CAFile and TimeLimits; ConnectToHost; DeliverMessage (as often as
 // wanted); CloseConnection, in every case.
 #pragma once
 
@@ -19,6 +19,7 @@
 #include "smtp/MessageWriter.h"
 #include "smtp/SmtpTimeouts.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +28,19 @@ namespace sendolin {
 
 class Message;
 
-enum class AuthMethod { None, Login };
+// How the client logs in, when the server offers a mechanism for it.
+enum class AuthMethod {
+    None,
+    // With the password: AUTH PLAIN when offered (RFC 4616), else AUTH LOGIN.
+    Login,
+    // With an OAuth 2.0 access token: AUTH XOAUTH2 when offered, else
+    // OAUTHBEARER (RFC 7628).
+    OAuth,
+};
+
+// Gives the access token for an OAuth login, fetched (or renewed) when the
+// session logs in; raises Error when there is none.
+using AccessTokenSource = std::function<std::string()>;
 
 // How the dialogue is protected.
 enum class TlsMode {
@@ -74,10 +87,13 @@ public:
     // the socket, also when "Quit" cannot be sent; that failure passes on.
     void CloseConnection();
 
-    // Runs the AUTH LOGIN exchange (RFC 4954) for Login and answers true;
-    // sends nothing for any other type. Either way the session counts as
-    // authenticated afterwards, unless the exchange fails. The password rule
-    // of Security holds here too (SecurityPolicyError, nothing sent).
+    // Runs the exchange of the AuthenticationType (for Login AUTH PLAIN when
+    // the last EHLO reply offered it, otherwise AUTH LOGIN; for OAuth AUTH
+    // XOAUTH2 when offered, otherwise OAUTHBEARER) and answers true; sends
+    // nothing for None. Either way the session counts as authenticated
+    // afterwards, unless the exchange fails: a refusal raises SmtpReplyError
+    // with the server's final reply. The password rule of Security holds for
+    // the token too (SecurityPolicyError, nothing sent, no token fetched).
     bool RunAuthentication();
 
     bool SessionAuthenticated() const { return sessionAuthenticated_; }
@@ -101,6 +117,7 @@ public:
     void SetPassword(std::string password) { password_ = std::move(password); }
     const std::string& UserId() const { return userId_; }
     void SetUserId(std::string userId) { userId_ = std::move(userId); }
+    void SetAccessTokenSource(AccessTokenSource source) { accessTokenSource_ = std::move(source); }
 
     // The default None speaks plain text, as the user chose.
     TlsMode Security() const { return security_; }
@@ -142,8 +159,12 @@ private:
     // Reads the mechanism names from the AUTH lines of the EHLO reply in
     // ReplyLines; the first line, the server's salutation, is not one of them.
     void ParseEhloAuthSchemes();
-    // Whether the server's last EHLO reply offered the mechanism.
+    // Whether the server's last EHLO reply offered a mechanism for the type.
     bool IsAuthSchemeOffered(AuthMethod type) const;
+    bool Offers(std::string_view mechanism) const;
+    void AuthPlain();
+    void AuthLogin();
+    void AuthBearer();
 
     void SayHello();
     bool EhloOffers(std::string_view keyword) const;
@@ -162,6 +183,7 @@ private:
     std::string mailAgent_;
     std::string password_;
     std::string userId_;
+    AccessTokenSource accessTokenSource_;
     TlsMode security_ = TlsMode::None;
     std::string caFile_;
     SmtpTimeouts timeLimits_;

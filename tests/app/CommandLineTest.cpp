@@ -13,7 +13,7 @@ private slots:
     {
         const CommandLine c = ParseCommandLine({"/e: ich@example.com ", "/S:Betreff", "/n:Name", "/r:x@example.com",
                                                  "/t:a@example.com", "/cc:b@example.com", "/bcc:c@example.com",
-                                                 "/SoFoRt", "/dd", "unbekannt", "/X:1"});
+                                                 "/SoFoRt", "/dd", "/anmelden", "unbekannt", "/X:1"});
         QCOMPARE(*c.email, std::string("ich@example.com"));
         QCOMPARE(*c.subject, std::string("Betreff"));
         QCOMPARE(*c.name, std::string("Name"));
@@ -22,7 +22,16 @@ private slots:
         QCOMPARE(*c.cc, std::string("b@example.com"));
         QCOMPARE(*c.bcc, std::string("c@example.com"));
         QVERIFY(c.sendImmediately);
+        QVERIFY(c.signIn);
         QCOMPARE(c.subjectStamp, 'D');
+    }
+
+    // Unlike the older options, the sign-in is asked for by the whole word only.
+    void signingInIsNotAskedForByALongerWordOrAfterTwoDashes()
+    {
+        QVERIFY(!ParseCommandLine({"/ANMELDENX"}).signIn);
+        QVERIFY(!ParseCommandLine({"/A:anmelden.txt"}).signIn);
+        QVERIFY(!ParseCommandLine({"--", "/ANMELDEN"}).signIn);
     }
 
     void theLastOccurrenceCountsExceptForAttachments()
@@ -84,6 +93,7 @@ private slots:
     {
         const std::string help = CommandLineHelp({"/home/ich/.config/sendolin/Mail.ini", "/var/log/Email.log"});
         QVERIFY(help.find("/sofort") != std::string::npos);
+        QVERIFY(help.find("/ANMELDEN") != std::string::npos);
         QVERIFY(help.find("\n  Einstellungen  /home/ich/.config/sendolin/Mail.ini\n") != std::string::npos);
         QVERIFY(help.find("\n  Protokoll      /var/log/Email.log\n") != std::string::npos);
     }

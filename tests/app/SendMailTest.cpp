@@ -6,6 +6,7 @@
 #include "app/SendMail.h"
 #include "app/Settings.h"
 #include "mail/Message.h"
+#include "smtp/SaslOAuth.h"
 #include "smtp/SmtpClient.h"
 #include "support/FakeServer.h"
 
@@ -34,7 +35,7 @@ struct Sending {
     void Send()
     {
         outcome = SendOutcome::Failed;  // unless SendMail returns
-        RunGuarded(dialogs, [this] { outcome = SendMail(draft, settings, message, smtp, {}); });
+        RunGuarded(dialogs, [this] { outcome = SendMail(draft, settings, message, smtp, {}, accessToken); });
     }
     std::string Log() const { return TempDir::Read(folder.File("Email.log")); }
 
@@ -43,6 +44,7 @@ struct Sending {
     MessageDraft draft;
     Message message;
     SmtpClient smtp;
+    AccessTokenSource accessToken;
     FakeDialogs dialogs;
     SendOutcome outcome = SendOutcome::None;
 };
@@ -184,19 +186,26 @@ private slots:
         FakeServer server(SessionScript(true));
         server.AddConnectionScript(SessionScript(true));
         server.AddConnectionScript(SessionScript(false));
+        server.AddConnectionScript({"S: 220 fake", "C:", "S: 250-fake\r\n250-AUTH XOAUTH2 LOGIN\r\n250 OK", "C:",
+                                    "S: 250 ok", "C:", "S: 235 ok", "C:", "S: 250 ok", "C:", "S: 250 ok", "C:",
+                                    "S: 354 go", "D:", "S: 250 ok"});
         Sending s(server.Port(), "ServerUser=ich\nSMTPAuthenticationType=1\n");
         s.Send();
-        s.settings.authenticationType = 2;  // any other value keeps the client's setting
+        s.settings.authenticationType = 5;  // any other value keeps the client's setting
         s.Send();
         s.settings.authenticationType = 0;
         s.Send();
+        s.settings.authenticationType = 2;
+        s.accessToken = [] { return std::string("token-1"); };
+        s.Send();
         QVERIFY2(s.dialogs.errors.isEmpty(), qPrintable(s.dialogs.errors.join('\n')));
         const auto connections = server.Connections();
-        QCOMPARE(connections.size(), size_t{3});
+        QCOMPARE(connections.size(), size_t{4});
         QVERIFY(Has(connections[0].lines, "auth LOGIN"));
         QVERIFY(Has(connections[0].lines, "aWNo"));  // "ich"
         QVERIFY(Has(connections[1].lines, "auth LOGIN"));
         QVERIFY(!Has(connections[2].lines, "auth LOGIN"));
+        QVERIFY(Has(connections[3].lines, "AUTH XOAUTH2 " + XOAuth2InitialResponse("ich", "token-1")));
     }
 
     void theSecurityAndTimeSettingsReachTheClient_data()

@@ -2,14 +2,25 @@
 // the settings of this run.
 #include "AppTests.h"
 
+#include "app/LoginSecrets.h"
 #include "app/Settings.h"
 #include "app/SettingsDialog.h"
 #include "platform/IniFile.h"
+#include "support/FakeIdentityProvider.h"
+#include "support/MemorySecretStore.h"
 
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QUrl>
+
+#include <sys/stat.h>
 
 namespace sendolin::test {
 
@@ -25,9 +36,11 @@ struct OpenSetup {
         settings.authenticationType = 1;
         settings.sentObjects = "Gesendet";
     }
-    SettingsDialog* Open()
+    // keyring null: the secrets stay in Mail.ini.
+    SettingsDialog* Open(std::unique_ptr<platform::SecretStore> keyring = nullptr)
     {
-        dialog = new SettingsDialog(nullptr, settings, dialogs, ini);
+        secrets = std::make_unique<LoginSecrets>(ini, std::move(keyring));
+        dialog = new SettingsDialog(nullptr, settings, dialogs, *secrets, ini);
         return dialog;
     }
     template <class Widget>
@@ -37,13 +50,46 @@ struct OpenSetup {
         Field<QPushButton>("okButton")->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    std::string Stored(const char* key) const { return platform::IniFile(ini).ReadString("Smtp", key, "<absent>"); }
+    std::string Stored(const char* key, const char* section = "Smtp") const
+    {
+        return platform::IniFile(ini).ReadString(section, key, "<absent>");
+    }
 
     TempDir folder;
     std::string ini = folder.File("Mail.ini");
     Settings settings;
     FakeDialogs dialogs;
+    std::unique_ptr<LoginSecrets> secrets;
     QPointer<SettingsDialog> dialog;
+};
+
+// Opens every address of the sign-in in tests/support/test_browser.py, as
+// the desktop's browser would, and waits for it at the end.
+class TestBrowser : public QObject {
+    Q_OBJECT
+
+public:
+    TestBrowser() { QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "Open"); }
+    ~TestBrowser() override
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        for (QProcess* browser : browsers_)
+            browser->waitForFinished(30000);
+    }
+    QStringList opened;
+
+public slots:
+    void Open(const QUrl& url)
+    {
+        opened << url.toString();
+        auto* browser = new QProcess(this);
+        browser->start(QStringLiteral(SENDOLIN_PYTHON),
+                       {QStringLiteral(SENDOLIN_TEST_SUPPORT "/test_browser.py"), url.toString()});
+        browsers_ << browser;
+    }
+
+private:
+    QList<QProcess*> browsers_;
 };
 
 } // namespace
@@ -143,6 +189,117 @@ private slots:
         QVERIFY(!s.dialog.isNull());
         QCOMPARE(s.Stored("ServerPassword"), std::string("<absent>"));
         QCOMPARE(s.settings.serverPassword, std::string("geheim"));
+        delete s.dialog;
+    }
+
+    void choosingAProviderFillsInItsServer_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("security");
+        QTest::newRow("Microsoft 365") << "Microsoft 365" << "smtp.office365.com" << "587" << "STARTTLS erforderlich";
+        QTest::newRow("Google") << "Google" << "smtp.gmail.com" << "465" << "SSL/TLS";
+        QTest::newRow("own provider: as it was") << "eigener Anbieter" << "mail.test" << "25"
+                                                 << "STARTTLS, wenn angeboten";
+    }
+    void choosingAProviderFillsInItsServer()
+    {
+        QFETCH(QString, provider);
+        QFETCH(QString, server);
+        QFETCH(QString, port);
+        QFETCH(QString, security);
+        OpenSetup s;
+        s.Open();
+        s.Field<QComboBox>("authTypeCombo")->setCurrentText(QStringLiteral("OAuth 2.0"));
+        auto* providers = s.Field<QComboBox>("providerCombo");
+        const int index = providers->findText(provider);
+        QVERIFY(index >= 0);
+        providers->setCurrentIndex(index);
+        emit providers->activated(index);
+        QCOMPARE(s.Field<QLineEdit>("serverEdit")->text(), server);
+        QCOMPARE(s.Field<QLineEdit>("portEdit")->text(), port);
+        QCOMPARE(s.Field<QComboBox>("securityCombo")->currentText(), security);
+        QCOMPARE(s.Field<QLineEdit>("tenantEdit")->isEnabled(), provider == QStringLiteral("Microsoft 365"));
+        delete s.dialog;
+    }
+
+    void okStoresTheOAuthSettingsAndThisRunUsesThem()
+    {
+        OpenSetup s;
+        s.Open();
+        QVERIFY(!s.Field<QGroupBox>("oauthGroup")->isEnabled());
+        s.Field<QComboBox>("authTypeCombo")->setCurrentText(QStringLiteral("OAuth 2.0"));
+        QVERIFY(s.Field<QGroupBox>("oauthGroup")->isEnabled());
+        s.Field<QComboBox>("providerCombo")->setCurrentText(QStringLiteral("Microsoft 365"));
+        s.Field<QLineEdit>("clientIdEdit")->setText(QStringLiteral("app-123"));
+        s.Field<QLineEdit>("tenantEdit")->setText(QStringLiteral("contoso.onmicrosoft.com"));
+        s.Field<QLineEdit>("clientSecretEdit")->setText(QStringLiteral("geheim-456"));
+        s.Field<QComboBox>("flowCombo")->setCurrentIndex(1);
+        s.Ok();
+        QCOMPARE(s.Stored("SMTPAuthenticationType"), std::string("2"));
+        QCOMPARE(s.Stored("Provider", "OAuth2"), std::string("microsoft"));
+        QCOMPARE(s.Stored("ClientId", "OAuth2"), std::string("app-123"));
+        QCOMPARE(s.Stored("Tenant", "OAuth2"), std::string("contoso.onmicrosoft.com"));
+        QCOMPARE(s.Stored("Flow", "OAuth2"), std::string("device"));
+        QCOMPARE(s.Stored("ClientSecret", "OAuth2"), std::string("geheim-456"));
+        QVERIFY(s.settings.oauth.has_value());
+        QCOMPARE(s.settings.oauth->tokenUrl,
+                 std::string("https://login.microsoftonline.com/contoso.onmicrosoft.com/oauth2/v2.0/token"));
+        QCOMPARE(s.settings.oauth->flow, oauth::SignInFlow::Device);
+    }
+
+    void aPasswordLoginGetsNoOAuthSection()
+    {
+        OpenSetup s;
+        s.Open();
+        s.Ok();
+        QCOMPARE(s.Stored("Provider", "OAuth2"), std::string("<absent>"));
+    }
+
+    void theDialogSaysWhereTheSecretsAreKept()
+    {
+        OpenSetup inFile;
+        inFile.Open();
+        QVERIFY(inFile.Field<QLabel>("secretPlaceLabel")->text().contains(QString::fromStdString(inFile.ini)));
+        delete inFile.dialog;
+
+        OpenSetup inKeyring;
+        auto keyring = std::make_unique<MemorySecretStore>();
+        MemorySecretStore& kept = *keyring;
+        inKeyring.folder.Write("Mail.ini", "[Smtp]\nServerPassword=" + ScramblePassword("geheim") + "\n");
+        inKeyring.Open(std::move(keyring));
+        QVERIFY(inKeyring.Field<QLabel>("secretPlaceLabel")->text().contains(QStringLiteral("Schlüsselbund")));
+        inKeyring.Ok();
+        QCOMPARE(kept.Load("ich@mail.test", "Password"), std::optional<std::string>("geheim"));
+        QCOMPARE(inKeyring.Stored("ServerPassword"), std::string());
+    }
+
+    // "Anmelden…" stores the settings, opens the provider's page through the
+    // desktop, shows its address and keeps the tokens.
+    void signingInOpensTheBrowserAndKeepsTheTokens()
+    {
+        FakeIdentityProvider provider;
+        OpenSetup s;
+        s.folder.Write("Mail.ini", "[OAuth2]\nProvider=custom\nAuthorizeUrl=" + provider.Url("/authorize") +
+                                       "\nTokenUrl=" + provider.Url("/token") + "\n");
+        s.settings.oauth = ReadOAuthSection(s.ini);
+        TestBrowser browser;
+        s.Open();
+        s.Field<QComboBox>("authTypeCombo")->setCurrentText(QStringLiteral("OAuth 2.0"));
+        s.Field<QLineEdit>("clientIdEdit")->setText(QString::fromLatin1(kTestClientId));
+        s.Field<QPushButton>("signInButton")->click();
+
+        QCOMPARE(s.dialogs.errors, QStringList());
+        QCOMPARE(browser.opened.size(), 1);
+        QVERIFY(browser.opened.front().startsWith(QString::fromStdString(provider.Url("/authorize?"))));
+        QVERIFY(s.Field<QPlainTextEdit>("signInStatus")->toPlainText().contains(browser.opened.front()));
+        QCOMPARE(s.Stored("ClientId", "OAuth2"), std::string(kTestClientId));
+        const std::string refreshToken = platform::IniFile(s.ini).ReadString("OAuth2", "RefreshToken:ich@mail.test", "");
+        QVERIFY(ScramblePassword(refreshToken).rfind("refresh-", 0) == 0);
+        struct stat info {};
+        QCOMPARE(::stat(s.ini.c_str(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, 0600u);
         delete s.dialog;
     }
 

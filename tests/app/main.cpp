@@ -3,6 +3,8 @@
 // the arguments after it go to Qt Test.
 #include "AppTests.h"
 
+#include "support/TempDir.h"
+
 #include <QApplication>
 #include <QTest>
 
@@ -18,6 +20,12 @@ sendolin::test::AppTestClassList& sendolin::test::AppTestClasses()
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // No test reaches the user's keyring: without a session bus the
+    // secrets stay in the test's Mail.ini, unless a test starts a keyring
+    // of its own.
+    const sendolin::test::TempDir runtime;
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("XDG_RUNTIME_DIR", runtime.Path().c_str());
     QApplication app(argc, argv);
 
     const char* only = argc > 1 ? argv[1] : nullptr;

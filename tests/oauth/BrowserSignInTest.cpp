@@ -2,7 +2,7 @@
 #include "oauth/OAuthError.h"
 #include "oauth/Pkce.h"
 
-#include "FakeIdentityProvider.h"
+#include "support/FakeIdentityProvider.h"
 #include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "oauth/DeviceSignIn.h"
 #include "oauth/OAuthError.h"
 
-#include "FakeIdentityProvider.h"
+#include "support/FakeIdentityProvider.h"
 
 #include <gtest/gtest.h>
 

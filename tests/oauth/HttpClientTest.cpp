@@ -1,7 +1,7 @@
 #include "oauth/HttpClient.h"
 #include "oauth/OAuthError.h"
 
-#include "FakeIdentityProvider.h"
+#include "support/FakeIdentityProvider.h"
 #include "support/TestCertificates.h"
 
 #include <gtest/gtest.h>

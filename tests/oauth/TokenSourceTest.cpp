@@ -1,8 +1,8 @@
 #include "oauth/OAuthError.h"
 #include "oauth/TokenSource.h"
 
-#include "FakeIdentityProvider.h"
-#include "MemorySecretStore.h"
+#include "support/FakeIdentityProvider.h"
+#include "support/MemorySecretStore.h"
 
 #include <gtest/gtest.h>
 
@@ -111,14 +111,14 @@ TEST_F(TokenSourceTest, RevokedRefreshTokenAsksToSignInAgainAndIsForgotten)
     store_.Save(kAccount, TokenSource::kAccessTokenKind, StoredAccessToken(-60s, "old-access-token"));
     const std::string message = ErrorOf<SignInRequiredError>(Source());
     EXPECT_EQ(message, "Die Anmeldung bei 127.0.0.1 ist abgelaufen oder wurde widerrufen. Bitte melden Sie sich "
-                       "erneut an (Extras → Optionen → Anmelden… oder /ANMELDEN).");
+                       "erneut an (Extras > Optionen > Anmelden… oder /ANMELDEN).");
     EXPECT_TRUE(store_.Empty());
 }
 
 TEST_F(TokenSourceTest, WithoutASignInAsksToSignIn)
 {
     EXPECT_EQ(ErrorOf<SignInRequiredError>(Source()),
-              "Sie sind bei 127.0.0.1 nicht angemeldet. Bitte melden Sie sich an (Extras → Optionen → Anmelden… oder "
+              "Sie sind bei 127.0.0.1 nicht angemeldet. Bitte melden Sie sich an (Extras > Optionen > Anmelden… oder "
               "/ANMELDEN).");
     EXPECT_TRUE(provider_.Requests().empty());
 }

@@ -120,15 +120,15 @@ TEST_P(SmtpClientAuthTest, TranscriptFollowsTheOfferAndTheSetting)
     EXPECT_EQ(smtp.OfferedAuthSchemes(), param.offered);
 }
 
-const std::string LoginPlainOffer = "250-fake.test\r\n250-AUTH LOGIN PLAIN\r\n250 HELP";
+const std::string LoginOffer = "250-fake.test\r\n250-AUTH LOGIN CRAM-MD5\r\n250 HELP";
 
 INSTANTIATE_TEST_SUITE_P(
     Offers, SmtpClientAuthTest,
     ::testing::Values(
-        AuthCase{"LoginOfferedAndWanted", LoginPlainOffer, AuthMethod::Login, false, true,
-                 {"LOGIN", "PLAIN"}},
-        AuthCase{"LoginOfferedNotWanted", LoginPlainOffer, AuthMethod::None, false, false,
-                 {"LOGIN", "PLAIN"}},
+        AuthCase{"LoginOfferedAndWanted", LoginOffer, AuthMethod::Login, false, true,
+                 {"LOGIN", "CRAM-MD5"}},
+        AuthCase{"LoginOfferedNotWanted", LoginOffer, AuthMethod::None, false, false,
+                 {"LOGIN", "CRAM-MD5"}},
         AuthCase{"EhloRefused", "500 5.5.1 command unrecognized", AuthMethod::Login, true, false, {}},
         AuthCase{"AuthOnTheSalutationLineOnly", "250 AUTH LOGIN", AuthMethod::Login, false, false, {}},
         AuthCase{"NoAuthKeywordOnItsOwn", "250-fake.test\r\n250-X-AUTH LOGIN\r\n250 AUTH",

@@ -67,7 +67,7 @@ inline constexpr const char* UserLine = "dXNlcg==";
 inline constexpr const char* PasswordLine = "c2VjcmV0";
 
 // A server that offers AUTH LOGIN and takes the test's credentials.
-inline SmtpResponder LoginServer(std::string ehloReply = "250-fake.test\r\n250-AUTH LOGIN PLAIN\r\n250 HELP")
+inline SmtpResponder LoginServer(std::string ehloReply = "250-fake.test\r\n250-AUTH LOGIN\r\n250 HELP")
 {
     SmtpResponder responder;
     responder.replies["EHLO"] = std::move(ehloReply);

@@ -262,6 +262,10 @@ INSTANTIATE_TEST_SUITE_P(
                         Joined({{"STARTTLS", "Rset"}, Delivery, {"Quit"}}), std::nullopt, ""},
         PlainServerCase{"IfOfferedLoginToARemoteServerStopsBeforeRset", TlsMode::StartTlsIfOffered,
                         NoStartTls, "", AuthMethod::Login, true, {"Quit"}, SecurityFailure::PasswordUnprotected, ""},
+        // No token is even fetched: the client has no token source here.
+        PlainServerCase{"IfOfferedTokenToARemoteServerStopsBeforeRset", TlsMode::StartTlsIfOffered,
+                        "250-fake.test\r\n250 AUTH XOAUTH2", "", AuthMethod::OAuth, true, {"Quit"},
+                        SecurityFailure::PasswordUnprotected, ""},
         PlainServerCase{"IfOfferedRefusedLoginToARemoteServerStopsBeforeRset", TlsMode::StartTlsIfOffered,
                         WithStartTls, Unavailable, AuthMethod::Login, true, {"STARTTLS", "Quit"},
                         SecurityFailure::PasswordUnprotected, Unavailable},

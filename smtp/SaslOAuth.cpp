@@ -1,8 +1,8 @@
-#include "oauth/SaslOAuth.h"
+#include "smtp/SaslOAuth.h"
 
-#include "oauth/Encoding.h"
+#include "coders/Base64Encoder.h"
 
-namespace sendolin::oauth {
+namespace sendolin {
 
 namespace {
 
@@ -29,7 +29,7 @@ std::string XOAuth2InitialResponse(std::string_view user, std::string_view acces
     std::string response = "user=" + std::string(user) + kSeparator + "auth=Bearer " + std::string(accessToken);
     response += kSeparator;
     response += kSeparator;
-    return Base64Encode(response);
+    return EncodeTextBase64(response);
 }
 
 std::string OAuthBearerInitialResponse(std::string_view user, std::string_view host, int port,
@@ -39,7 +39,7 @@ std::string OAuthBearerInitialResponse(std::string_view user, std::string_view h
                            "port=" + std::to_string(port) + kSeparator + "auth=Bearer " + std::string(accessToken);
     response += kSeparator;
     response += kSeparator;
-    return Base64Encode(response);
+    return EncodeTextBase64(response);
 }
 
-} // namespace sendolin::oauth
+} // namespace sendolin

@@ -1,8 +1,8 @@
-#include "oauth/SaslOAuth.h"
+#include "smtp/SaslOAuth.h"
 
 #include <gtest/gtest.h>
 
-namespace sendolin::oauth {
+namespace sendolin {
 namespace {
 
 // RFC 7628 section 4.1: the initial client response of the IMAP example.
@@ -31,4 +31,4 @@ TEST(SaslOAuth, OAuthBearerEscapesCommaAndEqualsInTheUser)
 }
 
 } // namespace
-} // namespace sendolin::oauth
+} // namespace sendolin

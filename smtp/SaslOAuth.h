@@ -1,11 +1,12 @@
 // The initial client responses of the SASL mechanisms that carry an OAuth
 // 2.0 bearer token, base64-encoded as AUTH sends them (RFC 4954 section 4).
+// The user and the token are UTF-8.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace sendolin::oauth {
+namespace sendolin {
 
 // XOAUTH2, as Microsoft and Google define it:
 // "user=" user ^A "auth=Bearer " token ^A ^A.
@@ -17,4 +18,4 @@ std::string XOAuth2InitialResponse(std::string_view user, std::string_view acces
 std::string OAuthBearerInitialResponse(std::string_view user, std::string_view host, int port,
                                        std::string_view accessToken);
 
-} // namespace sendolin::oauth
+} // namespace sendolin
