@@ -6,20 +6,11 @@ namespace sendolin {
 
 namespace {
 
-constexpr std::string_view Base64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-// The output of FeedInput or FinishInput without its "0;".
-std::string_view CodedPayload(std::string_view output)
-{
-    return output.empty() ? output : output.substr(2);
-}
+constexpr char Base64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 } // namespace
 
-Base64Encoder::Base64Encoder()
-{
-    AssignCodingTable(Base64Alphabet);
-}
+Base64Encoder::Base64Encoder() : ThreeToFourCoder(Base64Alphabet) {}
 
 void Base64Encoder::CodeFullBuffer()
 {
@@ -53,16 +44,10 @@ void Base64Encoder::CodeRemainder()
 std::string EncodeTextBase64(std::string_view text)
 {
     Base64Encoder encoder;
-    encoder.SetAppendLineEnd(false);
-    encoder.SetUseCallbacks(false);
-    encoder.Restart();
     // A text longer than the buffer is partly coded by FeedInput already.
-    const std::string fed = encoder.FeedInput(text);
-    const std::string finished = encoder.FinishInput();
-    std::string result;
-    result.reserve(fed.size() + finished.size());
-    result.append(CodedPayload(fed)).append(CodedPayload(finished));
-    return result;
+    std::string coded = encoder.FeedInput(text);
+    coded += encoder.FinishInput();
+    return coded;
 }
 
 } // namespace sendolin

@@ -1,6 +1,6 @@
 // The base64 transfer encoding of RFC 2045, section 6.8. The encoder never
-// breaks lines itself: every completion of the input gives one coded-data
-// entry, so the caller decides the line length by the size of the pieces it
+// breaks lines itself: each completion of the input gives one unbroken coded
+// text, so the caller decides the line length by the size of the pieces it
 // completes (57 bytes give the 76-character lines of the RFC).
 #pragma once
 

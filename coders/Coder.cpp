@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
 namespace sendolin {
 
@@ -23,7 +22,7 @@ std::string Coder::FeedInput(std::string_view piece)
         bufferedCount_ = bufferSize_;
         CodeFullBuffer();
     }
-    return autoFinish_ ? FinishInput() : TakeOutput();
+    return TakeOutput();
 }
 
 std::string Coder::FinishInput()
@@ -34,58 +33,15 @@ std::string Coder::FinishInput()
 
 std::string Coder::TakeOutput()
 {
-    if (dropNotifications_ && dropCodedData_) {
-        ClearQueue();
-        return {};
-    }
-    if (QueueEmpty())
-        return {};
-    // A notification, or a lone entry of coded data, is the text itself.
-    if (!IsCodedData(Head()) || head_ + 1 == end_ || !IsCodedData(queue_[head_ + 1])) {
-        std::string entry = Head();
-        PopHead();
-        return entry;
-    }
-    // Join the run of coded data at the head into one text, sized once.
-    std::size_t entries = 0;
-    std::size_t length = CodedDataKind.size();
-    while (head_ + entries != end_ && IsCodedData(queue_[head_ + entries]))
-        length += Payload(queue_[head_ + entries++]).size();
+    std::size_t length = 0;
+    for (std::size_t i = 0; i != queued_; ++i)
+        length += queue_[i].size();
     std::string result;
     result.reserve(length);
-    result.append(CodedDataKind);
-    for (; entries != 0; --entries) {
-        result.append(Payload(Head()));
-        PopHead();
-    }
+    for (std::size_t i = 0; i != queued_; ++i)
+        result.append(queue_[i]);
+    queued_ = 0;
     return result;
-}
-
-std::string Coder::TakeCodedData()
-{
-    for (;;) {
-        if (dropNotifications_ && dropCodedData_) {
-            ClearQueue();
-            return {};
-        }
-        if (QueueEmpty())
-            return {};
-        if (IsCodedData(Head())) {
-            std::string payload(Payload(Head()));
-            PopHead();
-            return payload;
-        }
-        if (!dropNotifications_)
-            return {};
-        while (!QueueEmpty() && !IsCodedData(Head()))
-            PopHead();
-    }
-}
-
-void Coder::Restart()
-{
-    bufferedCount_ = 0;
-    ClearQueue();
 }
 
 void Coder::ResizeBuffer(std::uint32_t size)
@@ -104,7 +60,8 @@ void Coder::CodeFullBuffer()
 
 void Coder::CodeRemainder()
 {
-    // An empty remainder still gives one (empty) entry.
+    // An empty remainder still gives one (empty) entry, a lone line end with
+    // AppendLineEnd on.
     EmitCoded(std::string_view(buffer_.data(), bufferedCount_));
     bufferedCount_ = 0;
 }
@@ -114,38 +71,11 @@ void Coder::EmitCoded(std::string_view text)
     EmitCodedInPlace(text.size(), [text](char* out) { std::memcpy(out, text.data(), text.size()); });
 }
 
-void Coder::EmitNotification(int number, std::string_view text)
-{
-    if (useCallbacks_) {
-        if (OnNotification)
-            OnNotification(number, text);
-        return;
-    }
-    std::string& entry = PushEntry();
-    entry.assign(std::to_string(number)).append(";").append(text);
-}
-
 std::string& Coder::PushEntry()
 {
-    if (end_ == queue_.size()) {
-        if (head_ != 0) {
-            // Move the waiting entries to the front; swapping keeps every
-            // slot's capacity.
-            for (std::size_t i = head_; i != end_; ++i)
-                std::swap(queue_[i - head_], queue_[i]);
-            end_ -= head_;
-            head_ = 0;
-        } else {
-            queue_.emplace_back();
-        }
-    }
-    return queue_[end_++];
-}
-
-void Coder::PopHead() noexcept
-{
-    if (++head_ == end_)
-        ClearQueue();
+    if (queued_ == queue_.size())
+        queue_.emplace_back();
+    return queue_[queued_++];
 }
 
 } // namespace sendolin

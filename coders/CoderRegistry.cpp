@@ -13,9 +13,8 @@ namespace {
 CoderTable& MakeRegistry()
 {
     static CoderTable registry;
-    registry.RegisterCoder(MakeCoder<Base64Encoder>, CoderDirection::Encoder, 8, "base64", "");
-    registry.RegisterCoder(MakeCoder<QuotedPrintableEncoder>, CoderDirection::Encoder, 8,
-                           "quoted-printable", "");
+    registry.RegisterCoder(MakeCoder<Base64Encoder>, CoderDirection::Encoder, "base64", "");
+    registry.RegisterCoder(MakeCoder<QuotedPrintableEncoder>, CoderDirection::Encoder, "quoted-printable", "");
     return registry;
 }
 

@@ -14,15 +14,14 @@ constexpr std::string_view PassThroughContentType = "application/octet-stream";
 
 CoderTable::CoderTable()
 {
-    RegisterCoder(MakeCoder<Coder>, CoderDirection::Encoder, 0, "", std::string(PassThroughContentType));
-    RegisterCoder(MakeCoder<Coder>, CoderDirection::Decoder, 0, "", std::string(PassThroughContentType));
+    RegisterCoder(MakeCoder<Coder>, CoderDirection::Encoder, "", std::string(PassThroughContentType));
+    RegisterCoder(MakeCoder<Coder>, CoderDirection::Decoder, "", std::string(PassThroughContentType));
 }
 
-void CoderTable::RegisterCoder(CoderFactory coderClass, CoderDirection direction,
-                                       std::uint8_t priority, std::string transferEncoding,
-                                       std::string contentType)
+void CoderTable::RegisterCoder(CoderFactory coderClass, CoderDirection direction, std::string transferEncoding,
+                               std::string contentType)
 {
-    items_.push_back({coderClass, direction, priority, std::move(contentType), std::move(transferEncoding)});
+    items_.push_back({coderClass, direction, std::move(contentType), std::move(transferEncoding)});
 }
 
 template <class Fits>

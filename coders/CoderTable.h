@@ -4,7 +4,6 @@
 
 #include "coders/Coder.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -30,7 +29,6 @@ std::unique_ptr<Coder> MakeCoder()
 struct CoderEntry {
     CoderFactory CoderClass;
     CoderDirection Direction;
-    std::uint8_t Priority;     // recorded only; the look-up does not weigh it
     std::string ContentType;       // may be empty
     std::string TransferEncoding;  // may be empty
 
@@ -47,8 +45,8 @@ public:
     CoderTable& operator=(const CoderTable&) = delete;
 
     // Appends a registration. Duplicates are kept; the earlier one wins.
-    void RegisterCoder(CoderFactory coderClass, CoderDirection direction, std::uint8_t priority,
-                       std::string transferEncoding, std::string contentType);
+    void RegisterCoder(CoderFactory coderClass, CoderDirection direction, std::string transferEncoding,
+                       std::string contentType);
 
     // The first registration of the direction, in the order made, that fits:
     // 1. the transfer encoding and the content type;
@@ -58,9 +56,6 @@ public:
     // Names are compared without regard to the case of A-Z.
     const CoderEntry& FindCoder(std::string_view contentType, std::string_view transferEncoding,
                                   CoderDirection direction) const;
-
-    std::size_t Count() const noexcept { return items_.size(); }
-    const CoderEntry& Items(std::size_t index) const { return items_.at(index); }
 
 private:
     template <class Fits>

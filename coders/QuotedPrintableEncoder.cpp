@@ -53,17 +53,6 @@ std::size_t SoftLineLength(std::string_view text)
 
 } // namespace
 
-QuotedPrintableEncoder::QuotedPrintableEncoder()
-{
-    SetAppendLineEnd(false);
-}
-
-void QuotedPrintableEncoder::Restart()
-{
-    pending_.clear();
-    Coder::Restart();
-}
-
 void QuotedPrintableEncoder::CodeFullBuffer()
 {
     char* buffer = Buffer();

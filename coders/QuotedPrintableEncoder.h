@@ -12,12 +12,6 @@
 namespace sendolin {
 
 class QuotedPrintableEncoder : public Coder {
-public:
-    QuotedPrintableEncoder();
-
-    // Drops the unfinished line as well as the buffered input and the queue.
-    void Restart() override;
-
 protected:
     // Codes the full buffer; a CR at its end waits in the buffer for the byte
     // that decides whether it starts a line break.
@@ -27,11 +21,10 @@ protected:
     // A buffer of one byte could hold nothing but a waiting CR.
     std::uint32_t SmallestBufferSize() const noexcept override { return 2; }
 
+private:
     // Adds encoded text to the unfinished line and queues every line that is
     // complete, and every soft line that the unfinished one already gives.
-    virtual void FlushLines(std::string_view text);
-
-private:
+    void FlushLines(std::string_view text);
     void QueueLine(std::string_view line, std::string_view lineEnd);
     std::size_t QueueSoftLines(std::string_view text);
 

@@ -1,21 +1,20 @@
 #include "coders/ThreeToFourCoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace sendolin {
 
-ThreeToFourCoder::ThreeToFourCoder() : AsciiCoder(64) {}
-
-void ThreeToFourCoder::AssignCodingTable(std::string_view table)
+ThreeToFourCoder::ThreeToFourCoder(const char (&table)[65])
 {
-    AsciiCoder::AssignCodingTable(table);
+    std::copy_n(table, table_.size(), table_.begin());
     for (std::size_t value = 0; value != pairs_.size(); ++value)
         pairs_[value] = {table[value >> 6], table[value & 0x3F]};
 }
 
 void ThreeToFourCoder::EncodeGroup(std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, char* out) const noexcept
 {
-    const char* table = CodingTable().data();
+    const char* table = table_.data();
     out[0] = table[b1 >> 2];
     out[1] = table[((b1 & 0x03) << 4) | (b2 >> 4)];
     out[2] = table[((b2 & 0x0F) << 2) | (b3 >> 6)];

@@ -2,7 +2,7 @@
 // the scheme of base64 (RFC 2045, section 6.8).
 #pragma once
 
-#include "coders/AsciiCoder.h"
+#include "coders/Coder.h"
 
 #include <array>
 #include <cstddef>
@@ -11,12 +11,11 @@
 
 namespace sendolin {
 
-class ThreeToFourCoder : public AsciiCoder {
-public:
-    void AssignCodingTable(std::string_view table) override;
-
+class ThreeToFourCoder : public Coder {
 protected:
-    ThreeToFourCoder();
+    // The table is a string literal of the 64 codes: the character at
+    // position i is the code of the value i.
+    explicit ThreeToFourCoder(const char (&table)[65]);
 
     // Writes the four characters of one group to out: the top six bits of b1;
     // the low two of b1 and the top four of b2; the low four of b2 and the
@@ -33,6 +32,7 @@ protected:
     static constexpr std::size_t CodedLength(std::size_t byteCount) { return 4 * ((byteCount + 2) / 3); }
 
 private:
+    std::array<char, 64> table_;
     // The two characters of every 12-bit value, made from the coding table,
     // so that a group takes two look-ups instead of four.
     std::array<std::array<char, 2>, 4096> pairs_{};

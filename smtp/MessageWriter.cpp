@@ -120,16 +120,6 @@ void ForEachLinePiece(std::string_view text, Line&& line)
     }
 }
 
-// The coded text of a coder's result. Every coded result is "0;" followed
-// by the text, so the payload starts at a fixed place; a notification (which
-// encoders do not give) is dropped, as the writer asks for.
-std::string_view CodedPayload(const std::string& result)
-{
-    if (result.size() < 2 || result[0] != '0' || result[1] != ';')
-        return {};
-    return std::string_view(result).substr(2);
-}
-
 // The name of the file without its folder: the text after the last "\", ":"
 // or "/". The full path would hand the recipient the sender's folder names.
 std::string_view AnnouncedFileName(std::string_view path)
@@ -155,10 +145,9 @@ void ReadExactly(platform::Stream& stream, char* buffer, size_t count)
 // completed at once.
 void EncodeFile(platform::Stream& source, platform::Stream& target, Coder& coder)
 {
-    const auto emit = [&](const std::string& result) {
-        const std::string_view payload = CodedPayload(result);
-        if (!payload.empty())
-            target.Write(payload);
+    const auto emit = [&](const std::string& coded) {
+        if (!coded.empty())
+            target.Write(coded);
     };
 
     const int64_t size = source.Size();
@@ -361,7 +350,6 @@ void MessageWriter::WriteTextPart(TextPart& part)
         part.SetContentTransfer("quoted-printable");
     const std::unique_ptr<Coder> coder =
         CoderRegistry().FindCoder(part.ContentType(), part.ContentTransfer(), CoderDirection::Encoder).CreateCoder();
-    coder->SetDropNotifications(true);
 
     WriteLine("Content-Type: " + part.ContentType());
     WriteLine("Content-Transfer-Encoding: " + part.ContentTransfer());
@@ -372,12 +360,11 @@ void MessageWriter::WriteTextPart(TextPart& part)
     // The sink sees the coded lines, not the text before coding: a soft line
     // break of quoted-printable can put a "." at the start of a line.
     const bool convertJapanese = ChooseHeaderCharset().ConvertJapanese;
-    const auto send = [&](const std::string& result) {
-        const std::string_view payload = CodedPayload(result);
+    const auto send = [&](const std::string& coded) {
         if (convertJapanese)
-            sink_(ShiftJisToIso2022Jp(payload));
+            sink_(ShiftJisToIso2022Jp(coded));
         else
-            sink_(payload);
+            sink_(coded);
     };
     std::string input;
     for (const std::string& line : part.Body()) {
@@ -401,7 +388,6 @@ void MessageWriter::WriteAttachmentPart(Attachment& part)
     if (part.ContentTransfer() == "base64" && part.ContentType().empty())
         part.SetContentType("application/octet-stream");
     const std::unique_ptr<Coder> coder = coderClass.CreateCoder();
-    coder->SetDropNotifications(true);
     coder->SetAppendLineEnd(true);
 
     platform::FileStream source(part.FileName(), platform::FileStream::Mode::OpenRead);

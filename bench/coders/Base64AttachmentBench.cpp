@@ -1,7 +1,6 @@
 // Base64 encoding of an attachment the way the message writer does it: a
-// fresh encoder from the registry with AppendLineEnd and DropNotifications on,
-// fed 57-byte pieces that are each completed at once, every result appended
-// to the output without its "0;".
+// fresh encoder from the registry with AppendLineEnd on, fed 57-byte pieces
+// that are each completed at once, every result appended to the output.
 //
 // The input is 64 MiB of pseudo-random bytes, or the file named by the
 // environment variable SENDOLIN_BENCH_INPUT, so that a script can give another
@@ -50,23 +49,13 @@ const std::string& Input()
     return input;
 }
 
-// What the writer keeps of a result: everything after the first ";".
-void AppendCoded(std::string& output, const std::string& result)
-{
-    if (!result.empty())
-        output.append(result, result.find(';') + 1);
-}
-
 void EncodeAttachment(std::string_view input, std::string& output)
 {
     const auto coder = CoderRegistry().FindCoder("", "base64", CoderDirection::Encoder).CreateCoder();
     coder->SetAppendLineEnd(true);
-    coder->SetDropNotifications(true);
     for (std::size_t at = 0; at < input.size(); at += PieceSize) {
-        const std::string fed = coder->FeedInput(input.substr(at, PieceSize));
-        const std::string finished = coder->FinishInput();
-        AppendCoded(output, fed);
-        AppendCoded(output, finished);
+        output += coder->FeedInput(input.substr(at, PieceSize));
+        output += coder->FinishInput();
     }
 }
 

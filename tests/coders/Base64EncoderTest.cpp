@@ -49,12 +49,6 @@ std::vector<std::string> DecodeWithPython(const std::vector<std::string>& encode
     return decoded;
 }
 
-// What a result of FeedInput or FinishInput carries after its "0;".
-std::string Payload(const std::string& output)
-{
-    return output.empty() ? output : output.substr(2);
-}
-
 // The text one piece gives when fed and completed at once.
 std::string EncodePiece(std::string_view piece, bool appendLineEnd = false)
 {
@@ -74,32 +68,32 @@ TEST(Base64EncoderTest, CompletesAPieceWithFillOnlyForAnUnfinishedGroup)
         std::string output;
     } cases[] = {
         // RFC 4648, section 10.
-        {"f", "0;Zg=="},
-        {"fo", "0;Zm8="},
-        {"foo", "0;Zm9v"},
-        {"foob", "0;Zm9vYg=="},
-        {"fooba", "0;Zm9vYmE="},
-        {"foobar", "0;Zm9vYmFy"},
-        {std::string("\0\0\0", 3), "0;AAAA"},
-        {"\xFF\xFF\xFF", "0;////"},
-        {std::string("\xFB\xEF\0", 3), "0;++8A"},
-        {std::string("\0", 1), "0;AA=="},
-        {"\xFF", "0;/w=="},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {std::string("\0\0\0", 3), "AAAA"},
+        {"\xFF\xFF\xFF", "////"},
+        {std::string("\xFB\xEF\0", 3), "++8A"},
+        {std::string("\0", 1), "AA=="},
+        {"\xFF", "/w=="},
     };
     for (const auto& c : cases)
         EXPECT_EQ(EncodePiece(c.piece), c.output);
 }
 
-TEST(Base64EncoderTest, CodesEachCompletionAsOneEntryWithoutBreakingLines)
+TEST(Base64EncoderTest, CodesEachCompletionAsOneTextWithoutBreakingLines)
 {
     const std::string encoded57 = EncodePiece(RandomBytes(57, 1), true);
-    EXPECT_EQ(encoded57.size(), 2 + 76 + 2u);
-    EXPECT_EQ(encoded57.substr(78), "\r\n");
+    EXPECT_EQ(encoded57.size(), 76 + 2u);
+    EXPECT_EQ(encoded57.substr(76), "\r\n");
 
     const std::string encoded58 = EncodePiece(RandomBytes(58, 2));
-    EXPECT_EQ(encoded58.size(), 2 + 80u);
+    EXPECT_EQ(encoded58.size(), 80u);
     EXPECT_EQ(encoded58.find_first_of("\r\n"), std::string::npos);
-    EXPECT_EQ(encoded58.substr(80), "==");
+    EXPECT_EQ(encoded58.substr(78), "==");
 }
 
 TEST(Base64EncoderTest, CompletingNothingQueuesNothing)
@@ -108,7 +102,7 @@ TEST(Base64EncoderTest, CompletingNothingQueuesNothing)
     encoder.SetAppendLineEnd(true);
     EXPECT_EQ(encoder.FinishInput(), "");
     encoder.FeedInput("a");
-    EXPECT_EQ(encoder.FinishInput(), "0;YQ==\r\n");
+    EXPECT_EQ(encoder.FinishInput(), "YQ==\r\n");
     EXPECT_EQ(encoder.FinishInput(), "") << "no lone CR LF after a completion";
 }
 
@@ -122,11 +116,10 @@ TEST(Base64EncoderTest, FilesOfManyLengthsFedInPiecesDecodeToTheirBytes)
         files.push_back(RandomBytes(length, static_cast<unsigned>(length)));
         Base64Encoder encoder;
         encoder.SetAppendLineEnd(true);
-        encoder.SetDropNotifications(true);
         std::string lines;
         for (std::size_t at = 0; at < length; at += 57) {
-            lines += Payload(encoder.FeedInput(files.back().substr(at, 57)));
-            lines += Payload(encoder.FinishInput());
+            lines += encoder.FeedInput(files.back().substr(at, 57));
+            lines += encoder.FinishInput();
         }
         std::string joined;
         std::size_t lineCount = 0;
@@ -157,13 +150,12 @@ TEST(Base64EncoderTest, InputThatFillsTheBufferStaysOneBase64Text)
         for (std::size_t length : {4u, 5u, 6u, 100u, 4095u, 4096u, 4097u, 8192u, 12289u}) {
             inputs.push_back(RandomBytes(length, bufferSize * 100000 + static_cast<unsigned>(length)));
             Base64Encoder encoder;
-            if (bufferSize != encoder.BufferSize())
-                encoder.ResizeBuffer(bufferSize);
+            encoder.ResizeBuffer(bufferSize);
             std::string text;
             // Odd pieces, so that pieces and buffers end at different places.
             for (std::size_t at = 0; at < length; at += 7)
-                text += Payload(encoder.FeedInput(std::string_view(inputs.back()).substr(at, 7)));
-            text += Payload(encoder.FinishInput());
+                text += encoder.FeedInput(std::string_view(inputs.back()).substr(at, 7));
+            text += encoder.FinishInput();
             encoded.push_back(text);
         }
     }
@@ -174,9 +166,8 @@ TEST(Base64EncoderTest, BufferSizeHoldsAtLeastOneGroup)
 {
     Base64Encoder encoder;
     encoder.ResizeBuffer(1);
-    EXPECT_EQ(encoder.BufferSize(), 3u);
-    EXPECT_EQ(encoder.FeedInput("foob"), "0;Zm9v");
-    EXPECT_EQ(encoder.FinishInput(), "0;Yg==");
+    EXPECT_EQ(encoder.FeedInput("foob"), "Zm9v");
+    EXPECT_EQ(encoder.FinishInput(), "Yg==");
 }
 
 TEST(Base64EncoderTest, GivesOneLineForTextsOfAnyLength)
@@ -191,13 +182,4 @@ TEST(Base64EncoderTest, GivesOneLineForTextsOfAnyLength)
         EXPECT_EQ(encoded.back().size(), 4 * ((length + 2) / 3));
     }
     EXPECT_EQ(DecodeWithPython(encoded), texts);
-}
-
-TEST(Base64EncoderTest, RefusesACodingTableWithMissingCodes)
-{
-    Base64Encoder encoder;
-    EXPECT_THROW(encoder.AssignCodingTable("ABC"), std::invalid_argument);
-    encoder.AssignCodingTable("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_");
-    encoder.FeedInput("\xFB\xEF\xFF");
-    EXPECT_EQ(encoder.FinishInput(), "0;--__");
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <typeinfo>
 
 using namespace sendolin;
@@ -62,8 +63,8 @@ TEST(CoderRegistryTest, MakesAFreshCoderEachTime)
     first->FeedInput("pending");
     const auto second = item.CreateCoder();
     EXPECT_NE(first.get(), second.get());
-    EXPECT_FALSE(second->AppendLineEnd());
-    EXPECT_EQ(second->FinishInput(), "");
+    EXPECT_EQ(second->FeedInput("a"), "");
+    EXPECT_EQ(second->FinishInput(), "YQ==") << "neither the input nor the line end of the first";
 }
 
 TEST(CoderRegistryTest, HasNoDecodersButThePassThroughCoder)
@@ -74,64 +75,63 @@ TEST(CoderRegistryTest, HasNoDecodersButThePassThroughCoder)
 
 class CoderTableTest : public ::testing::Test {
 protected:
-    const CoderEntry* Find(const char* contentType, const char* transferEncoding,
-                             CoderDirection direction = CoderDirection::Encoder)
+    // The registration found, told apart by what it was registered with.
+    std::string Find(const char* contentType, const char* transferEncoding,
+                     CoderDirection direction = CoderDirection::Encoder)
     {
-        return &collection.FindCoder(contentType, transferEncoding, direction);
+        const CoderEntry& item = collection.FindCoder(contentType, transferEncoding, direction);
+        return std::string(item.Direction == CoderDirection::Encoder ? "encoder" : "decoder") + " "
+               + item.TransferEncoding + " | " + item.ContentType;
     }
-    const CoderEntry* Registration(std::size_t index) { return &collection.Items(index); }
 
     CoderTable collection;
 };
 
+constexpr const char* PassThroughEncoder = "encoder  | application/octet-stream";
+
 TEST_F(CoderTableTest, StartsWithThePassThroughCoderInBothDirections)
 {
-    ASSERT_EQ(collection.Count(), 2u);
-    for (std::size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(collection.Items(i).ContentType, "application/octet-stream");
-        EXPECT_EQ(collection.Items(i).TransferEncoding, "");
-    }
-    EXPECT_EQ(Find("", "base64"), Registration(0));
-    EXPECT_EQ(Find("", "base64", CoderDirection::Decoder), Registration(1));
+    EXPECT_EQ(Find("", "base64"), PassThroughEncoder);
+    EXPECT_EQ(Find("", "base64", CoderDirection::Decoder), "decoder  | application/octet-stream");
 }
 
 TEST_F(CoderTableTest, TriesItsFourStepsInOrder)
 {
-    collection.RegisterCoder(MakeCoder<Base64Encoder>, CoderDirection::Encoder, 8, "base64", "");           // 2
-    collection.RegisterCoder(MakeCoder<Base64Encoder>, CoderDirection::Encoder, 8, "base64", "image/png");  // 3
-    collection.RegisterCoder(MakeCoder<Coder>, CoderDirection::Encoder, 1, "", "text/html");                // 4
-    collection.RegisterCoder(MakeCoder<Base64Encoder>, CoderDirection::Decoder, 8, "uuencode", "");         // 5
+    collection.RegisterCoder(MakeCoder<Base64Encoder>, CoderDirection::Encoder, "base64", "");
+    collection.RegisterCoder(MakeCoder<Base64Encoder>, CoderDirection::Encoder, "base64", "image/png");
+    collection.RegisterCoder(MakeCoder<Coder>, CoderDirection::Encoder, "", "text/html");
+    collection.RegisterCoder(MakeCoder<Base64Encoder>, CoderDirection::Decoder, "uuencode", "");
 
     const struct {
         const char* contentType;
         const char* transferEncoding;
-        std::size_t registration;
+        const char* found;
         const char* why;
     } cases[] = {
-        {"Image/PNG", "BASE64", 3, "step 1: both fit, ahead of an earlier registration"},
-        {"TEXT/html", "", 4, "step 1: an empty transfer encoding fits an empty one"},
-        {"image/gif", "base64", 2, "step 2: the transfer encoding alone"},
-        {"image/png", "", 3, "step 3: the content type alone, for an empty transfer encoding"},
-        {"image/png", "7bit", 0, "step 4: no content-type fallback with a transfer encoding"},
-        {"image/gif", "", 0, "step 4: nothing fits"},
-        {"", "uuencode", 0, "a registration of the other direction does not answer"},
+        {"Image/PNG", "BASE64", "encoder base64 | image/png", "step 1: both fit, ahead of an earlier registration"},
+        {"TEXT/html", "", "encoder  | text/html", "step 1: an empty transfer encoding fits an empty one"},
+        {"image/gif", "base64", "encoder base64 | ", "step 2: the transfer encoding alone"},
+        {"image/png", "", "encoder base64 | image/png", "step 3: the content type alone, for an empty transfer encoding"},
+        {"image/png", "7bit", PassThroughEncoder, "step 4: no content-type fallback with a transfer encoding"},
+        {"image/gif", "", PassThroughEncoder, "step 4: nothing fits"},
+        {"", "uuencode", PassThroughEncoder, "a registration of the other direction does not answer"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Find(c.contentType, c.transferEncoding), Registration(c.registration)) << c.why;
+        EXPECT_EQ(Find(c.contentType, c.transferEncoding), c.found) << c.why;
 }
 
 TEST_F(CoderTableTest, KeepsDuplicatesAndFindsTheEarlierOne)
 {
-    collection.RegisterCoder(MakeCoder<Base64Encoder>, CoderDirection::Encoder, 8, "base64", "");
-    collection.RegisterCoder(MakeCoder<QuotedPrintableEncoder>, CoderDirection::Encoder, 9, "Base64", "");
-    EXPECT_EQ(collection.Count(), 4u);
-    EXPECT_EQ(Find("", "base64"), Registration(2));
+    collection.RegisterCoder(MakeCoder<Base64Encoder>, CoderDirection::Encoder, "base64", "");
+    collection.RegisterCoder(MakeCoder<QuotedPrintableEncoder>, CoderDirection::Encoder, "Base64", "");
+    EXPECT_EQ(Find("", "BASE64"), "encoder base64 | ");
+    EXPECT_EQ(KindOf(*collection.FindCoder("", "BASE64", CoderDirection::Encoder).CreateCoder()), Made::Base64);
 }
 
 TEST_F(CoderTableTest, IgnoresTheCaseOfAsciiLettersOnly)
 {
     // In code page 1252, 0xE4 is a lower-case and 0xC4 an upper-case a-umlaut.
-    collection.RegisterCoder(MakeCoder<Base64Encoder>, CoderDirection::Encoder, 8, "x-\xE4", "");
-    EXPECT_EQ(Find("", "X-\xE4"), Registration(2));
-    EXPECT_EQ(Find("", "x-\xC4"), Registration(0));
+    collection.RegisterCoder(MakeCoder<Base64Encoder>, CoderDirection::Encoder, "x-\xE4", "");
+    EXPECT_EQ(Find("", "X-\xE4"), "encoder x-\xE4 | ");
+    EXPECT_EQ(Find("", "x-\xC4"), PassThroughEncoder);
 }

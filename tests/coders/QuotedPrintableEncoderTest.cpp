@@ -11,19 +11,14 @@ using namespace sendolin;
 
 namespace {
 
-std::string Payload(const std::string& output)
-{
-    return output.empty() ? output : output.substr(2);
-}
-
 // Feeds the input as one piece and completes it; with a small buffer the
 // input fills it many times.
-std::string Encode(std::string_view input, std::uint32_t bufferSize = Coder::DefaultBufferSize)
+std::string Encode(std::string_view input, std::uint32_t bufferSize)
 {
     QuotedPrintableEncoder encoder;
     encoder.ResizeBuffer(bufferSize);
-    std::string output = Payload(encoder.FeedInput(input));
-    return output + Payload(encoder.FinishInput());
+    std::string output = encoder.FeedInput(input);
+    return output + encoder.FinishInput();
 }
 
 std::string Letters(std::size_t count)
@@ -80,32 +75,20 @@ TEST(QuotedPrintableEncoderTest, EncodesLinesWhateverTheBufferSize)
 TEST(QuotedPrintableEncoderTest, GivesEachCompletedLineAsOneText)
 {
     QuotedPrintableEncoder encoder;
-    encoder.SetDropNotifications(true);
     EXPECT_EQ(encoder.FeedInput(Letters(80) + "\r\n"), "");
-    EXPECT_EQ(encoder.FinishInput(), "0;" + Letters(75) + "=\r\n" + Letters(80).substr(75) + "\r\n");
+    EXPECT_EQ(encoder.FinishInput(), Letters(75) + "=\r\n" + Letters(80).substr(75) + "\r\n");
     EXPECT_EQ(encoder.FeedInput("\r\n"), "");
-    EXPECT_EQ(encoder.FinishInput(), "0;\r\n");
-}
-
-TEST(QuotedPrintableEncoderTest, RestartForgetsAnUnfinishedLineAndAWaitingCR)
-{
-    QuotedPrintableEncoder encoder;
-    encoder.ResizeBuffer(4);
-    EXPECT_EQ(encoder.FeedInput("abc\r"), "") << "the CR waits for its next byte";
-    encoder.Restart();
-    EXPECT_EQ(encoder.FinishInput(), "");
-    encoder.FeedInput("\nx");
-    EXPECT_EQ(encoder.FinishInput(), "0;=0Ax");
+    EXPECT_EQ(encoder.FinishInput(), "\r\n");
 }
 
 TEST(QuotedPrintableEncoderTest, BufferSizeLeavesRoomBesideAWaitingCR)
 {
     QuotedPrintableEncoder encoder;
     encoder.ResizeBuffer(1);
-    EXPECT_EQ(encoder.BufferSize(), 2u);
-    EXPECT_EQ(encoder.FeedInput("\r\n\r\r"), "0;\r\n");
-    EXPECT_EQ(encoder.FinishInput(), "0;=0D=0D");
-    EXPECT_EQ(encoder.BufferSize(), 2u) << "completion restores the buffer size";
+    EXPECT_EQ(encoder.FeedInput("\r\n\r\r"), "\r\n");
+    EXPECT_EQ(encoder.FinishInput(), "=0D=0D");
+    EXPECT_EQ(encoder.FeedInput("a\r\n"), "a\r\n") << "the buffer works on after a completion";
+    EXPECT_EQ(encoder.FinishInput(), "");
 }
 
 // The message writer's way: every line with CR LF fed and completed at once.
@@ -119,7 +102,6 @@ TEST(QuotedPrintableEncoderTest, RandomTextDecodesToItselfWithShortLines)
     std::string input;
     std::string encoded;
     QuotedPrintableEncoder encoder;
-    encoder.SetDropNotifications(true);
     for (int lineNumber = 0; lineNumber < 300; ++lineNumber) {
         std::string line;
         const std::size_t length = random() % 250;
@@ -128,8 +110,8 @@ TEST(QuotedPrintableEncoderTest, RandomTextDecodesToItselfWithShortLines)
         if (lineNumber != 299)
             line += "\r\n";
         input += line;
-        encoded += Payload(encoder.FeedInput(line));
-        encoded += Payload(encoder.FinishInput());
+        encoded += encoder.FeedInput(line);
+        encoded += encoder.FinishInput();
     }
     for (std::size_t at = 0, end; at < encoded.size(); at = end + 2) {
         end = encoded.find("\r\n", at);
