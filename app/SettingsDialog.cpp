@@ -112,8 +112,8 @@ void SettingsDialog::AcceptSettings()
 {
     const std::string password = FromQString(passwordEdit_->text());
     if (!IsStorablePassword(password)) {
-        dialogs_.ShowError(platform::AnsiFromUtf8("Das Passwort enthält ein Zeichen, das in Mail.ini nicht "
-                                                  "gespeichert werden kann. Bitte wählen Sie ein anderes Passwort"));
+        dialogs_.ShowError("Das Passwort enthält ein Zeichen, das in Mail.ini nicht "
+                           "gespeichert werden kann. Bitte wählen Sie ein anderes Passwort");
         return;
     }
     try {
@@ -143,7 +143,7 @@ void SettingsDialog::StoreSettings()
     settings_.serverUser = user;
 
     const std::string password = FromQString(passwordEdit_->text());
-    ini.WriteString(ini::kSmtp, ini::kServerPassword, ScramblePassword(password));
+    ini.WriteString(ini::kSmtp, ini::kServerPassword, StoredPassword(password));
     settings_.serverPassword = password;
 
     const int type = authTypeCombo_->currentIndex();

@@ -10,7 +10,6 @@
 #include "app/FileLocations.h"
 #include "app/Settings.h"
 #include "app/UserDialogs.h"
-#include "platform/CodePage.h"
 
 #include <cerrno>
 #include <clocale>
@@ -42,9 +41,9 @@ bool IsHeadless()
     return !HasValue("DISPLAY") && !HasValue("WAYLAND_DISPLAY");
 }
 
-void PrintLine(std::FILE* stream, std::string_view ansi)
+void PrintLine(std::FILE* stream, const std::string& text)
 {
-    std::fprintf(stream, "%s\n", platform::AnsiToUtf8(ansi).c_str());
+    std::fprintf(stream, "%s\n", text.c_str());
     std::fflush(stream);
 }
 
@@ -63,7 +62,7 @@ int ExitStatus(SendOutcome outcome)
     switch (outcome) {
     case SendOutcome::Delivered: return 0;
     case SendOutcome::NoRecipients:
-        PrintLine(stderr, platform::AnsiFromUtf8("Es ist kein Empfänger angegeben; es wurde nichts gesendet."));
+        PrintLine(stderr, "Es ist kein Empfänger angegeben; es wurde nichts gesendet.");
         return 2;
     default: return 1;
     }
@@ -73,7 +72,7 @@ int SendHeadless(const std::vector<std::string>& arguments, const std::string& f
 {
     ConsoleDialogs dialogs;
     Settings settings;
-    Composer composer({platform::AnsiFromUtf8(folder), arguments}, settings, dialogs);
+    Composer composer({folder, arguments}, settings, dialogs);
     composer.OnStatus = [](const std::string& text) { PrintLine(stdout, text); };
     composer.Start();
     RunGuarded(dialogs, [&composer] { composer.SendOnStart(); });
@@ -84,8 +83,7 @@ int RunWindow(char** argv, const std::string& folder)
 {
     const std::string window = folder + "/sendolin-window";
     ::execv(window.c_str(), argv);
-    PrintLine(stderr, platform::AnsiFromUtf8("Das Fensterprogramm " + window +
-                                             " kann nicht gestartet werden: " + std::strerror(errno)));
+    PrintLine(stderr, "Das Fensterprogramm " + window + " kann nicht gestartet werden: " + std::strerror(errno));
     return 1;
 }
 
@@ -95,16 +93,14 @@ int main(int argc, char** argv)
 {
     std::setlocale(LC_TIME, "");
     std::setlocale(LC_CTYPE, "");
-    // Arguments come in the locale's encoding (UTF-8); inside, texts are ANSI.
-    std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.push_back(platform::UserTextToAnsi(argv[i]));
+    // Arguments come as the system gives them (UTF-8); a path among them is
+    // the file system's bytes and is passed on unchanged.
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
     const CommandLine options = ParseCommandLine(arguments);
     const std::string folder = ProgramFolder();
 
     if (options.showHelp) {
-        const FileLocations files = LocateFiles(platform::AnsiFromUtf8(folder));
-        std::printf("%s", platform::AnsiToUtf8(CommandLineHelp(files)).c_str());
+        std::printf("%s", CommandLineHelp(LocateFiles(folder)).c_str());
         return 0;
     }
     if (!IsHeadless())

@@ -4,7 +4,6 @@
 #include "mail/TextUtil.h"
 #include "mail/Message.h"
 #include "net/SocketApi.h"
-#include "platform/CodePage.h"
 #include "platform/Convert.h"
 #include "smtp/SecurityPolicyError.h"
 #include "smtp/SmtpReplyError.h"
@@ -61,7 +60,7 @@ void CheckAddress(std::string_view field, const std::string& address)
     const bool bad = std::any_of(address.begin(), address.end(),
                                  [](char c) { return static_cast<unsigned char>(c) < 32; });
     if (bad) {
-        throw Error(platform::AnsiFromUtf8("Ungültige E-Mail-Adresse in ") + std::string(field) + ": " +
+        throw Error(std::string("Ungültige E-Mail-Adresse in ") + std::string(field) + ": " +
                            Visible(address));
     }
 }

@@ -97,7 +97,7 @@ private slots:
         QCOMPARE(s.Stored("ServerName"), std::string("neu.example"));
         QCOMPARE(s.Stored("ServerPort"), port.toStdString());
         QCOMPARE(s.Stored("ServerUser"), std::string("du"));
-        QCOMPARE(s.Stored("ServerPassword"), ScramblePassword("Kennwort!"));
+        QCOMPARE(s.Stored("ServerPassword"), StoredPassword("Kennwort!"));
         QCOMPARE(s.Stored("SMTPAuthenticationType"), std::to_string(authType));
         QCOMPARE(s.Stored("Security"), std::to_string(security));
         QCOMPARE(s.Stored("SentObjects"), std::string("<absent>"));
@@ -135,8 +135,9 @@ private slots:
     {
         OpenSetup s;
         s.Open();
-        // This character scrambles into a line end, which would cut the stored value.
-        s.Field<QLineEdit>("passwordEdit")->setText(ToQString(std::string(1, static_cast<char>(0x0A ^ SENDOLIN_SCRAMBLE_KEY))));
+        // This character's code page 1252 byte scrambles into a line end,
+        // which would cut the stored value.
+        s.Field<QLineEdit>("passwordEdit")->setText(QString(QChar(0x0A ^ SENDOLIN_SCRAMBLE_KEY)));
         QVERIFY(!IsStorablePassword(FromQString(s.Field<QLineEdit>("passwordEdit")->text())));
         s.Ok();
         QCOMPARE(s.dialogs.errors.size(), 1);

@@ -55,7 +55,7 @@ TEST(SendolinTest, DeliversAMessageGivenOnTheCommandLineAndExitsZero)
     EXPECT_THAT(lines, Contains("From: \"Ich Selbst\" <ich@example.com>"));
     EXPECT_THAT(lines, Contains("Subject: =?ISO-8859-1?Q?Gr=FC=DFe?="));
     EXPECT_THAT(lines, Contains("        filename=\"Bericht.txt\""));
-    EXPECT_THAT(sendolin.Log(), ::testing::MatchesRegex(".+\tempfaenger@example.com\tGr\xFC\xDF" "e\r\n"));
+    EXPECT_THAT(sendolin.Log(), ::testing::MatchesRegex(".+\tempfaenger@example.com\tGrüße\r\n"));
 }
 
 TEST(SendolinTest, ARefusedConnectionExitsOneWithTheSocketError)
