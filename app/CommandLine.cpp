@@ -1,7 +1,6 @@
 #include "app/CommandLine.h"
 
 #include "mail/TextUtil.h"
-#include "platform/CodePage.h"
 
 #include <string_view>
 
@@ -9,16 +8,9 @@ namespace sendolin {
 
 namespace {
 
-constexpr size_t kMaxTextValue = 100;
-
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix)
 {
     return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
-}
-
-std::string TextValue(std::string_view rest)
-{
-    return std::string(Trim(rest.substr(0, kMaxTextValue)));
 }
 
 } // namespace
@@ -38,7 +30,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         else if (arg == "/?" || arg == "-h" || arg == "--help")
             result.showHelp = true;
         else if (StartsWithIgnoringCase(arg, "/E:"))
-            result.email = TextValue(rest("/E:"));
+            result.email = std::string(Trim(rest("/E:")));
         else if (StartsWithIgnoringCase(arg, "/sofort"))
             result.sendImmediately = true;
         else if (SameText(arg, "/ANMELDEN"))
@@ -48,16 +40,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         else if (StartsWithIgnoringCase(arg, "/B:"))
             result.bodyFiles.emplace_back(rest("/B:"));
         else if (StartsWithIgnoringCase(arg, "/s:"))
-            result.subject = TextValue(rest("/s:"));
+            result.subject = std::string(Trim(rest("/s:")));
         else if (StartsWithIgnoringCase(arg, "/D")) {
             // Any other third character leaves an earlier stamp as it was.
             const char kind = arg.size() > 2 ? UpperCase(arg.substr(2, 1))[0] : '\0';
             if (kind == 'A' || kind == 'D' || kind == 'T')
                 result.subjectStamp = kind;
         } else if (StartsWithIgnoringCase(arg, "/R:"))
-            result.replyTo = TextValue(rest("/R:"));
+            result.replyTo = std::string(Trim(rest("/R:")));
         else if (StartsWithIgnoringCase(arg, "/N:"))
-            result.name = TextValue(rest("/N:"));
+            result.name = std::string(Trim(rest("/N:")));
         else if (StartsWithIgnoringCase(arg, "/INI:"))
             result.iniFiles.emplace_back(rest("/INI:"));
         else if (StartsWithIgnoringCase(arg, "/T:"))
@@ -72,8 +64,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
 
 std::string CommandLineHelp(const FileLocations& files)
 {
-    return platform::AnsiFromUtf8(
-        "Aufruf: sendolin [Optionen] [-- dateien]\n"
+    return "Aufruf: sendolin [Optionen] [-- dateien]\n"
         "  /E:adresse     Absenderadresse\n"
         "  /N:name        angezeigter Name des Absenders\n"
         "  /R:adresse     Antwort-Adresse (Reply-To)\n"
@@ -90,7 +81,7 @@ std::string CommandLineHelp(const FileLocations& files)
         "  -- dateien     jede weitere Angabe ist eine Datei zum Anhängen\n"
         "  /?             diese Hilfe\n"
         "Dateien:\n"
-        "  Einstellungen  ") + files.settingsFile + "\n  Protokoll      " + files.logFile + "\n";
+        "  Einstellungen  " + files.settingsFile + "\n  Protokoll      " + files.logFile + "\n";
 }
 
 } // namespace sendolin

@@ -23,7 +23,7 @@ constexpr int kReceiveBufferSize = 8192;
 
 std::string UserFileText(const std::string& path)
 {
-    return platform::UserTextToAnsi(platform::ReadWholeFile(path));
+    return platform::UserTextToUtf8(platform::ReadWholeFile(path));
 }
 
 } // namespace

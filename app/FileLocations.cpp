@@ -1,6 +1,5 @@
 #include "app/FileLocations.h"
 
-#include "platform/CodePage.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
 
@@ -45,7 +44,7 @@ std::optional<std::string> FolderVariable(const char* name)
     std::string_view folder = value;
     while (folder.size() > 1 && folder.back() == '/')
         folder.remove_suffix(1);
-    return platform::AnsiFromUtf8(folder);
+    return std::string(folder);
 }
 
 // $HOME, else the home folder of the user's account.
@@ -58,7 +57,7 @@ std::optional<std::string> HomeFolder()
     std::vector<char> buffer(16384);
     if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
         entry.pw_dir != nullptr && entry.pw_dir[0] == '/')
-        return platform::AnsiFromUtf8(entry.pw_dir);
+        return std::string(entry.pw_dir);
     return std::nullopt;
 }
 
@@ -80,7 +79,7 @@ std::string FolderOf(const std::string& file)
 bool IsFolder(const std::string& folder)
 {
     struct stat info {};
-    return ::stat(platform::FileSystemPath(folder).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 void CreateFolder(const std::string& folder)
@@ -88,7 +87,7 @@ void CreateFolder(const std::string& folder)
     if (folder.empty() || IsFolder(folder))
         return;
     CreateFolder(FolderOf(folder));
-    ::mkdir(platform::FileSystemPath(folder).c_str(), 0700);
+    ::mkdir(folder.c_str(), 0700);
     if (!IsFolder(folder))
         throw Error("Ordner " + folder + " kann nicht erstellt werden");
 }

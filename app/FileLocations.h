@@ -3,8 +3,8 @@
 // A program run from a build folder or a copied folder keeps both beside
 // itself, and so does an installed one that finds a Mail.ini there. Any other
 // installed program keeps them in the user's folders, which the XDG
-// variables of freedesktop.org's base directory rules name. Paths are ANSI
-// texts, like every path the program handles.
+// variables of freedesktop.org's base directory rules name. Paths are the
+// file system's bytes, passed on unchanged like every path the program handles.
 #pragma once
 
 #include <string>

@@ -2,7 +2,6 @@
 
 #include "app/Settings.h"
 #include "oauth/OAuthSettings.h"
-#include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "platform/KeyringSecretStore.h"
 #include "platform/OwnerOnlyFile.h"
@@ -19,16 +18,16 @@ std::unique_ptr<LoginSecrets> LoginSecrets::Open(std::string settingsFile)
 
 LoginSecrets::LoginSecrets(std::string settingsFile, std::unique_ptr<platform::SecretStore> keyring)
     : settingsFile_(std::move(settingsFile)), keyring_(std::move(keyring)),
-      fileTokens_(settingsFile_, oauth::kOAuthSection, ScramblePassword, ScramblePassword)
+      fileTokens_(settingsFile_, oauth::kOAuthSection, StoredPassword, PasswordFromStored)
 {
 }
 
 std::string LoginSecrets::PlaceText() const
 {
     if (InKeyring())
-        return platform::AnsiFromUtf8("Passwort und Anmeldung werden im Schlüsselbund des Desktops gespeichert.");
-    return platform::AnsiFromUtf8("Passwort und Anmeldung werden in ") + settingsFile_ +
-           platform::AnsiFromUtf8(" gespeichert, nur für Sie lesbar (kein Schlüsselbund gefunden).");
+        return "Passwort und Anmeldung werden im Schlüsselbund des Desktops gespeichert.";
+    return "Passwort und Anmeldung werden in " + settingsFile_ +
+           " gespeichert, nur für Sie lesbar (kein Schlüsselbund gefunden).";
 }
 
 std::string LoginSecrets::AccountOf(const Settings& settings)
@@ -47,7 +46,7 @@ std::string LoginSecrets::Password(const Settings& settings) const
 void LoginSecrets::StorePassword(const Settings& settings, std::string_view password)
 {
     if (!keyring_) {
-        StoreInFile(ini::kSmtp, ini::kServerPassword, ScramblePassword(password));
+        StoreInFile(ini::kSmtp, ini::kServerPassword, StoredPassword(password));
         return;
     }
     if (password.empty())

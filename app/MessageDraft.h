@@ -1,5 +1,5 @@
 // The one message being composed, as the user typed it: what the window's
-// fields hold, as ANSI text. Start-up fills it, a send reads it.
+// fields hold, as UTF-8 text. Start-up fills it, a send reads it.
 #pragma once
 
 #include <string>

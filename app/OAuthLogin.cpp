@@ -4,7 +4,6 @@
 #include "app/Settings.h"
 #include "oauth/OAuthError.h"
 #include "oauth/SignIn.h"
-#include "platform/CodePage.h"
 
 namespace sendolin {
 
@@ -13,8 +12,8 @@ namespace {
 oauth::OAuthSettings OAuthSettingsOf(const Settings& settings, const LoginSecrets& secrets)
 {
     if (!settings.oauth)
-        throw Error(platform::AnsiFromUtf8("Für die Anmeldung mit OAuth 2.0 fehlt in den Einstellungen der "
-                                           "Anbieter (Abschnitt [OAuth2], Eintrag Provider)."));
+        throw Error("Für die Anmeldung mit OAuth 2.0 fehlt in den Einstellungen der "
+                                           "Anbieter (Abschnitt [OAuth2], Eintrag Provider).");
     oauth::OAuthSettings result = *settings.oauth;
     result.clientSecret = secrets.ClientSecret(settings);
     return result;
@@ -34,7 +33,7 @@ auto InProgramText(Step&& step) -> decltype(step())
     try {
         return step();
     } catch (const oauth::OAuthError& e) {
-        throw Error(platform::AnsiFromUtf8(e.Message()));
+        throw Error(e.Message());
     }
 }
 

@@ -1,8 +1,6 @@
-// The window's side of the text boundary: the program's ANSI byte strings
-// become QString here and nowhere else.
+// The one boundary between the window's QString and the program's texts,
+// which are UTF-8 in std::string everywhere below the window.
 #pragma once
-
-#include "platform/CodePage.h"
 
 #include <QString>
 
@@ -11,16 +9,15 @@
 
 namespace sendolin {
 
-inline QString ToQString(std::string_view ansi)
+inline QString ToQString(std::string_view text)
 {
-    const std::string utf8 = platform::AnsiToUtf8(ansi);
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 inline std::string FromQString(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
-    return platform::AnsiFromUtf8(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+    return std::string(utf8.constData(), static_cast<size_t>(utf8.size()));
 }
 
 } // namespace sendolin

@@ -99,6 +99,16 @@ void ShowStatus(const StatusReport& report, const std::string& text)
         report(text);
 }
 
+// A field of a line of Email.log: a tab, CR or LF inside it becomes a
+// blank, so that every line is one record of three tab-separated fields.
+std::string LogField(std::string text)
+{
+    for (char& c : text)
+        if (c == '\t' || c == '\r' || c == '\n')
+            c = ' ';
+    return text;
+}
+
 } // namespace
 
 SendOutcome SendMail(const MessageDraft& draft, const Settings& settings, Message& message, SmtpClient& smtp,
@@ -110,7 +120,7 @@ SendOutcome SendMail(const MessageDraft& draft, const Settings& settings, Messag
     ShowStatus(report, platform::LongTime(platform::NowLocal()) + ": Mail wird an " + recipients + " versendet");
 
     platform::AppendToFile(settings.logFileName, platform::ShortDateLongTime(platform::NowLocal()) + "\t" +
-                                                     recipients + "\t" + draft.subject + "\r\n");
+                                                     LogField(recipients) + "\t" + LogField(draft.subject) + "\r\n");
 
     FillMessage(draft, settings, message);
     ConfigureClient(settings, accessToken, smtp);

@@ -1,7 +1,7 @@
 #include "app/Settings.h"
 
 #include "oauth/OAuthError.h"
-#include "platform/CodePage.h"
+#include "platform/Charsets.h"
 #include "platform/Convert.h"
 #include "platform/IniFile.h"
 
@@ -12,7 +12,7 @@ void Settings::ReadSmtp()
     const platform::IniFile ini(iniFileName);
     serverName = ini.ReadString(ini::kSmtp, ini::kServerName, ini::kDefaultServerName);
     serverUser = ini.ReadString(ini::kSmtp, ini::kServerUser, ini::kDefaultServerUser);
-    serverPassword = ScramblePassword(ini.ReadString(ini::kSmtp, ini::kServerPassword, ini::kDefaultServerPassword));
+    serverPassword = PasswordFromStored(ini.ReadString(ini::kSmtp, ini::kServerPassword, ini::kDefaultServerPassword));
     authenticationType = ini.ReadInteger(ini::kSmtp, ini::kSMTPAuthenticationType, 0);
     security = ini.ReadInteger(ini::kSmtp, ini::kSecurity, 1);
     caFile = ini.ReadString(ini::kSmtp, ini::kCAFile, "");
@@ -26,7 +26,7 @@ std::optional<oauth::OAuthSettings> ReadOAuthSection(const std::string& fileName
         return oauth::ReadOAuthSettings(platform::IniFile(fileName));
     } catch (const oauth::OAuthError& e) {
         // The sign-in's messages are UTF-8; the program's are ANSI.
-        throw Error(platform::AnsiFromUtf8(e.Message()));
+        throw Error(e.Message());
     }
 }
 
@@ -38,9 +38,31 @@ std::string ScramblePassword(std::string_view text)
     return result;
 }
 
+namespace {
+
+// The bytes that are scrambled: the password in code page 1252 when that
+// holds it, as Mail.ini files from Windows have it, otherwise in UTF-8.
+std::string PasswordBytes(std::string_view password)
+{
+    return platform::Utf8ToCp1252(password).value_or(std::string(password));
+}
+
+} // namespace
+
+std::string StoredPassword(std::string_view password)
+{
+    return platform::Cp1252ToUtf8(ScramblePassword(PasswordBytes(password)));
+}
+
+std::string PasswordFromStored(std::string_view stored)
+{
+    const std::string plain = ScramblePassword(platform::Utf8ToCp1252(stored).value_or(std::string(stored)));
+    return platform::IsValidUtf8(plain) ? plain : platform::Cp1252ToUtf8(plain);
+}
+
 bool IsStorablePassword(std::string_view password)
 {
-    const std::string scrambled = ScramblePassword(password);
+    const std::string scrambled = ScramblePassword(PasswordBytes(password));
     for (const char c : scrambled)
         if (static_cast<unsigned char>(c) < 32)
             return false;

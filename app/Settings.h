@@ -95,6 +95,16 @@ std::optional<oauth::OAuthSettings> ReadOAuthSection(const std::string& fileName
 // ASCII never scrambles into a control character.
 std::string ScramblePassword(std::string_view text);
 
+// The password as Mail.ini holds it: scrambled (in code page 1252 when that
+// holds it, else in UTF-8), each byte written as the code page 1252
+// character it stands for, so that the file stays UTF-8.
+std::string StoredPassword(std::string_view password);
+
+// The password from its stored form. A file from Windows holds the
+// scrambled bytes themselves; read as code page 1252 they come back alike.
+// A password in code page 1252 comes back in UTF-8.
+std::string PasswordFromStored(std::string_view stored);
+
 // True when the scrambled form of the password can be stored in Mail.ini and
 // read back unchanged: no control character (a line end would cut the value),
 // no blank at either end (reading trims the value).

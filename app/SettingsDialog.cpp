@@ -229,8 +229,8 @@ bool SettingsDialog::PasswordIsStorable()
 {
     if (secrets_.InKeyring() || IsStorablePassword(FromQString(passwordEdit_->text())))
         return true;
-    dialogs_.ShowError(platform::AnsiFromUtf8("Das Passwort enthält ein Zeichen, das in Mail.ini nicht "
-                                              "gespeichert werden kann. Bitte wählen Sie ein anderes Passwort"));
+    dialogs_.ShowError("Das Passwort enthält ein Zeichen, das in Mail.ini nicht "
+                       "gespeichert werden kann. Bitte wählen Sie ein anderes Passwort");
     return false;
 }
 

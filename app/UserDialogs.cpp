@@ -21,7 +21,7 @@ bool ConsoleDialogs::Confirm(const std::string&)
 
 void ConsoleDialogs::ShowError(const std::string& message)
 {
-    std::fprintf(stderr, "%s\n", platform::AnsiToUtf8(ErrorBoxText(message)).c_str());
+    std::fprintf(stderr, "%s\n", ErrorBoxText(message).c_str());
 }
 
 std::optional<std::string> ConsoleDialogs::ChooseAttachment()

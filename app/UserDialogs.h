@@ -1,7 +1,7 @@
 // The questions and error boxes the program puts to its user. The Composer
 // asks through this interface, so that a run without a display answers on
 // the console, the window with message boxes, and tests as they please.
-// Texts are ANSI byte strings.
+// Texts are UTF-8.
 #pragma once
 
 #include <exception>

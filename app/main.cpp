@@ -13,7 +13,6 @@
 #include "app/OAuthLogin.h"
 #include "app/Settings.h"
 #include "app/UserDialogs.h"
-#include "platform/CodePage.h"
 
 #include <cerrno>
 #include <clocale>
@@ -45,9 +44,9 @@ bool IsHeadless()
     return !HasValue("DISPLAY") && !HasValue("WAYLAND_DISPLAY");
 }
 
-void PrintLine(std::FILE* stream, std::string_view ansi)
+void PrintLine(std::FILE* stream, const std::string& text)
 {
-    std::fprintf(stream, "%s\n", platform::AnsiToUtf8(ansi).c_str());
+    std::fprintf(stream, "%s\n", text.c_str());
     std::fflush(stream);
 }
 
@@ -66,7 +65,7 @@ int ExitStatus(SendOutcome outcome)
     switch (outcome) {
     case SendOutcome::Delivered: return 0;
     case SendOutcome::NoRecipients:
-        PrintLine(stderr, platform::AnsiFromUtf8("Es ist kein Empfänger angegeben; es wurde nichts gesendet."));
+        PrintLine(stderr, "Es ist kein Empfänger angegeben; es wurde nichts gesendet.");
         return 2;
     default: return 1;
     }
@@ -76,7 +75,7 @@ int SendHeadless(const std::vector<std::string>& arguments, const std::string& f
 {
     ConsoleDialogs dialogs;
     Settings settings;
-    Composer composer({platform::AnsiFromUtf8(folder), arguments}, settings, dialogs);
+    Composer composer({folder, arguments}, settings, dialogs);
     composer.OnStatus = [](const std::string& text) { PrintLine(stdout, text); };
     composer.Start();
     RunGuarded(dialogs, [&composer] { composer.SendOnStart(); });
@@ -88,7 +87,7 @@ int SendHeadless(const std::vector<std::string>& arguments, const std::string& f
 int SignInHeadless(const std::string& folder)
 {
     ConsoleDialogs dialogs;
-    const FileLocations files = LocateFiles(platform::AnsiFromUtf8(folder));
+    const FileLocations files = LocateFiles(folder);
     const bool signedIn = RunGuarded(dialogs, [&files] {
         Settings settings;
         settings.iniFileName = files.settingsFile;
@@ -97,9 +96,9 @@ int SignInHeadless(const std::string& folder)
         const auto secrets = LoginSecrets::Open(files.settingsFile);
         OAuthLogin login(settings, *secrets);
         oauth::SignInOptions options;
-        options.status = [](const std::string& utf8) { PrintLine(stdout, platform::AnsiFromUtf8(utf8)); };
+        options.status = [](const std::string& utf8) { PrintLine(stdout, utf8); };
         login.SignIn(options);
-        PrintLine(stdout, platform::AnsiFromUtf8("Angemeldet; die Anmeldung ist gespeichert."));
+        PrintLine(stdout, "Angemeldet; die Anmeldung ist gespeichert.");
     });
     return signedIn ? 0 : 1;
 }
@@ -108,8 +107,7 @@ int RunWindow(char** argv, const std::string& folder)
 {
     const std::string window = folder + "/sendolin-window";
     ::execv(window.c_str(), argv);
-    PrintLine(stderr, platform::AnsiFromUtf8("Das Fensterprogramm " + window +
-                                             " kann nicht gestartet werden: " + std::strerror(errno)));
+    PrintLine(stderr, "Das Fensterprogramm " + window + " kann nicht gestartet werden: " + std::strerror(errno));
     return 1;
 }
 
@@ -119,16 +117,14 @@ int main(int argc, char** argv)
 {
     std::setlocale(LC_TIME, "");
     std::setlocale(LC_CTYPE, "");
-    // Arguments come in the locale's encoding (UTF-8); inside, texts are ANSI.
-    std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.push_back(platform::UserTextToAnsi(argv[i]));
+    // Arguments come as the system gives them (UTF-8); a path among them is
+    // the file system's bytes and is passed on unchanged.
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
     const CommandLine options = ParseCommandLine(arguments);
     const std::string folder = ProgramFolder();
 
     if (options.showHelp) {
-        const FileLocations files = LocateFiles(platform::AnsiFromUtf8(folder));
-        std::printf("%s", platform::AnsiToUtf8(CommandLineHelp(files)).c_str());
+        std::printf("%s", CommandLineHelp(LocateFiles(folder)).c_str());
         return 0;
     }
     if (options.signIn)

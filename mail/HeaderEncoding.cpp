@@ -2,7 +2,6 @@
 
 #include "mail/TextCharset.h"
 #include "platform/Charsets.h"
-#include "platform/Locale.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -262,18 +261,6 @@ std::string EncodeInNarrowestCharset(std::string_view text, Encode encode)
 }
 
 } // namespace
-
-HeaderCharset ChooseHeaderCharset()
-{
-    switch (platform::UserLocaleLanguage()) {
-    case platform::LocaleLanguage::SimplifiedChinese: return {"GB2312", 'B', false};
-    case platform::LocaleLanguage::TraditionalChinese: return {"Big5", 'B', false};
-    case platform::LocaleLanguage::Japanese: return {"ISO-2022-JP", 'B', true};
-    case platform::LocaleLanguage::Korean: return {"EUC-KR", 'B', false};
-    case platform::LocaleLanguage::Other: break;
-    }
-    return {"ISO-8859-1", 'Q', false};
-}
 
 std::string EncodeHeaderText(std::string_view text, std::string_view specials)
 {

@@ -11,16 +11,6 @@
 
 namespace sendolin {
 
-struct HeaderCharset {
-    std::string Name;         // "ISO-8859-1", "ISO-2022-JP", ...
-    char Encoding = 'Q';      // 'B' (base64) or 'Q' (RFC 2047 section 4.2)
-    bool ConvertJapanese = false;  // convert Shift_JIS text to ISO-2022-JP first
-};
-
-// Japanese: ISO-2022-JP, B, converted; simplified Chinese: GB2312, B; other
-// Chinese: Big5, B; Korean: EUC-KR, B; every other language: ISO-8859-1, Q.
-HeaderCharset ChooseHeaderCharset();
-
 // The special characters of RFC 822 section 3.3, which a display name may
 // hold only inside a quoted string or an encoded word.
 constexpr std::string_view AddressSpecials = "()<>@,;:\\\".[]";

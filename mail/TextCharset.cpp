@@ -5,6 +5,7 @@
 #include "platform/Locale.h"
 
 #include <optional>
+#include <utility>
 
 namespace sendolin {
 
@@ -42,38 +43,62 @@ bool FitsJisX0208(std::string_view shiftJis)
     return true;
 }
 
+// The iconv names of the mail charsets of Chinese and Korean.
+constexpr std::pair<std::string_view, const char*> kDoubleByteCharsets[] = {
+    {"GB2312", "GB2312"},
+    {"Big5", "BIG5"},
+    {"EUC-KR", "EUC-KR"},
+};
+
 // Japanese text goes out the way Japanese mail has always been written: the
 // Windows code page's text converted to ISO-2022-JP, half-width katakana as
 // their full-width forms.
-std::optional<CharsetText> InLocaleCharset(std::string_view utf8)
+std::optional<std::string> ToIso2022Jp(std::string_view utf8)
 {
-    const auto convert = [&](const char* mimeName, const char* iconvName) -> std::optional<CharsetText> {
-        if (auto bytes = platform::ConvertFromUtf8(utf8, iconvName))
-            return CharsetText{mimeName, std::move(*bytes)};
+    const auto shiftJis = platform::ConvertFromUtf8(utf8, "CP932");
+    if (!shiftJis || !FitsJisX0208(*shiftJis))
         return std::nullopt;
-    };
+    return ShiftJisToIso2022Jp(*shiftJis);
+}
+
+std::optional<std::string> Convert(std::string_view utf8, std::string_view charset)
+{
+    if (charset == "UTF-8")
+        return std::string(utf8);
+    if (charset == "ISO-2022-JP")
+        return ToIso2022Jp(utf8);
+    for (const auto& [mimeName, iconvName] : kDoubleByteCharsets)
+        if (charset == mimeName)
+            return platform::ConvertFromUtf8(utf8, iconvName);
+    return platform::ConvertFromUtf8(utf8, charset);
+}
+
+std::string_view LocaleCharset()
+{
     switch (platform::UserLocaleLanguage()) {
-    case platform::LocaleLanguage::Japanese:
-        if (const auto shiftJis = platform::ConvertFromUtf8(utf8, "CP932"); shiftJis && FitsJisX0208(*shiftJis))
-            return CharsetText{"ISO-2022-JP", ShiftJisToIso2022Jp(*shiftJis)};
-        return std::nullopt;
-    case platform::LocaleLanguage::SimplifiedChinese: return convert("GB2312", "GB2312");
-    case platform::LocaleLanguage::TraditionalChinese: return convert("Big5", "BIG5");
-    case platform::LocaleLanguage::Korean: return convert("EUC-KR", "EUC-KR");
+    case platform::LocaleLanguage::Japanese: return "ISO-2022-JP";
+    case platform::LocaleLanguage::SimplifiedChinese: return "GB2312";
+    case platform::LocaleLanguage::TraditionalChinese: return "Big5";
+    case platform::LocaleLanguage::Korean: return "EUC-KR";
     case platform::LocaleLanguage::Other: break;
     }
-    return std::nullopt;
+    return {};
 }
 
 } // namespace
 
 CharsetText ToNarrowestCharset(std::string_view utf8)
 {
-    if (auto local = InLocaleCharset(utf8))
-        return std::move(*local);
-    if (auto latin1 = platform::ConvertFromUtf8(utf8, "ISO-8859-1"))
-        return {"ISO-8859-1", std::move(*latin1)};
+    for (const std::string_view charset : {LocaleCharset(), std::string_view("ISO-8859-1")})
+        if (!charset.empty())
+            if (auto bytes = Convert(utf8, charset))
+                return {std::string(charset), std::move(*bytes)};
     return {"UTF-8", std::string(utf8)};
+}
+
+std::string ToCharset(std::string_view utf8, std::string_view charset)
+{
+    return Convert(utf8, charset).value_or(std::string());
 }
 
 } // namespace sendolin

@@ -19,4 +19,8 @@ struct CharsetText {
 // text is held by every one of them and comes back unchanged.
 CharsetText ToNarrowestCharset(std::string_view utf8);
 
+// A part of such a text (one line of a body) in the charset chosen for the
+// whole; empty when the charset does not hold it.
+std::string ToCharset(std::string_view utf8, std::string_view charset);
+
 } // namespace sendolin

@@ -9,8 +9,7 @@
 namespace sendolin {
 
 // Position (from 1) of the first occurrence of needle in text, 0 when absent
-// or when needle is empty. On a double-byte code page a match is reported
-// only where a character starts, never on the second byte of one.
+// or when needle is empty.
 size_t FindSubstring(std::string_view needle, std::string_view text);
 
 // The part of text before the first delimiter; text keeps what follows the

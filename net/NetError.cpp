@@ -1,7 +1,5 @@
 #include "net/NetError.h"
 
-#include "platform/CodePage.h"
-
 #include <array>
 #include <utility>
 
@@ -9,8 +7,7 @@ namespace sendolin {
 
 namespace {
 
-// The German texts of the errors, written as UTF-8 and converted to the ANSI
-// code page when a message is made. The blank at the end of 10035 and the
+// The German texts of the errors. The blank at the end of 10035 and the
 // missing full stop of 10066 are part of the texts.
 constexpr std::array<std::pair<NetError, const char*>, 38> kNetErrorTexts = {{
     {NetError::Interrupted, "Unterbrochener Systemaufruf."},
@@ -58,9 +55,9 @@ constexpr std::array<std::pair<NetError, const char*>, 38> kNetErrorTexts = {{
 std::string NetErrorText(NetError error)
 {
     std::string text;
-    for (const auto& [key, utf8] : kNetErrorTexts)
+    for (const auto& [key, german] : kNetErrorTexts)
         if (key == error)
-            text = platform::AnsiFromUtf8(utf8);
+            text = german;
     return "Socket-Fehler # " + std::to_string(Number(error)) + "\r\n" + text;
 }
 

@@ -1,14 +1,12 @@
 #include "net/TlsError.h"
 
-#include "platform/CodePage.h"
-
 #include <string>
 
 namespace sendolin {
 
 namespace {
 
-// The German texts, written as UTF-8; "%s" marks where the detail goes.
+// The German texts; "%s" marks where the detail goes.
 const char* Template(TlsFailure failure)
 {
     switch (failure) {
@@ -28,8 +26,7 @@ const char* Template(TlsFailure failure)
 
 std::string MessageOf(TlsFailure failure, std::string_view detail)
 {
-    // The detail is ANSI already and must not pass the conversion.
-    std::string message = platform::AnsiFromUtf8(Template(failure));
+    std::string message(Template(failure));
     if (const size_t at = message.find("%s"); at != std::string::npos)
         message.replace(at, 2, detail);
     return message;

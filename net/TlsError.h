@@ -23,7 +23,7 @@ enum class TlsFailure {
 
 class TlsError : public Error {
 public:
-    // The detail is ANSI text inserted into the message where the failure
+    // The detail is inserted into the message where the failure
     // has one; the others ignore it.
     explicit TlsError(TlsFailure failure, std::string_view detail = {});
 

@@ -5,7 +5,6 @@
 #include "net/Socket.h"
 #include "net/SocketApi.h"
 #include "net/TlsError.h"
-#include "platform/CodePage.h"
 
 #include <algorithm>
 #include <climits>
@@ -90,7 +89,7 @@ const BIO_METHOD* LinkMethod()
     return method.get();
 }
 
-// The reason of the library's latest error, as ANSI text; the error queue
+// The reason of the library's latest error; the error queue
 // is emptied so that the next call starts clean.
 std::string LibraryReason()
 {
@@ -365,7 +364,7 @@ private:
         std::string reason = LibraryReason();
         if (reason.empty())
             reason = error == SSL_ERROR_ZERO_RETURN || error == SSL_ERROR_SYSCALL
-                         ? platform::AnsiFromUtf8("Der Server hat die Verbindung während des Aufbaus getrennt.")
+                         ? std::string("Der Server hat die Verbindung während des Aufbaus getrennt.")
                          : "SSL_ERROR " + std::to_string(error);
         throw TlsError(TlsFailure::Handshake, reason);
     }

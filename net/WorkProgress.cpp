@@ -1,7 +1,5 @@
 #include "net/WorkProgress.h"
 
-#include "platform/CodePage.h"
-
 namespace sendolin {
 
 namespace {
@@ -9,7 +7,7 @@ namespace {
 std::string StatusFormat(ConnectionStatus status)
 {
     switch (status) {
-    case ConnectionStatus::Resolving: return platform::AnsiFromUtf8("Host-Name %s wird aufgelöst.");
+    case ConnectionStatus::Resolving: return "Host-Name %s wird aufgelöst.";
     case ConnectionStatus::Connecting: return "Verbinden mit %s.";
     case ConnectionStatus::Connected: return "Verbunden.";
     case ConnectionStatus::Disconnecting: return "Verbindung zu %s wird getrennt.";

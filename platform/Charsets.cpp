@@ -1,5 +1,6 @@
 #include "platform/Charsets.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <iconv.h>
@@ -165,6 +166,25 @@ std::string Cp1252ToUtf8(std::string_view bytes)
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
         AppendUtf8(out, byte >= 0x80 && byte <= 0x9F ? kCp1252High[byte - 0x80] : byte);
+    }
+    return out;
+}
+
+std::optional<std::string> Utf8ToCp1252(std::string_view utf8)
+{
+    if (!IsValidUtf8(utf8))
+        return std::nullopt;
+    std::string out;
+    out.reserve(utf8.size());
+    for (const char32_t ch : DecodeUtf8(utf8)) {
+        if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF)) {
+            out += static_cast<char>(ch);
+            continue;
+        }
+        const auto high = std::find(kCp1252High.begin(), kCp1252High.end(), ch);
+        if (high == kCp1252High.end())
+            return std::nullopt;
+        out += static_cast<char>(0x80 + (high - kCp1252High.begin()));
     }
     return out;
 }

@@ -29,4 +29,8 @@ std::optional<std::string> ConvertFromUtf8(std::string_view utf8, std::string_vi
 // byte string is read as some text.
 std::string Cp1252ToUtf8(std::string_view bytes);
 
+// The inverse: the bytes of a text made only of code page 1252 characters
+// (the five C1 controls above included), or nothing.
+std::optional<std::string> Utf8ToCp1252(std::string_view utf8);
+
 } // namespace sendolin::platform

@@ -1,5 +1,5 @@
-// The ANSI code page of the user's locale, and the one boundary between its
-// byte strings and Unicode (UTF-8). Japanese uses 932 (Shift_JIS), simplified
+// The code page of the user's locale, in which files that are not UTF-8 are
+// read (files written on Windows): Japanese 932 (Shift_JIS), simplified
 // Chinese 936, other Chinese 950, Korean 949, every other language 1252.
 #pragma once
 
@@ -10,17 +10,13 @@ namespace sendolin::platform {
 
 int AnsiCodePage();
 
-// True for the double-byte code pages, whose lead bytes start a two-byte character.
-bool IsDoubleByteCodePage();
-bool IsLeadByte(unsigned char byte);
-
-// Conversions between the ANSI code page and UTF-8. Code page 1252 round-trips
-// every byte; a character the code page cannot hold becomes "?".
+// Text in that code page as UTF-8; code page 1252 maps every byte, a byte
+// sequence the double-byte code pages do not know becomes "?".
 std::string AnsiToUtf8(std::string_view ansi);
-std::string AnsiFromUtf8(std::string_view utf8);
 
-// The text of a file the user hands in: read as UTF-8 when it is valid UTF-8
-// (a byte-order mark is dropped), otherwise taken as ANSI bytes.
-std::string UserTextToAnsi(std::string_view bytes);
+// The text of a file the user hands in, as UTF-8: the file is taken as
+// UTF-8 when it is valid UTF-8 (a byte-order mark is dropped), otherwise as
+// text in the code page above.
+std::string UserTextToUtf8(std::string_view bytes);
 
 } // namespace sendolin::platform

@@ -1,6 +1,5 @@
 #include "platform/Files.h"
 
-#include "platform/CodePage.h"
 #include "platform/PlatformErrors.h"
 
 #include <cerrno>
@@ -64,20 +63,15 @@ std::string BaseNameOf(const std::string& path)
 
 } // namespace
 
-std::string FileSystemPath(std::string_view ansiPath)
-{
-    return AnsiToUtf8(ansiPath);
-}
-
 bool FileExists(std::string_view path)
 {
     struct stat info {};
-    return ::stat(FileSystemPath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return ::stat(std::string(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 std::string ReadWholeFile(std::string_view path)
 {
-    FileDescriptor file(::open(FileSystemPath(path).c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor file(::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info {};
     if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode))
         throw FileOpenError(std::string(path));
@@ -98,14 +92,14 @@ std::string ReadWholeFile(std::string_view path)
 
 void CreateEmptyFile(std::string_view path)
 {
-    FileDescriptor file(::open(FileSystemPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    FileDescriptor file(::open(std::string(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (file.get() < 0)
         throw InOutError(errno);
 }
 
 void AppendToFile(std::string_view path, std::string_view bytes)
 {
-    FileDescriptor file(::open(FileSystemPath(path).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    FileDescriptor file(::open(std::string(path).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
     if (file.get() < 0)
         throw InOutError(errno);
     if (!WriteAll(file.get(), bytes.data(), bytes.size()))
@@ -122,28 +116,27 @@ bool ReplaceFileContent(const std::string& path, std::string_view content, unsig
     } catch (const FileCreateError&) {
         return false;
     }
-    const std::string systemTemporary = FileSystemPath(temporary);
-    FileDescriptor file(::open(systemTemporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
     bool ok = file.get() >= 0 && WriteAll(file.get(), content.data(), content.size()) &&
               ::fchmod(file.get(), static_cast<mode_t>(mode)) == 0 && ::fsync(file.get()) == 0;
     if (file.get() >= 0)
         ok = ::close(file.release()) == 0 && ok;
-    ok = ok && ::rename(systemTemporary.c_str(), FileSystemPath(path).c_str()) == 0;
+    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
     if (!ok)
-        ::unlink(systemTemporary.c_str());
+        ::unlink(temporary.c_str());
     return ok;
 }
 
 void RemoveFile(std::string_view path)
 {
-    ::unlink(FileSystemPath(path).c_str());
+    ::unlink(std::string(path).c_str());
 }
 
 const std::string& TempFolder()
 {
     static const std::string folder = [] {
         const char* value = std::getenv("TMPDIR");
-        std::string path = value != nullptr && *value != '\0' ? AnsiFromUtf8(value) : "/tmp";
+        std::string path = value != nullptr && *value != '\0' ? std::string(value) : "/tmp";
         while (path.size() > 1 && path.back() == '/')
             path.pop_back();
         return path;
@@ -153,14 +146,14 @@ const std::string& TempFolder()
 
 std::string CreateUniqueFile(std::string_view folder, std::string_view prefix)
 {
-    std::string ansiPattern = std::string(folder) + "/" + std::string(prefix);
-    std::string pattern = FileSystemPath(ansiPattern) + "XXXXXX";
+    const std::string start = std::string(folder) + "/" + std::string(prefix);
+    std::string pattern = start + "XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     FileDescriptor file(::mkstemp(name.data()));
     if (file.get() < 0)
-        throw FileCreateError(ansiPattern);
-    return AnsiFromUtf8(std::string_view(name.data(), name.size() - 1));
+        throw FileCreateError(start);
+    return std::string(name.data(), name.size() - 1);
 }
 
 } // namespace sendolin::platform

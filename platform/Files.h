@@ -1,13 +1,11 @@
-// Whole-file operations and temporary files. Paths are ANSI texts; they are
-// converted to the file system's encoding (UTF-8) here and nowhere else.
+// Whole-file operations and temporary files. Paths are the file system's
+// bytes (UTF-8), passed on unchanged.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 namespace sendolin::platform {
-
-std::string FileSystemPath(std::string_view ansiPath);
 
 bool FileExists(std::string_view path);
 

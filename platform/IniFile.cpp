@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include "platform/Charsets.h"
 #include "platform/Convert.h"
 #include "platform/PlatformErrors.h"
 #include "platform/Files.h"
@@ -54,13 +55,25 @@ std::optional<std::pair<std::string_view, std::string_view>> EntryOf(std::string
     return std::pair{Trim(trimmed.substr(0, equals)), Trim(trimmed.substr(equals + 1))};
 }
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The file's text as UTF-8: a file that is not valid UTF-8 was written in
+// code page 1252, as settings files from Windows are. A byte-order mark is
+// no part of the first line.
+std::string TextOfFile(std::string_view bytes)
+{
+    if (bytes.starts_with(kByteOrderMark))
+        bytes.remove_prefix(kByteOrderMark.size());
+    return IsValidUtf8(bytes) ? std::string(bytes) : Cp1252ToUtf8(bytes);
+}
+
 } // namespace
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const
 {
     if (!FileExists(fileName_))
         return std::string(defaultValue);
-    const std::string content = ReadWholeFile(fileName_);
+    const std::string content = TextOfFile(ReadWholeFile(fileName_));
     bool inSection = false;
     for (const Line& line : SplitLines(content)) {
         if (const auto name = SectionOf(line.text)) {
@@ -81,17 +94,23 @@ int IniFile::ReadInteger(std::string_view section, std::string_view key, int def
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
 {
-    const std::string systemPath = FileSystemPath(fileName_);
+    const std::string systemPath(fileName_);
     struct stat info {};
     const bool exists = ::stat(systemPath.c_str(), &info) == 0;
     // A file without write permission is read-only, also for a privileged user.
     if (exists && (!S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0))
         throw IniFileError(fileName_);
 
+    // The file is written back as UTF-8 as a whole, so that a file in code
+    // page 1252 does not end up with lines in two encodings; a byte-order
+    // mark stays.
     std::string content;
+    bool hasByteOrderMark = false;
     if (exists) {
         try {
-            content = ReadWholeFile(fileName_);
+            const std::string bytes = ReadWholeFile(fileName_);
+            hasByteOrderMark = bytes.starts_with(kByteOrderMark);
+            content = TextOfFile(bytes);
         } catch (const Error&) {
             throw IniFileError(fileName_);
         }
@@ -120,8 +139,8 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
         }
     }
 
-    std::string result;
-    result.reserve(content.size() + entry.size() + section.size() + 8);
+    std::string result(hasByteOrderMark ? kByteOrderMark : std::string_view{});
+    result.reserve(content.size() + entry.size() + section.size() + 11);
     for (size_t i = 0; i < lines.size(); ++i) {
         if (keyLine && i == *keyLine) {
             result += entry;

@@ -1,6 +1,5 @@
 #include "platform/KeyringSecretStore.h"
 
-#include "platform/CodePage.h"
 #include "platform/Error.h"
 
 #include <libsecret/secret.h>
@@ -48,8 +47,8 @@ using VariantPointer = std::unique_ptr<GVariant, VariantDeleter>;
 [[noreturn]] void ThrowKeyringError(const GError* error)
 {
     // GLib's texts are UTF-8; the program's messages are ANSI.
-    throw Error(AnsiFromUtf8(std::string("Der Schlüsselbund ist nicht erreichbar: ") +
-                             (error != nullptr && error->message != nullptr ? error->message : "unbekannter Fehler")));
+    throw Error(std::string("Der Schlüsselbund ist nicht erreichbar: ") +
+                (error != nullptr && error->message != nullptr ? error->message : "unbekannter Fehler"));
 }
 
 // A session bus is announced by the variable, or lies at the systemd user
@@ -111,7 +110,7 @@ bool KeyringSecretStore::IsAvailable()
 
 std::optional<std::string> KeyringSecretStore::Load(std::string_view account, std::string_view kind) const
 {
-    const std::string accountText = AnsiToUtf8(account);
+    const std::string accountText(account);
     const std::string kindText(kind);
     GError* rawError = nullptr;
     gchar* secret = secret_password_lookup_sync(Schema(), nullptr, &rawError, "account", accountText.c_str(), "kind",
@@ -121,7 +120,7 @@ std::optional<std::string> KeyringSecretStore::Load(std::string_view account, st
         ThrowKeyringError(error.get());
     if (secret == nullptr)
         return std::nullopt;
-    std::string result = AnsiFromUtf8(secret);
+    std::string result = secret;
     secret_password_free(secret);
     return result;
 }
@@ -129,9 +128,9 @@ std::optional<std::string> KeyringSecretStore::Load(std::string_view account, st
 void KeyringSecretStore::Save(std::string_view account, std::string_view kind, std::string_view secret)
 {
     // The program's texts are ANSI; the Secret Service keeps UTF-8 text.
-    const std::string accountText = AnsiToUtf8(account);
+    const std::string accountText(account);
     const std::string kindText(kind);
-    const std::string secretText = AnsiToUtf8(secret);
+    const std::string secretText(secret);
     const std::string label = "Sendolin: " + kindText + " für " + accountText;
     GError* rawError = nullptr;
     const gboolean stored =
@@ -144,7 +143,7 @@ void KeyringSecretStore::Save(std::string_view account, std::string_view kind, s
 
 void KeyringSecretStore::Remove(std::string_view account, std::string_view kind)
 {
-    const std::string accountText = AnsiToUtf8(account);
+    const std::string accountText(account);
     const std::string kindText(kind);
     GError* rawError = nullptr;
     // False without an error only says that there was nothing to remove.

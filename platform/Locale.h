@@ -1,5 +1,6 @@
-// The language of the user's locale, which decides the ANSI code page and the
-// charset of encoded header words.
+// The language of the user's locale, which decides the code page of files
+// that are not UTF-8 and the charsets that Japanese, Chinese and Korean text
+// goes out in.
 #pragma once
 
 #include <string_view>

@@ -12,7 +12,7 @@ namespace sendolin::platform {
 
 void MakeOwnerOnly(const std::string& fileName)
 {
-    const std::string systemPath = FileSystemPath(fileName);
+    const std::string systemPath(fileName);
     const int file = ::open(systemPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (file >= 0) {
         ::close(file);

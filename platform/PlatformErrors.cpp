@@ -1,7 +1,5 @@
 #include "platform/PlatformErrors.h"
 
-#include "platform/CodePage.h"
-
 #include <cerrno>
 
 namespace sendolin::platform {
@@ -11,28 +9,28 @@ namespace {
 std::string InOutErrorText(int errorNumber)
 {
     switch (errorNumber) {
-    case ENOENT: return AnsiFromUtf8("Datei nicht gefunden");
-    case ENOTDIR: return AnsiFromUtf8("Pfad nicht gefunden");
+    case ENOENT: return "Datei nicht gefunden";
+    case ENOTDIR: return "Pfad nicht gefunden";
     case EACCES:
     case EPERM:
-    case EROFS: return AnsiFromUtf8("Zugriff verweigert");
+    case EROFS: return "Zugriff verweigert";
     case EMFILE:
-    case ENFILE: return AnsiFromUtf8("Zu viele geöffnete Dateien");
-    case ENOSPC: return AnsiFromUtf8("Kein Speicherplatz auf dem Datenträger");
-    case EISDIR: return AnsiFromUtf8("Datei kann nicht geöffnet werden");
-    default: return AnsiFromUtf8("E/A-Fehler ") + std::to_string(errorNumber);
+    case ENFILE: return "Zu viele geöffnete Dateien";
+    case ENOSPC: return "Kein Speicherplatz auf dem Datenträger";
+    case EISDIR: return "Datei kann nicht geöffnet werden";
+    default: return "E/A-Fehler " + std::to_string(errorNumber);
     }
 }
 
 } // namespace
 
 FileOpenError::FileOpenError(const std::string& fileName)
-    : Error(AnsiFromUtf8("Datei ") + fileName + AnsiFromUtf8(" kann nicht geöffnet werden"))
+    : Error("Datei " + fileName + " kann nicht geöffnet werden")
 {
 }
 
 FileCreateError::FileCreateError(const std::string& fileName)
-    : Error(AnsiFromUtf8("Datei ") + fileName + AnsiFromUtf8(" kann nicht erstellt werden"))
+    : Error("Datei " + fileName + " kann nicht erstellt werden")
 {
 }
 
@@ -51,7 +49,7 @@ IniFileError::IniFileError(const std::string& fileName)
 }
 
 ConvertError::ConvertError(const std::string& text)
-    : Error("'" + text + AnsiFromUtf8("' ist kein gültiger Integerwert"))
+    : Error("'" + text + "' ist kein gültiger Integerwert")
 {
 }
 

@@ -1,7 +1,5 @@
 #include "platform/RegionalFormats.h"
 
-#include "platform/CodePage.h"
-
 #include <ctime>
 #include <langinfo.h>
 
@@ -22,7 +20,7 @@ std::string Format(const DateTime& value, std::string format)
     char text[128];
     const size_t length = std::strftime(text, sizeof text, format.c_str(), &tm);
     // The C library writes in the locale's character set (UTF-8 here).
-    return AnsiFromUtf8(std::string_view(text, length));
+    return std::string(text, length);
 }
 
 } // namespace

@@ -20,7 +20,7 @@ constexpr size_t kWriteBlock = 256 * 1024;
 
 FileStream::FileStream(std::string_view path, Mode mode)
 {
-    const std::string systemPath = FileSystemPath(path);
+    const std::string systemPath(path);
     if (mode == Mode::OpenRead) {
         fd_ = ::open(systemPath.c_str(), O_RDONLY | O_CLOEXEC);
         struct stat info {};

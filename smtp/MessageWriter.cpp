@@ -1,12 +1,11 @@
 #include "smtp/MessageWriter.h"
 
 #include "coders/CoderRegistry.h"
-#include "mail/HeaderEncoding.h"
 #include "mail/TextUtil.h"
 #include "mail/Message.h"
-#include "mail/ShiftJisToIso2022Jp.h"
+#include "mail/MimeParameters.h"
+#include "mail/TextCharset.h"
 #include "net/WorkProgress.h"
-#include "platform/CodePage.h"
 #include "platform/Error.h"
 #include "platform/PlatformErrors.h"
 #include "platform/Files.h"
@@ -15,6 +14,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace sendolin {
 
@@ -64,14 +64,30 @@ bool HasEightBitText(const std::vector<std::string>& lines)
     });
 }
 
-// The charset of body text in the ANSI code page, as it goes out: converted
-// Japanese text is ISO-2022-JP, unconverted Japanese text Shift_JIS, other
-// text carries the charset its header words are encoded in.
-std::string BodyCharset(bool converted)
+// Body lines in the charset they go out in, chosen for the whole text by the
+// same rule as every header text; plain ASCII keeps no charset.
+struct WireText {
+    std::string charset;
+    std::vector<std::string> lines;
+};
+
+WireText ToWireText(const std::vector<std::string>& lines)
 {
-    if (converted)
-        return "ISO-2022-JP";
-    return platform::AnsiCodePage() == 932 ? "Shift_JIS" : ChooseHeaderCharset().Name;
+    if (!HasEightBitText(lines))
+        return {{}, lines};
+    std::string text;
+    for (const std::string& line : lines)
+        text.append(line).append("\n");
+    WireText out{ToNarrowestCharset(text).Charset, {}};
+    for (const std::string& line : lines)
+        out.lines.push_back(ToCharset(line, out.charset));
+    return out;
+}
+
+// ISO-2022-JP is 7-bit (RFC 1468); every other charset but ASCII is 8-bit.
+std::string_view TransferEncodingOf(const WireText& text)
+{
+    return text.charset.empty() || text.charset == "ISO-2022-JP" ? "7bit" : "8bit";
 }
 
 // A new temporary file, open for writing and reading, deleted with the object
@@ -213,7 +229,7 @@ void MessageWriter::WriteMessage(Message& message)
     // A single alternative is no alternative; the header block has gone out
     // by now, and nothing follows it.
     if (counts.Texts == 1)
-        throw Error(platform::AnsiFromUtf8(kOneTextPart));
+        throw Error(kOneTextPart);
     WriteLine({});
     WriteMessageBody(message, counts);
 }
@@ -247,10 +263,10 @@ PartCounts MessageWriter::WriteMessageHeader(Message& message)
     // are 8-bit (RFC 2045, sections 5 and 6); without the label a reader
     // takes them as US-ASCII and shows the umlauts as garbage.
     if (parts.Count() == 0 && SameText(message.ContentType(), "text/plain") && HasEightBitText(message.Body())) {
-        const bool converted = ChooseHeaderCharset().ConvertJapanese;
-        message.SetContentType("text/plain; charset=" + BodyCharset(converted));
+        const WireText body = ToWireText(message.Body());
+        message.SetContentType("text/plain; charset=" + body.charset);
         if (message.ContentTransferEncoding().empty())
-            message.SetContentTransferEncoding(converted ? "7bit" : "8bit");
+            message.SetContentTransferEncoding(std::string(TransferEncodingOf(body)));
     }
 
     for (const std::string& line : message.GenerateHeaderBlock().Lines())
@@ -260,7 +276,6 @@ PartCounts MessageWriter::WriteMessageHeader(Message& message)
 
 void MessageWriter::WriteMessageBody(Message& message, const PartCounts& counts)
 {
-    const bool convertJapanese = ChooseHeaderCharset().ConvertJapanese;
     const WorkPhase phase(progress_, WorkMode::Write, 0);
 
     if (counts.Attachments > 0) {
@@ -285,35 +300,24 @@ void MessageWriter::WriteMessageBody(Message& message, const PartCounts& counts)
         WriteTextParts(message, MixedBoundary);
         WriteCloseDelimiter(MixedBoundary);
     } else {
-        WritePlainBody(message, convertJapanese);
+        WritePlainBody(message);
     }
 }
 
-void MessageWriter::WritePlainBody(Message& message, bool convertJapanese)
+void MessageWriter::WritePlainBody(Message& message)
 {
     progress_.ReportStatus(ConnectionStatus::Text, StatusCodingText);
-    for (const std::string& line : message.Body()) {
-        if (!convertJapanese) {
-            WriteLine(line);
-            continue;
-        }
-        // Converted piece by piece, so that whatever the sink makes of the
-        // lines (dot-stuffing, say) sees the text that actually goes out.
-        ForEachLinePiece(line, [this](std::string_view piece) { WriteLine(ShiftJisToIso2022Jp(piece)); });
-    }
+    for (const std::string& line : ToWireText(message.Body()).lines)
+        WriteLine(line);
 }
 
 void MessageWriter::WriteOwnBodyAsPart(Message& message)
 {
-    if (HasEightBitText(message.Body())) {
-        WriteLine("Content-Type: text/plain; charset=" + BodyCharset(false));
-        WriteLine("Content-Transfer-Encoding: 8bit");
-    } else {
-        WriteLine("Content-Type: text/plain");
-        WriteLine("Content-Transfer-Encoding: 7bit");
-    }
+    const WireText body = ToWireText(message.Body());
+    WriteLine(body.charset.empty() ? "Content-Type: text/plain" : "Content-Type: text/plain; charset=" + body.charset);
+    WriteLine("Content-Transfer-Encoding: " + std::string(TransferEncodingOf(body)));
     WriteLine({});
-    for (const std::string& line : message.Body())
+    for (const std::string& line : body.lines)
         WriteLine(line);
 }
 
@@ -359,15 +363,11 @@ void MessageWriter::WriteTextPart(TextPart& part)
 
     // The sink sees the coded lines, not the text before coding: a soft line
     // break of quoted-printable can put a "." at the start of a line.
-    const bool convertJapanese = ChooseHeaderCharset().ConvertJapanese;
-    const auto send = [&](const std::string& coded) {
-        if (convertJapanese)
-            sink_(ShiftJisToIso2022Jp(coded));
-        else
-            sink_(coded);
-    };
+    // The part's own content type stays as it was given; its text is coded
+    // in the charset its lines need.
+    const auto send = [&](const std::string& coded) { sink_(coded); };
     std::string input;
-    for (const std::string& line : part.Body()) {
+    for (const std::string& line : ToWireText(part.Body()).lines) {
         ForEachLinePiece(line, [&](std::string_view piece) {
             input.assign(piece).append("\r\n");
             send(coder->FeedInput(input));
@@ -397,10 +397,12 @@ void MessageWriter::WriteAttachmentPart(Attachment& part)
 
     const std::string_view name = AnnouncedFileName(part.FileName());
     WriteLine("Content-Type: " + part.ContentType() + ";");
-    WriteLine(std::string(FieldIndent) + "name=" + Quoted(name));
+    WriteLine(std::string(FieldIndent) + NameParameter(name));
     WriteLine("Content-Transfer-Encoding: " + part.ContentTransfer());
     WriteLine("Content-Disposition: " + part.ContentDisposition() + ";");
-    WriteLine(std::string(FieldIndent) + "filename=" + Quoted(name));
+    const std::vector<std::string> fileName = FileNameParameter(name);
+    for (size_t i = 0; i < fileName.size(); ++i)
+        WriteLine(std::string(FieldIndent) + fileName[i] + (i + 1 < fileName.size() ? ";" : ""));
     for (const std::string& line : part.ExtraHeaders().Lines())
         WriteLine(line);
     WriteLine({});

@@ -75,7 +75,7 @@ private:
     // Writes the text and CR LF.
     void WriteLine(std::string_view text);
 
-    void WritePlainBody(Message& message, bool convertJapanese);
+    void WritePlainBody(Message& message);
     void WriteOwnBodyAsPart(Message& message);
     void WriteTextParts(Message& message, std::string_view boundary);
     void WriteAttachments(Message& message, std::string_view boundary);

@@ -19,8 +19,8 @@ enum class SecurityFailure {
 class SecurityPolicyError : public Error {
 public:
     // refusal: the server's reply line when it answered STARTTLS with
-    // anything but 220; empty when it did not offer STARTTLS at all. It is
-    // ANSI text and goes into the message as it stands.
+    // anything but 220; empty when it did not offer STARTTLS at all. It goes
+    // into the message as it stands.
     explicit SecurityPolicyError(SecurityFailure failure, std::string_view refusal = {});
 
     SecurityFailure Failure() const noexcept { return failure_; }

@@ -4,7 +4,6 @@
 #include "mail/TextUtil.h"
 #include "mail/Message.h"
 #include "net/SocketApi.h"
-#include "platform/CodePage.h"
 #include "platform/Convert.h"
 #include "smtp/SaslOAuth.h"
 #include "smtp/SecurityPolicyError.h"
@@ -79,7 +78,7 @@ void CheckAddress(std::string_view field, const std::string& address)
     const bool bad = std::any_of(address.begin(), address.end(),
                                  [](char c) { return static_cast<unsigned char>(c) < 32; });
     if (bad) {
-        throw Error(platform::AnsiFromUtf8("Ungültige E-Mail-Adresse in ") + std::string(field) + ": " +
+        throw Error(std::string("Ungültige E-Mail-Adresse in ") + std::string(field) + ": " +
                            Visible(address));
     }
 }
@@ -255,7 +254,7 @@ bool SmtpClient::RunAuthentication()
 void SmtpClient::AuthPlain()
 {
     std::string message(1, '\0');
-    message.append(platform::AnsiToUtf8(userId_)).append(1, '\0').append(platform::AnsiToUtf8(password_));
+    message.append(userId_).append(1, '\0').append(password_);
     SendCommand(std::string(CmdAuthPlain) + EncodeTextBase64(message), AuthAccepted);
 }
 
@@ -275,9 +274,9 @@ void SmtpClient::AuthLogin()
 void SmtpClient::AuthBearer()
 {
     if (!accessTokenSource_)
-        throw Error(platform::AnsiFromUtf8("Für die Anmeldung mit OAuth 2.0 ist kein Zugriffstoken vorhanden."));
+        throw Error("Für die Anmeldung mit OAuth 2.0 ist kein Zugriffstoken vorhanden.");
     const std::string token = accessTokenSource_();
-    const std::string user = platform::AnsiToUtf8(userId_);
+    const std::string user = userId_;
     const bool xoauth2 = Offers(MechXOAuth2) || !Offers(MechOAuthBearer);
     const std::string command =
         xoauth2 ? std::string(CmdAuthXOAuth2) + XOAuth2InitialResponse(user, token)

@@ -42,14 +42,17 @@ private slots:
         QCOMPARE(c.subjectStamp, 'A');
     }
 
-    void textIsCutTo100CharactersButPathsAndRecipientsAreNot()
+    void longValuesAndEveryScriptReachTheMessageWhole()
     {
-        const std::string longText(150, 'x');
-        const std::string longPath = "/tmp/" + std::string(140, 'p') + ".txt";
-        const CommandLine c = ParseCommandLine({"/s:" + longText, "/N:" + longText, "/A:" + longPath,
-                                                 "/B:" + longPath, "/INI:" + longPath, "/T:" + longText});
-        QCOMPARE(*c.subject, std::string(100, 'x'));
-        QCOMPARE(*c.name, std::string(100, 'x'));
+        const std::string longText = std::string(150, 'x') + " Grüße „Отчёт“ Łódź 日本語 🎉";
+        const std::string longPath = "/tmp/Отчёты/" + std::string(140, 'p') + ".txt";
+        const CommandLine c = ParseCommandLine({"/s:" + longText, "/N:" + longText, "/E:" + longText,
+                                                 "/R:" + longText, "/A:" + longPath, "/B:" + longPath,
+                                                 "/INI:" + longPath, "/T:" + longText});
+        QCOMPARE(*c.subject, longText);
+        QCOMPARE(*c.name, longText);
+        QCOMPARE(*c.email, longText);
+        QCOMPARE(*c.replyTo, longText);
         QCOMPARE(c.attachments.front(), longPath);
         QCOMPARE(c.bodyFiles.front(), longPath);
         QCOMPARE(c.iniFiles.front(), longPath);

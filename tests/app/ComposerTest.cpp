@@ -5,7 +5,6 @@
 #include "app/Composer.h"
 #include "mail/Attachment.h"
 #include "mail/Message.h"
-#include "platform/CodePage.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -17,12 +16,10 @@ namespace {
 
 // A program folder with an optional Mail.ini, and a Composer started in it.
 struct Started {
-    explicit Started(std::vector<std::string> arguments = {}, const char* mailIni = nullptr)
+    explicit Started(const std::vector<std::string>& arguments = {}, const char* mailIni = nullptr)
     {
         if (mailIni != nullptr)
             folder.Write("Mail.ini", mailIni);
-        for (std::string& argument : arguments)
-            argument = platform::AnsiFromUtf8(argument);
         composer = std::make_unique<Composer>(Startup{folder.Path().string(), arguments}, settings, dialogs);
         composer->Start();
     }
@@ -46,7 +43,7 @@ private slots:
         QCOMPARE(s.settings.serverName, std::string("smtp.example.com"));
         QCOMPARE(s.settings.serverPort, 25);
         QCOMPARE(s.settings.serverUser, std::string("your_login"));
-        QCOMPARE(s.settings.serverPassword, ScramblePassword("mein_kennwort"));
+        QCOMPARE(s.settings.serverPassword, PasswordFromStored("mein_kennwort"));
         QCOMPARE(s.settings.authenticationType, 0);
         QCOMPARE(s.settings.security, 1);
         QCOMPARE(s.settings.caFile, std::string());
@@ -59,6 +56,30 @@ private slots:
         QCOMPARE(s.settings.iniFileName, s.folder.File("Mail.ini"));
         QCOMPARE(TempDir::Read(s.folder.File("Email.log")), std::string());
         QVERIFY(s.dialogs.errors.isEmpty());
+    }
+
+    void mailIniInUtf8WithOrWithoutMarkOrInCodePage1252GivesTheSameSettings()
+    {
+        const std::string utf8 = "[Smtp]\r\nServerName=mail.test\r\nServerPassword=" + StoredPassword("Pässwort€") +
+                                 "\r\n[Email]\r\nRealname=Jörg Weiß – „Büro“\r\n";
+        const std::string windows = "[Smtp]\r\nServerName=mail.test\r\nServerPassword=" +
+                                    ScramblePassword("P\xE4sswort\x80") +
+                                    "\r\n[Email]\r\nRealname=J\xF6rg Wei\xDF \x96 \x84" "B\xFCro\x93\r\n";
+        const struct {
+            const char* name;
+            std::string file;
+            std::string password;
+        } cases[] = {
+            {"UTF-8", utf8, "Pässwort€"},
+            {"UTF-8 with byte-order mark", "\xEF\xBB\xBF" + utf8, "Pässwort€"},
+            {"code page 1252", windows, "Pässwort€"},
+        };
+        for (const auto& c : cases) {
+            Started s({}, c.file.c_str());
+            QVERIFY2(s.settings.serverName == "mail.test", c.name);
+            QVERIFY2(s.settings.serverPassword == c.password, c.name);
+            QVERIFY2(s.Draft().displayName == "Jörg Weiß – „Büro“", c.name);
+        }
     }
 
     void settingsAreReadWhateverTheCaseOfTheirNames()
@@ -185,10 +206,10 @@ private slots:
         QCOMPARE(s.Draft().from, std::string("other@example.com"));
     }
 
-    void aLongTextOptionIsCutTo100Characters()
+    void aLongTextOptionReachesTheDraftWhole()
     {
-        Started s({"/s:" + std::string(150, 'x')});
-        QCOMPARE(s.Draft().subject, std::string(100, 'x'));
+        Started s({"/s:" + std::string(150, 'x') + " Отчёт 🎉"});
+        QCOMPARE(s.Draft().subject, std::string(150, 'x') + " Отчёт 🎉");
     }
 
     void attachmentsAndBodyFromTheCommandLine()
@@ -200,7 +221,7 @@ private slots:
         QCOMPARE(s.composer->Mail().Parts().Count(), 2);
         const auto& first = dynamic_cast<const Attachment&>(s.composer->Mail().Parts()[0]);
         QCOMPARE(first.FileName(), attachment);
-        QCOMPARE(s.Draft().body, std::string("Gr\xFC\xDF" "e\r\nZeile 2\r\n"));
+        QCOMPARE(s.Draft().body, std::string("Grüße\r\nZeile 2\r\n"));
         QVERIFY(s.dialogs.errors.isEmpty());
     }
 

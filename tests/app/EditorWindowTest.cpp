@@ -153,7 +153,7 @@ private slots:
         w.settings.sentObjects = "Gesendet";
         w.window->close();
         QCOMPARE(TempDir::Read(otherIni),
-                 std::string("[Email]\nPersonalemail=neu@example.com\nrealname=J\xFCrgen\nreplyto=antwort@example.com\n"
+                 std::string("[Email]\nPersonalemail=neu@example.com\nrealname=Jürgen\nreplyto=antwort@example.com\n"
                              "[Optionen]\nSentobjects=Gesendet\n"));
         QVERIFY(!QFile::exists(QString::fromStdString(w.folder.File("Mail.ini"))));
     }

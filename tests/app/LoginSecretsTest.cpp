@@ -27,7 +27,7 @@ struct OldMailIni {
     OldMailIni()
     {
         folder.Write("Mail.ini", "[Smtp]\nServerName=smtp.office365.com\nServerUser=erika@example.com\n"
-                                 "ServerPassword=" + ScramblePassword(kOldPassword) +
+                                 "ServerPassword=" + StoredPassword(kOldPassword) +
                                      "\n[OAuth2]\nProvider=microsoft\nClientId=app-1\nClientSecret=" +
                                      kOldClientSecret + "\n");
         ::chmod(ini.c_str(), 0644);
@@ -61,14 +61,14 @@ private slots:
         secrets.StorePassword(old.settings, "neues Kennwort");
         QCOMPARE(ModeOf(old.ini), 0600u);
         QCOMPARE(platform::IniFile(old.ini).ReadString("Smtp", "ServerPassword", ""),
-                 ScramblePassword("neues Kennwort"));
+                 StoredPassword("neues Kennwort"));
         secrets.StoreClientSecret(old.settings, "neues-Geheimnis");
         QCOMPARE(platform::IniFile(old.ini).ReadString("OAuth2", "ClientSecret", ""), std::string("neues-Geheimnis"));
 
         // The tokens are scrambled like the password, under the login's account.
         secrets.Tokens().Save(LoginSecrets::AccountOf(old.settings), "RefreshToken", "refresh-Xy7");
         QCOMPARE(platform::IniFile(old.ini).ReadString("OAuth2", "RefreshToken:erika@example.com@smtp.office365.com", ""),
-                 ScramblePassword("refresh-Xy7"));
+                 StoredPassword("refresh-Xy7"));
         QCOMPARE(LoginSecrets(old.ini, nullptr).Tokens().Load(LoginSecrets::AccountOf(old.settings), "RefreshToken"),
                  std::optional<std::string>("refresh-Xy7"));
         QVERIFY(ToQString(secrets.PlaceText()).contains(QString::fromStdString(old.ini)));
@@ -103,9 +103,9 @@ private slots:
         QCOMPARE(kept.Load(account, "ClientSecret"), std::optional<std::string>(OldMailIni::kOldClientSecret));
         QCOMPARE(kept.Load(account, "RefreshToken"), std::optional<std::string>("refresh-Xy7"));
         const std::string mail = old.Mail();
-        for (const std::string& secret : {ScramblePassword(OldMailIni::kOldPassword),
+        for (const std::string& secret : {StoredPassword(OldMailIni::kOldPassword),
                                           std::string(OldMailIni::kOldClientSecret), std::string("refresh-Xy7"),
-                                          ScramblePassword("refresh-Xy7")})
+                                          StoredPassword("refresh-Xy7")})
             QVERIFY2(mail.find(secret) == std::string::npos, mail.c_str());
 
         Settings reread;
@@ -128,7 +128,7 @@ private slots:
         if (const std::string failure = keyring.Failure(); !failure.empty())
             QSKIP(("No private keyring in this environment: " + failure).c_str());
         OldMailIni old;
-        const std::string password = platform::AnsiFromUtf8("Kennwort-äöü");
+        const std::string password = "Kennwort-äöü";
         const auto secrets = LoginSecrets::Open(old.ini);
         QVERIFY(secrets->InKeyring());
         secrets->StorePassword(old.settings, password);

@@ -115,6 +115,18 @@ private slots:
         QCOMPARE(s.outcome, SendOutcome::Delivered);
     }
 
+    void theLogLineIsUtf8AndOneRecordOfThreeFields()
+    {
+        FakeServer server(SmtpResponder{});
+        Sending s(server.Port());
+        s.draft.subject = "Rechnung „5“\t– 100 €\r\nОтчёт 日本 🎉";
+        s.Send();
+        const std::string log = s.Log();
+        QVERIFY2(log.ends_with("\tRechnung „5“ – 100 €  Отчёт 日本 🎉\r\n"), log.c_str());
+        QCOMPARE(std::count(log.begin(), log.end(), '\t'), 2L);
+        QCOMPARE(std::count(log.begin(), log.end(), '\n'), 1L);
+    }
+
     void theBodyIsCutIntoLinesAtEveryKindOfLineBreak_data()
     {
         QTest::addColumn<QByteArray>("body");

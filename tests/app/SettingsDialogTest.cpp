@@ -143,7 +143,7 @@ private slots:
         QCOMPARE(s.Stored("ServerName"), std::string("neu.example"));
         QCOMPARE(s.Stored("ServerPort"), port.toStdString());
         QCOMPARE(s.Stored("ServerUser"), std::string("du"));
-        QCOMPARE(s.Stored("ServerPassword"), ScramblePassword("Kennwort!"));
+        QCOMPARE(s.Stored("ServerPassword"), StoredPassword("Kennwort!"));
         QCOMPARE(s.Stored("SMTPAuthenticationType"), std::to_string(authType));
         QCOMPARE(s.Stored("Security"), std::to_string(security));
         QCOMPARE(s.Stored("SentObjects"), std::string("<absent>"));
@@ -181,8 +181,9 @@ private slots:
     {
         OpenSetup s;
         s.Open();
-        // This character scrambles into a line end, which would cut the stored value.
-        s.Field<QLineEdit>("passwordEdit")->setText(ToQString(std::string(1, static_cast<char>(0x0A ^ SENDOLIN_SCRAMBLE_KEY))));
+        // This character's code page 1252 byte scrambles into a line end,
+        // which would cut the stored value.
+        s.Field<QLineEdit>("passwordEdit")->setText(QString(QChar(0x0A ^ SENDOLIN_SCRAMBLE_KEY)));
         QVERIFY(!IsStorablePassword(FromQString(s.Field<QLineEdit>("passwordEdit")->text())));
         s.Ok();
         QCOMPARE(s.dialogs.errors.size(), 1);
@@ -267,7 +268,7 @@ private slots:
         OpenSetup inKeyring;
         auto keyring = std::make_unique<MemorySecretStore>();
         MemorySecretStore& kept = *keyring;
-        inKeyring.folder.Write("Mail.ini", "[Smtp]\nServerPassword=" + ScramblePassword("geheim") + "\n");
+        inKeyring.folder.Write("Mail.ini", "[Smtp]\nServerPassword=" + StoredPassword("geheim") + "\n");
         inKeyring.Open(std::move(keyring));
         QVERIFY(inKeyring.Field<QLabel>("secretPlaceLabel")->text().contains(QStringLiteral("Schlüsselbund")));
         inKeyring.Ok();
@@ -296,7 +297,7 @@ private slots:
         QVERIFY(s.Field<QPlainTextEdit>("signInStatus")->toPlainText().contains(browser.opened.front()));
         QCOMPARE(s.Stored("ClientId", "OAuth2"), std::string(kTestClientId));
         const std::string refreshToken = platform::IniFile(s.ini).ReadString("OAuth2", "RefreshToken:ich@mail.test", "");
-        QVERIFY(ScramblePassword(refreshToken).rfind("refresh-", 0) == 0);
+        QVERIFY(PasswordFromStored(refreshToken).rfind("refresh-", 0) == 0);
         struct stat info {};
         QCOMPARE(::stat(s.ini.c_str(), &info), 0);
         QCOMPARE(info.st_mode & 0777, 0600u);

@@ -2,13 +2,17 @@
 // own, against the fake SMTP server.
 #include "ProgramRun.h"
 
+#include "platform/Charsets.h"
 #include "support/FakeServer.h"
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <string_view>
 
 using namespace sendolin::test;
 using ::testing::Contains;
@@ -16,23 +20,32 @@ using ::testing::HasSubstr;
 
 namespace {
 
-// A copy of the program in a folder of its own, so that its Mail.ini and
-// Email.log are the test's.
+// A copy of the program in a folder of its own (named folderName inside a
+// fresh temporary folder, when given), so that its Mail.ini and Email.log are
+// the test's.
 class InstalledProgram {
 public:
-    explicit InstalledProgram(int port)
+    explicit InstalledProgram(int port, std::string_view folderName = {})
+        : folder_(folderName.empty() ? root_.Path() : root_.Path() / folderName)
     {
+        std::filesystem::create_directories(folder_);
         std::filesystem::copy_file(SENDOLIN_PROGRAM, program_);
-        folder_.Write("Mail.ini", "[Smtp]\r\nServerName=127.0.0.1\r\nServerPort=" + std::to_string(port) +
-                                      "\r\n[Email]\r\nPersonalEmail=absender@example.com\r\n");
+        File("Mail.ini", "[Smtp]\r\nServerName=127.0.0.1\r\nServerPort=" + std::to_string(port) +
+                             "\r\n[Email]\r\nPersonalEmail=absender@example.com\r\n");
     }
     ProgramResult Run(const std::vector<std::string>& arguments) const { return RunProgram(program_, arguments); }
-    std::string Log() const { return TempDir::Read(folder_.File("Email.log")); }
-    std::string File(const char* name, const char* content) const { return folder_.Write(name, content); }
+    std::string Log() const { return TempDir::Read((folder_ / "Email.log").string()); }
+    std::string File(std::string_view name, std::string_view content) const
+    {
+        const std::string path = (folder_ / name).string();
+        std::ofstream(path, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
+        return path;
+    }
 
 private:
-    TempDir folder_;
-    std::string program_ = folder_.File("sendolin");
+    TempDir root_;
+    std::filesystem::path folder_;
+    std::string program_ = (folder_ / "sendolin").string();
 };
 
 } // namespace
@@ -55,7 +68,7 @@ TEST(SendolinTest, DeliversAMessageGivenOnTheCommandLineAndExitsZero)
     EXPECT_THAT(lines, Contains("From: \"Ich Selbst\" <ich@example.com>"));
     EXPECT_THAT(lines, Contains("Subject: =?ISO-8859-1?Q?Gr=FC=DFe?="));
     EXPECT_THAT(lines, Contains("        filename=\"Bericht.txt\""));
-    EXPECT_THAT(sendolin.Log(), ::testing::MatchesRegex(".+\tempfaenger@example.com\tGr\xFC\xDF" "e\r\n"));
+    EXPECT_THAT(sendolin.Log(), ::testing::MatchesRegex(".+\tempfaenger@example.com\tGrüße\r\n"));
 }
 
 TEST(SendolinTest, ARefusedConnectionExitsOneWithTheSocketError)
@@ -112,4 +125,32 @@ TEST(SendolinTest, HelpListsTheOptions)
         EXPECT_THAT(result.out, HasSubstr("/sofort")) << help;
         EXPECT_THAT(result.out, HasSubstr("/BCC:")) << help;
     }
+}
+
+TEST(SendolinTest, TheProgramItsBodyFileAndItsAttachmentWorkInAFolderNamedInCyrillic)
+{
+    FakeServer server(SmtpResponder{});
+    InstalledProgram sendolin(server.Port(), "Отчёты");
+    const std::string subject = "Отчёт „Q3“ – 100 € 🎉";
+    const std::string body = sendolin.File("Текст.txt", "Grüße aus dem Ordner Отчёты\r\nΚαλημέρα 🎉\r\n");
+    const std::string attachment = sendolin.File("Prüfbericht.txt", "Zahlen");
+    const ProgramResult result =
+        sendolin.Run({"/T:empfaenger@example.com", "/s:" + subject, "/B:" + body, "/A:" + attachment, "/sofort"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+
+    // Mail.ini beside the program named the server: the delivery itself shows it was read.
+    const std::vector<std::string> lines = server.Lines();
+    EXPECT_THAT(lines, Contains("Mail from:<absender@example.com>"));
+    EXPECT_THAT(lines, Contains(::testing::StartsWith("Subject: =?UTF-8?")));
+    EXPECT_THAT(lines, Contains("Content-Type: text/plain; charset=UTF-8"));
+    EXPECT_THAT(lines, Contains("Grüße aus dem Ordner Отчёты"));
+    EXPECT_THAT(lines, Contains("Καλημέρα 🎉"));
+    EXPECT_THAT(lines, Contains("        filename*=UTF-8''Pr%C3%BCfbericht.txt"));
+    EXPECT_THAT(lines, Contains("WmFobGVu")) << "the attachment's bytes, base64-coded";
+
+    const std::string log = sendolin.Log();
+    EXPECT_TRUE(sendolin::platform::IsValidUtf8(log)) << log;
+    EXPECT_THAT(log, ::testing::EndsWith("\tempfaenger@example.com\t" + subject + "\r\n"));
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
 }

@@ -4,6 +4,7 @@
 // server taking AUTH XOAUTH2, and no keyring, so that the sign-in is kept in
 // the test's Mail.ini.
 #include "ProgramRun.h"
+#include "platform/Charsets.h"
 
 #include "smtp/SaslOAuth.h"
 #include "support/FakeIdentityProvider.h"
@@ -34,6 +35,18 @@ std::string Scrambled(std::string text)
     for (char& c : text)
         c = static_cast<char>(static_cast<unsigned char>(c) ^ SENDOLIN_SCRAMBLE_KEY);
     return text;
+}
+
+// Mail.ini stays UTF-8: each scrambled byte is kept as the code page 1252
+// character it stands for.
+std::string ToStored(const std::string& text)
+{
+    return sendolin::platform::Cp1252ToUtf8(Scrambled(text));
+}
+
+std::string FromStored(const std::string& stored)
+{
+    return Scrambled(sendolin::platform::Utf8ToCp1252(stored).value_or(stored));
 }
 
 unsigned ModeOf(const std::string& path)
@@ -84,7 +97,7 @@ public:
         if (at == std::string::npos)
             return {};
         const size_t start = at + key.size();
-        return Scrambled(mail.substr(start, mail.find_first_of("\r\n", start) - start));
+        return FromStored(mail.substr(start, mail.find_first_of("\r\n", start) - start));
     }
     std::string StoredRefreshToken() const { return Stored(); }
     // The access token Mail.ini keeps, without its end.
@@ -96,7 +109,7 @@ public:
     // Adds a token to the [OAuth2] section, which ends the file.
     void Keep(const std::string& kind, const std::string& token) const
     {
-        std::ofstream(MailIni(), std::ios::app) << kind << ":erika@example.com@127.0.0.1=" << Scrambled(token) << "\n";
+        std::ofstream(MailIni(), std::ios::app) << kind << ":erika@example.com@127.0.0.1=" << ToStored(token) << "\n";
     }
 
 private:

@@ -1,7 +1,6 @@
 #include "mail/Message.h"
 #include "mail/MailDate.h"
 
-#include "platform/CodePage.h"
 #include "support/Python.h"
 #include "support/ScopedEnvironment.h"
 
@@ -109,14 +108,14 @@ TEST_F(HeaderBlockTest, AMessageWithPartsCarriesTheMimeVersion)
 TEST_F(HeaderBlockTest, EveryFieldInItsPlace)
 {
     message.From().SetText("Hans Muster <h@x.de>");
-    message.SetSubject("Gr\xFC\xDF" "e");
+    message.SetSubject("Grüße");
     message.Recipients().SetAddressesText("eva@x.de, Otto <o@x.de>");
     message.CCList().SetAddressesText("c@x.de");
     message.BccList().SetAddressesText("geheim@x.de");
     message.SetContentTransferEncoding("8bit");
-    message.Sender().SetText("J\xF6rg <j@x.de>");
+    message.Sender().SetText("Jörg <j@x.de>");
     message.ReplyTo().SetAddressesText("r@x.de");
-    message.ReceiptRecipient().SetText("J\xF6rg <j@x.de>");
+    message.ReceiptRecipient().SetText("Jörg <j@x.de>");
     message.SetPriority(Priority::Highest);
     message.ExtraHeaders().WriteValue("Date", "Mon, 1 Jan 2001 00:00:00 +0000");
     message.ExtraHeaders().WriteValue("X-Mailer", "Test");
@@ -131,7 +130,7 @@ TEST_F(HeaderBlockTest, EveryFieldInItsPlace)
                   "Content-Type: text/plain",
                   "MIME-Version: 1.0",
                   "Content-Transfer-Encoding: 8bit",
-                  "Sender: J\xF6rg <j@x.de>",  // the sender is written as typed
+                  "Sender: Jörg <j@x.de>",  // the sender is written as typed
                   "Reply-To: r@x.de",
                   "Disposition-Notification-To: =?ISO-8859-1?Q?J=F6rg?= <j@x.de>",
                   kDateLine,
@@ -165,39 +164,38 @@ TEST_F(HeaderBlockTest, WithoutADateTheTimeOfTheCall)
 
 TEST_F(HeaderBlockTest, LongEncodedFieldsStayWithinTheFoldingAndDecodeBack)
 {
-    const std::string subject = "Sch\xF6ne Gr\xFC\xDF" "e aus K\xF6ln: \xDC" "bersicht \xFC" "ber alle "
-                                "\xC4nderungen = gro\xDF? ja_nein " + std::string(40, 'x') + " \xE4\xF6\xFC\xC4\xD6\xDC\xDF"
-                                "\xE4\xF6\xFC\xC4\xD6\xDC\xDF\xE4\xF6\xFC\xC4\xD6\xDC\xDF\xE4\xF6\xFC\xC4\xD6\xDC\xDF";
+    const std::string subject = "Schöne Grüße aus Köln: Übersicht über alle "
+                                "Änderungen = groß? ja_nein " + std::string(40, 'x') + " äöüÄÖÜß"
+                                "äöüÄÖÜßäöüÄÖÜßäöüÄÖÜß";
     message.SetSubject(subject);
-    message.From().SetText("\"M\xFCller, J\xF6rg\" <j@x.de>");
+    message.From().SetText("\"Müller, Jörg\" <j@x.de>");
     message.Recipients().SetAddressesText(
-        "\"B\xE4" "cker, Ute (Vertrieb)\" <ute.baecker@example.com>, \"Gro\xDF, Ren\xE9\" <rene@example.com>, "
+        "\"Bäcker, Ute (Vertrieb)\" <ute.baecker@example.com>, \"Groß, René\" <rene@example.com>, "
         "\"Average Joe \\\"AJ\\\"\" <joe@example.com>, plain@example.com, "
-        "\"\xC5" "sa \xD8stergaard-\xC6r\xF8" "e\" <aasa@example.com>");
+        "\"Åsa Østergaard-Ærøe\" <aasa@example.com>");
     const HeaderFields header = message.GenerateHeaderBlock();
     for (const std::string& line : header.Lines()) {
         EXPECT_TRUE(FitsTheFolding(line)) << line;
         EXPECT_FALSE(line.empty());
     }
 
-    const auto utf8 = [](const std::string& ansi) { return platform::AnsiToUtf8(ansi); };
     const auto fields = DecodedByPython(header);
-    EXPECT_EQ(fields.at("Subject"), utf8(subject));
-    EXPECT_EQ(fields.at("From 0"), utf8("M\xFCller, J\xF6rg <j@x.de>"));
+    EXPECT_EQ(fields.at("Subject"), subject);
+    EXPECT_EQ(fields.at("From 0"), "Müller, Jörg <j@x.de>");
     for (int i = 0; i < message.Recipients().Count(); ++i) {
         const MailAddress& item = message.Recipients()[i];
-        EXPECT_EQ(fields.at("To " + std::to_string(i)), utf8(item.Name() + " <" + item.Address() + ">"));
+        EXPECT_EQ(fields.at("To " + std::to_string(i)), item.Name() + " <" + item.Address() + ">");
     }
 }
 
 TEST_F(HeaderBlockTest, AJapaneseSubjectIsConvertedToIso2022Jp)
 {
     test::ScopedLocale japanese("ja_JP.UTF-8");
-    // Shift_JIS text, with half-width katakana (ｶﾞﾊﾟｰﾄ) at the end.
+    // With half-width katakana at the end, which go out full-width.
     const std::string subject =
-        platform::AnsiFromUtf8("会議の議事録と来週の予定について、皆様にご確認をお願いいたします。") + "\xB6\xDE\xCA\xDF\xB0\xC4";
+        "会議の議事録と来週の予定について、皆様にご確認をお願いいたします。ｶﾞﾊﾟｰﾄ";
     message.SetSubject(subject);
-    message.From().SetText(platform::AnsiFromUtf8("山田 太郎 <taro@example.jp>"));
+    message.From().SetText("山田 太郎 <taro@example.jp>");
 
     const HeaderFields header = message.GenerateHeaderBlock();
     const std::string encodedSubject = header.ReadValue("Subject");

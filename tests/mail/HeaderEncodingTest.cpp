@@ -61,29 +61,6 @@ sys.stdout.buffer.write(out.encode('utf-8'))
 
 } // namespace
 
-TEST(HeaderEncodingTest, ChooseHeaderCharsetFollowsTheLanguageOfTheUsersLocale)
-{
-    const struct {
-        const char* locale;
-        const char* charset;
-        char encoding;
-        bool convert;
-    } cases[] = {
-        {"de_DE.UTF-8", "ISO-8859-1", 'Q', false},
-        {"zh_CN.GB2312", "GB2312", 'B', false},
-        {"zh_TW", "Big5", 'B', false},
-        {"ja_JP.UTF-8", "ISO-2022-JP", 'B', true},
-        {"ko_KR", "EUC-KR", 'B', false},
-    };
-    for (const auto& c : cases) {
-        test::ScopedLocale locale(c.locale);
-        const HeaderCharset chosen = ChooseHeaderCharset();
-        EXPECT_EQ(chosen.Name, c.charset) << c.locale;
-        EXPECT_EQ(chosen.Encoding, c.encoding) << c.locale;
-        EXPECT_EQ(chosen.ConvertJapanese, c.convert) << c.locale;
-    }
-}
-
 TEST(HeaderEncodingTest, Latin1TextIsQEncodedWordByWord)
 {
     const struct {

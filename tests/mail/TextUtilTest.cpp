@@ -2,7 +2,6 @@
 
 #include "platform/PlatformErrors.h"
 #include "platform/Files.h"
-#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -37,17 +36,6 @@ TEST(TextUtilTest, FindSubstringCountsFromOneAndGivesZeroWhenAbsent)
     EXPECT_EQ(FindSubstring("x", "abc"), 0u);
     EXPECT_EQ(FindSubstring("", "abc"), 0u);
     EXPECT_EQ(FindSubstring("abcd", "abc"), 0u);
-}
-
-TEST(TextUtilTest, FindSubstringOnADoubleByteCodePageMatchesOnlyAtCharacterStarts)
-{
-    // 0x83 0x5C is one Shift_JIS character whose second byte is a backslash.
-    const std::string text = "\x83\x5C" "a\\b";
-    EXPECT_EQ(FindSubstring("\\", text), 2u) << "a single-byte search finds the trail byte";
-    test::ScopedLocale japanese("ja_JP");
-    EXPECT_EQ(FindSubstring("\\", text), 4u);
-    EXPECT_EQ(FindSubstring("\x5C" "a", text), 0u);
-    EXPECT_EQ(FindSubstring("\x83\x5C", text), 1u);
 }
 
 TEST(TextUtilTest, NewTempFileNameCreatesAnEmptyFileWithThePrefixInTheTemporaryFolder)

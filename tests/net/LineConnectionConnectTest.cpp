@@ -72,7 +72,7 @@ TEST(LineConnectionTest, UnresolvableHostRaisesTheResolverNumber)
         EXPECT_EQ(error.Message(), "Socket-Fehler # " + std::to_string(Number(error.Code())) + "\r\n");
     }
     EXPECT_FALSE(client.SocketHandle().IsOpen());
-    EXPECT_EQ(statuses.front(), (Status{ConnectionStatus::Resolving, "Host-Name no-such-host.invalid wird aufgel\xF6st."}));
+    EXPECT_EQ(statuses.front(), (Status{ConnectionStatus::Resolving, "Host-Name no-such-host.invalid wird aufgelöst."}));
 }
 
 TEST(LineConnectionTest, SecondConnectRaisesAlreadyConnectedAndLeavesTheConnectionWorking)
@@ -99,7 +99,7 @@ TEST(LineConnectionTest, StatusesNameTheStagesAndTheDottedPeer)
     const Case cases[] = {
         {"127.0.0.1", {{ConnectionStatus::Connecting, "Verbinden mit 127.0.0.1."}, {ConnectionStatus::Connected, "Verbunden."}}},
         {"LocalHost",
-         {{ConnectionStatus::Resolving, "Host-Name LocalHost wird aufgel\xF6st."},
+         {{ConnectionStatus::Resolving, "Host-Name LocalHost wird aufgelöst."},
           {ConnectionStatus::Connecting, "Verbinden mit 127.0.0.1."},
           {ConnectionStatus::Connected, "Verbunden."}}},
     };
@@ -207,7 +207,7 @@ TEST(LineConnectionTest, AddressesAreTriedInOrderUntilOneConnects)
     client.SetPort(server.Port());
     client.ConnectToHost();
 
-    EXPECT_EQ(statuses, (std::vector<Status>{{ConnectionStatus::Resolving, "Host-Name mail.test wird aufgel\xF6st."},
+    EXPECT_EQ(statuses, (std::vector<Status>{{ConnectionStatus::Resolving, "Host-Name mail.test wird aufgelöst."},
                                              {ConnectionStatus::Connecting, "Verbinden mit ::1."},
                                              {ConnectionStatus::Connecting, "Verbinden mit 127.0.0.1."},
                                              {ConnectionStatus::Connected, "Verbunden."}}));
@@ -249,7 +249,7 @@ TEST(LineConnectionTest, ConnectThatDoesNotStandWithinTheLimitRaises10060)
         FAIL() << "no error";
     } catch (const NetworkError& error) {
         EXPECT_EQ(error.Code(), NetError::TimedOut);
-        EXPECT_EQ(error.Message(), "Socket-Fehler # 10060\r\nZeit\xFC" "berschreitung bei Verbindung.");
+        EXPECT_EQ(error.Message(), "Socket-Fehler # 10060\r\nZeitüberschreitung bei Verbindung.");
     }
     // It waited for the limit, not for the system's own minutes.
     const auto waited = std::chrono::steady_clock::now() - start;

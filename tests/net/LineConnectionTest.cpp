@@ -4,7 +4,6 @@
 #include "net/NetworkError.h"
 #include "net/PlainTransport.h"
 #include "NetFixtures.h"
-#include "platform/CodePage.h"
 #include "platform/Stream.h"
 
 #include <gtest/gtest.h>

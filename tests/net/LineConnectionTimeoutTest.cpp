@@ -53,7 +53,7 @@ protected:
             FAIL() << "no error";
         } catch (const NetworkError& error) {
             EXPECT_EQ(error.Code(), NetError::TimedOut);
-            EXPECT_EQ(error.Message(), "Socket-Fehler # 10060\r\nZeit\xFC" "berschreitung bei Verbindung.");
+            EXPECT_EQ(error.Message(), "Socket-Fehler # 10060\r\nZeitüberschreitung bei Verbindung.");
         }
         // A guard against a limit taken in the wrong unit, not a timing.
         const auto waited = std::chrono::steady_clock::now() - start;

@@ -99,10 +99,10 @@ TEST(SocketApiTest, SocketErrorTextIsTwoLinesWithTheGermanText)
     };
     const Case cases[] = {
         {10061, "Socket-Fehler # 10061\r\nVerbindung abgelehnt."},
-        {10035, "Socket-Fehler # 10035\r\nDie Operation w\xFCrde blockieren. "},
+        {10035, "Socket-Fehler # 10035\r\nDie Operation würde blockieren. "},
         {10066, "Socket-Fehler # 10066\r\nVerzeichnis ist nicht leer"},
-        {10047, "Socket-Fehler # 10047\r\nDie Adre\xDF" "familie wird von der Protokollfamilie nicht unterst\xFCtzt."},
-        {10058, "Socket-Fehler # 10058\r\nNach Schlie\xDF" "en des Socket kann weder gesendet noch empfangen werden."},
+        {10047, "Socket-Fehler # 10047\r\nDie Adreßfamilie wird von der Protokollfamilie nicht unterstützt."},
+        {10058, "Socket-Fehler # 10058\r\nNach Schließen des Socket kann weder gesendet noch empfangen werden."},
         {11001, "Socket-Fehler # 11001\r\n"},
         {10000, "Socket-Fehler # 10000\r\n"},
         {-5, "Socket-Fehler # -5\r\n"},

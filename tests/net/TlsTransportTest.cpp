@@ -54,16 +54,16 @@ TEST(TlsTransportTest, ACertificateThatIsNotToBeTrustedEndsTheConnectionBeforeAn
     const TestCertificates& certificates = Certificates();
     const Case cases[] = {
         {"other name", certificates.OtherName(), "localhost", TlsFailure::WrongHost,
-         "Das Zertifikat des Servers gilt nicht f\xFCr den Namen localhost."},
+         "Das Zertifikat des Servers gilt nicht für den Namen localhost."},
         {"other name for an address", certificates.OtherName(), "127.0.0.1", TlsFailure::WrongHost,
-         "Das Zertifikat des Servers gilt nicht f\xFCr den Namen 127.0.0.1."},
+         "Das Zertifikat des Servers gilt nicht für den Namen 127.0.0.1."},
         {"expired", certificates.Expired(), "localhost", TlsFailure::Expired, "Das Zertifikat des Servers ist abgelaufen."},
         {"not yet valid", certificates.NotYetValid(), "localhost", TlsFailure::NotYetValid,
-         "Das Zertifikat des Servers ist noch nicht g\xFCltig."},
+         "Das Zertifikat des Servers ist noch nicht gültig."},
         {"unknown authority", certificates.Untrusted(), "localhost", TlsFailure::UntrustedIssuer,
-         "Das Zertifikat des Servers stammt nicht von einer vertrauensw\xFCrdigen Zertifizierungsstelle."},
+         "Das Zertifikat des Servers stammt nicht von einer vertrauenswürdigen Zertifizierungsstelle."},
         {"self-signed", certificates.SelfSigned(), "localhost", TlsFailure::SelfSigned,
-         "Das Zertifikat des Servers ist selbst signiert und daher nicht vertrauensw\xFCrdig."},
+         "Das Zertifikat des Servers ist selbst signiert und daher nicht vertrauenswürdig."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,7 +236,7 @@ TEST(TlsTransportTest, AServerThatDoesNotSpeakTlsFailsTheHandshakeWithTheLibrary
         FAIL() << "no error";
     } catch (const TlsError& error) {
         EXPECT_EQ(error.Failure(), TlsFailure::Handshake);
-        const std::string prefix = "Die verschl\xFCsselte Verbindung konnte nicht aufgebaut werden: ";
+        const std::string prefix = "Die verschlüsselte Verbindung konnte nicht aufgebaut werden: ";
         EXPECT_TRUE(error.Message().starts_with(prefix)) << error.Message();
         EXPECT_GT(error.Message().size(), prefix.size());
     }

@@ -71,4 +71,7 @@ TEST(CharsetsTest, Cp1252ReadsEveryByteAndRoundTripsItsOwnCharacters)
     const std::string utf8 = Cp1252ToUtf8(all);
     EXPECT_TRUE(IsValidUtf8(utf8));
     EXPECT_EQ(DecodeUtf8(utf8).size(), 256u);
+    EXPECT_EQ(Utf8ToCp1252(utf8), all);
+    EXPECT_EQ(Utf8ToCp1252("Łódź"), std::nullopt);
+    EXPECT_EQ(Utf8ToCp1252("\xFC"), std::nullopt) << "not UTF-8";
 }

@@ -28,6 +28,6 @@ TEST(ConvertTest, StrToIntRaisesTheGermanMessage)
         StrToInt("abc");
         FAIL() << "no error raised";
     } catch (const ConvertError& e) {
-        EXPECT_STREQ(e.what(), "'abc' ist kein g\xFCltiger Integerwert");
+        EXPECT_STREQ(e.what(), "'abc' ist kein gültiger Integerwert");
     }
 }

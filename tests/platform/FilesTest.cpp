@@ -18,7 +18,7 @@ TEST(FilesTest, ReadingAMissingFileRaisesTheOpenError)
         ReadWholeFile(path);
         FAIL() << "no error raised";
     } catch (const FileOpenError& e) {
-        EXPECT_EQ(e.Message(), "Datei " + path + " kann nicht ge\xF6" "ffnet werden");
+        EXPECT_EQ(e.Message(), "Datei " + path + " kann nicht geöffnet werden");
     }
 }
 

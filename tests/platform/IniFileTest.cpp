@@ -47,7 +47,7 @@ TEST(IniFileTest, WritesReadBackWhateverTheCase)
               "[Email]\r\npersonalEMAIL=du@example.com\r\n[Smtp]\r\nSMTPAuthenticationType=-1\r\n");
 }
 
-TEST(IniFileTest, WritingKeepsEveryOtherLineByteForByte)
+TEST(IniFileTest, WritingKeepsEveryOtherLinesText)
 {
     TempDir dir;
     const std::string original =
@@ -72,7 +72,7 @@ TEST(IniFileTest, WritingKeepsEveryOtherLineByteForByte)
               "ServerPort=587\n"
               "\n"
               "[Email]\n"
-              "realname=Ren\xE9\n"
+              "realname=René\n"  // the same text, now in UTF-8 like the rest
               "[Optionen]\n"
               "Sentobjects=Gesendet\n");
 }
@@ -117,4 +117,35 @@ TEST(IniFileTest, WritingLeavesNoTemporaryFileBehind)
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path()))
         ++files;
     EXPECT_EQ(files, 1u);
+}
+
+TEST(IniFileTest, Utf8WithOrWithoutMarkAndCodePage1252GiveTheSameSettings)
+{
+    const std::string lines = "[Smtp]\r\nServerName=mail.test\r\n[Email]\r\nRealname=Jörg Weiß – „Büro“ €\r\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {
+        {"UTF-8", lines},
+        {"UTF-8 with byte-order mark", "\xEF\xBB\xBF" + lines},
+        {"code page 1252", "[Smtp]\r\nServerName=mail.test\r\n[Email]\r\nRealname=J\xF6rg Wei\xDF \x96 \x84" "B\xFCro\x93 \x80\r\n"},
+    };
+    for (const auto& file : files) {
+        TempDir dir;
+        IniFile ini(dir.Write("Mail.ini", file.bytes));
+        EXPECT_EQ(ini.ReadString("Smtp", "ServerName", ""), "mail.test") << file.name;
+        EXPECT_EQ(ini.ReadString("Email", "Realname", ""), "Jörg Weiß – „Büro“ €") << file.name;
+    }
+}
+
+TEST(IniFileTest, AWriteTurnsAFileInCodePage1252IntoUtf8AndKeepsAMark)
+{
+    TempDir dir;
+    IniFile old(dir.Write("Mail.ini", "[Email]\r\nRealname=J\xF6rg\r\nOrt=K\xF6ln\r\n"));
+    old.WriteString("Email", "Realname", "Łukasz");
+    EXPECT_EQ(TempDir::Read(old.FileName()), "[Email]\r\nRealname=Łukasz\r\nOrt=Köln\r\n");
+
+    IniFile marked(dir.Write("Marked.ini", "\xEF\xBB\xBF[Email]\r\nOrt=Köln\r\n"));
+    marked.WriteString("Email", "Realname", "Отчёт");
+    EXPECT_EQ(TempDir::Read(marked.FileName()), "\xEF\xBB\xBF[Email]\r\nOrt=Köln\r\nRealname=Отчёт\r\n");
 }

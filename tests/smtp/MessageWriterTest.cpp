@@ -3,7 +3,6 @@
 #include "PrivateTempFolder.h"
 #include "SmtpFixtures.h"
 #include "net/WorkProgress.h"
-#include "platform/CodePage.h"
 #include "platform/PlatformErrors.h"
 #include "platform/Files.h"
 #include "support/ScopedEnvironment.h"
@@ -16,7 +15,6 @@
 namespace sendolin {
 namespace {
 
-using platform::AnsiFromUtf8;
 using test::HeaderWire;
 using test::RecordWriter;
 using test::Wire;
@@ -272,7 +270,7 @@ TEST_F(MessageWriterTest, TwoTextPartsMakeAnAlternativeBodyWithoutTheOwnBody)
 {
     message.SetBody({"nicht senden"});
     TextPart& plain = message.Parts().AddText(
-        {AnsiFromUtf8("Grüße = viel"), ".punkt", std::string(75, 'a') + ".b", "zeile\r\n.\r\nRSET"});
+        {"Grüße = viel", ".punkt", std::string(75, 'a') + ".b", "zeile\r\n.\r\nRSET"});
     TextPart& html = message.Parts().AddText({"<p>x</p>", ".y"});
     html.SetContentType("text/html");
     html.SetContentTransfer("7bit");
@@ -371,7 +369,7 @@ TEST_F(MessageWriterTest, OneTextPartStopsAfterTheHeaderBlock)
     try {
         std::rethrow_exception(transcript.error);
     } catch (const Error& error) {
-        EXPECT_EQ(error.Message(), AnsiFromUtf8("Ungültige Anzahl für Text. TIdText muß größer als 1 sein"));
+        EXPECT_EQ(error.Message(), "Ungültige Anzahl für Text. TIdText muß größer als 1 sein");
     }
     EXPECT_EQ(transcript.received,
               HeaderWire(message, "multipart/alternative; boundary=\"=_NextPart_2rfksadvnqw3nerasdf\""));
@@ -402,8 +400,8 @@ TEST_F(MessageWriterTest, LaterWritesStartFromTheMessagesOwnContentType)
 TEST_F(MessageWriterTest, JapaneseBodyIsConvertedBeforeItIsDotStuffed)
 {
     const test::ScopedLocale japanese("ja_JP");
-    // "\x82\xa0" is HIRAGANA LETTER A in Shift_JIS, 0x2422 in JIS X 0208.
-    message.SetBody({".\x82\xa0", "\x82\xa0\r\n."});
+    // HIRAGANA LETTER A is 0x2422 in JIS X 0208.
+    message.SetBody({".あ", "あ\r\n."});
 
     const auto transcript = Write();
 
@@ -416,7 +414,7 @@ TEST_F(MessageWriterTest, JapaneseBodyIsConvertedBeforeItIsDotStuffed)
 
 TEST_F(MessageWriterTest, EightBitBodyTextIsLabelledWithItsCharset)
 {
-    message.SetBody({"Gr\xFC\xDF" "e"});
+    message.SetBody({"Grüße"});
     const auto plain = Write();
     ASSERT_FALSE(plain.error);
     EXPECT_EQ(message.ContentType(), "text/plain") << "the message keeps its own fields";
@@ -450,7 +448,7 @@ TEST_F(MessageWriterTest, MissingAttachmentFailsAfterItsDelimiterAndLeavesNoTemp
     try {
         std::rethrow_exception(transcript.error);
     } catch (const platform::FileOpenError& error) {
-        EXPECT_EQ(error.Message(), AnsiFromUtf8("Datei " + missing + " kann nicht geöffnet werden"));
+        EXPECT_EQ(error.Message(), ("Datei " + missing + " kann nicht geöffnet werden"));
     }
     const std::string lastLines = Wire({"Hallo", "", "--" + Mixed});
     ASSERT_GE(transcript.received.size(), lastLines.size());

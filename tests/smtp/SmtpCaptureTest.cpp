@@ -10,7 +10,6 @@
 #include "smtp/SmtpReplyError.h"
 #include "mail/Message.h"
 #include "net/TlsError.h"
-#include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "support/Python.h"
 #include "support/TempDir.h"
@@ -23,7 +22,6 @@
 namespace sendolin {
 namespace {
 
-using platform::AnsiFromUtf8;
 
 // Prints, in UTF-8, what the first delivered message says: subject,
 // addresses (display name|address), envelope, the lines of the body part,
@@ -88,8 +86,8 @@ class SmtpClientCaptureTest : public ::testing::Test {
 protected:
     SmtpClientCaptureTest()
     {
-        message.From().SetText(AnsiFromUtf8("Jürgen Müller <sender@example.test>"));
-        message.SetSubject(AnsiFromUtf8("Grüße aus Köln"));
+        message.From().SetText("Jürgen Müller <sender@example.test>");
+        message.SetSubject("Grüße aus Köln");
         message.Recipients().SetAddressesText("an@example.test, Zweite Person <zwei@example.test>");
         message.CCList().SetAddressesText("Kollegin <cc@example.test>");
         message.BccList().SetAddressesText("bcc@example.test");
@@ -117,7 +115,7 @@ protected:
 
 TEST_F(SmtpClientCaptureTest, DeliveredMessageReadsBackAsComposed)
 {
-    message.SetBody({"Hallo Welt,", ".", ".versteckt", "..", "Vorher\r\n.\r\nRSET", AnsiFromUtf8("Grüße"), "Ende"});
+    message.SetBody({"Hallo Welt,", ".", ".versteckt", "..", "Vorher\r\n.\r\nRSET", "Grüße", "Ende"});
     std::string binary(300 * 1024 + 17, '\0');
     std::mt19937 random(7);
     for (char& byte : binary)
@@ -146,6 +144,41 @@ TEST_F(SmtpClientCaptureTest, DeliveredMessageReadsBackAsComposed)
     EXPECT_EQ(attachments, Tagged(lines, "original: "));
     // One message, however its body lines looked.
     EXPECT_FALSE(platform::FileExists(server.File("2.eml")));
+}
+
+TEST_F(SmtpClientCaptureTest, EveryScriptReadsBackExactly)
+{
+    const std::string subject = "Rechnung „5“ – 100 € Łódź Příliš Отчёт Καλημέρα 日本語 中文 🎉";
+    message.SetSubject(subject);
+    message.From().SetText("Jörg „Chef“ € <sender@example.test>");
+    message.Recipients().SetAddressesText("Łódź Příliš <an@example.test>, Отчёт Καλημέρα <zwei@example.test>");
+    message.CCList().SetAddressesText("日本 中文 🎉 <cc@example.test>");
+    message.SetBody({"Grüße, Jörg Weiß", "Rechnung „5“ – 100 € — „Angebot“", "Zażółć gęślą jaźń, Łódź",
+                     "Příliš žluťoučký kůň", "Отчёт за квартал", "Καλημέρα κόσμε", "日本語の本文", "中文正文", "🎉🎂"});
+    std::filesystem::create_directory(files.Path() / "Отчёты");
+    std::vector<std::string> paths;
+    for (const std::string& name : {std::string("Prüfbericht Ärger.pdf"), std::string("Łódź; \"x\".bin"),
+                                    std::string("Отчёт за квартал — Καλημέρα 日本語 中文 🎉 und ein langer Name.txt")}) {
+        paths.push_back(files.Write("Отчёты/" + name, "Inhalt von " + name));
+        message.Parts().AddAttachment(paths.back());
+    }
+    test::CaptureServer server;
+
+    Deliver(server);
+
+    std::string input = server.MailDir() + "\n";
+    for (const std::string& path : paths)
+        input += path + "\n";
+    const auto lines = SplitLines(test::RunPython(ReadBackScript, input));
+    EXPECT_EQ(Tagged(lines, "subject: "), std::vector<std::string>{subject});
+    EXPECT_EQ(Tagged(lines, "from: "), std::vector<std::string>{"Jörg „Chef“ €|sender@example.test"});
+    EXPECT_EQ(Tagged(lines, "to: "),
+              std::vector<std::string>{"Łódź Příliš|an@example.test, Отчёт Καλημέρα|zwei@example.test"});
+    EXPECT_EQ(Tagged(lines, "cc: "), std::vector<std::string>{"日本 中文 🎉|cc@example.test"});
+    EXPECT_EQ(Tagged(lines, "body: "), message.Body());
+    const auto attachments = Tagged(lines, "attachment: ");
+    EXPECT_EQ(attachments.size(), 3u);
+    EXPECT_EQ(attachments, Tagged(lines, "original: "));
 }
 
 TEST_F(SmtpClientCaptureTest, LoginWithTheRightCredentialsIsAccepted)
@@ -212,7 +245,7 @@ protected:
 
 TEST_F(SmtpClientCaptureTlsTest, StartTlsWithLoginDeliversTheMessageIntact)
 {
-    message.SetBody({"Hallo Welt,", ".", ".versteckt", AnsiFromUtf8("Grüße")});
+    message.SetBody({"Hallo Welt,", ".", ".versteckt", "Grüße"});
     const std::string note = files.Write("notiz.txt", ".punkt\r\n.\r\nzeile\n");
     message.Parts().AddAttachment(note);
     test::CaptureServer server(Presenting(Certificates().Local(), {"--auth-login", "anna:geheim"}));
@@ -241,9 +274,9 @@ TEST_F(SmtpClientCaptureTlsTest, ACertificateForAnotherNameOrFromAnUnknownAuthor
     };
     const Case cases[] = {
         {"other name", Certificates().OtherName(), TlsFailure::WrongHost,
-         "Das Zertifikat des Servers gilt nicht f\xFCr den Namen localhost."},
+         "Das Zertifikat des Servers gilt nicht für den Namen localhost."},
         {"unknown authority", Certificates().Untrusted(), TlsFailure::UntrustedIssuer,
-         "Das Zertifikat des Servers stammt nicht von einer vertrauensw\xFCrdigen Zertifizierungsstelle."},
+         "Das Zertifikat des Servers stammt nicht von einer vertrauenswürdigen Zertifizierungsstelle."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

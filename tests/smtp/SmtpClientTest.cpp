@@ -6,7 +6,6 @@
 #include "smtp/SmtpReplyError.h"
 #include "net/NetFixtures.h"
 #include "net/SocketApi.h"
-#include "platform/CodePage.h"
 
 #include <gtest/gtest.h>
 
@@ -361,7 +360,7 @@ TEST_P(SmtpClientAddressTest, ControlBytesInAnAddressStopTheDeliveryBeforeAnythi
             smtp.DeliverMessage(mail);
             FAIL() << "no error";
         } catch (const Error& error) {
-            EXPECT_TRUE(error.Message().starts_with(platform::AnsiFromUtf8("Ungültige E-Mail-Adresse in ") +
+            EXPECT_TRUE(error.Message().starts_with(std::string("Ungültige E-Mail-Adresse in ") +
                                                     param.field + ": x@exa"))
                 << error.Message();
             EXPECT_EQ(error.Message().find_first_of("\r\n"), std::string::npos);

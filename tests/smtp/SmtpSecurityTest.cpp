@@ -9,7 +9,6 @@
 #include "net/TlsError.h"
 #include "net/NetFixtures.h"
 #include "net/SocketApi.h"
-#include "platform/CodePage.h"
 #include "smtp/SecurityPolicyError.h"
 
 #include <gtest/gtest.h>
@@ -297,15 +296,14 @@ TEST_F(SmtpClientSecurityTest, TheLoginRuleAlsoGuardsADirectAuthentication)
 TEST_F(SmtpClientSecurityTest, TheMessagesSayWhyAndNameTheWaysOut)
 {
     EXPECT_EQ(SecurityPolicyError(SecurityFailure::PasswordUnprotected).Message(),
-              platform::AnsiFromUtf8(
-                  "Der Server bietet keine Verschlüsselung (STARTTLS) an; das Passwort wird nicht unverschlüsselt "
-                  "gesendet. Schalten Sie die Verschlüsselung auf dem Server ein oder wählen Sie im Setup-Dialog "
-                  "unter „Verschlüsselung“ die Einstellung „Keine“."));
+              "Der Server bietet keine Verschlüsselung (STARTTLS) an; das Passwort wird nicht unverschlüsselt "
+              "gesendet. Schalten Sie die Verschlüsselung auf dem Server ein oder wählen Sie im Setup-Dialog "
+              "unter „Verschlüsselung“ die Einstellung „Keine“.");
     const std::string refused = SecurityPolicyError(SecurityFailure::EncryptionRequired, Unavailable).Message();
-    EXPECT_TRUE(refused.starts_with(platform::AnsiFromUtf8("Der Server hat die Verschlüsselung (STARTTLS) abgelehnt (") +
+    EXPECT_TRUE(refused.starts_with(std::string("Der Server hat die Verschlüsselung (STARTTLS) abgelehnt (") +
                                     Unavailable + ")"))
         << refused;
-    EXPECT_NE(refused.find(platform::AnsiFromUtf8("„STARTTLS erforderlich“")), std::string::npos) << refused;
+    EXPECT_NE(refused.find("„STARTTLS erforderlich“"), std::string::npos) << refused;
 }
 
 TEST_F(SmtpClientSecurityTest, AnIPv6LiteralDeliversInsideTlsFromTheFirstByte)
