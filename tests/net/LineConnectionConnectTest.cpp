@@ -61,7 +61,7 @@ TEST(LineConnectionTest, UnresolvableHostRaisesTheResolverNumber)
     LineConnection client;
     std::vector<Status> statuses;
     RecordStatuses(client, statuses);
-    client.SetHost("no-such-host.invalid");
+    client.SetHost(test::kUnresolvableHost);
     client.SetPort(25);
     try {
         client.ConnectToHost();
@@ -72,7 +72,8 @@ TEST(LineConnectionTest, UnresolvableHostRaisesTheResolverNumber)
         EXPECT_EQ(error.Message(), "Socket-Fehler # " + std::to_string(Number(error.Code())) + "\r\n");
     }
     EXPECT_FALSE(client.SocketHandle().IsOpen());
-    EXPECT_EQ(statuses.front(), (Status{ConnectionStatus::Resolving, "Host-Name no-such-host.invalid wird aufgelöst."}));
+    EXPECT_EQ(statuses.front(),
+              (Status{ConnectionStatus::Resolving, "Host-Name " + test::kUnresolvableHost + " wird aufgelöst."}));
 }
 
 TEST(LineConnectionTest, SecondConnectRaisesAlreadyConnectedAndLeavesTheConnectionWorking)

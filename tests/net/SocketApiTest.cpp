@@ -82,7 +82,7 @@ TEST(SocketApiTest, UnresolvableNameRaisesTheResolverNumberWithAnEmptySecondLine
 {
     PosixSocketApi stack;
     try {
-        stack.HostToIP("no-such-host.invalid");
+        stack.HostToIP(test::kUnresolvableHost);
         FAIL() << "no error";
     } catch (const NetworkError& error) {
         EXPECT_GE(Number(error.Code()), Number(NetError::HostNotFound));
