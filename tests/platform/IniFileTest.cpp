@@ -4,6 +4,7 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <sys/stat.h>
 
 using namespace sendolin::platform;
@@ -171,6 +172,11 @@ const LineEndCase kLineEndCases[] = {
      "[Smtp]\n\rServerName=a\nServerUser=u\n\r[Email]\rRealname=R"},
 };
 
+void PrintTo(const LineEndCase& testCase, std::ostream* out)
+{
+    *out << testCase.name;
+}
+
 class IniLineEndTest : public ::testing::TestWithParam<LineEndCase> {};
 
 TEST_P(IniLineEndTest, EveryKindOfLineEndSeparatesLines)
@@ -199,6 +205,11 @@ const LineBreakInValueCase kLineBreakInValueCases[] = {
     {"CrLfStartingASection", "mail.example\r\n[Email]\r\nPersonalEmail=mallory@example.com"},
     {"TrailingLf", "a\n"},
 };
+
+void PrintTo(const LineBreakInValueCase& testCase, std::ostream* out)
+{
+    *out << testCase.name;
+}
 
 class IniLineBreakInValueTest : public ::testing::TestWithParam<LineBreakInValueCase> {
 protected:
@@ -270,6 +281,11 @@ const UmaskCase kUmaskCases[] = {
     {"Group002", 002, 0664},
     {"None", 0, 0666},
 };
+
+void PrintTo(const UmaskCase& testCase, std::ostream* out)
+{
+    *out << testCase.name;
+}
 
 class IniUmaskTest : public ::testing::TestWithParam<UmaskCase> {};
 
