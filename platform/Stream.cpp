@@ -18,7 +18,7 @@ constexpr size_t kWriteBlock = 256 * 1024;
 
 } // namespace
 
-FileStream::FileStream(std::string_view path, Mode mode)
+FileStream::FileStream(std::string_view path, Mode mode) : path_(path)
 {
     const std::string systemPath(path);
     if (mode == Mode::OpenRead) {
@@ -103,8 +103,10 @@ size_t FileStream::Read(char* buffer, size_t count)
         const ssize_t result = ::pread(fd_, buffer, count, position_);
         if (result < 0 && errno == EINTR)
             continue;
-        if (result < 0)
+        if (result < 0 && path_.empty())
             throw StreamReadError();
+        if (result < 0)
+            throw FileReadError(path_);
         position_ += result;
         return static_cast<size_t>(result);
     }

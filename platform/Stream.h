@@ -17,7 +17,8 @@ public:
     virtual void SetPosition(int64_t position) = 0;
 
     // Reads up to count bytes at the position and advances it; returns how
-    // many bytes were read, 0 at the end.
+    // many bytes were read, 0 at the end. A failing read raises
+    // StreamReadError, or FileReadError for a file opened by name.
     virtual size_t Read(char* buffer, size_t count) = 0;
 
     // Writes all bytes at the position and advances it; StreamWriteError on failure.
@@ -61,6 +62,7 @@ private:
     explicit FileStream(int fd) : fd_(fd) {}
 
     int fd_;
+    std::string path_;  // the name the file was opened by; empty for an unnamed one
     int64_t position_ = 0;
     std::string pending_;  // written bytes not yet handed to the system
 };
