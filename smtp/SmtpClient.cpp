@@ -5,8 +5,8 @@
 #include "mail/Message.h"
 #include "net/SocketApi.h"
 #include "platform/Convert.h"
-#include "smtp/SaslOAuth.h"
 #include "platform/Stream.h"
+#include "smtp/SaslOAuth.h"
 #include "smtp/SecurityPolicyError.h"
 #include "smtp/SmtpReplyError.h"
 
