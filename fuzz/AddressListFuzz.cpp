@@ -18,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const sendolin::MailAddress again(item.Text());
         static_cast<void>(again.Address());
     }
-    static_cast<void>(sendolin::EncodeAddressList(list, sendolin::ChooseHeaderCharset()));
+    static_cast<void>(sendolin::EncodeAddressList(list));
     return 0;
 }

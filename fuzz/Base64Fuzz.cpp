@@ -10,18 +10,6 @@
 #include <string>
 #include <string_view>
 
-namespace {
-
-std::string_view Payload(const std::string& result)
-{
-    if (result.empty())
-        return {};
-    FUZZ_CHECK(result.compare(0, 2, "0;") == 0);
-    return std::string_view(result).substr(2);
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzedDataProvider input(data, size);
@@ -32,9 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     while (input.remaining_bytes() > 0) {
         const std::string piece = input.ConsumeRandomLengthString(500);
         whole += piece;
-        coded += Payload(encoder.FeedInput(piece));
+        coded += encoder.FeedInput(piece);
     }
-    coded += Payload(encoder.FinishInput());
+    coded += encoder.FinishInput();
     FUZZ_CHECK(coded == sendolin::EncodeTextBase64(whole));
     FUZZ_CHECK(coded.size() == (whole.size() + 2) / 3 * 4);
     return 0;

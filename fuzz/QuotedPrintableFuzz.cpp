@@ -13,14 +13,6 @@
 
 namespace {
 
-std::string_view Payload(const std::string& result)
-{
-    if (result.empty())
-        return {};
-    FUZZ_CHECK(result.compare(0, 2, "0;") == 0);
-    return std::string_view(result).substr(2);
-}
-
 int HexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -77,9 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     while (input.remaining_bytes() > 0) {
         const std::string piece = input.ConsumeRandomLengthString(500);
         whole += piece;
-        coded += Payload(encoder.FeedInput(piece));
+        coded += encoder.FeedInput(piece);
     }
-    coded += Payload(encoder.FinishInput());
+    coded += encoder.FinishInput();
     CheckLines(coded);
     FUZZ_CHECK(Decode(coded) == whole);
     return 0;
