@@ -1,7 +1,9 @@
-// Text of any bytes through the code page's conversions: under code page 1252
-// every byte survives the way to UTF-8 and back; the text of a file handed in
-// by the user comes out whatever its bytes.
+// Text of any bytes through the code page's conversions: whatever is read as
+// the code page, or as the text of a file the user hands in, is valid UTF-8,
+// and a file that is valid UTF-8 is taken as it stands (without a byte-order
+// mark).
 #include "FuzzCheck.h"
+#include "platform/Charsets.h"
 #include "platform/CodePage.h"
 
 #include <cstddef>
@@ -13,12 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace sendolin::platform;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const std::string utf8 = AnsiToUtf8(bytes);
-    if (AnsiCodePage() == 1252)
-        FUZZ_CHECK(AnsiFromUtf8(utf8) == bytes);
-    static_cast<void>(AnsiFromUtf8(bytes));
-    static_cast<void>(UserTextToAnsi(bytes));
-    for (size_t i = 0; i < size; ++i)
-        static_cast<void>(IsLeadByte(data[i]));
+    FUZZ_CHECK(IsValidUtf8(AnsiToUtf8(bytes)));
+    const std::string text = UserTextToUtf8(bytes);
+    FUZZ_CHECK(IsValidUtf8(text));
+    if (IsValidUtf8(bytes) && !bytes.starts_with("\xEF\xBB\xBF"))
+        FUZZ_CHECK(text == bytes);
     return 0;
 }

@@ -6,7 +6,6 @@
 #include "net/PlainTransport.h"
 #include "net/SocketApi.h"
 #include "net/TlsTransport.h"
-#include "platform/CodePage.h"
 #include "platform/Convert.h"
 #include "platform/Error.h"
 #include "platform/Text.h"
@@ -117,7 +116,7 @@ int LineConnection::ReadReply()
         for (;;) {
             if (replyLines_.size() == MaxReplyLines) {
                 DropSocket();
-                throw Error(platform::AnsiFromUtf8("Die Antwort des Servers hat mehr als ") +
+                throw Error(std::string("Die Antwort des Servers hat mehr als ") +
                             std::to_string(MaxReplyLines) + " Zeilen.");
             }
             const std::string& line = replyLines_.emplace_back(ReceiveNonEmptyLineWithin(limit));
@@ -176,7 +175,7 @@ std::string LineConnection::ReceiveLineWithin(const Deadline& limit)
 void LineConnection::RaiseLineTooLong()
 {
     DropSocket();
-    throw Error(platform::AnsiFromUtf8("Eine Zeile des Servers ist länger als ") + std::to_string(MaxLineLength) +
+    throw Error(std::string("Eine Zeile des Servers ist länger als ") + std::to_string(MaxLineLength) +
                 " Bytes.");
 }
 

@@ -39,7 +39,7 @@ void PrintTo(const LimitCase& c, std::ostream* out)
     *out << c.name;
 }
 
-const std::string kLineTooLong = "Eine Zeile des Servers ist l\xE4nger als 65536 Bytes.";
+const std::string kLineTooLong = "Eine Zeile des Servers ist länger als 65536 Bytes.";
 const std::string kTooManyLines = "Die Antwort des Servers hat mehr als 1000 Zeilen.";
 
 const LimitCase kLimitCases[] = {
