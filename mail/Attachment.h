@@ -17,14 +17,8 @@ public:
 
     const std::string& FileName() const { return fileName_; }
 
-    // The temporary file that holds the encoded content while the message is
-    // written; set by the message writer.
-    const std::string& TempFilePath() const { return tempFilePath_; }
-    void SetTempFilePath(std::string path) { tempFilePath_ = std::move(path); }
-
 private:
     std::string fileName_;
-    std::string tempFilePath_;
 };
 
 } // namespace sendolin

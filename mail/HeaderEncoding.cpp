@@ -34,8 +34,20 @@ bool IsQuotedInQ(unsigned char c, std::string_view specials)
     return NeedsEncoding(c, specials) || c == '=' || c == '?' || c == '_';
 }
 
+// RFC 2047 section 5: a reader takes text of the form "=?charset?B?...?="
+// for an encoded word and shows what it decodes to; some readers do so
+// inside a longer word too. Such text is itself encoded, so that it arrives
+// as it was typed.
+bool LooksLikeEncodedWord(std::string_view word)
+{
+    const size_t start = word.find("=?");
+    return start != std::string_view::npos && word.find("?=", start + 2) != std::string_view::npos;
+}
+
 bool WordNeedsEncoding(std::string_view word, std::string_view specials)
 {
+    if (LooksLikeEncodedWord(word))
+        return true;
     for (const char c : word)
         if (NeedsEncoding(static_cast<unsigned char>(c), specials))
             return true;
@@ -291,7 +303,8 @@ std::string EncodeAddressItem(const MailAddress& item)
         eightBit = eightBit || static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) >= 127;
 
     std::string nameText;
-    if (eightBit) {
+    // Readers decode encoded words even inside a quoted string.
+    if (eightBit || LooksLikeEncodedWord(name)) {
         nameText = EncodeHeaderText(name, AddressSpecials);
     } else {
         // RFC 822 section 3.3: a quoted string, with quoted-pairs for "\" and '"'.

@@ -114,6 +114,11 @@ int LineConnection::ReadReply()
     if (first.size() > 3 && first[3] == '-') {
         const std::string endMark = first.substr(0, 3) + " ";
         for (;;) {
+            if (replyLines_.size() == MaxReplyLines) {
+                DropSocket();
+                throw Error(std::string("Die Antwort des Servers hat mehr als ") +
+                            std::to_string(MaxReplyLines) + " Zeilen.");
+            }
             const std::string& line = replyLines_.emplace_back(ReceiveNonEmptyLineWithin(limit));
             if (line.size() < 4 || platform::SameText(std::string_view(line).substr(0, 4), endMark))
                 break;
@@ -151,6 +156,9 @@ std::string LineConnection::ReceiveLineWithin(const Deadline& limit)
             break;
         // Bytes searched already hold no line end.
         searchFrom = inputBuffer_.size();
+        // The line so far, and perhaps the CR of its end.
+        if (searchFrom > MaxLineLength + 1)
+            RaiseLineTooLong();
         RequireOpen();
         if (ReceiveIntoBuffer(limit) == 0)
             return {};
@@ -159,7 +167,16 @@ std::string LineConnection::ReceiveLineWithin(const Deadline& limit)
     DiscardBytes(found + 1);
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
+    if (line.size() > MaxLineLength)
+        RaiseLineTooLong();
     return line;
+}
+
+void LineConnection::RaiseLineTooLong()
+{
+    DropSocket();
+    throw Error(std::string("Eine Zeile des Servers ist länger als ") + std::to_string(MaxLineLength) +
+                " Bytes.");
 }
 
 std::string LineConnection::ReceiveNonEmptyLineWithin(const Deadline& limit)

@@ -61,8 +61,15 @@ public:
     // its last line as a number, 0 when they are none. ReplyLines then holds
     // the whole reply; whether the code is the one wanted is the protocol's
     // to judge. The whole reply, all its lines, must arrive within
-    // ReadTimeout.
+    // ReadTimeout. A reply of more than MaxReplyLines lines closes the
+    // connection and raises Error.
     int ReadReply();
+
+    // RFC 5321 (section 4.5.3.1.5) allows reply lines of 512 octets; these
+    // limits leave a server ample room and keep a hostile one from filling
+    // the memory.
+    static constexpr size_t MaxLineLength = 64 * 1024;
+    static constexpr size_t MaxReplyLines = 1000;
 
     // Sends the command as a line and reads the reply (see ReadReply).
     int SendCommand(std::string_view command);
@@ -77,7 +84,8 @@ public:
     // The bytes before the next LF, without it and without one CR before
     // it; within ReadTimeout. Raises ConnectionClosedError when the
     // connection is known closed and the buffer holds no line end. Returns
-    // an empty text when the peer closes with bytes left over.
+    // an empty text when the peer closes with bytes left over. A line longer
+    // than MaxLineLength closes the connection and raises Error.
     std::string ReceiveLine();
     // The bytes received and not yet read.
     size_t BufferedCount() const { return inputBuffer_.size(); }
@@ -189,6 +197,7 @@ private:
     // empty.
     void RequireOpenOrBuffered();
     [[noreturn]] void RaiseTimeout();
+    [[noreturn]] void RaiseLineTooLong();
     void Write(const char* memory, size_t count);
 
     WorkProgress progress_;

@@ -3,8 +3,10 @@
 #include "platform/PlatformErrors.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -125,6 +127,26 @@ bool ReplaceFileContent(const std::string& path, std::string_view content, unsig
     if (!ok)
         ::unlink(temporary.c_str());
     return ok;
+}
+
+unsigned NewFileMode()
+{
+    // Linux shows the umask in the process's status; asking umask() itself
+    // means setting it for a moment, which another thread could see.
+    unsigned mask = 0;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    bool found = false;
+    while (!found && std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0)
+            found = std::sscanf(line.c_str() + 6, "%o", &mask) == 1;
+    }
+    if (!found) {
+        const mode_t current = ::umask(077);
+        ::umask(current);
+        mask = current;
+    }
+    return 0666 & ~mask;
 }
 
 void RemoveFile(std::string_view path)

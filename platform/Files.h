@@ -25,6 +25,10 @@ void AppendToFile(std::string_view path, std::string_view bytes);
 // failure leaves the old file untouched. False when anything fails.
 bool ReplaceFileContent(const std::string& path, std::string_view content, unsigned mode);
 
+// The permissions a file created now gets when it asks for read and write
+// for everyone: 0666 less the process's umask.
+unsigned NewFileMode();
+
 // Removes a file; a missing file is no error.
 void RemoveFile(std::string_view path);
 

@@ -4,6 +4,7 @@
 #include "platform/Convert.h"
 #include "platform/PlatformErrors.h"
 #include "platform/Files.h"
+#include "platform/OwnerOnlyFile.h"
 #include "platform/Text.h"
 
 #include <optional>
@@ -16,24 +17,37 @@ namespace {
 
 struct Line {
     std::string_view text;    // without its line end
-    std::string_view ending;  // "\r\n", "\n" or empty for a last line without one
+    std::string_view ending;  // "\r\n", "\n", "\r" or empty for a last line without one
 };
 
+// Files edited on Windows, on Linux and on old Macs end their lines in CR LF,
+// LF or CR; a file edited on more than one of them mixes them. Each is a line
+// end.
 std::vector<Line> SplitLines(std::string_view content)
 {
     std::vector<Line> lines;
     size_t start = 0;
     while (start < content.size()) {
-        const size_t newline = content.find('\n', start);
-        if (newline == std::string_view::npos) {
+        const size_t textEnd = content.find_first_of("\r\n", start);
+        if (textEnd == std::string_view::npos) {
             lines.push_back({content.substr(start), {}});
             break;
         }
-        const size_t textEnd = newline > start && content[newline - 1] == '\r' ? newline - 1 : newline;
-        lines.push_back({content.substr(start, textEnd - start), content.substr(textEnd, newline + 1 - textEnd)});
-        start = newline + 1;
+        const size_t endingSize = content.compare(textEnd, 2, "\r\n") == 0 ? 2 : 1;
+        lines.push_back({content.substr(start, textEnd - start), content.substr(textEnd, endingSize)});
+        start = textEnd + endingSize;
     }
     return lines;
+}
+
+// New lines end like the file's first line, so that a file keeps one kind
+// of line end; a new file gets CR LF, as the format's home system writes it.
+std::string_view LineEndOf(const std::vector<Line>& lines)
+{
+    for (const Line& line : lines)
+        if (!line.ending.empty())
+            return line.ending;
+    return "\r\n";
 }
 
 std::optional<std::string_view> SectionOf(std::string_view line)
@@ -67,6 +81,16 @@ std::string TextOfFile(std::string_view bytes)
     return IsValidUtf8(bytes) ? std::string(bytes) : Cp1252ToUtf8(bytes);
 }
 
+// A line end would make the rest of the value a line of its own: another
+// key, or a section that takes the keys after it.
+void RefuseLineEnds(const std::string& fileName, std::string_view key, std::string_view value)
+{
+    if (value.find_first_of("\r\n") != std::string_view::npos)
+        throw Error("Der Wert von " + std::string(key) +
+                    " enthält einen Zeilenumbruch und kann nicht in " + fileName +
+                    " gespeichert werden");
+}
+
 } // namespace
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const
@@ -94,6 +118,7 @@ int IniFile::ReadInteger(std::string_view section, std::string_view key, int def
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
 {
+    RefuseLineEnds(fileName_, key, value);
     const std::string systemPath(fileName_);
     struct stat info {};
     const bool exists = ::stat(systemPath.c_str(), &info) == 0;
@@ -115,10 +140,9 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
             throw IniFileError(fileName_);
         }
     }
-    const std::string_view newline = content.empty() || content.find("\r\n") != std::string::npos ? "\r\n" : "\n";
     const std::string entry = std::string(key) + "=" + std::string(value);
-
     const std::vector<Line> lines = SplitLines(content);
+    const std::string_view newline = LineEndOf(lines);
     std::optional<size_t> sectionLine;  // the section's header line
     std::optional<size_t> insertAfter;  // its last non-blank line
     std::optional<size_t> keyLine;
@@ -165,8 +189,15 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
         result += newline;
     }
 
-    if (!ReplaceFileContent(fileName_, result, exists ? (info.st_mode & 07777) : 0644))
+    if (!ReplaceFileContent(fileName_, result, exists ? (info.st_mode & 07777) : NewFileMode()))
         throw IniFileError(fileName_);
+}
+
+void IniFile::WriteSecret(std::string_view section, std::string_view key, std::string_view secret)
+{
+    RefuseLineEnds(fileName_, key, secret);
+    MakeOwnerOnly(fileName_);
+    WriteString(section, key, secret);
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, int value)

@@ -26,9 +26,14 @@ public:
     // section at the end of the file, the file itself. Every other line stays
     // as it was. The file is replaced as a whole (a new file renamed over the
     // old one), so a failure leaves the old file intact; it raises
-    // IniFileError.
+    // IniFileError. A new file gets the permissions the umask leaves. A value
+    // with CR or LF in it is refused with an Error, and nothing is written.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, int value);
+
+    // WriteString for a secret (a password, a token): the file is made
+    // readable by its owner alone first, so the secret never is by others.
+    void WriteSecret(std::string_view section, std::string_view key, std::string_view secret);
 
 private:
     std::string fileName_;

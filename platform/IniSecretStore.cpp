@@ -1,7 +1,6 @@
 #include "platform/IniSecretStore.h"
 
 #include "platform/IniFile.h"
-#include "platform/OwnerOnlyFile.h"
 
 namespace sendolin::platform {
 
@@ -30,8 +29,7 @@ std::optional<std::string> IniSecretStore::Load(std::string_view account, std::s
 
 void IniSecretStore::Save(std::string_view account, std::string_view kind, std::string_view secret)
 {
-    MakeOwnerOnly(fileName_);
-    IniFile(fileName_).WriteString(section_, KeyOf(account, kind), encode_ ? encode_(secret) : std::string(secret));
+    IniFile(fileName_).WriteSecret(section_, KeyOf(account, kind), encode_ ? encode_(secret) : std::string(secret));
 }
 
 void IniSecretStore::Remove(std::string_view account, std::string_view kind)

@@ -34,6 +34,11 @@ FileCreateError::FileCreateError(const std::string& fileName)
 {
 }
 
+FileReadError::FileReadError(const std::string& fileName)
+    : Error("Datei " + fileName + " kann nicht gelesen werden")
+{
+}
+
 StreamReadError::StreamReadError() : Error("Stream-Lesefehler") {}
 
 StreamWriteError::StreamWriteError() : Error("Stream-Schreibfehler") {}

@@ -20,6 +20,12 @@ public:
     explicit FileCreateError(const std::string& fileName);
 };
 
+// A file that was opened but cannot be read: "Datei %s kann nicht gelesen werden".
+class FileReadError : public Error {
+public:
+    explicit FileReadError(const std::string& fileName);
+};
+
 // A stream that yields fewer bytes than asked for: "Stream-Lesefehler".
 class StreamReadError : public Error {
 public:

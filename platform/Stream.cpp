@@ -18,7 +18,7 @@ constexpr size_t kWriteBlock = 256 * 1024;
 
 } // namespace
 
-FileStream::FileStream(std::string_view path, Mode mode)
+FileStream::FileStream(std::string_view path, Mode mode) : path_(path)
 {
     const std::string systemPath(path);
     if (mode == Mode::OpenRead) {
@@ -35,6 +35,20 @@ FileStream::FileStream(std::string_view path, Mode mode)
         if (fd_ < 0)
             throw FileCreateError(std::string(path));
     }
+}
+
+FileStream FileStream::CreateUnnamed(std::string_view folder, std::string_view prefix)
+{
+    const std::string pattern = std::string(folder) + "/" + std::string(prefix);
+    const int unnamed = ::open(std::string(folder).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0)
+        return FileStream(unnamed);
+    std::string name = pattern + "XXXXXX";
+    const int named = ::mkostemp(name.data(), O_CLOEXEC);
+    if (named < 0)
+        throw FileCreateError(pattern);
+    ::unlink(name.c_str());
+    return FileStream(named);
 }
 
 FileStream::~FileStream()
@@ -89,8 +103,10 @@ size_t FileStream::Read(char* buffer, size_t count)
         const ssize_t result = ::pread(fd_, buffer, count, position_);
         if (result < 0 && errno == EINTR)
             continue;
-        if (result < 0)
+        if (result < 0 && path_.empty())
             throw StreamReadError();
+        if (result < 0)
+            throw FileReadError(path_);
         position_ += result;
         return static_cast<size_t>(result);
     }

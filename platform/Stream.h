@@ -17,7 +17,8 @@ public:
     virtual void SetPosition(int64_t position) = 0;
 
     // Reads up to count bytes at the position and advances it; returns how
-    // many bytes were read, 0 at the end.
+    // many bytes were read, 0 at the end. A failing read raises
+    // StreamReadError, or FileReadError for a file opened by name.
     virtual size_t Read(char* buffer, size_t count) = 0;
 
     // Writes all bytes at the position and advances it; StreamWriteError on failure.
@@ -36,6 +37,13 @@ public:
     // FileOpenError when a file to read cannot be opened, FileCreateError when a
     // file to write cannot be created.
     FileStream(std::string_view path, Mode mode);
+
+    // A new file in folder, open for writing and reading, that has no name:
+    // it is gone when the stream is closed, whatever ends the process. Where
+    // the file system cannot make such a file, one named with prefix is made
+    // and its name removed at once. FileCreateError names that file when
+    // neither works.
+    static FileStream CreateUnnamed(std::string_view folder, std::string_view prefix);
     ~FileStream() override;
     FileStream(const FileStream&) = delete;
     FileStream& operator=(const FileStream&) = delete;
@@ -51,7 +59,10 @@ public:
     void Flush();
 
 private:
+    explicit FileStream(int fd) : fd_(fd) {}
+
     int fd_;
+    std::string path_;  // the name the file was opened by; empty for an unnamed one
     int64_t position_ = 0;
     std::string pending_;  // written bytes not yet handed to the system
 };

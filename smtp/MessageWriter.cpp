@@ -12,8 +12,8 @@
 #include "platform/Stream.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace sendolin {
@@ -90,35 +90,6 @@ std::string_view TransferEncodingOf(const WireText& text)
     return text.charset.empty() || text.charset == "ISO-2022-JP" ? "7bit" : "8bit";
 }
 
-// A new temporary file, open for writing and reading, deleted with the object
-// (also when creating its stream fails).
-class TemporaryFile {
-public:
-    TemporaryFile() : path_(NewTempFileName())
-    {
-        try {
-            stream_.emplace(path_, platform::FileStream::Mode::Create);
-        } catch (...) {
-            platform::RemoveFile(path_);
-            throw;
-        }
-    }
-    ~TemporaryFile()
-    {
-        stream_.reset();
-        platform::RemoveFile(path_);
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    const std::string& Path() const { return path_; }
-    platform::FileStream& Stream() { return *stream_; }
-
-private:
-    std::string path_;
-    std::optional<platform::FileStream> stream_;
-};
-
 // Calls line for every piece of text between CR LF, LF and CR; n line ends
 // give n + 1 pieces.
 template <class Line>
@@ -158,7 +129,8 @@ void ReadExactly(platform::Stream& stream, char* buffer, size_t count)
 }
 
 // Codes the whole source into target, 57 bytes at a time, each piece
-// completed at once.
+// completed at once. The source is read until it ends, not up to the size
+// it reports: files such as those of /proc report none.
 void EncodeFile(platform::Stream& source, platform::Stream& target, Coder& coder)
 {
     const auto emit = [&](const std::string& coded) {
@@ -166,17 +138,22 @@ void EncodeFile(platform::Stream& source, platform::Stream& target, Coder& coder
             target.Write(coded);
     };
 
-    const int64_t size = source.Size();
     const auto block = std::make_unique<char[]>(AttachmentBlockSize);
-    for (int64_t done = 0; done < size;) {
-        const size_t wanted = static_cast<size_t>(std::min<int64_t>(AttachmentBlockSize, size - done));
-        ReadExactly(source, block.get(), wanted);
-        for (size_t at = 0; at < wanted; at += AttachmentPieceSize) {
-            const std::string_view piece(block.get() + at, std::min(AttachmentPieceSize, wanted - at));
+    size_t filled = 0;
+    bool atEnd = false;
+    while (!atEnd) {
+        // Whole pieces only, but for the last one.
+        const size_t read = source.Read(block.get() + filled, AttachmentBlockSize - filled);
+        atEnd = read == 0;
+        filled += read;
+        const size_t ready = atEnd ? filled : filled / AttachmentPieceSize * AttachmentPieceSize;
+        for (size_t at = 0; at < ready; at += AttachmentPieceSize) {
+            const std::string_view piece(block.get() + at, std::min(AttachmentPieceSize, ready - at));
             emit(coder.FeedInput(piece));
             emit(coder.FinishInput());
         }
-        done += static_cast<int64_t>(wanted);
+        std::memmove(block.get(), block.get() + ready, filled - ready);
+        filled -= ready;
     }
 }
 
@@ -391,9 +368,9 @@ void MessageWriter::WriteAttachmentPart(Attachment& part)
     coder->SetAppendLineEnd(true);
 
     platform::FileStream source(part.FileName(), platform::FileStream::Mode::OpenRead);
-    TemporaryFile coded;
-    part.SetTempFilePath(coded.Path());
-    EncodeFile(source, coded.Stream(), *coder);
+    // Unnamed, so that no file is left behind however the process ends.
+    platform::FileStream coded = platform::FileStream::CreateUnnamed(platform::TempFolder(), "Sendolin");
+    EncodeFile(source, coded, *coder);
 
     const std::string_view name = AnnouncedFileName(part.FileName());
     WriteLine("Content-Type: " + part.ContentType() + ";");
@@ -406,7 +383,7 @@ void MessageWriter::WriteAttachmentPart(Attachment& part)
     for (const std::string& line : part.ExtraHeaders().Lines())
         WriteLine(line);
     WriteLine({});
-    WriteStream(coded.Stream(), sink_);
+    WriteStream(coded, sink_);
     WriteLine({});
 }
 

@@ -5,6 +5,7 @@
 #include "mail/Message.h"
 #include "net/SocketApi.h"
 #include "platform/Convert.h"
+#include "platform/Stream.h"
 #include "smtp/SaslOAuth.h"
 #include "smtp/SecurityPolicyError.h"
 #include "smtp/SmtpReplyError.h"
@@ -99,6 +100,17 @@ void CheckAddresses(const Message& message)
     CheckAddresses("Reply-To", message.ReplyTo());
     CheckAddress("Sender", message.Sender().Address());
     CheckAddress("Disposition-Notification-To", message.ReceiptRecipient().Address());
+}
+
+// Each attachment is opened before MAIL, so that one that cannot be read
+// stops the delivery before any of it goes out (FileOpenError names it).
+void CheckAttachmentsReadable(Message& message)
+{
+    MessageParts& parts = message.Parts();
+    for (int i = 0; i < parts.Count(); ++i) {
+        if (const auto* attachment = dynamic_cast<const Attachment*>(&parts[i]))
+            const platform::FileStream readable(attachment->FileName(), platform::FileStream::Mode::OpenRead);
+    }
 }
 
 } // namespace
@@ -290,6 +302,7 @@ void SmtpClient::AuthBearer()
 void SmtpClient::DeliverMessage(Message& message)
 {
     CheckAddresses(message);
+    CheckAttachmentsReadable(message);
     // A delivery that cannot log in sends nothing at all.
     if (authenticationType_ != AuthMethod::None)
         CheckLoginIsProtected();
@@ -313,7 +326,18 @@ void SmtpClient::DeliverMessage(Message& message)
     message.ExtraHeaders().WriteValue("X-Mailer", mailAgent_);
     LimitWaits(timeLimits_.DataBlock, timeLimits_.DataTermination);
     dataFilter_ = DataLineFilter();
-    writer_.WriteMessage(message);
+    try {
+        writer_.WriteMessage(message);
+    } catch (...) {
+        // Whatever stops the message midway, the server must not take the
+        // part sent so far for the whole message, nor read a command as
+        // message text: the connection closes without the end-of-data line
+        // and without QUIT, and the server discards the unfinished
+        // transaction (RFC 5321, section 3.8).
+        connection_.DropSocket();
+        connectionStands_ = false;
+        throw;
+    }
     SendCommand(CmdEndOfData, 250);
 }
 

@@ -78,9 +78,13 @@ public:
 
     // Sends one message over the open connection. Before anything goes out,
     // every address that the envelope or the header block carries is checked
-    // for control bytes, and a login is checked against the password rule
+    // for control bytes, every attachment is opened for reading
+    // (FileOpenError), and a login is checked against the password rule
     // of Security. A refusal raises SmtpReplyError with the server's
-    // last reply line; the connection then stays open.
+    // last reply line; the connection then stays open. Any failure while
+    // the message data goes out (a file that cannot be read, a broken
+    // connection) closes the connection without the end-of-data line and
+    // without "Quit", so the server discards the message, and passes on.
     void DeliverMessage(Message& message);
 
     // Sends "Quit" (no reply is awaited) while connected and always closes

@@ -1,7 +1,10 @@
 #include "ProgramRun.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -88,6 +91,44 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     ::waitpid(pid, &status, 0);
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+StartedProgram::StartedProgram(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::vector<std::string>& environment)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    // An added variable replaces the test's own of that name.
+    std::vector<std::string> fullEnvironment;
+    for (const std::string& entry : HeadlessEnvironment()) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        if (std::none_of(environment.begin(), environment.end(),
+                         [&](const std::string& added) { return added.rfind(name, 0) == 0; }))
+            fullEnvironment.push_back(entry);
+    }
+    fullEnvironment.insert(fullEnvironment.end(), environment.begin(), environment.end());
+    const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, Pointers(argv).data(),
+                                    Pointers(fullEnvironment).data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        throw std::runtime_error("cannot start " + program + ": " + std::strerror(spawned));
+}
+
+StartedProgram::~StartedProgram()
+{
+    if (pid_ > 0)
+        EndWith(SIGKILL);
+}
+
+void StartedProgram::EndWith(int signal)
+{
+    ::kill(pid_, signal);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
 }
 
 } // namespace sendolin::test

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace sendolin::test {
@@ -15,5 +16,24 @@ struct ProgramResult {
 // Runs program with the arguments, in the environment of the test without a
 // display, and waits for it to end.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments);
+
+// The program started without a display, with its output thrown away and
+// the variables of environment added to the test's ("NAME=value"); killed
+// and waited for when the object goes, if it still runs.
+class StartedProgram {
+public:
+    StartedProgram(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& environment);
+    ~StartedProgram();
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    pid_t Pid() const { return pid_; }
+    // Sends the signal and waits until the process has ended.
+    void EndWith(int signal);
+
+private:
+    pid_t pid_ = -1;
+};
 
 } // namespace sendolin::test

@@ -78,6 +78,10 @@ TEST(HeaderEncodingTest, Latin1TextIsQEncodedWordByWord)
         {"control bytes", "a\x01" "b \x7F", "", "=?ISO-8859-1?Q?a=01b_=7F?="},
         {"specials need encoding", "Müller, Hans (Chef)", "(),", "=?ISO-8859-1?Q?M=FCller=2C?= Hans =?ISO-8859-1?Q?=28Chef=29?="},
         {"empty text", "", "", ""},
+        {"the form of an encoded word", "=?UTF-8?B?SGFjaw==?= echt", "",
+         "=?ISO-8859-1?Q?=3D=3FUTF-8=3FB=3FSGFjaw=3D=3D=3F=3D?= echt"},
+        {"the form inside a word", "x=?a?Q?b?=y", "", "=?ISO-8859-1?Q?x=3D=3Fa=3FQ=3Fb=3F=3Dy?="},
+        {"=? without ?= stays", "a=?b c?d", "", "a=?b c?d"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(EncodeHeaderText(c.text, c.specials), c.encoded) << c.name;
@@ -244,6 +248,8 @@ TEST(HeaderEncodingTest, AddressItemQuotesAnASCIINameAndEncodesAnyOther)
         {"Dr. Jörg Mayer", "j@x.de", "=?ISO-8859-1?Q?Dr=2E_J=F6rg?= Mayer <j@x.de>"},
         {"Łukasz Nowak", "l@x.pl", "=?UTF-8?Q?=C5=81ukasz?= Nowak <l@x.pl>"},
         {"Отчёт, Łódź", "o@x.ru", "=?UTF-8?B?0J7RgtGH0ZHRgiwgxYHDs2TFug==?= <o@x.ru>"},
+        // Readers decode encoded words even inside quotes.
+        {"=?UTF-8?B?SGFjaw==?=", "h@x.de", "=?ISO-8859-1?Q?=3D=3FUTF-8=3FB=3FSGFjaw=3D=3D=3F=3D?= <h@x.de>"},
     };
     for (const auto& c : cases) {
         MailAddress item;

@@ -16,7 +16,6 @@ TEST(MessagePartsTest, AnAttachmentKeepsItsFileNameAndStartsWithoutContentFields
     EXPECT_EQ(attachment.ContentType(), "");
     EXPECT_EQ(attachment.ContentTransfer(), "");
     EXPECT_EQ(attachment.ContentDisposition(), "");
-    EXPECT_EQ(attachment.TempFilePath(), "");
 }
 
 TEST(MessagePartsTest, ContentFieldsReadWithoutLeadingBlanksAndEmptyTextRemovesThem)

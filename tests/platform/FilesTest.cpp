@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 using namespace sendolin::platform;
 using sendolin::test::TempDir;
 
@@ -71,3 +74,60 @@ TEST(FilesTest, FileStreamGathersWritesAndReadsThemBack)
     EXPECT_EQ(ReadWholeFile(path), expected);
     EXPECT_THROW(FileStream(dir.File("missing"), FileStream::Mode::OpenRead), FileOpenError);
 }
+
+TEST(FilesTest, AnUnnamedFileLeavesNothingInItsFolder)
+{
+    TempDir dir;
+    std::string expected;
+    {
+        FileStream unnamed = FileStream::CreateUnnamed(dir.Path().string(), "Sendolin");
+        for (int i = 0; i < 20000; ++i) {
+            const std::string line = "Zeile " + std::to_string(i) + "\r\n";
+            unnamed.Write(line);
+            expected += line;
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "the file has no name while it is written";
+        unnamed.SetPosition(0);
+        std::string back(expected.size(), '\0');
+        EXPECT_EQ(unnamed.Read(back.data(), back.size()), expected.size());
+        EXPECT_EQ(back, expected);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+
+    const std::string missing = dir.File("fehlt");
+    try {
+        FileStream::CreateUnnamed(missing, "Sendolin");
+        FAIL() << "no error raised";
+    } catch (const FileCreateError& e) {
+        EXPECT_EQ(e.Message(), "Datei " + missing + "/Sendolin kann nicht erstellt werden");
+    }
+}
+
+// Files of /proc report the size 0 and yet have content; they are read until
+// the system says there is no more.
+class FilesThatLieAboutTheirSizeTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FilesThatLieAboutTheirSizeTest, AreReadToTheirEnd)
+{
+    const std::string path = GetParam();
+    const std::string whole = ReadWholeFile(path);
+    EXPECT_FALSE(whole.empty());
+
+    FileStream stream(path, FileStream::Mode::OpenRead);
+    EXPECT_EQ(stream.Size(), 0) << "the file still reports no size";
+    std::string streamed;
+    char buffer[100];
+    while (const size_t count = stream.Read(buffer, sizeof buffer))
+        streamed.append(buffer, count);
+    // The two reads are of the same file at different moments; for these
+    // files the content does not change between them.
+    EXPECT_EQ(streamed, whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(Proc, FilesThatLieAboutTheirSizeTest,
+                         ::testing::Values("/proc/self/cmdline", "/proc/version", "/proc/self/environ"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '/', '_');
+                             return name.substr(1);
+                         });

@@ -4,6 +4,7 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <sys/stat.h>
 
 using namespace sendolin::platform;
@@ -149,3 +150,170 @@ TEST(IniFileTest, AWriteTurnsAFileInCodePage1252IntoUtf8AndKeepsAMark)
     marked.WriteString("Email", "Realname", "Отчёт");
     EXPECT_EQ(TempDir::Read(marked.FileName()), "\xEF\xBB\xBF[Email]\r\nOrt=Köln\r\nRealname=Отчёт\r\n");
 }
+
+struct LineEndCase {
+    const char* name;
+    const char* content;
+    const char* afterWrite;  // once ServerUser=u is added to [Smtp]
+};
+
+// CR LF from Windows, LF from Linux, CR from old Macs, and files edited on
+// more than one of them. New lines end like the file's first line.
+const LineEndCase kLineEndCases[] = {
+    {"CrLf", "[Smtp]\r\nServerName=a\r\n[Email]\r\nRealname=R\r\n",
+     "[Smtp]\r\nServerName=a\r\nServerUser=u\r\n[Email]\r\nRealname=R\r\n"},
+    {"Lf", "[Smtp]\nServerName=a\n[Email]\nRealname=R\n", "[Smtp]\nServerName=a\nServerUser=u\n[Email]\nRealname=R\n"},
+    {"CrOnly", "[Smtp]\rServerName=a\r[Email]\rRealname=R\r", "[Smtp]\rServerName=a\rServerUser=u\r[Email]\rRealname=R\r"},
+    {"CrOnlyWithoutFinalLineEnd", "[Smtp]\rServerName=a\r[Email]\rRealname=R",
+     "[Smtp]\rServerName=a\rServerUser=u\r[Email]\rRealname=R"},
+    {"Mixed", "[Smtp]\rServerName=a\n[Email]\r\nRealname=R\n",
+     "[Smtp]\rServerName=a\nServerUser=u\r[Email]\r\nRealname=R\n"},
+    {"LfThenCrIsTwoLineEnds", "[Smtp]\n\rServerName=a\n\r[Email]\rRealname=R",
+     "[Smtp]\n\rServerName=a\nServerUser=u\n\r[Email]\rRealname=R"},
+};
+
+void PrintTo(const LineEndCase& testCase, std::ostream* out)
+{
+    *out << testCase.name;
+}
+
+class IniLineEndTest : public ::testing::TestWithParam<LineEndCase> {};
+
+TEST_P(IniLineEndTest, EveryKindOfLineEndSeparatesLines)
+{
+    TempDir dir;
+    IniFile ini(dir.Write("Mail.ini", GetParam().content));
+    EXPECT_EQ(ini.ReadString("Smtp", "ServerName", "-"), "a");
+    EXPECT_EQ(ini.ReadString("Email", "Realname", "-"), "R");
+    EXPECT_EQ(ini.ReadString("Email", "ServerName", "-"), "-") << "the section ends at [Email]";
+
+    ini.WriteString("Smtp", "ServerUser", "u");
+    EXPECT_EQ(TempDir::Read(ini.FileName()), GetParam().afterWrite);
+}
+
+INSTANTIATE_TEST_SUITE_P(LineEnds, IniLineEndTest, ::testing::ValuesIn(kLineEndCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct LineBreakInValueCase {
+    const char* name;
+    const char* value;
+};
+
+const LineBreakInValueCase kLineBreakInValueCases[] = {
+    {"Cr", "a\rb"},
+    {"Lf", "a\nb"},
+    {"CrLfStartingASection", "mail.example\r\n[Email]\r\nPersonalEmail=mallory@example.com"},
+    {"TrailingLf", "a\n"},
+};
+
+void PrintTo(const LineBreakInValueCase& testCase, std::ostream* out)
+{
+    *out << testCase.name;
+}
+
+class IniLineBreakInValueTest : public ::testing::TestWithParam<LineBreakInValueCase> {
+protected:
+    // Both writes refuse, the secret one without making the file first.
+    static void ExpectRefused(const std::string& path, const std::string& value)
+    {
+        IniFile ini(path);
+        const std::string message = "Der Wert von ServerName enthält einen Zeilenumbruch und kann nicht in " + path +
+                                    " gespeichert werden";
+        for (auto write : {&IniFile::WriteString, &IniFile::WriteSecret}) {
+            try {
+                (ini.*write)("Smtp", "ServerName", value);
+                ADD_FAILURE() << "no error raised";
+            } catch (const sendolin::Error& e) {
+                EXPECT_EQ(e.Message(), message);
+            }
+        }
+    }
+};
+
+TEST_P(IniLineBreakInValueTest, IsRefusedAndTheFileStaysAsItWas)
+{
+    TempDir dir;
+    const std::string original = "[Smtp]\r\nServerName=alt\r\n";
+    const std::string path = dir.Write("Mail.ini", original);
+    ExpectRefused(path, GetParam().value);
+    EXPECT_EQ(TempDir::Read(path), original);
+    EXPECT_EQ(IniFile(path).ReadString("Email", "PersonalEmail", "-"), "-");
+}
+
+TEST_P(IniLineBreakInValueTest, IsRefusedAndNoFileIsMade)
+{
+    TempDir dir;
+    ExpectRefused(dir.File("Mail.ini"), GetParam().value);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, IniLineBreakInValueTest, ::testing::ValuesIn(kLineBreakInValueCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Sets the process's umask for the test and puts the old one back.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(old_); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t old_;
+};
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0);
+    return info.st_mode & 07777;
+}
+
+struct UmaskCase {
+    const char* name;
+    mode_t umask;
+    mode_t newFile;
+};
+
+const UmaskCase kUmaskCases[] = {
+    {"Usual022", 022, 0644},
+    {"Private077", 077, 0600},
+    {"Group002", 002, 0664},
+    {"None", 0, 0666},
+};
+
+void PrintTo(const UmaskCase& testCase, std::ostream* out)
+{
+    *out << testCase.name;
+}
+
+class IniUmaskTest : public ::testing::TestWithParam<UmaskCase> {};
+
+TEST_P(IniUmaskTest, ANewFileFollowsTheUmask)
+{
+    const ScopedUmask mask(GetParam().umask);
+    TempDir dir;
+    IniFile ini(dir.File("Mail.ini"));
+    ini.WriteString("Smtp", "ServerName", "a");
+    EXPECT_EQ(ModeOf(ini.FileName()), GetParam().newFile);
+}
+
+TEST_P(IniUmaskTest, AFileHoldingASecretIsTheOwnersAlone)
+{
+    const ScopedUmask mask(GetParam().umask);
+    TempDir dir;
+    IniFile fresh(dir.File("Mail.ini"));
+    fresh.WriteSecret("Smtp", "ServerPassword", "geheim");
+    EXPECT_EQ(ModeOf(fresh.FileName()), 0600);
+    EXPECT_EQ(fresh.ReadString("Smtp", "ServerPassword", ""), "geheim");
+
+    IniFile shared(dir.Write("Shared.ini", "[Smtp]\nServerName=a\n"));
+    ::chmod(shared.FileName().c_str(), 0664);
+    shared.WriteSecret("Smtp", "ServerPassword", "geheim");
+    EXPECT_EQ(ModeOf(shared.FileName()), 0600);
+    shared.WriteString("Smtp", "ServerName", "b");
+    EXPECT_EQ(ModeOf(shared.FileName()), 0600) << "a later write keeps the file private";
+}
+
+INSTANTIATE_TEST_SUITE_P(Umasks, IniUmaskTest, ::testing::ValuesIn(kUmaskCases),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -1,6 +1,7 @@
 #include "smtp/MessageWriter.h"
 
 #include "PrivateTempFolder.h"
+#include "coders/Base64Encoder.h"
 #include "SmtpFixtures.h"
 #include "net/WorkProgress.h"
 #include "platform/PlatformErrors.h"
@@ -99,12 +100,10 @@ TEST_F(MessageWriterTest, AttachmentMessageGoesOutByteForByte)
     // The header above carries "MIME-Version: 1.0", since the message has a part.
     EXPECT_NE(transcript.received.find("\r\nMIME-Version: 1.0\r\n"), std::string::npos);
 
-    // The defaults stay with the part; the temporary file is gone.
+    // The defaults stay with the part.
     EXPECT_EQ(attachment.ContentType(), "application/octet-stream");
     EXPECT_EQ(attachment.ContentTransfer(), "base64");
     EXPECT_EQ(attachment.ContentDisposition(), "attachment");
-    EXPECT_FALSE(attachment.TempFilePath().empty());
-    EXPECT_FALSE(platform::FileExists(attachment.TempFilePath()));
     EXPECT_EQ(message.ContentType(), "text/plain");
 }
 
@@ -514,6 +513,38 @@ TEST_F(MessageWriterTest, AStringSinkGetsTheMessageTextAsItIs)
                               "",
                               "--" + Mixed + "--"}));
     EXPECT_EQ(statuses, (std::vector<std::string>{"Anlage wird codiert"}));
+}
+
+// Files of /proc report the size 0: the attachment is coded to the end of
+// what reading gives, not to the size the file reports.
+TEST_F(MessageWriterTest, AnAttachmentIsCodedToItsEndWhateverSizeItReports)
+{
+    const std::string content = platform::ReadWholeFile("/proc/version");
+    ASSERT_GT(content.size(), 57u);
+    message.Parts().AddAttachment("/proc/version");
+
+    const auto transcript = Write();
+
+    ASSERT_FALSE(transcript.error);
+    EXPECT_NE(transcript.received.find("\r\n" + EncodeTextBase64(content.substr(0, 57)) + "\r\n"), std::string::npos);
+    const size_t last = content.size() / 57 * 57;
+    EXPECT_NE(transcript.received.find("\r\n" + EncodeTextBase64(content.substr(last)) + "\r\n"), std::string::npos);
+}
+
+// /proc/self/mem opens, but its first page cannot be read: an attachment that
+// fails once it is being read.
+TEST_F(MessageWriterTest, AnAttachmentThatCannotBeReadNamesTheFile)
+{
+    message.Parts().AddAttachment("/proc/self/mem");
+
+    const auto transcript = Write();
+
+    ASSERT_TRUE(transcript.error);
+    try {
+        std::rethrow_exception(transcript.error);
+    } catch (const platform::FileReadError& error) {
+        EXPECT_EQ(error.Message(), "Datei /proc/self/mem kann nicht gelesen werden");
+    }
 }
 
 } // namespace

@@ -54,7 +54,7 @@ struct SslFree {
 } // namespace
 
 struct FakeServer::Step {
-    enum Kind { Send, Raw, Receive, Data, Close, Wait, StartTls } kind;
+    enum Kind { Send, Raw, Receive, Data, Close, Reset, Wait, StartTls } kind;
     std::string text;
 };
 
@@ -180,6 +180,17 @@ public:
         char scratch[4096];
         for (int i = 0; i < 64 && ::recv(socket_, scratch, sizeof scratch, 0) > 0; ++i) {
         }
+        ::close(socket_);
+        socket_ = -1;
+    }
+
+    // Closes with a reset (RST) instead of an orderly close, as a server
+    // that crashes or a firewall that drops the connection does.
+    void Reset()
+    {
+        ssl_.reset();
+        const linger abort{1, 0};
+        ::setsockopt(socket_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
         ::close(socket_);
         socket_ = -1;
     }
@@ -322,6 +333,8 @@ void FakeServer::AddConnectionScript(std::vector<std::string> script)
             steps.push_back({Step::Data, {}});
         else if (step == "X" && last)
             steps.push_back({Step::Close, {}});
+        else if (step == "Z" && last)
+            steps.push_back({Step::Reset, {}});
         else if (step == "W" && last)
             steps.push_back({Step::Wait, {}});
         else if (step == "T" && tls_)
@@ -449,6 +462,9 @@ void FakeServer::RunScript(Session& session, const std::vector<Step>& steps)
             break;
         case Step::Close:
             session.Close();
+            return;
+        case Step::Reset:
+            session.Reset();
             return;
         case Step::Wait:
             session.Park();

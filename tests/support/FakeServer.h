@@ -13,12 +13,13 @@
 //   "C:"       receive one line and record it
 //   "D:"       receive and record lines up to and including the line "."
 //   "X"        close the connection (the script ends here)
+//   "Z"        reset the connection (RST; the script ends here)
 //   "W"        never answer again: hold the connection open, read nothing,
 //              until the server is destroyed (the script ends here)
 //   "T"        start TLS: run the server's side of the handshake; every later
 //              step goes through TLS. When the handshake fails the script
 //              ends. Needs a certificate (FakeServerOptions).
-// After the last step of a script that does not end in "X" or "W", and after
+// After the last step of a script that does not end in "X", "Z" or "W", and after
 // a failed handshake, the server records lines until the client closes.
 //
 // A line is what came before CR LF, byte for byte; a lone LF stays inside

@@ -1,0 +1,122 @@
+// Failures that stop a message midway. What the server has received must
+// never pass for a whole message: no end-of-data line after a failure, no
+// command inside the message data, and an attachment that cannot be opened
+// stops the delivery before MAIL.
+#include "smtp/SmtpClient.h"
+
+#include "mail/Message.h"
+#include "net/NetError.h"
+#include "net/NetworkError.h"
+#include "platform/PlatformErrors.h"
+#include "support/FakeServer.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <exception>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace sendolin {
+namespace {
+
+using test::FakeServer;
+using test::SmtpResponder;
+
+class SmtpDataFailureTest : public ::testing::Test {
+protected:
+    SmtpDataFailureTest()
+    {
+        message.From().SetText("absender@example.test");
+        message.Recipients().Add().SetAddress("to@example.test");
+        message.SetSubject("Betreff");
+        message.SetBody({"Hallo"});
+    }
+
+    // Connects, delivers and closes, as the send command does; the error of
+    // the delivery.
+    std::exception_ptr Send(const FakeServer& server)
+    {
+        smtp.SetHost("127.0.0.1");
+        smtp.SetPort(server.Port());
+        smtp.ConnectToHost();
+        std::exception_ptr error;
+        try {
+            smtp.DeliverMessage(message);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        smtp.CloseConnection();
+        return error;
+    }
+
+    static std::string MessageOf(const std::exception_ptr& error)
+    {
+        try {
+            std::rethrow_exception(error);
+        } catch (const Error& e) {
+            return e.Message();
+        }
+    }
+
+    test::TempDir dir;
+    Message message;
+    SmtpClient smtp;
+};
+
+TEST_F(SmtpDataFailureTest, AnAttachmentThatCannotBeOpenedStopsTheDeliveryBeforeMail)
+{
+    FakeServer server(SmtpResponder{});
+    const std::string missing = dir.File("fehlt.pdf");
+    message.Parts().AddAttachment(missing);
+
+    const std::exception_ptr error = Send(server);
+
+    ASSERT_TRUE(error);
+    EXPECT_EQ(MessageOf(error), "Datei " + missing + " kann nicht ge\xF6" "ffnet werden");
+    const std::vector<std::string> lines = server.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines.back(), "Quit") << "nothing but the greeting's EHLO and the goodbye";
+}
+
+// /proc/self/mem opens, so the check before MAIL passes, but its first page
+// cannot be read: an attachment that fails once the message data has begun.
+TEST_F(SmtpDataFailureTest, AnAttachmentThatFailsAfterDataHasBegunLeavesTheMessageUnfinished)
+{
+    FakeServer server(SmtpResponder{});
+    message.Parts().AddAttachment("/proc/self/mem");
+
+    const std::exception_ptr error = Send(server);
+
+    ASSERT_TRUE(error);
+    EXPECT_EQ(MessageOf(error), "Datei /proc/self/mem kann nicht gelesen werden");
+    const FakeServer::Connection connection = server.Connections().at(0);
+    EXPECT_NE(connection.received.find("\r\nData\r\n"), std::string::npos);
+    EXPECT_EQ(connection.received.find("\r\n.\r\n"), std::string::npos) << "no end-of-data line";
+    EXPECT_NE(connection.lines.back(), "Quit") << "no command inside the message data";
+    EXPECT_FALSE(smtp.Connection().IsConnected());
+}
+
+TEST_F(SmtpDataFailureTest, AResetDuringDataEndsTheDeliveryWithTheSocketError)
+{
+    // The server takes a few lines of the message, then resets the connection.
+    FakeServer server({"S: 220 fake.test", "C:", "S: 250 ok", "C:", "S: 250 ok", "C:", "S: 250 ok", "C:",
+                       "S: 250 ok", "C:", "S: 354 go ahead", "C:", "C:", "C:", "Z"});
+    message.Parts().AddAttachment(dir.Write("gross.bin", std::string(8 * 1024 * 1024, 'x')));
+
+    const std::exception_ptr error = Send(server);
+
+    ASSERT_TRUE(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const NetworkError& e) {
+        EXPECT_EQ(e.Code(), NetError::ConnectionReset) << e.Message();
+    }
+    const std::vector<std::string> lines = server.Lines();
+    EXPECT_EQ(lines.at(4), "Data");
+    EXPECT_EQ(lines.size(), 8u) << "the three lines of data the server read, and nothing more";
+}
+
+} // namespace
+} // namespace sendolin
