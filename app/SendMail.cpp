@@ -109,14 +109,68 @@ std::string LogField(std::string text)
     return text;
 }
 
+// Hands what the client's connection reports to the progress of the send
+// while it lives; the client keeps no handler beyond it.
+class ClientWatch {
+public:
+    ClientWatch(SmtpClient& smtp, SendProgress& progress) : reports_(smtp.Connection().Progress())
+    {
+        reports_.OnStatus = [&progress](ConnectionStatus status, const std::string&) {
+            if (status == ConnectionStatus::Resolving || status == ConnectionStatus::Connecting)
+                progress.Connecting();
+            else if (status == ConnectionStatus::Connected)
+                progress.Connected();
+            else if (status == ConnectionStatus::Disconnecting)
+                progress.Disconnecting();
+        };
+        reports_.OnWorkBegin = [&progress](WorkMode mode, int64_t) {
+            if (mode == WorkMode::Write)
+                progress.MessageStarted();
+        };
+        reports_.OnWork = [&progress](WorkMode mode, int64_t count) {
+            if (mode == WorkMode::Write)
+                progress.MessageWritten(count);
+        };
+        reports_.OnWorkEnd = [&progress](WorkMode mode) {
+            if (mode == WorkMode::Write)
+                progress.MessageEnded();
+        };
+    }
+    ~ClientWatch()
+    {
+        reports_.OnStatus = nullptr;
+        reports_.OnWorkBegin = nullptr;
+        reports_.OnWork = nullptr;
+        reports_.OnWorkEnd = nullptr;
+    }
+    ClientWatch(const ClientWatch&) = delete;
+    ClientWatch& operator=(const ClientWatch&) = delete;
+
+private:
+    WorkProgress& reports_;
+};
+
 } // namespace
 
-SendOutcome SendMail(const MessageDraft& draft, const Settings& settings, Message& message, SmtpClient& smtp,
-                     const StatusReport& report, const AccessTokenSource& accessToken)
+bool HasRecipients(const MessageDraft& draft)
 {
-    const std::string& recipients = draft.to;
-    if (Trim(recipients).empty())
+    return !Trim(draft.to).empty() || !Trim(draft.cc).empty() || !Trim(draft.bcc).empty();
+}
+
+const std::string& ShownRecipients(const MessageDraft& draft)
+{
+    if (!Trim(draft.to).empty() || !HasRecipients(draft))
+        return draft.to;
+    return Trim(draft.cc).empty() ? draft.bcc : draft.cc;
+}
+
+SendOutcome SendMail(const MessageDraft& draft, const Settings& settings, Message& message, SmtpClient& smtp,
+                     const SendEvents& events, const AccessTokenSource& accessToken)
+{
+    if (!HasRecipients(draft))
         return SendOutcome::NoRecipients;
+    const std::string& recipients = ShownRecipients(draft);
+    const StatusReport& report = events.onStatus;
     ShowStatus(report, platform::LongTime(platform::NowLocal()) + ": Mail wird an " + recipients + " versendet");
 
     platform::AppendToFile(settings.logFileName, platform::ShortDateLongTime(platform::NowLocal()) + "\t" +
@@ -125,6 +179,9 @@ SendOutcome SendMail(const MessageDraft& draft, const Settings& settings, Messag
     FillMessage(draft, settings, message);
     ConfigureClient(settings, accessToken, smtp);
 
+    SendProgress progress(events.progress, ExpectedMessageSize(message));
+    const ClientWatch watch(smtp, progress);
+    progress.Connecting();
     smtp.ConnectToHost();
     try {
         smtp.DeliverMessage(message);
