@@ -1,6 +1,7 @@
 #include "app/SendMail.h"
 
 #include "app/MessageDraft.h"
+#include "app/SentCopy.h"
 #include "app/Settings.h"
 #include "mail/TextUtil.h"
 #include "mail/Message.h"
@@ -8,6 +9,8 @@
 #include "platform/RegionalFormats.h"
 #include "smtp/SmtpClient.h"
 
+#include <filesystem>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -109,11 +112,13 @@ std::string LogField(std::string text)
     return text;
 }
 
-// Hands what the client's connection reports to the progress of the send
-// while it lives; the client keeps no handler beyond it.
+// Hands what the client's connection reports to the progress of the send,
+// and the message text to the sent copy, while it lives; the client keeps
+// no handler beyond it.
 class ClientWatch {
 public:
-    ClientWatch(SmtpClient& smtp, SendProgress& progress) : reports_(smtp.Connection().Progress())
+    ClientWatch(SmtpClient& smtp, SendProgress& progress, SentCopy* copy)
+        : smtp_(smtp), reports_(smtp.Connection().Progress())
     {
         reports_.OnStatus = [&progress](ConnectionStatus status, const std::string&) {
             if (status == ConnectionStatus::Resolving || status == ConnectionStatus::Connecting)
@@ -135,6 +140,8 @@ public:
             if (mode == WorkMode::Write)
                 progress.MessageEnded();
         };
+        if (copy != nullptr)
+            smtp_.OnMessageText = [copy](std::string_view text) { copy->Append(text); };
     }
     ~ClientWatch()
     {
@@ -142,13 +149,25 @@ public:
         reports_.OnWorkBegin = nullptr;
         reports_.OnWork = nullptr;
         reports_.OnWorkEnd = nullptr;
+        smtp_.OnMessageText = nullptr;
     }
     ClientWatch(const ClientWatch&) = delete;
     ClientWatch& operator=(const ClientWatch&) = delete;
 
 private:
+    SmtpClient& smtp_;
     WorkProgress& reports_;
 };
+
+// The sent-objects folder as a path: a relative one lies beside the
+// settings file.
+std::string SentObjectsFolder(const Settings& settings)
+{
+    const std::filesystem::path folder(settings.sentObjects);
+    if (folder.is_absolute())
+        return folder.string();
+    return (std::filesystem::path(settings.iniFileName).parent_path() / folder).string();
+}
 
 } // namespace
 
@@ -180,16 +199,26 @@ SendOutcome SendMail(const MessageDraft& draft, const Settings& settings, Messag
     ConfigureClient(settings, accessToken, smtp);
 
     SendProgress progress(events.progress, ExpectedMessageSize(message));
-    const ClientWatch watch(smtp, progress);
-    progress.Connecting();
-    smtp.ConnectToHost();
-    try {
-        smtp.DeliverMessage(message);
-    } catch (...) {
+    std::optional<SentCopy> copy;
+    if (!Trim(settings.sentObjects).empty())
+        copy.emplace(SentObjectsFolder(settings), platform::NowLocal(), draft.subject);
+    {
+        const ClientWatch watch(smtp, progress, copy ? &*copy : nullptr);
+        progress.Connecting();
+        smtp.ConnectToHost();
+        try {
+            smtp.DeliverMessage(message);
+        } catch (...) {
+            CloseQuietly(smtp);
+            throw;
+        }
         CloseQuietly(smtp);
-        throw;
     }
-    CloseQuietly(smtp);
+    if (copy) {
+        const std::string warning = copy->Keep();
+        if (!warning.empty())
+            ShowStatus(events.onWarning, warning);
+    }
 
     ShowStatus(report, platform::LongTime(platform::NowLocal()) + ": Mail ist an " + recipients + " versendet worden.");
     return SendOutcome::Delivered;

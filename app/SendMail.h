@@ -25,6 +25,7 @@ using StatusReport = std::function<void(const std::string&)>;
 struct SendEvents {
     StatusReport onStatus;    // the two status texts
     ProgressReport progress;  // the phase and the bytes of the message
+    StatusReport onWarning;   // a delivered message whose copy could not be stored
 };
 
 // Whether the draft names a recipient: in To, CC or BCC.
@@ -40,6 +41,9 @@ const std::string& ShownRecipients(const MessageDraft& draft);
 // accessToken gives the token of an OAuth 2.0 login. Without a recipient
 // nothing is logged or sent and the outcome is NoRecipients; otherwise it is
 // Delivered, and every failure is raised.
+// When the settings name a sent-objects folder, a delivered message is kept
+// there as an .eml file (SentCopy); a copy that cannot be stored is a
+// warning, not a failure.
 SendOutcome SendMail(const MessageDraft& draft, const Settings& settings, Message& message, SmtpClient& smtp,
                      const SendEvents& events, const AccessTokenSource& accessToken = {});
 

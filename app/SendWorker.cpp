@@ -34,6 +34,7 @@ void SendWorker::Run(const Job& job)
     SendEvents events;
     events.onStatus = [this](const std::string& text) { emit statusReported(ToQString(text)); };
     events.progress.onPhase = [this](SendPhase phase) { emit phaseChanged(phase); };
+    events.onWarning = [this](const std::string& text) { emit warned(ToQString(text)); };
     events.progress.onBytes = [this](int64_t sent, int64_t total) { emit bytesSent(sent, total); };
 
     SendOutcome outcome = SendOutcome::Failed;

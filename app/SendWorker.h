@@ -41,6 +41,8 @@ signals:
     void statusReported(const QString& text);
     void phaseChanged(sendolin::SendPhase phase);
     void bytesSent(qint64 sent, qint64 total);
+    // A delivered message whose copy could not be stored.
+    void warned(const QString& text);
     // error: the failure's message, for Failed.
     void finished(sendolin::SendOutcome outcome, const QString& error);
 

@@ -79,6 +79,7 @@ int SendHeadless(const std::vector<std::string>& arguments, const std::string& f
     Settings settings;
     Composer composer({folder, arguments}, settings, dialogs);
     composer.Events.onStatus = [](const std::string& text) { PrintLine(stdout, text); };
+    composer.Events.onWarning = [](const std::string& text) { PrintLine(stderr, text); };
     composer.Start();
     RunGuarded(dialogs, [&composer, &settings] {
         try {
