@@ -93,7 +93,13 @@ EditorWindow::EditorWindow(Startup startup, Settings& settings, UserDialogs& dia
     FocusFirstEmptyField();
 }
 
-EditorWindow::~EditorWindow() = default;
+// The send's thread uses the Composer's message and client, which go
+// before the window's child objects do: it must end first.
+EditorWindow::~EditorWindow()
+{
+    sendWorker_->Cancel();
+    sendWorker_->Wait();
+}
 
 // Where it stood last time, or 761 by 690 pixels in the middle of the
 // screen; in either case no larger than the screen and wholly on it.
@@ -334,6 +340,7 @@ void EditorWindow::createStatusBar()
     connect(sendWorker_, &SendWorker::statusReported, statusLabel_, &QLabel::setText);
     connect(sendWorker_, &SendWorker::phaseChanged, this, &EditorWindow::ShowPhase);
     connect(sendWorker_, &SendWorker::bytesSent, this, &EditorWindow::ShowBytesSent);
+    connect(sendWorker_, &SendWorker::warned, this, [this](const QString& warning) { sendWarnings_ << warning; });
     connect(sendWorker_, &SendWorker::finished, this, &EditorWindow::SendFinished);
 }
 
@@ -392,15 +399,17 @@ void EditorWindow::Send()
     sendingSubject_ = subjectEdit_->text();
     sendingBody_ = bodyEdit_->toPlainText();
     SmtpClient& smtp = composer_.Smtp();
+    smtp.Connection().ClearAbort();
     sendWorker_->Start(
-        [draft = composer_.Draft(), settings = settings_, &message = composer_.Mail(), &smtp](const SendEvents& events) {
+        [draft = composer_.Draft(), settings = settings_, &message = composer_.Mail(), &smtp,
+         tokens = composer_.AccessTokens()](const SendEvents& events) {
             try {
-                return SendMail(draft, settings, message, smtp, events);
+                return SendMail(draft, settings, message, smtp, events, tokens);
             } catch (const std::exception& failure) {
                 throw Error(FailureText(failure, settings));
             }
         },
-        {});
+        [&smtp] { smtp.Connection().Abort(); });
     ShowSending(true);
 }
 
@@ -446,6 +455,9 @@ void EditorWindow::SendFinished(SendOutcome outcome, const QString& error)
     case SendOutcome::Delivered:
         sentSubject_ = sendingSubject_;
         sentBody_ = sendingBody_;
+        for (const QString& warning : std::exchange(sendWarnings_, {}))
+            if (!closingDuringSend_)
+                dialogs_.ShowWarning(FromQString(warning));
         break;
     case SendOutcome::Cancelled:
         statusLabel_->setText(now + QStringLiteral(": Senden abgebrochen; die Verbindung wurde getrennt, "

@@ -6,6 +6,7 @@
 #include "app/Composer.h"
 
 #include <QMainWindow>
+#include <QStringList>
 
 class QAction;
 class QCheckBox;
@@ -106,6 +107,7 @@ private:
     QString sendingBody_;
     QString sentSubject_;
     QString sentBody_;
+    QStringList sendWarnings_;
     // What the window does once the send ends: stay, close when the message
     // was delivered, or also close when the user declined the send (a start
     // with "/sofort").
