@@ -41,6 +41,9 @@ AttachmentList::AttachmentList(QWidget* parent) : QTreeWidget(parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTextElideMode(Qt::ElideMiddle);
+    // The folder takes the room that is left, shortened in the middle; the
+    // tooltip has the whole path.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     headerItem()->setTextAlignment(kSize, Qt::AlignRight | Qt::AlignVCenter);
     header()->setStretchLastSection(true);
     header()->setSectionResizeMode(kName, QHeaderView::Interactive);

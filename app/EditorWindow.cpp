@@ -322,16 +322,16 @@ void EditorWindow::createStatusBar()
     statusBar()->addWidget(versionLabel_);
     statusBar()->addWidget(statusLabel_, 1);
 
-    // Shown while a send runs.
-    sendPhaseLabel_ = Named(new QLabel, "sendPhaseLabel");
+    // Shown while a send runs, in place of the program's name: the bar
+    // names the phase and counts the bytes.
     sendProgress_ = Named(new QProgressBar, "sendProgress");
     sendProgress_->setRange(0, kProgressSteps);
-    sendProgress_->setFixedWidth(160);
+    sendProgress_->setFixedWidth(240);
     cancelSendButton_ = Named(new QPushButton(QStringLiteral("Abbrechen")), "cancelSendButton");
     cancelSendButton_->setToolTip(QStringLiteral("Die Verbindung sofort trennen; der Server verwirft die Nachricht"));
     cancelSendButton_->setAutoDefault(false);
     connect(cancelSendButton_, &QPushButton::clicked, this, [this] { sendWorker_->Cancel(); });
-    for (QWidget* widget : std::initializer_list<QWidget*>{sendPhaseLabel_, sendProgress_, cancelSendButton_}) {
+    for (QWidget* widget : std::initializer_list<QWidget*>{sendProgress_, cancelSendButton_}) {
         statusBar()->addPermanentWidget(widget);
         widget->hide();
     }
@@ -420,23 +420,24 @@ bool EditorWindow::IsSending() const
 
 void EditorWindow::ShowSending(bool sending)
 {
-    for (QWidget* widget : std::initializer_list<QWidget*>{sendPhaseLabel_, sendProgress_, cancelSendButton_})
+    for (QWidget* widget : std::initializer_list<QWidget*>{sendProgress_, cancelSendButton_})
         widget->setVisible(sending);
+    versionLabel_->setVisible(!sending);
     for (QAction* send : {sendAction_, sendToolAction_})
         send->setEnabled(!sending);
     addAttachmentButton_->setEnabled(!sending);
     removeAttachmentButton_->setEnabled(!sending);
     sendProgress_->setValue(0);
-    sendPhaseLabel_->clear();
+    sendProgress_->setFormat(QString());
 }
 
 void EditorWindow::ShowPhase(SendPhase phase)
 {
     switch (phase) {
-    case SendPhase::Connecting: sendPhaseLabel_->setText(QStringLiteral("Verbinden …")); break;
-    case SendPhase::LoggingIn: sendPhaseLabel_->setText(QStringLiteral("Anmelden …")); break;
-    case SendPhase::Sending: sendPhaseLabel_->setText(QStringLiteral("Senden …")); break;
-    case SendPhase::Finishing: sendPhaseLabel_->setText(QStringLiteral("Abschließen …")); break;
+    case SendPhase::Connecting: sendProgress_->setFormat(QStringLiteral("Verbinden …")); break;
+    case SendPhase::LoggingIn: sendProgress_->setFormat(QStringLiteral("Anmelden …")); break;
+    case SendPhase::Sending: sendProgress_->setFormat(QStringLiteral("Senden …")); break;
+    case SendPhase::Finishing: sendProgress_->setFormat(QStringLiteral("Abschließen …")); break;
     }
 }
 
@@ -444,7 +445,7 @@ void EditorWindow::ShowBytesSent(qint64 sent, qint64 total)
 {
     sendProgress_->setValue(total > 0 ? static_cast<int>(sent * kProgressSteps / total) : 0);
     if (sent < total)
-        sendPhaseLabel_->setText(QStringLiteral("Senden: %1 von %2").arg(FileSizeText(sent), FileSizeText(total)));
+        sendProgress_->setFormat(QStringLiteral("Senden: %1 von %2").arg(FileSizeText(sent), FileSizeText(total)));
 }
 
 void EditorWindow::SendFinished(SendOutcome outcome, const QString& error)

@@ -97,7 +97,6 @@ private:
     QPlainTextEdit* bodyEdit_ = nullptr;
     QLabel* versionLabel_ = nullptr;
     QLabel* statusLabel_ = nullptr;
-    QLabel* sendPhaseLabel_ = nullptr;
     QProgressBar* sendProgress_ = nullptr;
     QPushButton* cancelSendButton_ = nullptr;
     SendWorker* sendWorker_ = nullptr;

@@ -81,8 +81,9 @@ private slots:
         QVERIFY(s.w.Find<QProgressBar>("sendProgress")->isVisible());
         QVERIFY(s.w.Find<QPushButton>("cancelSendButton")->isVisible());
         QVERIFY(!s.w.Find<QAction>("sendAction")->isEnabled());
-        QVERIFY2(s.w.Find<QLabel>("sendPhaseLabel")->text().startsWith(QStringLiteral("Senden: ")),
-                 qPrintable(s.w.Find<QLabel>("sendPhaseLabel")->text()));
+        const QString progressText = s.w.Find<QProgressBar>("sendProgress")->text();
+        QVERIFY2(progressText.startsWith(QStringLiteral("Senden: ")) && progressText.endsWith(QStringLiteral(" MB")),
+                 qPrintable(progressText));
         QVERIFY(s.w.Find<QLabel>("statusLabel")->text().endsWith(QStringLiteral("Mail wird an du@example.com versendet")));
 
         // Escape is no cancel.
