@@ -12,7 +12,7 @@ namespace sendolin {
 
 namespace {
 
-constexpr const char* kCheckSettings = " unter Extras \xC2\xBB Optionen.";
+constexpr const char* kCheckSettings = " unter Extras → Optionen.";
 
 std::string ServerAndPort(const Settings& settings)
 {

@@ -45,7 +45,7 @@ std::string SafeSubject(std::string_view subject)
 std::string Warning(const std::string& folder)
 {
     return "Die Nachricht ist versendet, aber ihre Kopie kann nicht im Ordner \"" + folder +
-           "\" gespeichert werden. Prüfen Sie \"Gesendete Objekte\" unter Extras » Optionen.";
+           "\" gespeichert werden. Prüfen Sie \"Gesendete Objekte\" unter Extras → Optionen.";
 }
 
 } // namespace

@@ -41,26 +41,26 @@ private slots:
         settings.serverPort = 587;
         const HintCase cases[] = {
             {"refused connection", Make<NetworkError>(NetError::ConnectionRefused),
-             "Der Server mail.example.com:587 nimmt keine Verbindung an. Prüfen Sie Server und Port unter Extras » "
+             "Der Server mail.example.com:587 nimmt keine Verbindung an. Prüfen Sie Server und Port unter Extras → "
              "Optionen."},
             {"unknown host", Make<NetworkError>(NetError::HostNotFound),
-             "Der Server mail.example.com:587 ist nicht bekannt. Prüfen Sie den Servernamen unter Extras » Optionen."},
+             "Der Server mail.example.com:587 ist nicht bekannt. Prüfen Sie den Servernamen unter Extras → Optionen."},
             {"time-out", Make<NetworkError>(NetError::TimedOut),
              "Der Server mail.example.com:587 hat nicht rechtzeitig geantwortet. Prüfen Sie Server und Port unter "
-             "Extras » Optionen."},
+             "Extras → Optionen."},
             {"unreachable", Make<NetworkError>(NetError::HostUnreachable),
              "Der Server mail.example.com:587 ist nicht erreichbar. Prüfen Sie die Netzwerkverbindung und den "
-             "Servernamen unter Extras » Optionen."},
+             "Servernamen unter Extras → Optionen."},
             {"other socket failure", Make<NetworkError>(NetError::ConnectionReset), ""},
             {"certificate", Make<TlsError>(TlsFailure::SelfSigned, std::string_view()),
              "Dem Zertifikat des Servers mail.example.com:587 wird nicht vertraut. Prüfen Sie den Servernamen unter "
-             "Extras » Optionen."},
+             "Extras → Optionen."},
             {"handshake", Make<TlsError>(TlsFailure::Handshake, std::string_view("wrong version number")),
              "Mit dem Server mail.example.com:587 kam keine verschlüsselte Verbindung zustande. Prüfen Sie Port und "
-             "Verschlüsselung (465: SSL/TLS, 587: STARTTLS) unter Extras » Optionen."},
+             "Verschlüsselung (465: SSL/TLS, 587: STARTTLS) unter Extras → Optionen."},
             {"refused login", Make<SmtpReplyError>(535, std::string("535 5.7.8 Authentication credentials invalid")),
              "Der Server mail.example.com:587 hat die Anmeldung abgelehnt. Prüfen Sie Anmeldetyp, Kontoname und "
-             "Passwort unter Extras » Optionen."},
+             "Passwort unter Extras → Optionen."},
             {"refused recipient", Make<SmtpReplyError>(550, std::string("550 5.1.1 <max@example.com>: Recipient "
                                                                         "address rejected")),
              "Der Server mail.example.com:587 hat eine Adresse abgelehnt. Prüfen Sie die Empfänger und die "

@@ -131,7 +131,7 @@ TEST(SendolinTest, ARefusedConnectionExitsOneWithTheSocketError)
     EXPECT_THAT(result.err, HasSubstr("Verbindung abgelehnt."));
     EXPECT_THAT(result.err, HasSubstr("Der Server 127.0.0.1:" + std::to_string(port) +
                                       " nimmt keine Verbindung an. Pr\xC3\xBC" "fen Sie Server und Port unter Extras "
-                                      "\xC2\xBB Optionen."));
+                                      "\xE2\x86\x92 Optionen."));
     EXPECT_THAT(sendolin.Log(), HasSubstr("\ta@example.com\tx\r\n")) << "the attempt is logged";
 }
 
