@@ -104,6 +104,7 @@ void Composer::LoadDefaults(const std::string& iniFileName)
     draft_.replyTo = ini.ReadString(ini::kEmail, ini::kReplyTo, "");
     draft_.subject = ini.ReadString(ini::kEmail, ini::kSubject, draft_.subject);
     settings_.sentObjects = ini.ReadString(ini::kOptionen, ini::kSentObjectsRead, "");
+    placement_ = WindowPlacement::Read(ini);
     const std::string message = ini.ReadString(ini::kDateien, ini::kNachricht, "");
     if (!message.empty() && platform::FileExists(message))
         draft_.body = UserFileText(message);
@@ -141,25 +142,41 @@ void Composer::ApplyLateOptions(const CommandLine& options)
         draft_.bcc = *options.bcc;
 }
 
-void Composer::Send()
+bool Composer::ConfirmSubject()
 {
     if (Trim(draft_.subject).empty() &&
         !dialogs_.Confirm("Wollen Sie wirklich keinen Betreff der E-mail eingeben?")) {
         lastSendOutcome_ = SendOutcome::Declined;
-        return;
+        return false;
     }
+    return true;
+}
+
+void Composer::Send()
+{
+    if (!ConfirmSubject())
+        return;
     lastSendOutcome_ = SendOutcome::Failed;  // unless SendMail returns
+    lastSendOutcome_ = SendMail(draft_, settings_, *mail_, *smtp_, Events, AccessTokens());
+}
+
+AccessTokenSource Composer::AccessTokens()
+{
     // Asked for only once the session logs in, after the attempt is logged
     // and the connection is known to be protected.
-    const AccessTokenSource accessToken = [this] { return OAuthLogin(settings_, *secrets_).AccessToken(); };
-    lastSendOutcome_ = SendMail(draft_, settings_, *mail_, *smtp_, OnStatus, accessToken);
+    return [this] { return OAuthLogin(settings_, *secrets_).AccessToken(); };
+}
+
+void Composer::CheckStartFiles() const
+{
+    if (!missingFiles_.empty())
+        throw platform::FileOpenError(missingFiles_.front());
 }
 
 void Composer::SendOnStart()
 {
     lastSendOutcome_ = SendOutcome::Failed;
-    if (!missingFiles_.empty())
-        throw platform::FileOpenError(missingFiles_.front());
+    CheckStartFiles();
     Send();
 }
 
@@ -183,6 +200,8 @@ void Composer::WriteSenderData()
     ini.WriteString(ini::kEmail, ini::kRealnameWritten, draft_.displayName);
     ini.WriteString(ini::kEmail, ini::kPersonalEmailWritten, draft_.from);
     ini.WriteString(ini::kEmail, ini::kReplyTo, draft_.replyTo);
+    if (placement_)
+        placement_->Write(ini);
 }
 
 } // namespace sendolin

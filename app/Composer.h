@@ -8,8 +8,10 @@
 #include "app/FileLocations.h"
 #include "app/MessageDraft.h"
 #include "app/SendMail.h"
+#include "app/WindowPlacement.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,12 +41,23 @@ public:
     void Start();
     void LoadDefaults(const std::string& iniFileName);
 
-    // Asks before sending without a subject, then sends to the To field.
+    // Asks before sending without a subject, then sends to the recipients.
     void Send();
+
+    // The question before a send without a subject; false when the user
+    // declines (the outcome is then Declined).
+    bool ConfirmSubject();
 
     // The send of a start with "/sofort": a file named on the command line
     // that is missing stops it before anything is sent.
     void SendOnStart();
+    // Raises the error of the first file named on the command line that is
+    // missing.
+    void CheckStartFiles() const;
+
+    // The access tokens of an OAuth 2.0 login, for a send that runs apart
+    // from the Composer.
+    AccessTokenSource AccessTokens();
 
     // Saves the sender data to the settings file, unless started with
     // "/sofort" or the sender data could not be read at start-up.
@@ -60,7 +73,12 @@ public:
     const FileLocations& Files() const { return files_; }
     LoginSecrets& Secrets() { return *secrets_; }
 
-    StatusReport OnStatus;
+    // The window's placement: read with the sender data, and saved with them.
+    const std::optional<WindowPlacement>& Placement() const { return placement_; }
+    void SetPlacement(const WindowPlacement& placement) { placement_ = placement; }
+
+    // What a send reports: the status texts and its progress.
+    SendEvents Events;
 
 private:
     void ApplyCommandLine(const CommandLine& options);
@@ -80,6 +98,7 @@ private:
     bool senderDataLoaded_ = false;
     std::vector<std::string> missingFiles_;  // /A: and /B: files that do not exist
     SendOutcome lastSendOutcome_ = SendOutcome::None;
+    std::optional<WindowPlacement> placement_;
 };
 
 } // namespace sendolin

@@ -26,6 +26,21 @@ bool DesktopDialogs::Confirm(const std::string& question)
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
+Answer DesktopDialogs::Ask(const std::string& question)
+{
+    switch (QMessageBox::question(ActiveWindow(), QStringLiteral("Sendolin"), ToQString(question),
+                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel)) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return Answer::Cancel;
+    }
+}
+
+void DesktopDialogs::ShowWarning(const std::string& message)
+{
+    QMessageBox::warning(ActiveWindow(), QStringLiteral("Sendolin"), ToQString(message), QMessageBox::Ok);
+}
+
 void DesktopDialogs::ShowError(const std::string& message)
 {
     QMessageBox::critical(ActiveWindow(), QStringLiteral("Sendolin"), ToQString(ErrorBoxText(message)),

@@ -11,6 +11,8 @@ namespace sendolin {
 class DesktopDialogs : public UserDialogs {
 public:
     bool Confirm(const std::string& question) override;
+    Answer Ask(const std::string& question) override;
+    void ShowWarning(const std::string& message) override;
     void ShowError(const std::string& message) override;
     std::optional<std::string> ChooseAttachment() override;
 

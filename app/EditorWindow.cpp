@@ -1,23 +1,36 @@
 #include "app/EditorWindow.h"
 
+#include "app/AttachmentList.h"
+#include "app/FailureHint.h"
 #include "app/Icons.h"
+#include "app/SendWorker.h"
+#include "app/Settings.h"
 #include "app/QtText.h"
 #include "app/SettingsDialog.h"
 #include "app/UserDialogs.h"
 #include "app/WidgetNames.h"
 #include "mail/Attachment.h"
 #include "mail/Message.h"
+#include "mail/TextUtil.h"
+#include "platform/Error.h"
+#include "platform/RegionalFormats.h"
+#include "smtp/SmtpClient.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -26,18 +39,36 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace sendolin {
 
 namespace {
+
+// The progress bar's resolution; bytes would overflow its int range.
+constexpr int kProgressSteps = 1000;
 
 QWidget* Page(const char* name, QLayout* layout)
 {
     auto* page = Named(new QWidget, name);
     page->setLayout(layout);
     return page;
+}
+
+// The local files of a drop; empty for anything else (text, web addresses).
+QStringList DroppedFiles(const QMimeData* data)
+{
+    QStringList files;
+    if (data == nullptr || !data->hasUrls())
+        return files;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile())
+            return {};
+        files << url.toLocalFile();
+    }
+    return files;
 }
 
 } // namespace
@@ -54,20 +85,69 @@ EditorWindow::EditorWindow(Startup startup, Settings& settings, UserDialogs& dia
     createCentralWidgets();
     createStatusBar();
 
-    resize(761, 690);
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
-
-    composer_.OnStatus = [this](const std::string& text) {
-        statusLabel_->setText(ToQString(text));
-        statusLabel_->repaint();
-    };
+    composer_.Events.onStatus = [this](const std::string& text) { statusLabel_->setText(ToQString(text)); };
     composer_.Start();
     ShowDraft();
     RefreshAttachmentList();
+    PlaceOnScreen();
+    FocusFirstEmptyField();
 }
 
-EditorWindow::~EditorWindow() = default;
+// The send's thread uses the Composer's message and client, which go
+// before the window's child objects do: it must end first.
+EditorWindow::~EditorWindow()
+{
+    sendWorker_->Cancel();
+    sendWorker_->Wait();
+}
+
+// Where it stood last time, or 761 by 690 pixels in the middle of the
+// screen; in either case no larger than the screen and wholly on it.
+void EditorWindow::PlaceOnScreen()
+{
+    const QScreen* screen = this->screen();
+    const QRect available = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 761, 690);
+    WindowPlacement placement;
+    if (composer_.Placement()) {
+        placement = *composer_.Placement();
+    } else {
+        placement.width = 761;
+        placement.height = 690;
+        placement.left = available.center().x() - placement.width / 2;
+        placement.top = available.center().y() - placement.height / 2;
+    }
+    const WindowPlacement fitted =
+        placement.FittedInto({available.left(), available.top(), available.width(), available.height()});
+    setGeometry(fitted.left, fitted.top, fitted.width, fitted.height);
+    if (fitted.maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void EditorWindow::KeepPlacement()
+{
+    const QRect normal = isMaximized() ? normalGeometry() : geometry();
+    composer_.SetPlacement({normal.left(), normal.top(), normal.width(), normal.height(), isMaximized()});
+}
+
+// The first field still to be filled in takes the focus: the sender address,
+// the recipients, the subject, or else the body.
+void EditorWindow::FocusFirstEmptyField()
+{
+    const MessageDraft& draft = composer_.Draft();
+    QWidget* field = bodyEdit_;
+    if (Trim(draft.from).empty())
+        field = fromEdit_;
+    else if (!HasRecipients(draft))
+        field = toEdit_;
+    else if (Trim(draft.subject).empty())
+        field = subjectEdit_;
+    if (field == fromEdit_)
+        addressTabs_->setCurrentIndex(0);
+    else if (field != bodyEdit_)
+        addressTabs_->setCurrentIndex(1);
+    field->setFocus(Qt::OtherFocusReason);
+}
+
 
 void EditorWindow::createActions()
 {
@@ -122,22 +202,20 @@ void EditorWindow::createCentralWidgets()
     fromEdit_ = Named(new QLineEdit, "fromEdit");
     replyToEdit_ = Named(new QLineEdit, "replyToEdit");
     auto* sender = new QVBoxLayout;
-    sender->addWidget(BuddyLabel(QStringLiteral("Angezeigter Name (realname)"), displayNameEdit_, "displayNameLabel"));
+    sender->addWidget(BuddyLabel(QStringLiteral("Angezeigter &Name (realname)"), displayNameEdit_, "displayNameLabel"));
     sender->addWidget(displayNameEdit_);
-    sender->addWidget(BuddyLabel(QStringLiteral("&Email-Adresse:"), fromEdit_, "fromLabel"));
+    sender->addWidget(BuddyLabel(QStringLiteral("Emai&l-Adresse:"), fromEdit_, "fromLabel"));
     sender->addWidget(fromEdit_);
-    sender->addWidget(Named(new QLabel(QStringLiteral("Antwort-Adresse (reply-To)")), "replyToLabel"));
+    sender->addWidget(BuddyLabel(QStringLiteral("Ant&wort-Adresse (reply-To)"), replyToEdit_, "replyToLabel"));
     sender->addWidget(replyToEdit_);
     sender->addStretch();
-    for (QLineEdit* field : {displayNameEdit_, fromEdit_, replyToEdit_})
-        field->installEventFilter(this);
 
     toEdit_ = Named(new QLineEdit, "toEdit");
     subjectEdit_ = Named(new QLineEdit, "subjectEdit");
     priorityCombo_ = Named(new QComboBox, "priorityCombo");
     priorityCombo_->addItems({QStringLiteral("Highest"), QStringLiteral("High"), QStringLiteral("Normal"),
                            QStringLiteral("Low"), QStringLiteral("Lowest")});
-    readReceiptCheck_ = Named(new QCheckBox(QStringLiteral("Lesebestätigung")), "readReceiptCheck");
+    readReceiptCheck_ = Named(new QCheckBox(QStringLiteral("Lesebes&tätigung")), "readReceiptCheck");
     readReceiptCheck_->setLayoutDirection(Qt::RightToLeft);  // the caption left of the box
     auto* priority = new QHBoxLayout;
     priority->addWidget(BuddyLabel(QStringLiteral("&Priorität"), priorityCombo_, "priorityLabel"));
@@ -145,7 +223,7 @@ void EditorWindow::createCentralWidgets()
     priority->addStretch();
     priority->addWidget(readReceiptCheck_);
     auto* recipients = new QVBoxLayout;
-    recipients->addWidget(BuddyLabel(QStringLiteral("Empfänger"), toEdit_, "toLabel"));
+    recipients->addWidget(BuddyLabel(QStringLiteral("Emp&fänger"), toEdit_, "toLabel"));
     recipients->addWidget(toEdit_);
     recipients->addWidget(BuddyLabel(QStringLiteral("&Betreff:"), subjectEdit_, "subjectLabel"));
     recipients->addWidget(subjectEdit_);
@@ -157,31 +235,25 @@ void EditorWindow::createCentralWidgets()
     auto* copies = new QVBoxLayout;
     copies->addWidget(BuddyLabel(QStringLiteral("&CC:"), ccEdit_, "ccLabel"));
     copies->addWidget(ccEdit_);
-    copies->addWidget(BuddyLabel(QStringLiteral("BCC:"), bccEdit_, "bccLabel"));
+    copies->addWidget(BuddyLabel(QStringLiteral("BCC (&verdeckt):"), bccEdit_, "bccLabel"));
     copies->addWidget(bccEdit_);
     copies->addStretch();
 
     addressTabs_ = Named(new QTabWidget, "addressTabs");
     addressTabs_->setFixedWidth(281);
-    addressTabs_->addTab(Page("senderPage", sender), QStringLiteral("Absender"));
-    addressTabs_->addTab(Page("recipientsPage", recipients), QStringLiteral("Empfänger"));
-    addressTabs_->addTab(Page("copiesPage", copies), QStringLiteral("Kopien"));
+    addressTabs_->addTab(Page("senderPage", sender), QStringLiteral("&Absender"));
+    addressTabs_->addTab(Page("recipientsPage", recipients), QStringLiteral("E&mpfänger"));
+    addressTabs_->addTab(Page("copiesPage", copies), QStringLiteral("&Kopien"));
 
-    attachmentList_ = Named(new QTreeWidget, "attachmentList");
-    attachmentList_->setHeaderLabels({QStringLiteral("Dateiname")});
-    attachmentList_->setRootIsDecorated(false);
-    attachmentList_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    attachmentList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    attachmentList_->header()->setStretchLastSection(true);
-    // Hot tracking: an item becomes selected when the mouse pointer rests on it.
-    attachmentList_->setMouseTracking(true);
-    connect(attachmentList_, &QTreeWidget::itemEntered, attachmentList_, [this](QTreeWidgetItem* item) {
-        attachmentList_->setCurrentItem(item);
-    });
+    attachmentList_ = Named(new AttachmentList, "attachmentList");
+    connect(attachmentList_, &AttachmentList::removeRequested, this,
+            [this] { RunGuarded(dialogs_, [this] { RemoveSelectedAttachment(); }); });
+    attachmentTotal_ = Named(new QLabel, "attachmentTotal");
 
-    addAttachmentButton_ = Named(new QPushButton(QStringLiteral("Datei anhängen")), "addAttachmentButton");
-    addAttachmentButton_->setToolTip(QStringLiteral("Send a file as an attachment"));
-    removeAttachmentButton_ = Named(new QPushButton(QStringLiteral("Anhang löschen")), "removeAttachmentButton");
+    addAttachmentButton_ = Named(new QPushButton(QStringLiteral("Datei an&hängen")), "addAttachmentButton");
+    addAttachmentButton_->setToolTip(QStringLiteral("Eine Datei als Anhang mitsenden"));
+    removeAttachmentButton_ = Named(new QPushButton(QStringLiteral("Anhang entfe&rnen")), "removeAttachmentButton");
+    removeAttachmentButton_->setToolTip(QStringLiteral("Den gewählten Anhang aus der Nachricht nehmen; die Datei bleibt erhalten"));
     connect(addAttachmentButton_, &QPushButton::clicked, this,
             [this] { RunGuarded(dialogs_, [this] { AddAttachment(); }); });
     connect(removeAttachmentButton_, &QPushButton::clicked, this,
@@ -190,12 +262,15 @@ void EditorWindow::createCentralWidgets()
     buttons->addWidget(addAttachmentButton_);
     buttons->addWidget(removeAttachmentButton_);
     buttons->addStretch();
+    auto* listAndTotal = new QVBoxLayout;
+    listAndTotal->addWidget(attachmentList_, 1);
+    listAndTotal->addWidget(attachmentTotal_);
     auto* attachments = new QHBoxLayout;
-    attachments->addWidget(attachmentList_, 1);
+    attachments->addLayout(listAndTotal, 1);
     attachments->addLayout(buttons);
 
     auto* attachmentTabs = Named(new QTabWidget, "attachmentTabs");
-    attachmentTabs->addTab(Page("attachmentPage", attachments), QStringLiteral("Anhang"));
+    attachmentTabs->addTab(Page("attachmentPage", attachments), QStringLiteral("Anhan&g"));
 
     auto* headerPanel = Named(new QWidget, "headerPanel");
     headerPanel->setMinimumHeight(190);
@@ -208,12 +283,15 @@ void EditorWindow::createCentralWidgets()
     bodyEdit_ = Named(new QPlainTextEdit, "bodyEdit");
     bodyEdit_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     bodyEdit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Tab moves on to the next field, as in every other field; Ctrl+Tab
+    // types a tab character (eventFilter).
+    bodyEdit_->setTabChangesFocus(true);
     auto* mail = new QVBoxLayout;
     mail->setContentsMargins(0, 0, 0, 0);
     mail->addWidget(bodyEdit_);
     auto* bodyTabs = Named(new QTabWidget, "bodyTabs");
     bodyTabs->setTabPosition(QTabWidget::West);
-    bodyTabs->addTab(Page("bodyPage", mail), QStringLiteral("Mail"));
+    bodyTabs->addTab(Page("bodyPage", mail), QStringLiteral("Ma&il"));
 
     auto* splitter = Named(new QSplitter(Qt::Vertical), "splitter");
     splitter->setHandleWidth(5);
@@ -227,6 +305,12 @@ void EditorWindow::createCentralWidgets()
     layout->setContentsMargins(4, 4, 4, 0);
     layout->addWidget(splitter);
     setCentralWidget(central);
+
+    setAcceptDrops(true);
+    for (QLineEdit* field : {displayNameEdit_, fromEdit_, replyToEdit_, toEdit_, subjectEdit_, ccEdit_, bccEdit_})
+        field->installEventFilter(this);
+    bodyEdit_->installEventFilter(this);
+    bodyEdit_->viewport()->installEventFilter(this);
 }
 
 void EditorWindow::createStatusBar()
@@ -237,6 +321,27 @@ void EditorWindow::createStatusBar()
     statusLabel_ = Named(new QLabel, "statusLabel");
     statusBar()->addWidget(versionLabel_);
     statusBar()->addWidget(statusLabel_, 1);
+
+    // Shown while a send runs, in place of the program's name: the bar
+    // names the phase and counts the bytes.
+    sendProgress_ = Named(new QProgressBar, "sendProgress");
+    sendProgress_->setRange(0, kProgressSteps);
+    sendProgress_->setFixedWidth(240);
+    cancelSendButton_ = Named(new QPushButton(QStringLiteral("Abbrechen")), "cancelSendButton");
+    cancelSendButton_->setToolTip(QStringLiteral("Die Verbindung sofort trennen; der Server verwirft die Nachricht"));
+    cancelSendButton_->setAutoDefault(false);
+    connect(cancelSendButton_, &QPushButton::clicked, this, [this] { sendWorker_->Cancel(); });
+    for (QWidget* widget : std::initializer_list<QWidget*>{sendProgress_, cancelSendButton_}) {
+        statusBar()->addPermanentWidget(widget);
+        widget->hide();
+    }
+
+    sendWorker_ = new SendWorker(this);
+    connect(sendWorker_, &SendWorker::statusReported, statusLabel_, &QLabel::setText);
+    connect(sendWorker_, &SendWorker::phaseChanged, this, &EditorWindow::ShowPhase);
+    connect(sendWorker_, &SendWorker::bytesSent, this, &EditorWindow::ShowBytesSent);
+    connect(sendWorker_, &SendWorker::warned, this, [this](const QString& warning) { sendWarnings_ << warning; });
+    connect(sendWorker_, &SendWorker::finished, this, &EditorWindow::SendFinished);
 }
 
 void EditorWindow::ShowDraft()
@@ -271,25 +376,124 @@ void EditorWindow::TakeDraft()
 
 void EditorWindow::Send()
 {
+    if (IsSending())
+        return;
     TakeDraft();
-    RunGuarded(dialogs_, [this] { composer_.Send(); });
-    if (composer_.LastSendOutcome() == SendOutcome::Declined) {
+    if (!HasRecipients(composer_.Draft())) {
+        dialogs_.ShowError("Es ist kein Empfänger angegeben.");
+        addressTabs_->setCurrentIndex(1);  // "Empfänger"
+        toEdit_->setFocus();
+        FinishStartedSend(SendOutcome::NoRecipients);
+        return;
+    }
+    if (!composer_.ConfirmSubject()) {
         addressTabs_->setCurrentIndex(1);  // "Empfänger"
         subjectEdit_->setFocus();
+        FinishStartedSend(SendOutcome::Declined);
+        return;
+    }
+
+    // The send works on copies of the draft and the settings, so that the
+    // window may change them meanwhile; the message and the client are the
+    // send's until it ends.
+    sendingSubject_ = subjectEdit_->text();
+    sendingBody_ = bodyEdit_->toPlainText();
+    SmtpClient& smtp = composer_.Smtp();
+    smtp.Connection().ClearAbort();
+    sendWorker_->Start(
+        [draft = composer_.Draft(), settings = settings_, &message = composer_.Mail(), &smtp,
+         tokens = composer_.AccessTokens()](const SendEvents& events) {
+            try {
+                return SendMail(draft, settings, message, smtp, events, tokens);
+            } catch (const std::exception& failure) {
+                throw Error(FailureText(failure, settings));
+            }
+        },
+        [&smtp] { smtp.Connection().Abort(); });
+    ShowSending(true);
+}
+
+bool EditorWindow::IsSending() const
+{
+    return sendWorker_->IsRunning();
+}
+
+void EditorWindow::ShowSending(bool sending)
+{
+    for (QWidget* widget : std::initializer_list<QWidget*>{sendProgress_, cancelSendButton_})
+        widget->setVisible(sending);
+    versionLabel_->setVisible(!sending);
+    for (QAction* send : {sendAction_, sendToolAction_})
+        send->setEnabled(!sending);
+    addAttachmentButton_->setEnabled(!sending);
+    removeAttachmentButton_->setEnabled(!sending);
+    sendProgress_->setValue(0);
+    sendProgress_->setFormat(QString());
+}
+
+void EditorWindow::ShowPhase(SendPhase phase)
+{
+    switch (phase) {
+    case SendPhase::Connecting: sendProgress_->setFormat(QStringLiteral("Verbinden …")); break;
+    case SendPhase::LoggingIn: sendProgress_->setFormat(QStringLiteral("Anmelden …")); break;
+    case SendPhase::Sending: sendProgress_->setFormat(QStringLiteral("Senden …")); break;
+    case SendPhase::Finishing: sendProgress_->setFormat(QStringLiteral("Abschließen …")); break;
+    }
+}
+
+void EditorWindow::ShowBytesSent(qint64 sent, qint64 total)
+{
+    sendProgress_->setValue(total > 0 ? static_cast<int>(sent * kProgressSteps / total) : 0);
+    if (sent < total)
+        sendProgress_->setFormat(QStringLiteral("Senden: %1 von %2").arg(FileSizeText(sent), FileSizeText(total)));
+}
+
+void EditorWindow::SendFinished(SendOutcome outcome, const QString& error)
+{
+    ShowSending(false);
+    const QString now = ToQString(platform::LongTime(platform::NowLocal()));
+    switch (outcome) {
+    case SendOutcome::Delivered:
+        sentSubject_ = sendingSubject_;
+        sentBody_ = sendingBody_;
+        for (const QString& warning : std::exchange(sendWarnings_, {}))
+            if (!closingDuringSend_)
+                dialogs_.ShowWarning(FromQString(warning));
+        break;
+    case SendOutcome::Cancelled:
+        statusLabel_->setText(now + QStringLiteral(": Senden abgebrochen; die Verbindung wurde getrennt, "
+                                                   "der Server verwirft die Nachricht."));
+        break;
+    default:
+        statusLabel_->setText(now + QStringLiteral(": Senden fehlgeschlagen: ") +
+                              error.section(QLatin1Char('\n'), 0, 0).trimmed());
+        if (!closingDuringSend_)
+            dialogs_.ShowError(FromQString(error));
+        break;
+    }
+    if (!closingDuringSend_)
+        FinishStartedSend(outcome);
+}
+
+// A send that was to close the window closes it once it has delivered its
+// message; the send of a start with "/sofort" also once the user has
+// declined it. After a failure the window stays, so the user can try again.
+void EditorWindow::FinishStartedSend(SendOutcome outcome)
+{
+    const AfterSend after = std::exchange(afterSend_, AfterSend::Stay);
+    if (outcome == SendOutcome::Delivered ||
+        (outcome == SendOutcome::Declined && after == AfterSend::CloseWhenDeliveredOrDeclined)) {
+        if (after == AfterSend::Stay)
+            return;
+        closeWithoutQuestion_ = true;
+        close();
     }
 }
 
 void EditorWindow::RefreshAttachmentList()
 {
-    attachmentList_->clear();
-    const MessageParts& parts = composer_.Mail().Parts();
-    for (int i = 0; i < parts.Count(); ++i) {
-        const MessagePart& part = parts[i];
-        const auto* attachment = dynamic_cast<const Attachment*>(&part);
-        auto* item = new QTreeWidgetItem(attachmentList_);
-        item->setText(0, ToQString(attachment ? attachment->FileName() : part.ContentType()));
-        item->setText(1, ToQString(part.ContentType()));
-    }
+    attachmentList_->Show(composer_.Mail().Parts());
+    attachmentTotal_->setText(attachmentList_->Summary());
 }
 
 void EditorWindow::AddAttachment()
@@ -301,15 +505,24 @@ void EditorWindow::AddAttachment()
     RefreshAttachmentList();
 }
 
+void EditorWindow::AttachFiles(const QStringList& files)
+{
+    for (const QString& file : files)
+        composer_.Mail().Parts().AddAttachment(FromQString(file));
+    RefreshAttachmentList();
+}
+
 void EditorWindow::RemoveSelectedAttachment()
 {
-    QTreeWidgetItem* selected = attachmentList_->currentItem();
-    if (selected == nullptr || !selected->isSelected())
+    const int index = attachmentList_->SelectedIndex();
+    if (index < 0)
         return;
-    const QString question = QStringLiteral("Wollen Sie die Datei \"%1\" wirklich löschen?").arg(selected->text(0));
+    const QString question = QStringLiteral("Wollen Sie den Anhang \"%1\" aus der Nachricht entfernen? "
+                                            "Die Datei selbst bleibt erhalten.")
+                                 .arg(attachmentList_->SelectedPath());
     if (!dialogs_.Confirm(FromQString(question)))
         return;
-    composer_.Mail().Parts().Delete(attachmentList_->indexOfTopLevelItem(selected));
+    composer_.Mail().Parts().Delete(index);
     RefreshAttachmentList();
 }
 
@@ -325,11 +538,57 @@ void EditorWindow::OnSenderEdited()
     composer_.OnSenderEdited();
 }
 
+// Files dropped anywhere on the window are attached, also onto the fields
+// that would otherwise take the file's address as text.
+void EditorWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DroppedFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void EditorWindow::dropEvent(QDropEvent* event)
+{
+    TakeFileDrop(event);
+}
+
+bool EditorWindow::TakeFileDrop(QDropEvent* event)
+{
+    const QStringList files = DroppedFiles(event->mimeData());
+    if (files.isEmpty())
+        return false;
+    event->acceptProposedAction();
+    AttachFiles(files);
+    return true;
+}
+
 bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == bodyEdit_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::ControlModifier) {
+            bodyEdit_->insertPlainText(QStringLiteral("\t"));
+            return true;
+        }
+    }
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        if (!DroppedFiles(static_cast<QDropEvent*>(event)->mimeData()).isEmpty()) {
+            static_cast<QDropEvent*>(event)->acceptProposedAction();
+            return true;
+        }
+        break;
+    case QEvent::Drop:
+        if (TakeFileDrop(static_cast<QDropEvent*>(event)))
+            return true;
+        break;
+    default:
+        break;
+    }
     // The focus leaving a sender field, not the window losing the focus to
     // a menu or a message box: those leave the field's edit unconfirmed.
-    if (event->type() == QEvent::FocusOut) {
+    const bool senderField = watched == displayNameEdit_ || watched == fromEdit_ || watched == replyToEdit_;
+    if (senderField && event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
             OnSenderEdited();
@@ -347,15 +606,48 @@ void EditorWindow::showEvent(QShowEvent* event)
 void EditorWindow::SendOnStart()
 {
     TakeDraft();
-    RunGuarded(dialogs_, [this] { composer_.SendOnStart(); });
-    // After a failure the window stays open, so the user can try again.
-    if (composer_.LastSendOutcome() != SendOutcome::Failed)
-        close();
+    if (!RunGuarded(dialogs_, [this] { composer_.CheckStartFiles(); }))
+        return;
+    afterSend_ = AfterSend::CloseWhenDeliveredOrDeclined;
+    Send();
+}
+
+bool EditorWindow::HasUnsentText() const
+{
+    const QString subject = subjectEdit_->text();
+    const QString body = bodyEdit_->toPlainText();
+    if (subject.trimmed().isEmpty() && body.trimmed().isEmpty())
+        return false;
+    return subject != sentSubject_ || body != sentBody_;
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event)
 {
+    if (IsSending()) {
+        if (!dialogs_.Confirm("Die Nachricht wird gerade gesendet. Wollen Sie das Senden abbrechen und das Fenster "
+                              "schließen?")) {
+            event->ignore();
+            return;
+        }
+        closingDuringSend_ = true;
+        sendWorker_->Cancel();
+        sendWorker_->Wait();
+    } else if (!closeWithoutQuestion_ && !composer_.SendImmediately() && HasUnsentText()) {
+        switch (dialogs_.Ask("Die Nachricht wurde noch nicht gesendet. Wollen Sie sie vor dem Schließen senden?")) {
+        case Answer::Yes:
+            event->ignore();
+            afterSend_ = AfterSend::CloseWhenDelivered;
+            Send();
+            return;
+        case Answer::Cancel:
+            event->ignore();
+            return;
+        case Answer::No:
+            break;
+        }
+    }
     TakeDraft();
+    KeepPlacement();
     composer_.SaveSenderData();
     event->accept();
 }

@@ -6,6 +6,7 @@
 #include "app/Composer.h"
 
 #include <QMainWindow>
+#include <QStringList>
 
 class QAction;
 class QCheckBox;
@@ -13,11 +14,14 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QTabWidget;
-class QTreeWidget;
 
 namespace sendolin {
+
+class AttachmentList;
+class SendWorker;
 
 class EditorWindow : public QMainWindow {
     Q_OBJECT
@@ -26,12 +30,16 @@ public:
     EditorWindow(Startup startup, Settings& settings, UserDialogs& dialogs);
     ~EditorWindow() override;
 
+    // Starts a send in the background, after the questions it may need.
     void Send();
+    bool IsSending() const;
     void AddAttachment();
     void RemoveSelectedAttachment();
     void OpenSettings();
     void OnSenderEdited();
     void RefreshAttachmentList();
+    // Attaches the files, in order; a send that is running adds nothing.
+    void AttachFiles(const QStringList& files);
 
     Message& Mail() { return composer_.Mail(); }
 
@@ -39,6 +47,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void createActions();
@@ -48,6 +58,16 @@ private:
     void createStatusBar();
 
     void SendOnStart();
+    void ShowSending(bool sending);
+    void ShowPhase(SendPhase phase);
+    void ShowBytesSent(qint64 sent, qint64 total);
+    void SendFinished(SendOutcome outcome, const QString& error);
+    void FinishStartedSend(SendOutcome outcome);
+    bool HasUnsentText() const;
+    void PlaceOnScreen();
+    void KeepPlacement();
+    void FocusFirstEmptyField();
+    bool TakeFileDrop(QDropEvent* event);
     void ShowDraft();
     void TakeDraft();
 
@@ -70,12 +90,30 @@ private:
     QCheckBox* readReceiptCheck_ = nullptr;
     QLineEdit* ccEdit_ = nullptr;
     QLineEdit* bccEdit_ = nullptr;
-    QTreeWidget* attachmentList_ = nullptr;
+    AttachmentList* attachmentList_ = nullptr;
+    QLabel* attachmentTotal_ = nullptr;
     QPushButton* addAttachmentButton_ = nullptr;
     QPushButton* removeAttachmentButton_ = nullptr;
     QPlainTextEdit* bodyEdit_ = nullptr;
     QLabel* versionLabel_ = nullptr;
     QLabel* statusLabel_ = nullptr;
+    QProgressBar* sendProgress_ = nullptr;
+    QPushButton* cancelSendButton_ = nullptr;
+    SendWorker* sendWorker_ = nullptr;
+
+    // Subject and body of the send that runs, and of the last one delivered.
+    QString sendingSubject_;
+    QString sendingBody_;
+    QString sentSubject_;
+    QString sentBody_;
+    QStringList sendWarnings_;
+    // What the window does once the send ends: stay, close when the message
+    // was delivered, or also close when the user declined the send (a start
+    // with "/sofort").
+    enum class AfterSend { Stay, CloseWhenDelivered, CloseWhenDeliveredOrDeclined };
+    AfterSend afterSend_ = AfterSend::Stay;
+    bool closeWithoutQuestion_ = false;
+    bool closingDuringSend_ = false;
 };
 
 } // namespace sendolin

@@ -1,6 +1,7 @@
 #include "app/SendMail.h"
 
 #include "app/MessageDraft.h"
+#include "app/SentCopy.h"
 #include "app/Settings.h"
 #include "mail/TextUtil.h"
 #include "mail/Message.h"
@@ -8,6 +9,8 @@
 #include "platform/RegionalFormats.h"
 #include "smtp/SmtpClient.h"
 
+#include <filesystem>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -109,14 +112,84 @@ std::string LogField(std::string text)
     return text;
 }
 
+// Hands what the client's connection reports to the progress of the send,
+// and the message text to the sent copy, while it lives; the client keeps
+// no handler beyond it.
+class ClientWatch {
+public:
+    ClientWatch(SmtpClient& smtp, SendProgress& progress, SentCopy* copy)
+        : smtp_(smtp), reports_(smtp.Connection().Progress())
+    {
+        reports_.OnStatus = [&progress](ConnectionStatus status, const std::string&) {
+            if (status == ConnectionStatus::Resolving || status == ConnectionStatus::Connecting)
+                progress.Connecting();
+            else if (status == ConnectionStatus::Connected)
+                progress.Connected();
+            else if (status == ConnectionStatus::Disconnecting)
+                progress.Disconnecting();
+        };
+        reports_.OnWorkBegin = [&progress](WorkMode mode, int64_t) {
+            if (mode == WorkMode::Write)
+                progress.MessageStarted();
+        };
+        reports_.OnWork = [&progress](WorkMode mode, int64_t count) {
+            if (mode == WorkMode::Write)
+                progress.MessageWritten(count);
+        };
+        reports_.OnWorkEnd = [&progress](WorkMode mode) {
+            if (mode == WorkMode::Write)
+                progress.MessageEnded();
+        };
+        if (copy != nullptr)
+            smtp_.OnMessageText = [copy](std::string_view text) { copy->Append(text); };
+    }
+    ~ClientWatch()
+    {
+        reports_.OnStatus = nullptr;
+        reports_.OnWorkBegin = nullptr;
+        reports_.OnWork = nullptr;
+        reports_.OnWorkEnd = nullptr;
+        smtp_.OnMessageText = nullptr;
+    }
+    ClientWatch(const ClientWatch&) = delete;
+    ClientWatch& operator=(const ClientWatch&) = delete;
+
+private:
+    SmtpClient& smtp_;
+    WorkProgress& reports_;
+};
+
+// The sent-objects folder as a path: a relative one lies beside the
+// settings file.
+std::string SentObjectsFolder(const Settings& settings)
+{
+    const std::filesystem::path folder(settings.sentObjects);
+    if (folder.is_absolute())
+        return folder.string();
+    return (std::filesystem::path(settings.iniFileName).parent_path() / folder).string();
+}
+
 } // namespace
 
-SendOutcome SendMail(const MessageDraft& draft, const Settings& settings, Message& message, SmtpClient& smtp,
-                     const StatusReport& report, const AccessTokenSource& accessToken)
+bool HasRecipients(const MessageDraft& draft)
 {
-    const std::string& recipients = draft.to;
-    if (Trim(recipients).empty())
+    return !Trim(draft.to).empty() || !Trim(draft.cc).empty() || !Trim(draft.bcc).empty();
+}
+
+const std::string& ShownRecipients(const MessageDraft& draft)
+{
+    if (!Trim(draft.to).empty() || !HasRecipients(draft))
+        return draft.to;
+    return Trim(draft.cc).empty() ? draft.bcc : draft.cc;
+}
+
+SendOutcome SendMail(const MessageDraft& draft, const Settings& settings, Message& message, SmtpClient& smtp,
+                     const SendEvents& events, const AccessTokenSource& accessToken)
+{
+    if (!HasRecipients(draft))
         return SendOutcome::NoRecipients;
+    const std::string& recipients = ShownRecipients(draft);
+    const StatusReport& report = events.onStatus;
     ShowStatus(report, platform::LongTime(platform::NowLocal()) + ": Mail wird an " + recipients + " versendet");
 
     platform::AppendToFile(settings.logFileName, platform::ShortDateLongTime(platform::NowLocal()) + "\t" +
@@ -125,14 +198,27 @@ SendOutcome SendMail(const MessageDraft& draft, const Settings& settings, Messag
     FillMessage(draft, settings, message);
     ConfigureClient(settings, accessToken, smtp);
 
-    smtp.ConnectToHost();
-    try {
-        smtp.DeliverMessage(message);
-    } catch (...) {
+    SendProgress progress(events.progress, ExpectedMessageSize(message));
+    std::optional<SentCopy> copy;
+    if (!Trim(settings.sentObjects).empty())
+        copy.emplace(SentObjectsFolder(settings), platform::NowLocal(), draft.subject);
+    {
+        const ClientWatch watch(smtp, progress, copy ? &*copy : nullptr);
+        progress.Connecting();
+        smtp.ConnectToHost();
+        try {
+            smtp.DeliverMessage(message);
+        } catch (...) {
+            CloseQuietly(smtp);
+            throw;
+        }
         CloseQuietly(smtp);
-        throw;
     }
-    CloseQuietly(smtp);
+    if (copy) {
+        const std::string warning = copy->Keep();
+        if (!warning.empty())
+            ShowStatus(events.onWarning, warning);
+    }
 
     ShowStatus(report, platform::LongTime(platform::NowLocal()) + ": Mail ist an " + recipients + " versendet worden.");
     return SendOutcome::Delivered;

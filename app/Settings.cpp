@@ -10,9 +10,9 @@ namespace sendolin {
 void Settings::ReadSmtp()
 {
     const platform::IniFile ini(iniFileName);
-    serverName = ini.ReadString(ini::kSmtp, ini::kServerName, ini::kDefaultServerName);
-    serverUser = ini.ReadString(ini::kSmtp, ini::kServerUser, ini::kDefaultServerUser);
-    serverPassword = PasswordFromStored(ini.ReadString(ini::kSmtp, ini::kServerPassword, ini::kDefaultServerPassword));
+    serverName = ini.ReadString(ini::kSmtp, ini::kServerName, "");
+    serverUser = ini.ReadString(ini::kSmtp, ini::kServerUser, "");
+    serverPassword = PasswordFromStored(ini.ReadString(ini::kSmtp, ini::kServerPassword, ""));
     authenticationType = ini.ReadInteger(ini::kSmtp, ini::kSMTPAuthenticationType, 0);
     security = ini.ReadInteger(ini::kSmtp, ini::kSecurity, 1);
     caFile = ini.ReadString(ini::kSmtp, ini::kCAFile, "");

@@ -49,12 +49,13 @@ constexpr const char* kSentObjectsWritten = "Sentobjects";
 constexpr const char* kDateien = "Dateien";
 constexpr const char* kNachricht = "Nachricht";
 
-// Defaults where a key is absent.
-constexpr const char* kDefaultServerName = "smtp.example.com";
+// Defaults where a key is absent. Server, login and password have none: an
+// example there would be sent as if the user had typed it. The Setup dialog
+// shows the examples as hints in the empty fields.
 constexpr const char* kDefaultServerPort = "25";
-constexpr const char* kDefaultServerUser = "your_login";
-constexpr const char* kDefaultServerPassword = "mein_kennwort";  // taken as a scrambled value
 constexpr const char* kDefaultPersonalEmail = "absender@example.com";
+constexpr const char* kExampleServerName = "smtp.example.com";
+constexpr const char* kExampleServerUser = "your_login";
 
 } // namespace ini
 

@@ -99,10 +99,17 @@ SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings, UserDialogs&
     portEdit_->setFixedWidth(portEdit_->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16);
     sentObjectsEdit_->setMinimumWidth(210);
 
-    auto* buttons = Named(new QDialogButtonBox(QDialogButtonBox::Ok), "buttonBox");
-    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
-    ok->setObjectName(QStringLiteral("okButton"));
+    serverEdit_->setPlaceholderText(QString::fromLatin1(ini::kExampleServerName));
+    accountEdit_->setPlaceholderText(QString::fromLatin1(ini::kExampleServerUser));
+    connect(passwordEdit_, &QLineEdit::textEdited, this, [this] { passwordEdited_ = true; });
+
+    auto* buttons = Named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel), "buttonBox");
+    QPushButton* ok = Named(buttons->button(QDialogButtonBox::Ok), "okButton");
+    ok->setText(QStringLiteral("OK"));
+    QPushButton* cancel = Named(buttons->button(QDialogButtonBox::Cancel), "cancelButton");
+    cancel->setText(QStringLiteral("Abbrechen"));
     connect(ok, &QPushButton::clicked, this, &SettingsDialog::AcceptSettings);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
@@ -186,7 +193,9 @@ void SettingsDialog::ShowSettings()
     serverEdit_->setText(ToQString(settings_.serverName));
     portEdit_->setText(QString::number(settings_.serverPort));
     accountEdit_->setText(ToQString(settings_.serverUser));
-    passwordEdit_->setText(ToQString(settings_.serverPassword));
+    passwordEdit_->clear();
+    passwordEdit_->setPlaceholderText(settings_.serverPassword.empty() ? QString()
+                                                                       : QStringLiteral("(gespeichert)"));
     const int type = settings_.authenticationType;
     authTypeCombo_->setCurrentIndex(type == 0 || type == 1 ? type : -1);
     const int security = settings_.security;
@@ -227,11 +236,16 @@ void SettingsDialog::EnableByLoginType()
 // survives in a line.
 bool SettingsDialog::PasswordIsStorable()
 {
-    if (secrets_.InKeyring() || IsStorablePassword(FromQString(passwordEdit_->text())))
+    if (secrets_.InKeyring() || IsStorablePassword(ChosenPassword()))
         return true;
     dialogs_.ShowError("Das Passwort enthält ein Zeichen, das in Mail.ini nicht "
                        "gespeichert werden kann. Bitte wählen Sie ein anderes Passwort");
     return false;
+}
+
+std::string SettingsDialog::ChosenPassword() const
+{
+    return passwordEdited_ ? FromQString(passwordEdit_->text()) : settings_.serverPassword;
 }
 
 void SettingsDialog::AcceptSettings()
@@ -264,7 +278,7 @@ void SettingsDialog::StoreSettings()
     ini.WriteString(ini::kSmtp, ini::kServerUser, user);
     settings_.serverUser = user;
 
-    const std::string password = FromQString(passwordEdit_->text());
+    const std::string password = ChosenPassword();
     secrets_.StorePassword(settings_, password);
     settings_.serverPassword = password;
 

@@ -44,6 +44,7 @@ private:
     void StoreSettings();
     void StoreOAuthSettings();
     void RunSignIn();
+    std::string ChosenPassword() const;
 
     Settings& settings_;
     UserDialogs& dialogs_;
@@ -55,6 +56,9 @@ private:
     QComboBox* securityCombo_;
     QLineEdit* accountEdit_;
     QLineEdit* passwordEdit_;
+    // A stored password is not shown, not even masked, so that its length
+    // stays hidden; it holds until the user edits the field.
+    bool passwordEdited_ = false;
     QLineEdit* sentObjectsEdit_;
     QGroupBox* oauthGroup_;
     QComboBox* providerCombo_;

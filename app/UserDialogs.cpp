@@ -1,7 +1,5 @@
 #include "app/UserDialogs.h"
 
-#include "platform/CodePage.h"
-
 #include <cstdio>
 
 namespace sendolin {
@@ -17,6 +15,16 @@ std::string ErrorBoxText(std::string_view message)
 bool ConsoleDialogs::Confirm(const std::string&)
 {
     return true;
+}
+
+Answer ConsoleDialogs::Ask(const std::string&)
+{
+    return Answer::Yes;
+}
+
+void ConsoleDialogs::ShowWarning(const std::string& message)
+{
+    std::fprintf(stderr, "%s\n", message.c_str());
 }
 
 void ConsoleDialogs::ShowError(const std::string& message)

@@ -15,12 +15,21 @@ namespace sendolin {
 // last character sorts after "." in byte order.
 std::string ErrorBoxText(std::string_view message);
 
+// The answer to a question that can also be called off.
+enum class Answer { Yes, No, Cancel };
+
 class UserDialogs {
 public:
     virtual ~UserDialogs() = default;
 
     // A modal question with the buttons Yes and No; true only for Yes.
     virtual bool Confirm(const std::string& question) = 0;
+
+    // A modal question with the buttons Yes, No and Cancel.
+    virtual Answer Ask(const std::string& question) = 0;
+
+    // A warning: the message, caption "Sendolin", a warning icon and OK.
+    virtual void ShowWarning(const std::string& message) = 0;
 
     // The error box: the message, caption "Sendolin", an error icon and OK.
     virtual void ShowError(const std::string& message) = 0;
@@ -34,6 +43,8 @@ public:
 class ConsoleDialogs : public UserDialogs {
 public:
     bool Confirm(const std::string& question) override;
+    Answer Ask(const std::string& question) override;
+    void ShowWarning(const std::string& message) override;
     void ShowError(const std::string& message) override;
     std::optional<std::string> ChooseAttachment() override;
 };

@@ -8,11 +8,13 @@
 // the OAuth 2.0 provider on the console, display or not: 0 signed in, 1 failed.
 #include "app/CommandLine.h"
 #include "app/Composer.h"
+#include "app/FailureHint.h"
 #include "app/FileLocations.h"
 #include "app/LoginSecrets.h"
 #include "app/OAuthLogin.h"
 #include "app/Settings.h"
 #include "app/UserDialogs.h"
+#include "platform/Error.h"
 
 #include <cerrno>
 #include <clocale>
@@ -76,9 +78,16 @@ int SendHeadless(const std::vector<std::string>& arguments, const std::string& f
     ConsoleDialogs dialogs;
     Settings settings;
     Composer composer({folder, arguments}, settings, dialogs);
-    composer.OnStatus = [](const std::string& text) { PrintLine(stdout, text); };
+    composer.Events.onStatus = [](const std::string& text) { PrintLine(stdout, text); };
+    composer.Events.onWarning = [](const std::string& text) { PrintLine(stderr, text); };
     composer.Start();
-    RunGuarded(dialogs, [&composer] { composer.SendOnStart(); });
+    RunGuarded(dialogs, [&composer, &settings] {
+        try {
+            composer.SendOnStart();
+        } catch (const std::exception& failure) {
+            throw Error(FailureText(failure, settings));
+        }
+    });
     return ExitStatus(composer.LastSendOutcome());
 }
 

@@ -2,6 +2,7 @@
 // starts it when a display is available.
 #include "app/DesktopDialogs.h"
 #include "app/EditorWindow.h"
+#include "app/QtGerman.h"
 #include "app/QtText.h"
 #include "app/Settings.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sendolin"));
+    InstallQtGerman(app);
     std::vector<std::string> arguments;
     for (const QString& argument : QApplication::arguments().mid(1))
         arguments.push_back(FromQString(argument));

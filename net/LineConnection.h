@@ -116,6 +116,13 @@ public:
     // not yet sent is dropped.
     void DropSocket();
 
+    // Ends the connection at once from another thread (a user's cancel):
+    // the socket is shut down, so the operation running on it fails and
+    // nothing more goes out, and connecting fails until ClearAbort. The
+    // only members safe to call while another thread uses the connection.
+    void Abort() { socketHandle_.Interrupt(); }
+    void ClearAbort() { socketHandle_.ClearInterrupt(); }
+
     Socket& SocketHandle() { return socketHandle_; }
     WorkProgress& Progress() { return progress_; }
 

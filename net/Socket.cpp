@@ -1,12 +1,14 @@
 #include "net/Socket.h"
 
 #include "net/ConnectionClosedError.h"
+#include "net/NetworkError.h"
 
 namespace sendolin {
 
 namespace {
 
 constexpr int kShutdownSending = 1;
+constexpr int kShutdownBoth = 2;
 
 } // namespace
 
@@ -19,6 +21,9 @@ Socket::~Socket()
 void Socket::OpenSocket(int type, int protocol, int family)
 {
     ShutSocket(true);
+    const std::lock_guard lock(handleMutex_);
+    if (interrupted_)
+        throw NetworkError(NetError::ConnectionAborted);
     socket_ = Sockets().NewSocket(type, protocol, family);
     family_ = family;
 }
@@ -29,14 +34,31 @@ void Socket::ShutSocket(bool clearLocal)
         return;
     SocketApi& stack = Sockets();
     stack.SockShutdown(socket_, kShutdownSending);
-    stack.SockClose(socket_);
-    socket_ = kInvalidSocket;
+    {
+        const std::lock_guard lock(handleMutex_);
+        stack.SockClose(socket_);
+        socket_ = kInvalidSocket;
+    }
     peerIP_.clear();
     peerPort_ = 0;
     if (clearLocal) {
         ip_.clear();
         port_ = 0;
     }
+}
+
+void Socket::Interrupt()
+{
+    const std::lock_guard lock(handleMutex_);
+    interrupted_ = true;
+    if (socket_ != kInvalidSocket)
+        Sockets().SockShutdown(socket_, kShutdownBoth);
+}
+
+void Socket::ClearInterrupt()
+{
+    const std::lock_guard lock(handleMutex_);
+    interrupted_ = false;
 }
 
 void Socket::Reset()

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace sendolin {
@@ -28,6 +29,14 @@ public:
 
     // Closes any socket and forgets every address.
     void Reset();
+
+    // The one member another thread may call while this one works: shuts
+    // the socket down in both directions, so that a send, a receive, a
+    // wait or a connect running on it returns at once and nothing more
+    // goes out, and makes OpenSocket fail (NetworkError ConnectionAborted)
+    // until ClearInterrupt. The socket stays open until its owner closes it.
+    void Interrupt();
+    void ClearInterrupt();
 
     // Binds to IP and Port (empty and 0: any) and reads back what the
     // library chose. Error "Socket konnte nicht gebunden werden. ..." when the
@@ -73,6 +82,10 @@ public:
     int PeerPort() const { return peerPort_; }
 
 private:
+    // Guards socket_ and interrupted_ wherever the socket is opened or
+    // closed, so that Interrupt never reaches a closed (or reused) handle.
+    std::mutex handleMutex_;
+    bool interrupted_ = false;
     NativeSocket socket_ = kInvalidSocket;
     int family_ = kPfInet;
     std::string ip_;

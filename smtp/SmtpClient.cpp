@@ -400,6 +400,8 @@ void SmtpClient::ExpectReply(int expected)
 // makes goes out as message data lines.
 void SmtpClient::SendMessageData(std::string_view text)
 {
+    if (OnMessageText)
+        OnMessageText(text);
     connection_.SendText(dataFilter_.Filter(text, dataOut_));
 }
 

@@ -136,6 +136,11 @@ public:
     const SmtpTimeouts& TimeLimits() const { return timeLimits_; }
     void SetTimeLimits(const SmtpTimeouts& limits) { timeLimits_ = limits; }
 
+    // Receives the text of every message delivered, as the writer makes it
+    // and before it becomes message data: without the dot-stuffing of RFC
+    // 5321, section 4.5.2, so the bytes the server stores. May be empty.
+    ByteSink OnMessageText;
+
     // The connection of the session, and through it its progress reports.
     LineConnection& Connection() { return connection_; }
 

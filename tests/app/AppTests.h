@@ -48,6 +48,12 @@ public:
         questions << ToQString(question);
         return answer;
     }
+    Answer Ask(const std::string& question) override
+    {
+        questions << ToQString(question);
+        return threeWayAnswer;
+    }
+    void ShowWarning(const std::string& message) override { warnings << ToQString(message); }
     void ShowError(const std::string& message) override { errors << ToQString(message); }
     std::optional<std::string> ChooseAttachment() override
     {
@@ -59,7 +65,9 @@ public:
     }
 
     bool answer = true;
+    Answer threeWayAnswer = Answer::Cancel;
     QStringList questions;
+    QStringList warnings;
     QStringList errors;
     std::deque<QString> chosenFiles;
 };

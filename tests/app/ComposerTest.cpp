@@ -40,10 +40,11 @@ private slots:
     void withoutArgumentsOrSettingsTheDefaultsApply()
     {
         Started s;
-        QCOMPARE(s.settings.serverName, std::string("smtp.example.com"));
+        // No example stands in for the server or the login: it would be sent.
+        QCOMPARE(s.settings.serverName, std::string());
         QCOMPARE(s.settings.serverPort, 25);
-        QCOMPARE(s.settings.serverUser, std::string("your_login"));
-        QCOMPARE(s.settings.serverPassword, PasswordFromStored("mein_kennwort"));
+        QCOMPARE(s.settings.serverUser, std::string());
+        QCOMPARE(s.settings.serverPassword, std::string());
         QCOMPARE(s.settings.authenticationType, 0);
         QCOMPARE(s.settings.security, 1);
         QCOMPARE(s.settings.caFile, std::string());

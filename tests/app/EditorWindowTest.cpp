@@ -1,9 +1,12 @@
 // The editor window: its controls, attachments, the sender fields and saving
 // on close.
 #include "AppTests.h"
+#include "WindowFixture.h"
 
+#include "app/AttachmentList.h"
 #include "app/EditorWindow.h"
 #include "app/FileLocations.h"
+#include "app/WindowPlacement.h"
 #include "app/Settings.h"
 #include "mail/Attachment.h"
 #include "mail/Message.h"
@@ -13,12 +16,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDragEnterEvent>
 #include <QTimer>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QMap>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -28,39 +37,6 @@
 
 namespace sendolin::test {
 
-namespace {
-
-struct Window {
-    explicit Window(std::vector<std::string> arguments = {}, const char* mailIni = nullptr)
-    {
-        if (mailIni != nullptr)
-            folder.Write("Mail.ini", mailIni);
-        window = std::make_unique<EditorWindow>(Startup{folder.Path().string(), std::move(arguments)}, settings,
-                                                dialogs);
-    }
-    template <class Widget>
-    Widget* Find(const char* name) const
-    {
-        Widget* widget = window->findChild<Widget*>(QString::fromLatin1(name));
-        if (widget == nullptr)
-            qFatal("no widget named %s", name);
-        return widget;
-    }
-    void Type(const char* name, const QString& text) { Find<QLineEdit>(name)->setText(text); }
-    void ShowActive()
-    {
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    }
-
-    TempDir folder;
-    Settings settings;
-    FakeDialogs dialogs;
-    std::unique_ptr<EditorWindow> window;
-};
-
-} // namespace
 
 class EditorWindowTest : public QObject {
     Q_OBJECT
@@ -70,22 +46,27 @@ private slots:
     {
         Window w;
         QCOMPARE(w.window->windowTitle(), QStringLiteral("eSendolin"));
-        QCOMPARE(w.window->size(), QSize(761, 690));
+        const QRect screen = w.window->screen()->availableGeometry();
+        QCOMPARE(w.window->size(), QSize(761, 690).boundedTo(screen.size()));
+        QVERIFY(screen.contains(w.window->geometry()));
         auto* tabs = w.Find<QTabWidget>("addressTabs");
-        QCOMPARE(tabs->currentIndex(), 0);
+        QCOMPARE(tabs->currentIndex(), 1);  // the recipients are still to be filled in
         QStringList captions;
         for (int i = 0; i < tabs->count(); ++i)
             captions << tabs->tabText(i);
-        QCOMPARE(captions, (QStringList{"Absender", "Empfänger", "Kopien"}));
+        QCOMPARE(captions, (QStringList{"&Absender", "E&mpfänger", "&Kopien"}));
         for (const char* edit :
              {"displayNameEdit", "fromEdit", "replyToEdit", "toEdit", "subjectEdit", "ccEdit", "bccEdit"})
             w.Find<QLineEdit>(edit);
         auto* priority = w.Find<QComboBox>("priorityCombo");
         QCOMPARE(priority->count(), 5);
         QCOMPARE(priority->currentText(), QStringLiteral("Normal"));
-        QCOMPARE(w.Find<QPushButton>("addAttachmentButton")->text(), QStringLiteral("Datei anhängen"));
-        QCOMPARE(w.Find<QPushButton>("removeAttachmentButton")->text(), QStringLiteral("Anhang löschen"));
-        QCOMPARE(w.Find<QTreeWidget>("attachmentList")->headerItem()->text(0), QStringLiteral("Dateiname"));
+        QCOMPARE(w.Find<QPushButton>("addAttachmentButton")->text(), QStringLiteral("Datei an&hängen"));
+        QCOMPARE(w.Find<QPushButton>("addAttachmentButton")->toolTip(), QStringLiteral("Eine Datei als Anhang mitsenden"));
+        QCOMPARE(w.Find<QPushButton>("removeAttachmentButton")->text(), QStringLiteral("Anhang entfe&rnen"));
+        const QTreeWidgetItem* header = w.Find<QTreeWidget>("attachmentList")->headerItem();
+        QCOMPARE((QStringList{header->text(0), header->text(1), header->text(2)}),
+                 (QStringList{"Name", "Größe", "Ordner"}));
         QCOMPARE(w.Find<QToolButton>("sendButton")->text(), QStringLiteral("Senden"));
         QCOMPARE(w.Find<QToolButton>("sendButton")->toolTip(), QStringLiteral("Email versenden"));
         QCOMPARE(w.Find<QToolButton>("optionsButton")->toolTip(), QStringLiteral("Mailoptionen ändern"));
@@ -106,15 +87,110 @@ private slots:
         MessageParts& parts = w.window->Mail().Parts();
         QCOMPARE(list->topLevelItemCount(), 2);
         QCOMPARE(parts.Count(), 2);
-        QCOMPARE(list->topLevelItem(1)->text(0), file);
+        QCOMPARE(list->topLevelItem(1)->toolTip(0), file);
         const MessagePart* first = &parts[0];
 
         list->setCurrentItem(list->topLevelItem(1));
         w.Find<QPushButton>("removeAttachmentButton")->click();
-        QCOMPARE(w.dialogs.questions, QStringList{"Wollen Sie die Datei \"" + file + "\" wirklich löschen?"});
+        QCOMPARE(w.dialogs.questions, QStringList{"Wollen Sie den Anhang \"" + file +
+                                                  "\" aus der Nachricht entfernen? Die Datei selbst bleibt erhalten."});
         QCOMPARE(parts.Count(), 1);
         QCOMPARE(&parts[0], first);
         QCOMPARE(list->topLevelItemCount(), 1);
+        QVERIFY(QFile::exists(file));
+    }
+
+    void theListShowsNameSizeAndFolderAndTheTotal()
+    {
+        Window w;
+        std::filesystem::create_directory(w.folder.File("many"));
+        const std::string small = w.folder.Write("many/Anlage_01_Rechnung_Kunde_Mustermann_2024.pdf", std::string(58, 'x'));
+        const std::string larger = w.folder.Write("many/Tabelle.csv", std::string(1536, 'y'));
+        const std::string missing = w.folder.File("weg/Entwurf.txt");
+        for (const std::string& file : {small, larger, missing})
+            w.window->Mail().Parts().AddAttachment(file);
+        w.window->RefreshAttachmentList();
+
+        struct Row {
+            QString name, size, folder;
+        };
+        const QString many = QString::fromStdString(w.folder.File("many"));
+        const Row expected[] = {{"Anlage_01_Rechnung_Kunde_Mustermann_2024.pdf", "58 Bytes", many},
+                                {"Tabelle.csv", "1,5 KB", many},
+                                {"Entwurf.txt", "fehlt", QString::fromStdString(w.folder.File("weg"))}};
+        auto* list = w.Find<QTreeWidget>("attachmentList");
+        QCOMPARE(list->topLevelItemCount(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const QTreeWidgetItem* item = list->topLevelItem(i);
+            QCOMPARE(item->text(0), expected[i].name);
+            QCOMPARE(item->text(1), expected[i].size);
+            QCOMPARE(item->text(2), expected[i].folder);
+            QCOMPARE(item->toolTip(0), expected[i].folder + "/" + expected[i].name);
+        }
+        QCOMPARE(w.Find<QLabel>("attachmentTotal")->text(), QStringLiteral("3 Anhänge, zusammen 1,6 KB"));
+    }
+
+    void theMousePointerPassingOverARowDoesNotSelectIt()
+    {
+        Window w;
+        for (const char* name : {"a.txt", "b.txt"})
+            w.window->Mail().Parts().AddAttachment(w.folder.Write(name, name));
+        w.window->RefreshAttachmentList();
+        w.ShowActive();
+        auto* list = w.Find<QTreeWidget>("attachmentList");
+        const QRect second = list->visualItemRect(list->topLevelItem(1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+        QTest::mouseMove(list->viewport(), second.center());
+        QCoreApplication::processEvents();
+        QCOMPARE(list->selectedItems(), QList<QTreeWidgetItem*>{list->topLevelItem(0)});
+
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(w.dialogs.questions.size(), 1);
+        QVERIFY(w.dialogs.questions.front().contains(QStringLiteral("a.txt")));
+        QCOMPARE(w.window->Mail().Parts().Count(), 1);
+        QCOMPARE(w.Find<QLabel>("attachmentTotal")->text(), QStringLiteral("1 Anhang, 5 Bytes"));
+    }
+
+    void filesDroppedOntoTheWindowOrTheBodyAreAttached()
+    {
+        Window w;
+        w.ShowActive();
+        auto* body = w.Find<QPlainTextEdit>("bodyEdit");
+        body->setPlainText(QStringLiteral("Hallo"));
+        const QString first = QString::fromStdString(w.folder.Write("eins.txt", "1"));
+        const QString second = QString::fromStdString(w.folder.Write("zwei.txt", "2"));
+        for (QWidget* target : {body->viewport(), static_cast<QWidget*>(w.Find<QLabel>("toLabel")), 
+                                static_cast<QWidget*>(w.window.get())}) {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
+            // As a drag arrives: first over the widget, then the drop.
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &drop);
+            QVERIFY2(drop.isAccepted(), qPrintable(target->objectName()));
+        }
+        QCOMPARE(w.window->Mail().Parts().Count(), 6);
+        QCOMPARE(body->toPlainText(), QStringLiteral("Hallo"));
+        QCOMPARE(w.Find<QTreeWidget>("attachmentList")->topLevelItem(5)->toolTip(0), second);
+    }
+
+    void sizesReadAsGermanUsersWriteThem_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("nothing") << qint64(0) << "0 Bytes";
+        QTest::newRow("below a kilobyte") << qint64(1023) << "1023 Bytes";
+        QTest::newRow("one kilobyte") << qint64(1024) << "1,0 KB";
+        QTest::newRow("30 MB") << qint64(30) * 1024 * 1024 << "30,0 MB";
+        QTest::newRow("2.5 GB") << qint64(5) * 512 * 1024 * 1024 << "2,5 GB";
+    }
+    void sizesReadAsGermanUsersWriteThem()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(FileSizeText(bytes), text);
     }
 
     void removingAsksFirstAndDoesNothingWithoutASelection()
@@ -142,6 +218,175 @@ private slots:
         QCOMPARE(w.window->Mail().Parts().Count(), 0);
     }
 
+    // --- Keyboard ---
+
+    void theFocusStartsInTheFirstFieldToFillIn_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("mailIni");
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<int>("page");
+        QTest::newRow("no sender") << QStringList{} << "[Email]\nPersonalEmail=\n" << "fromEdit" << 0;
+        QTest::newRow("no recipient") << QStringList{} << "" << "toEdit" << 1;
+        QTest::newRow("a copy is a recipient") << QStringList{"/CC:du@example.com"} << "" << "subjectEdit" << 1;
+        QTest::newRow("no subject") << QStringList{"/T:du@example.com"} << "" << "subjectEdit" << 1;
+        QTest::newRow("all there") << QStringList{"/T:du@example.com", "/s:Hallo"} << "" << "bodyEdit" << 0;
+    }
+    void theFocusStartsInTheFirstFieldToFillIn()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, mailIni);
+        QFETCH(QString, focused);
+        QFETCH(int, page);
+        std::vector<std::string> args;
+        for (const QString& argument : arguments)
+            args.push_back(FromQString(argument));
+        const std::string ini = FromQString(mailIni);
+        Window w(args, ini.c_str());
+        w.ShowActive();
+        QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+        QCOMPARE(w.Find<QTabWidget>("addressTabs")->currentIndex(), page);
+    }
+
+    void tabLeavesTheBodyAndCtrlTabTypesATab()
+    {
+        Window w({"/T:du@example.com", "/s:Hallo"});
+        w.ShowActive();
+        auto* body = w.Find<QPlainTextEdit>("bodyEdit");
+        QVERIFY(body->hasFocus());
+        QTest::keyClicks(body, QStringLiteral("a"));
+        QTest::keyClick(body, Qt::Key_Tab, Qt::ControlModifier);
+        QTest::keyClicks(body, QStringLiteral("b"));
+        QCOMPARE(body->toPlainText(), QStringLiteral("a\tb"));
+        QTest::keyClick(body, Qt::Key_Tab);
+        QVERIFY(!body->hasFocus());
+        QCOMPARE(body->toPlainText(), QStringLiteral("a\tb"));
+    }
+
+    // Every label, page, button and menu of the window has its own Alt key;
+    // Alt+S sends.
+    void everyAltKeyMeansOneThing()
+    {
+        Window w;
+        QMap<QChar, QStringList> owners;
+        owners[QLatin1Char('S')] << QStringLiteral("Senden");
+        const auto note = [&owners](const QString& text) {
+            const qsizetype at = text.indexOf(QLatin1Char('&'));
+            if (at >= 0 && at + 1 < text.size())
+                owners[text.at(at + 1).toUpper()] << text;
+            return at >= 0;
+        };
+        for (const QLabel* label : w.window->findChildren<QLabel*>())
+            if (label->buddy() != nullptr)
+                QVERIFY2(note(label->text()), qPrintable(label->text()));
+        for (const QTabWidget* tabs : w.window->findChildren<QTabWidget*>())
+            for (int i = 0; i < tabs->count(); ++i)
+                QVERIFY2(note(tabs->tabText(i)), qPrintable(tabs->tabText(i)));
+        for (const QAbstractButton* button : w.window->findChildren<QAbstractButton*>())
+            if (button->isVisibleTo(w.window.get()) && qobject_cast<const QToolButton*>(button) == nullptr)
+                QVERIFY2(note(button->text()), qPrintable(button->text()));
+        for (const QAction* menu : w.window->menuBar()->actions())
+            QVERIFY2(note(menu->text()), qPrintable(menu->text()));
+        QVERIFY(owners.size() > 15);
+        for (auto owner = owners.cbegin(); owner != owners.cend(); ++owner)
+            QVERIFY2(owner.value().size() == 1, qPrintable(owner.value().join(QStringLiteral(", "))));
+    }
+
+    void escapeLeavesTheWindowAndItsTextAlone()
+    {
+        Window w({"/T:du@example.com"});
+        w.ShowActive();
+        w.Type("subjectEdit", QStringLiteral("Betreff"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTest::keyClick(w.window.get(), Qt::Key_Escape);
+        QVERIFY(w.window->isVisible());
+        QCOMPARE(w.Find<QLineEdit>("subjectEdit")->text(), QStringLiteral("Betreff"));
+        QVERIFY(w.dialogs.questions.isEmpty());
+    }
+
+    // --- Closing and the window's place ---
+
+    void closingWithUnsentTextAsks_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("Ja sends, then closes") << int(Answer::Yes) << true << true;
+        QTest::newRow("Nein closes without sending") << int(Answer::No) << true << false;
+        QTest::newRow("Abbrechen keeps the window") << int(Answer::Cancel) << false << false;
+    }
+    void closingWithUnsentTextAsks()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        QFETCH(bool, sent);
+        FakeServer server(SmtpResponder{});
+        Window w({"/T:du@example.com"},
+                 ("[Smtp]\nServerName=127.0.0.1\nServerPort=" + std::to_string(server.Port()) + "\n").c_str());
+        w.ShowActive();
+        w.Type("subjectEdit", QStringLiteral("Entwurf"));
+        w.Find<QPlainTextEdit>("bodyEdit")->setPlainText(QStringLiteral("Noch nicht gesendet"));
+        w.dialogs.threeWayAnswer = static_cast<Answer>(answer);
+        w.window->close();
+        QCOMPARE(w.dialogs.questions,
+                 QStringList{"Die Nachricht wurde noch nicht gesendet. Wollen Sie sie vor dem Schließen senden?"});
+        QTRY_COMPARE(w.window->isVisible(), !closed);
+        QVERIFY(!w.window->IsSending());
+        w.window.reset();
+        const std::vector<std::string> lines = server.Lines();
+        QCOMPARE(std::find(lines.begin(), lines.end(), ".") != lines.end(), sent);
+    }
+
+    void closingAsksNothingWithoutTextOrAfterTheTextWasSent()
+    {
+        FakeServer server(SmtpResponder{});
+        Window w({"/T:du@example.com"},
+                 ("[Smtp]\nServerName=127.0.0.1\nServerPort=" + std::to_string(server.Port()) + "\n").c_str());
+        w.ShowActive();
+        w.Type("subjectEdit", QStringLiteral("Betreff"));
+        w.Find<QAction>("sendAction")->trigger();
+        QTRY_VERIFY(!w.window->IsSending());
+        QVERIFY(w.window->close());
+        QVERIFY(w.dialogs.questions.isEmpty());
+    }
+
+    void aStoredPlacementReturnsAndOneTooLargeForTheScreenIsFitted()
+    {
+        Window probe;
+        const QRect screen = probe.window->screen()->availableGeometry();
+        const QRect inside(screen.left() + 10, screen.top() + 20, screen.width() / 2, screen.height() / 2);
+        const auto ini = [](const QRect& r) {
+            return QStringLiteral("[Fenster]\nLeft=%1\nTop=%2\nWidth=%3\nHeight=%4\n")
+                .arg(r.left()).arg(r.top()).arg(r.width()).arg(r.height()).toStdString();
+        };
+        Window kept({}, ini(inside).c_str());
+        QCOMPARE(kept.window->geometry(), inside);
+
+        const QRect huge(screen.right() - 5, screen.top() - 300, screen.width() * 2, screen.height() * 3);
+        Window fitted({}, ini(huge).c_str());
+        QCOMPARE(fitted.window->geometry(), screen);
+    }
+
+    void fittingMovesAndShrinksAPlacementOntoTheScreen_data()
+    {
+        QTest::addColumn<QRect>("placed");
+        QTest::addColumn<QRect>("fitted");
+        // The screen: 1000 by 700 from (100, 50), as beside a second screen.
+        QTest::newRow("inside stays") << QRect(200, 100, 400, 300) << QRect(200, 100, 400, 300);
+        QTest::newRow("right of it comes back") << QRect(1500, 100, 400, 300) << QRect(700, 100, 400, 300);
+        QTest::newRow("above it comes down") << QRect(200, -400, 400, 300) << QRect(200, 50, 400, 300);
+        QTest::newRow("too large shrinks") << QRect(0, 0, 1522, 1380) << QRect(100, 50, 1000, 700);
+        QTest::newRow("too tall only") << QRect(300, 60, 400, 900) << QRect(300, 50, 400, 700);
+    }
+    void fittingMovesAndShrinksAPlacementOntoTheScreen()
+    {
+        QFETCH(QRect, placed);
+        QFETCH(QRect, fitted);
+        const WindowPlacement result = WindowPlacement{placed.left(), placed.top(), placed.width(), placed.height()}
+                                           .FittedInto({100, 50, 1000, 700});
+        QCOMPARE(QRect(result.left, result.top, result.width, result.height), fitted);
+    }
+
     void closingWritesTheSenderDataWithTheirKeySpellings()
     {
         TempDir other;
@@ -151,10 +396,15 @@ private slots:
         w.Find<QLineEdit>("fromEdit")->setText(QStringLiteral("neu@example.com"));
         w.Find<QLineEdit>("replyToEdit")->setText(QStringLiteral("antwort@example.com"));
         w.settings.sentObjects = "Gesendet";
+        const QRect placed = w.window->geometry();
         w.window->close();
-        QCOMPARE(TempDir::Read(otherIni),
-                 std::string("[Email]\nPersonalemail=neu@example.com\nrealname=Jürgen\nreplyto=antwort@example.com\n"
-                             "[Optionen]\nSentobjects=Gesendet\n"));
+        const std::string written = "[Email]\nPersonalemail=neu@example.com\nrealname=Jürgen\n"
+                                    "replyto=antwort@example.com\n[Optionen]\nSentobjects=Gesendet\n[Fenster]\n";
+        QCOMPARE(TempDir::Read(otherIni).substr(0, written.size()), written);
+        const platform::IniFile ini(otherIni);
+        QCOMPARE(QRect(ini.ReadInteger("Fenster", "Left", -1), ini.ReadInteger("Fenster", "Top", -1),
+                       ini.ReadInteger("Fenster", "Width", -1), ini.ReadInteger("Fenster", "Height", -1)),
+                 placed);
         QVERIFY(!QFile::exists(QString::fromStdString(w.folder.File("Mail.ini"))));
     }
 
@@ -209,6 +459,7 @@ private slots:
         from->setFocus(Qt::TabFocusReason);
         from->setText(QStringLiteral("neu@example.com"));
         w.Find<QAction>("sendAction")->trigger();
+        QTRY_VERIFY(!w.window->IsSending());
         QVERIFY2(w.dialogs.errors.isEmpty(), qPrintable(w.dialogs.errors.join('\n')));
         QVERIFY(w.Find<QLabel>("statusLabel")->text().endsWith(QStringLiteral("Mail ist an du@example.com versendet worden.")));
         QCOMPARE(w.Find<QLineEdit>("toEdit")->text(), QStringLiteral("du@example.com"));
@@ -260,7 +511,8 @@ private slots:
         w.Type("toEdit", QStringLiteral("du@example.com"));
         w.Type("subjectEdit", QStringLiteral("Betreff"));
         w.Find<QAction>("sendAction")->trigger();
-        QCOMPARE(w.dialogs.errors.size(), 1);
+        QTRY_COMPARE(w.dialogs.errors.size(), 1);
+        QVERIFY(w.Find<QLabel>("statusLabel")->text().contains(QStringLiteral(": Senden fehlgeschlagen: Socket-Fehler # 10060")));
         QVERIFY2(w.dialogs.errors.front().startsWith(QStringLiteral("Socket-Fehler # 10060")),
                  qPrintable(w.dialogs.errors.front()));
     }

@@ -32,10 +32,10 @@ struct Sending {
         draft.to = "du@example.com";
         draft.subject = "Betreff";
     }
-    void Send()
+    void Send(const SendEvents& events = {})
     {
         outcome = SendOutcome::Failed;  // unless SendMail returns
-        RunGuarded(dialogs, [this] { outcome = SendMail(draft, settings, message, smtp, {}, accessToken); });
+        RunGuarded(dialogs, [&] { outcome = SendMail(draft, settings, message, smtp, events, accessToken); });
     }
     std::string Log() const { return TempDir::Read(folder.File("Email.log")); }
 
@@ -90,11 +90,12 @@ class SendMailTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void anEmptyToSendsAndLogsNothing()
+    void noRecipientAnywhereSendsAndLogsNothing()
     {
         FakeServer server(SmtpResponder{});
         Sending s(server.Port());
         s.draft.to = " \t ";
+        s.draft.cc = " ";
         s.Send();
         QCOMPARE(s.outcome, SendOutcome::NoRecipients);
         QCOMPARE(s.Log(), std::string());
@@ -191,6 +192,71 @@ private slots:
         QCOMPARE(std::count(log.begin(), log.end(), '\n'), 2);
         const auto connections = server.Connections();
         QCOMPARE(connections.front().lines.back(), std::string("Quit"));
+    }
+
+    // The phases in order, and the bytes of the message: the counts only
+    // grow, never pass what the server received between DATA and ".", and
+    // the last report fills the bar.
+    void theProgressFollowsTheDialogueAndCountsTheMessage()
+    {
+        FakeServer server(SmtpResponder{});
+        Sending s(server.Port());
+        s.message.Parts().AddAttachment(s.folder.Write("Tabelle.csv", std::string(100000, ';')));
+        std::vector<SendPhase> phases;
+        std::vector<std::pair<int64_t, int64_t>> reports;
+        SendEvents events;
+        events.progress.onPhase = [&phases](SendPhase phase) { phases.push_back(phase); };
+        events.progress.onBytes = [&reports](int64_t sent, int64_t total) { reports.emplace_back(sent, total); };
+        s.Send(events);
+        QVERIFY2(s.dialogs.errors.isEmpty(), qPrintable(s.dialogs.errors.join('\n')));
+        QCOMPARE(phases, (std::vector<SendPhase>{SendPhase::Connecting, SendPhase::LoggingIn, SendPhase::Sending,
+                                                 SendPhase::Finishing}));
+        QVERIFY(reports.size() > 2);
+        const std::string received = server.Connections().front().received;
+        const size_t data = received.find("\r\n", received.find("\r\nData\r\n") + 2) + 2;
+        const size_t end = received.find("\r\n.\r\n", data) + 2;
+        const auto wire = static_cast<int64_t>(end - data);
+        QCOMPARE(reports.back().first, reports.back().second);
+        for (size_t i = 1; i + 1 < reports.size(); ++i) {
+            QVERIFY(reports[i].first >= reports[i - 1].first);
+            QVERIFY(reports[i].first <= std::min(reports[i].second, wire));
+        }
+        // The guess before the end is near the truth.
+        const int64_t guessed = reports.front().second;
+        QVERIFY2(guessed > wire * 95 / 100 && guessed < wire * 105 / 100,
+                 qPrintable(QStringLiteral("%1 for %2").arg(guessed).arg(wire)));
+    }
+
+    void copiesAloneAreRecipientsAndNameTheSendInLogAndStatus_data()
+    {
+        QTest::addColumn<QString>("cc");
+        QTest::addColumn<QString>("bcc");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("CC") << "kopie@example.com" << "" << "kopie@example.com";
+        QTest::newRow("BCC") << "" << "blind@example.com" << "blind@example.com";
+        QTest::newRow("CC before BCC") << "kopie@example.com" << "blind@example.com" << "kopie@example.com";
+    }
+    void copiesAloneAreRecipientsAndNameTheSendInLogAndStatus()
+    {
+        QFETCH(QString, cc);
+        QFETCH(QString, bcc);
+        QFETCH(QString, shown);
+        FakeServer server(SmtpResponder{});
+        Sending s(server.Port());
+        s.draft.to.clear();
+        s.draft.cc = cc.toStdString();
+        s.draft.bcc = bcc.toStdString();
+        QStringList statuses;
+        SendEvents events;
+        events.onStatus = [&statuses](const std::string& text) { statuses << ToQString(text); };
+        s.Send(events);
+        QCOMPARE(s.outcome, SendOutcome::Delivered);
+        QVERIFY(s.Log().find("\t" + shown.toStdString() + "\tBetreff\r\n") != std::string::npos);
+        QCOMPARE(statuses.size(), 2);
+        QVERIFY(statuses.back().endsWith(": Mail ist an " + shown + " versendet worden."));
+        const std::vector<std::string> lines = server.Lines();
+        for (const QString& address : {cc, bcc})
+            QCOMPARE(Has(lines, "RCPT to:<" + address.toStdString() + ">"), !address.isEmpty());
     }
 
     void theAuthenticationTypeChoosesTheLoginExchange()

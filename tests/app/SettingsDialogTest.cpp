@@ -50,6 +50,14 @@ struct OpenSetup {
         Field<QPushButton>("okButton")->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // Typed as a user types: only an edit replaces a stored password.
+    void TypePassword(const QString& text)
+    {
+        auto* password = Field<QLineEdit>("passwordEdit");
+        password->selectAll();
+        password->del();
+        password->insert(text);
+    }
     std::string Stored(const char* key, const char* section = "Smtp") const
     {
         return platform::IniFile(ini).ReadString(section, key, "<absent>");
@@ -106,7 +114,6 @@ private slots:
         QCOMPARE(s.Field<QLineEdit>("serverEdit")->text(), QStringLiteral("mail.test"));
         QCOMPARE(s.Field<QLineEdit>("portEdit")->text(), QStringLiteral("25"));
         QCOMPARE(s.Field<QLineEdit>("accountEdit")->text(), QStringLiteral("ich"));
-        QCOMPARE(s.Field<QLineEdit>("passwordEdit")->text(), QStringLiteral("geheim"));
         QCOMPARE(s.Field<QLineEdit>("passwordEdit")->echoMode(), QLineEdit::Password);
         QCOMPARE(s.Field<QComboBox>("authTypeCombo")->currentText(), QStringLiteral("Simple Login"));
         QCOMPARE(s.Field<QComboBox>("securityCombo")->currentText(), QStringLiteral("STARTTLS, wenn angeboten"));
@@ -134,7 +141,7 @@ private slots:
         s.Field<QLineEdit>("serverEdit")->setText(QStringLiteral("neu.example"));
         s.Field<QLineEdit>("portEdit")->setText(port);
         s.Field<QLineEdit>("accountEdit")->setText(QStringLiteral("du"));
-        s.Field<QLineEdit>("passwordEdit")->setText(QStringLiteral("Kennwort!"));
+        s.TypePassword(QStringLiteral("Kennwort!"));
         s.Field<QComboBox>("authTypeCombo")->setCurrentIndex(authType);
         s.Field<QComboBox>("securityCombo")->setCurrentIndex(security);
         s.Field<QLineEdit>("sentObjectsEdit")->setText(QStringLiteral("Ablage"));
@@ -155,6 +162,49 @@ private slots:
         QCOMPARE(s.settings.sentObjects, std::string("Ablage"));
     }
 
+    // What a field shows when the settings hold no value, and when they hold
+    // a password: an example or a note in grey, never a value and never the
+    // password's length.
+    void examplesAndAStoredPasswordAreHintsNotText_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("passwordHint");
+        QTest::newRow("nothing stored") << "" << "";
+        QTest::newRow("a password stored") << "geheim" << "(gespeichert)";
+    }
+    void examplesAndAStoredPasswordAreHintsNotText()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, passwordHint);
+        OpenSetup s;
+        s.settings.serverName.clear();
+        s.settings.serverUser.clear();
+        s.settings.serverPassword = FromQString(password);
+        s.Open();
+        const std::pair<const char*, QString> hints[] = {
+            {"serverEdit", "smtp.example.com"}, {"accountEdit", "your_login"}, {"passwordEdit", passwordHint}};
+        for (const auto& [field, hint] : hints) {
+            QCOMPARE(s.Field<QLineEdit>(field)->text(), QString());
+            QCOMPARE(s.Field<QLineEdit>(field)->placeholderText(), hint);
+        }
+        s.Ok();
+        QCOMPARE(s.Stored("ServerName"), std::string());
+        QCOMPARE(s.Stored("ServerUser"), std::string());
+        QCOMPARE(s.settings.serverPassword, FromQString(password));
+        QCOMPARE(s.Stored("ServerPassword"), StoredPassword(FromQString(password)));
+    }
+
+    void anEditedPasswordFieldReplacesTheStoredPasswordEvenWhenEmptied()
+    {
+        OpenSetup s;
+        s.Open();
+        s.TypePassword(QStringLiteral("x"));
+        s.TypePassword(QString());
+        s.Ok();
+        QCOMPARE(s.settings.serverPassword, std::string());
+        QCOMPARE(s.Stored("ServerPassword"), std::string());
+    }
+
     void anUnknownAuthenticationTypeSelectsNothingAndStoresMinusOne()
     {
         OpenSetup s;
@@ -166,15 +216,30 @@ private slots:
         QCOMPARE(s.settings.authenticationType, -1);
     }
 
+    void closingWithoutOkChangesNothing_data()
+    {
+        QTest::addColumn<bool>("byCancelButton");
+        QTest::newRow("Abbrechen") << true;
+        QTest::newRow("close box") << false;
+    }
     void closingWithoutOkChangesNothing()
     {
+        QFETCH(bool, byCancelButton);
         OpenSetup s;
         s.Open();
         s.Field<QLineEdit>("serverEdit")->setText(QStringLiteral("anders.example"));
-        s.dialog->reject();
+        s.TypePassword(QStringLiteral("anders"));
+        if (byCancelButton) {
+            QCOMPARE(s.Field<QPushButton>("cancelButton")->text(), QStringLiteral("Abbrechen"));
+            s.Field<QPushButton>("cancelButton")->click();
+        } else {
+            s.dialog->close();
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(s.dialog.isNull());
         QCOMPARE(s.Stored("ServerName"), std::string("<absent>"));
         QCOMPARE(s.settings.serverName, std::string("mail.test"));
+        QCOMPARE(s.settings.serverPassword, std::string("geheim"));
     }
 
     void aPasswordThatCannotBeStoredIsRefused()
@@ -183,7 +248,7 @@ private slots:
         s.Open();
         // This character's code page 1252 byte scrambles into a line end,
         // which would cut the stored value.
-        s.Field<QLineEdit>("passwordEdit")->setText(QString(QChar(0x0A ^ SENDOLIN_SCRAMBLE_KEY)));
+        s.TypePassword(QString(QChar(0x0A ^ SENDOLIN_SCRAMBLE_KEY)));
         QVERIFY(!IsStorablePassword(FromQString(s.Field<QLineEdit>("passwordEdit")->text())));
         s.Ok();
         QCOMPARE(s.dialogs.errors.size(), 1);

@@ -25,14 +25,15 @@ namespace {
 // the test's.
 class InstalledProgram {
 public:
-    explicit InstalledProgram(int port, std::string_view folderName = {})
+    explicit InstalledProgram(int port, std::string_view folderName = {}, const std::string& moreSettings = "")
         : folder_(folderName.empty() ? root_.Path() : root_.Path() / folderName)
     {
         std::filesystem::create_directories(folder_);
         std::filesystem::copy_file(SENDOLIN_PROGRAM, program_);
         File("Mail.ini", "[Smtp]\r\nServerName=127.0.0.1\r\nServerPort=" + std::to_string(port) +
-                             "\r\n[Email]\r\nPersonalEmail=absender@example.com\r\n");
+                             "\r\n[Email]\r\nPersonalEmail=absender@example.com\r\n" + moreSettings);
     }
+    const std::filesystem::path& Folder() const { return folder_; }
     ProgramResult Run(const std::vector<std::string>& arguments) const { return RunProgram(program_, arguments); }
     std::string Log() const { return TempDir::Read((folder_ / "Email.log").string()); }
     std::string File(std::string_view name, std::string_view content) const
@@ -71,6 +72,51 @@ TEST(SendolinTest, DeliversAMessageGivenOnTheCommandLineAndExitsZero)
     EXPECT_THAT(sendolin.Log(), ::testing::MatchesRegex(".+\tempfaenger@example.com\tGrüße\r\n"));
 }
 
+// The copy in the sent-objects folder holds the bytes the server took as
+// the message: what came between DATA and the end-of-data line, with the
+// dot-stuffing undone (RFC 5321, section 4.5.2).
+TEST(SendolinTest, TheSentCopyIsTheMessageTheServerReceived)
+{
+    FakeServer server(SmtpResponder{});
+    InstalledProgram sendolin(server.Port(), {}, "[Optionen]\r\nSentObjects=Gesendete Objekte\r\n");
+    const std::string body = sendolin.File("Text.txt", "Hallo,\n.eine Zeile mit Punkt\n..\nEnde\n");
+    const std::string attachment = sendolin.File("Daten.bin", "\x01\x02\x03 Zahlen");
+    const ProgramResult result = sendolin.Run({"/T:empfaenger@example.com", "/s:Bericht: 3/4 fertig?", "/B:" + body,
+                                               "/A:" + attachment, "/sofort"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+
+    const std::string received = server.Connections().front().received;
+    const size_t data = received.find("\r\n", received.find("\r\nData\r\n") + 2) + 2;
+    const size_t end = received.find("\r\n.\r\n", data) + 2;
+    std::string message;
+    for (size_t line = data; line < end;) {
+        const size_t next = received.find("\r\n", line) + 2;
+        message += received.substr(received[line] == '.' ? line + 1 : line, next - line - (received[line] == '.'));
+        line = next;
+    }
+    ASSERT_THAT(message, HasSubstr("\r\n.eine Zeile mit Punkt\r\n..\r\n"));
+
+    std::vector<std::filesystem::path> copies;
+    for (const auto& entry : std::filesystem::directory_iterator(sendolin.Folder() / "Gesendete Objekte"))
+        copies.push_back(entry.path());
+    ASSERT_EQ(copies.size(), 1U);
+    EXPECT_THAT(copies.front().filename().string(),
+                ::testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}-[0-9]{2}-[0-9]{2} Bericht_ 3_4 fertig_\\.eml"));
+    EXPECT_EQ(TempDir::Read(copies.front().string()), message);
+}
+
+TEST(SendolinTest, ASentCopyThatCannotBeStoredWarnsAndTheSendStillSucceeds)
+{
+    FakeServer server(SmtpResponder{});
+    InstalledProgram sendolin(server.Port(), {}, "[Optionen]\r\nSentObjects=Ablage\r\n");
+    sendolin.File("Ablage", "a file where the folder should be");
+    const ProgramResult result = sendolin.Run({"/T:empfaenger@example.com", "/s:x", "/sofort"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("Die Nachricht ist versendet, aber ihre Kopie kann nicht im Ordner"));
+    EXPECT_THAT(server.Lines(), Contains("."));
+}
+
 TEST(SendolinTest, ARefusedConnectionExitsOneWithTheSocketError)
 {
     int port = 0;
@@ -83,6 +129,9 @@ TEST(SendolinTest, ARefusedConnectionExitsOneWithTheSocketError)
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_THAT(result.err, HasSubstr("Socket-Fehler # 10061"));
     EXPECT_THAT(result.err, HasSubstr("Verbindung abgelehnt."));
+    EXPECT_THAT(result.err, HasSubstr("Der Server 127.0.0.1:" + std::to_string(port) +
+                                      " nimmt keine Verbindung an. Pr\xC3\xBC" "fen Sie Server und Port unter Extras "
+                                      "\xE2\x86\x92 Optionen."));
     EXPECT_THAT(sendolin.Log(), HasSubstr("\ta@example.com\tx\r\n")) << "the attempt is logged";
 }
 

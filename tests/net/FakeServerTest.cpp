@@ -129,6 +129,23 @@ TEST(FakeServerTest, DestroyingTheServerEndsAConnectionInTheMiddleOfAStep)
     EXPECT_THROW(client->ReceiveLine(), ConnectionClosedError);
 }
 
+TEST(FakeServerTest, PauseGoesOnAfterResumeAndEndsWithTheServer)
+{
+    auto server = std::make_unique<FakeServer>(std::vector<std::string>{"S: 220 ready", "P", "C:", "S: 250 on"});
+    auto resumed = ConnectedClient(*server);
+    EXPECT_EQ(resumed->ReceiveLine(), "220 ready");
+    server->Resume();
+    EXPECT_EQ(resumed->SendCommand("NOOP"), 250);
+    resumed->CloseConnection();
+    EXPECT_EQ(server->Lines(), std::vector<std::string>{"NOOP"});
+
+    server = std::make_unique<FakeServer>(std::vector<std::string>{"S: 220 ready", "P", "C:"});
+    auto paused = ConnectedClient(*server);
+    EXPECT_EQ(paused->ReceiveLine(), "220 ready");
+    server.reset();
+    EXPECT_THROW(paused->ReceiveLine(), ConnectionClosedError);
+}
+
 TEST(FakeServerTest, UnknownStepsAreRefused)
 {
     for (const char* step : {"C: expected text", "Q", "X extra", "s: lower"})

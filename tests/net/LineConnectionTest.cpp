@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
+#include <thread>
 
 namespace sendolin {
 namespace {
@@ -23,6 +24,35 @@ struct Status {
     std::string text;
     bool operator==(const Status&) const = default;
 };
+
+// A user's cancel: another thread aborts while this one waits for a reply
+// that never comes. The wait ends in an error, nothing more goes out, and
+// the connection cannot connect again until the abort is cleared.
+TEST(LineConnectionTest, AbortFromAnotherThreadEndsTheWaitAndConnectingUntilCleared)
+{
+    FakeServer server({"S: 220 ready", "C:", "W"});
+    auto client = ConnectedClient(server);
+    EXPECT_EQ(client->ReceiveLine(), "220 ready");
+    client->SendLine("NOOP");
+    client->Flush();
+    std::thread cancel([&client] { client->Abort(); });
+    EXPECT_THROW(client->ReadReply(), Error);
+    cancel.join();
+    EXPECT_THROW(client->SendLine("after the abort"), Error);
+    client->CloseConnection();
+
+    try {
+        client->ConnectToHost();
+        ADD_FAILURE() << "connected although aborted";
+    } catch (const NetworkError& e) {
+        EXPECT_EQ(e.Code(), NetError::ConnectionAborted);
+    }
+    client->ClearAbort();
+    client->ConnectToHost();
+    EXPECT_EQ(client->ReceiveLine(), "220 ready");
+    client->CloseConnection();
+    EXPECT_EQ(server.Lines(), std::vector<std::string>{"NOOP"});
+}
 
 TEST(LineConnectionTest, LineThenOrderlyCloseRaisesOnTheNextReadAndDropsTheSocketOnce)
 {

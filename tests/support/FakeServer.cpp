@@ -54,7 +54,7 @@ struct SslFree {
 } // namespace
 
 struct FakeServer::Step {
-    enum Kind { Send, Raw, Receive, Data, Close, Reset, Wait, StartTls } kind;
+    enum Kind { Send, Raw, Receive, Data, Close, Reset, Wait, Pause, StartTls } kind;
     std::string text;
 };
 
@@ -306,6 +306,11 @@ void FakeServer::LoadTls()
 
 FakeServer::~FakeServer()
 {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
     const char wake = 1;
     [[maybe_unused]] const ssize_t written = ::write(wakeWrite_, &wake, 1);
     if (thread_.joinable())
@@ -337,6 +342,8 @@ void FakeServer::AddConnectionScript(std::vector<std::string> script)
             steps.push_back({Step::Reset, {}});
         else if (step == "W" && last)
             steps.push_back({Step::Wait, {}});
+        else if (step == "P")
+            steps.push_back({Step::Pause, {}});
         else if (step == "T" && tls_)
             steps.push_back({Step::StartTls, {}});
         else
@@ -344,6 +351,15 @@ void FakeServer::AddConnectionScript(std::vector<std::string> script)
     }
     const std::lock_guard lock(mutex_);
     scripts_.push_back(std::move(steps));
+}
+
+void FakeServer::Resume()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        resumed_ = true;
+    }
+    changed_.notify_all();
 }
 
 void FakeServer::Start()
@@ -469,6 +485,13 @@ void FakeServer::RunScript(Session& session, const std::vector<Step>& steps)
         case Step::Wait:
             session.Park();
             return;
+        case Step::Pause: {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return resumed_ || stopping_; });
+            if (stopping_)
+                return;
+            break;
+        }
         case Step::StartTls:
             if (!session.StartTls(tls_->Get())) {
                 RecordUntilClosed(session);

@@ -16,6 +16,8 @@
 //   "Z"        reset the connection (RST; the script ends here)
 //   "W"        never answer again: hold the connection open, read nothing,
 //              until the server is destroyed (the script ends here)
+//   "P"        pause: read and send nothing until the test calls Resume(),
+//              so that a client's writes pile up in the socket buffers
 //   "T"        start TLS: run the server's side of the handshake; every later
 //              step goes through TLS. When the handshake fails the script
 //              ends. Needs a certificate (FakeServerOptions).
@@ -91,6 +93,10 @@ public:
     // the last script run the last one again.
     void AddConnectionScript(std::vector<std::string> script);
 
+    // Lets every connection that waits in a "P" step, or will reach one,
+    // go on.
+    void Resume();
+
     int Port() const { return port_; }
     const std::string& Address() const { return options_.address; }
 
@@ -126,6 +132,8 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool busy_ = false;
+    bool resumed_ = false;
+    bool stopping_ = false;
     std::vector<Connection> connections_;
     std::vector<int> parked_;  // connections waiting in "W"
     std::thread thread_;

@@ -1,0 +1,49 @@
+// An editor window of its own for a test: a program folder with an optional
+// Mail.ini, the settings, and dialogs that answer as the test says.
+#pragma once
+
+#include "AppTests.h"
+
+#include "app/EditorWindow.h"
+#include "app/Settings.h"
+
+#include <QLineEdit>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sendolin::test {
+
+struct Window {
+    explicit Window(std::vector<std::string> arguments = {}, const char* mailIni = nullptr)
+    {
+        if (mailIni != nullptr)
+            folder.Write("Mail.ini", mailIni);
+        window = std::make_unique<EditorWindow>(Startup{folder.Path().string(), std::move(arguments)}, settings,
+                                                dialogs);
+    }
+    template <class Widget>
+    Widget* Find(const char* name) const
+    {
+        Widget* widget = window->findChild<Widget*>(QString::fromLatin1(name));
+        if (widget == nullptr)
+            qFatal("no widget named %s", name);
+        return widget;
+    }
+    void Type(const char* name, const QString& text) { Find<QLineEdit>(name)->setText(text); }
+    void ShowActive()
+    {
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    TempDir folder;
+    Settings settings;
+    FakeDialogs dialogs;
+    std::unique_ptr<EditorWindow> window;
+};
+
+
+} // namespace sendolin::test
