@@ -74,7 +74,7 @@ TEST_F(SmtpDataFailureTest, AnAttachmentThatCannotBeOpenedStopsTheDeliveryBefore
     const std::exception_ptr error = Send(server);
 
     ASSERT_TRUE(error);
-    EXPECT_EQ(MessageOf(error), "Datei " + missing + " kann nicht ge\xF6" "ffnet werden");
+    EXPECT_EQ(MessageOf(error), "Datei " + missing + " kann nicht geöffnet werden");
     const std::vector<std::string> lines = server.Lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines.back(), "Quit") << "nothing but the greeting's EHLO and the goodbye";
