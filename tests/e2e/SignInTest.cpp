@@ -19,6 +19,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <thread>
 
 #include <sys/stat.h>
@@ -149,6 +150,11 @@ struct FailedSignIn {
     std::vector<std::string> providerOptions;
     const char* message;
 };
+
+void PrintTo(const FailedSignIn& failure, std::ostream* out)
+{
+    *out << failure.name;
+}
 
 class SignInFailureTest : public testing::TestWithParam<FailedSignIn> {};
 
