@@ -35,19 +35,19 @@ std::string SocketHint(NetError code, const std::string& server)
 {
     switch (code) {
     case NetError::ConnectionRefused:
-        return "Der Server " + server + " nimmt keine Verbindung an. Pr\xC3\xBC" "fen Sie Server und Port" +
+        return "Der Server " + server + " nimmt keine Verbindung an. Prüfen Sie Server und Port" +
                kCheckSettings;
     case NetError::HostNotFound:
     case NetError::TryAgain:
     case NetError::NoData:
-        return "Der Server " + server + " ist nicht bekannt. Pr\xC3\xBC" "fen Sie den Servernamen" + kCheckSettings +
+        return "Der Server " + server + " ist nicht bekannt. Prüfen Sie den Servernamen" + kCheckSettings +
                "";
     case NetError::TimedOut:
-        return "Der Server " + server + " hat nicht rechtzeitig geantwortet. Pr\xC3\xBC" "fen Sie Server und Port" +
+        return "Der Server " + server + " hat nicht rechtzeitig geantwortet. Prüfen Sie Server und Port" +
                kCheckSettings;
     case NetError::NetworkUnreachable:
     case NetError::HostUnreachable:
-        return "Der Server " + server + " ist nicht erreichbar. Pr\xC3\xBC" "fen Sie die Netzwerkverbindung und den "
+        return "Der Server " + server + " ist nicht erreichbar. Prüfen Sie die Netzwerkverbindung und den "
                "Servernamen" + std::string(kCheckSettings);
     default:
         return {};
@@ -58,12 +58,12 @@ std::string TlsHint(TlsFailure failure, const std::string& server)
 {
     switch (failure) {
     case TlsFailure::Handshake:
-        return "Mit dem Server " + server + " kam keine verschl\xC3\xBCsselte Verbindung zustande. Pr\xC3\xBC" "fen Sie "
-               "Port und Verschl\xC3\xBCsselung (465: SSL/TLS, 587: STARTTLS)" + kCheckSettings;
+        return "Mit dem Server " + server + " kam keine verschlüsselte Verbindung zustande. Prüfen Sie "
+               "Port und Verschlüsselung (465: SSL/TLS, 587: STARTTLS)" + kCheckSettings;
     case TlsFailure::Broken:
         return {};
     default:
-        return "Dem Zertifikat des Servers " + server + " wird nicht vertraut. Pr\xC3\xBC" "fen Sie den Servernamen" +
+        return "Dem Zertifikat des Servers " + server + " wird nicht vertraut. Prüfen Sie den Servernamen" +
                kCheckSettings;
     }
 }
@@ -73,15 +73,15 @@ std::string ReplyHint(int code, std::string_view line, const std::string& server
     const std::string_view subject = StatusSubject(line);
     // RFC 4954, section 6: 535 credentials invalid, 534 mechanism too weak,
     // 530 authentication required.
-    if (code == 535 || code == 534 || code == 530 || subject == "5.7" && code == 535)
-        return "Der Server " + server + " hat die Anmeldung abgelehnt. Pr\xC3\xBC" "fen Sie Anmeldetyp, Kontoname "
+    if (code == 535 || code == 534 || code == 530)
+        return "Der Server " + server + " hat die Anmeldung abgelehnt. Prüfen Sie Anmeldetyp, Kontoname "
                "und Passwort" + kCheckSettings;
     // X.1.*: addressing status (RFC 3463, section 3.3). Without an enhanced
     // code, 550, 551 and 553 refuse a mailbox (RFC 5321, section 4.2.3).
     const bool addressRefused = subject.empty() ? code == 550 || code == 551 || code == 553
                                                 : subject.substr(1) == ".1";
     if (addressRefused)
-        return "Der Server " + server + " hat eine Adresse abgelehnt. Pr\xC3\xBC" "fen Sie die Empf\xC3\xA4nger und die "
+        return "Der Server " + server + " hat eine Adresse abgelehnt. Prüfen Sie die Empfänger und die "
                "Absenderadresse.";
     return {};
 }
