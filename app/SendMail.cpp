@@ -67,15 +67,21 @@ SmtpTimeouts TimeLimitsOf(int seconds)
 void FillMessage(const MessageDraft& draft, const Settings& settings, Message& message)
 {
     message.Body() = SplitLines(draft.body);
-    message.From().SetText(draft.displayName.empty() ? settings.personalEmail
-                                                     : draft.displayName + " <" + settings.personalEmail + ">");
+    // The name as typed: parsed out of "Name <address>", a name holding "<"
+    // or "," would lose part of itself to the address.
+    if (draft.displayName.empty()) {
+        message.From().SetText(settings.personalEmail);
+    } else {
+        message.From().SetName(draft.displayName);
+        message.From().SetAddress(std::string(Trim(settings.personalEmail)));
+    }
     message.Recipients().SetAddressesText(draft.to);
     message.SetSubject(draft.subject);
     message.SetPriority(static_cast<Priority>(draft.priority));
     message.CCList().SetAddressesText(draft.cc);
     message.BccList().SetAddressesText(draft.bcc);
     message.ReplyTo().SetAddressesText(draft.replyTo);
-    message.ReceiptRecipient().SetText(draft.readReceipt ? message.From().Text() : std::string());
+    message.ReceiptRecipient() = draft.readReceipt ? message.From() : MailAddress();
 }
 
 void ConfigureClient(const Settings& settings, const AccessTokenSource& accessToken, SmtpClient& smtp)

@@ -3,6 +3,7 @@
 #include "FuzzCheck.h"
 #include "mail/AddressList.h"
 #include "mail/HeaderEncoding.h"
+#include "platform/Error.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const sendolin::MailAddress again(item.Text());
         static_cast<void>(again.Address());
     }
-    static_cast<void>(sendolin::EncodeAddressList(list));
+    // A domain that IDNA refuses is the one error the header text may raise.
+    try {
+        static_cast<void>(sendolin::EncodeAddressList(list));
+    } catch (const sendolin::Error&) {
+    }
     return 0;
 }

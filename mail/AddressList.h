@@ -23,9 +23,8 @@ public:
     auto begin() const { return items_.begin(); }
     auto end() const { return items_.end(); }
 
-    // Clears the list and appends one item per comma-separated entry. A comma
-    // after exactly one double quote of its entry belongs to a quoted display
-    // name and does not separate. Blank entries give no item.
+    // Clears the list and appends one item per address of the text, read as
+    // an address list of RFC 5322 (see ParseAddressList).
     void SetAddressesText(std::string_view text);
 
 private:

@@ -19,7 +19,7 @@ HeaderFields Message::GenerateHeaderBlock() const
     if (parts_.Count() > 0)
         header.WriteValue("MIME-Version", "1.0");
     header.WriteValue("Content-Transfer-Encoding", contentTransferEncoding_);
-    header.WriteValue("Sender", sender_.Text());
+    header.WriteValue("Sender", EncodeAddressItem(sender_));
     header.WriteValue("Reply-To", EncodeAddressList(replyTo_));
     header.WriteValue("Disposition-Notification-To", EncodeAddressItem(receiptRecipient_));
     header.WriteValue("Date", FormatMailDate(UseNowForDate() ? platform::NowLocal() : date_));

@@ -1,6 +1,7 @@
 #include "mail/HeaderEncoding.h"
 
 #include "mail/TextCharset.h"
+#include "mail/WireAddress.h"
 #include "platform/Charsets.h"
 
 #include <algorithm>
@@ -13,6 +14,10 @@ namespace {
 
 // RFC 2047 section 2: an encoded word is at most 75 characters long.
 constexpr size_t kMaxEncodedWord = 75;
+// A longer word goes out as encoded words: with the blank that folds it and
+// a pair of quotes around it, it would not fit a line of 78 characters
+// (RFC 5322 section 2.1.1), and it could not be folded at all.
+constexpr size_t kLongestPlainWord = 75;
 constexpr std::string_view kEndText = "?=";
 constexpr std::string_view kWordSeparator = "\r\n\t";
 constexpr std::string_view kEnterJisX0208 = "\x1B$B";
@@ -46,12 +51,33 @@ bool LooksLikeEncodedWord(std::string_view word)
 
 bool WordNeedsEncoding(std::string_view word, std::string_view specials)
 {
-    if (LooksLikeEncodedWord(word))
+    if (LooksLikeEncodedWord(word) || word.size() > kLongestPlainWord)
         return true;
     for (const char c : word)
         if (NeedsEncoding(static_cast<unsigned char>(c), specials))
             return true;
     return false;
+}
+
+bool TextNeedsEncoding(std::string_view text, std::string_view specials)
+{
+    for (size_t pos = 0; pos < text.size();) {
+        while (pos < text.size() && IsBlank(text[pos]))
+            ++pos;
+        const size_t wordStart = pos;
+        while (pos < text.size() && !IsBlank(text[pos]))
+            ++pos;
+        if (WordNeedsEncoding(text.substr(wordStart, pos - wordStart), specials))
+            return true;
+    }
+    return false;
+}
+
+// U+0080 to U+009F, the C1 controls, in UTF-8.
+bool IsC1Control(std::string_view text, size_t pos)
+{
+    return pos + 1 < text.size() && static_cast<unsigned char>(text[pos]) == 0xC2 &&
+           static_cast<unsigned char>(text[pos + 1]) < 0xA0;
 }
 
 // RFC 2045 section 6.8, with "=" padding of the last group.
@@ -274,18 +300,38 @@ std::string EncodeInNarrowestCharset(std::string_view text, Encode encode)
 
 } // namespace
 
+std::string SingleLineText(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t pos = 0; pos < text.size(); ++pos) {
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        if (IsC1Control(text, pos)) {
+            out += ' ';
+            ++pos;
+        } else if ((byte < 32 && byte != '\t') || byte == 127) {
+            out += ' ';
+        } else {
+            out += text[pos];
+        }
+    }
+    return out;
+}
+
 std::string EncodeHeaderText(std::string_view text, std::string_view specials)
 {
-    if (!WordNeedsEncoding(text, specials))
-        return std::string(text);
-    return EncodeInNarrowestCharset(text, [specials](std::string_view bytes, std::string_view charset, char encoding) {
+    const std::string line = SingleLineText(text);
+    if (!TextNeedsEncoding(line, specials))
+        return line;
+    return EncodeInNarrowestCharset(line, [specials](std::string_view bytes, std::string_view charset, char encoding) {
         return EncodeRuns(bytes, specials, charset, encoding);
     });
 }
 
 std::string EncodeQuotedWords(std::string_view text)
 {
-    return EncodeInNarrowestCharset(text, [](std::string_view bytes, std::string_view charset, char encoding) {
+    return EncodeInNarrowestCharset(SingleLineText(text), [](std::string_view bytes, std::string_view charset,
+                                                             char encoding) {
         std::string out;
         EncodedWordWriter(out, charset, encoding, " ").Write(bytes, AddressSpecials);
         return out;
@@ -294,17 +340,15 @@ std::string EncodeQuotedWords(std::string_view text)
 
 std::string EncodeAddressItem(const MailAddress& item)
 {
-    const std::string& name = item.Name();
+    const std::string address = WireAddress(item.Address());
+    const std::string name = SingleLineText(item.Name());
     if (name.empty())
-        return item.Address();
-
-    bool eightBit = false;
-    for (const char c : name)
-        eightBit = eightBit || static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) >= 127;
+        return address;
 
     std::string nameText;
-    // Readers decode encoded words even inside a quoted string.
-    if (eightBit || LooksLikeEncodedWord(name)) {
+    // Readers decode encoded words even inside a quoted string. A word too
+    // long for a line is no longer plain either.
+    if (TextNeedsEncoding(name, "")) {
         nameText = EncodeHeaderText(name, AddressSpecials);
     } else {
         // RFC 822 section 3.3: a quoted string, with quoted-pairs for "\" and '"'.
@@ -316,7 +360,7 @@ std::string EncodeAddressItem(const MailAddress& item)
         }
         nameText += '"';
     }
-    return nameText + " <" + item.Address() + ">";
+    return nameText + " <" + address + ">";
 }
 
 std::string EncodeAddressList(const AddressList& list)

@@ -1,7 +1,6 @@
 #include "mail/HeaderFields.h"
 
 #include "mail/TextUtil.h"
-#include "platform/Charsets.h"
 
 #include <stdexcept>
 
@@ -106,10 +105,9 @@ void HeaderFields::WriteValue(std::string_view name, std::string_view value)
 
 std::vector<std::string> HeaderFields::FoldField(std::string_view fieldLine) const
 {
-    std::string folded = FoldText(fieldLine, "\r\n ", " \t", kFoldWidth);
+    std::string folded = FoldText(fieldLine, kFoldWidth);
     std::vector<std::string> pieces;
-    // A CR LF that is not followed by a blank (the CR LF TAB between encoded
-    // words) separates lines too; pieces that hold nothing but blanks go.
+    // Pieces that hold nothing but blanks go.
     do {
         const std::string piece(TrimRight(CutToken(folded, "\r\n")));
         if (!piece.empty())
@@ -120,67 +118,94 @@ std::vector<std::string> HeaderFields::FoldField(std::string_view fieldLine) con
     return pieces;
 }
 
-std::string HeaderFields::FoldText(std::string_view line, std::string_view breakString, std::string_view breakChars,
-                                    int width)
+namespace {
+
+// A CR or LF that is not part of a fold (CR LF before a blank) would end the
+// field and let what follows pass for a field of its own; it becomes a blank.
+std::string WithoutStrayLineBreaks(std::string_view line)
 {
-    // Positions count from 1 as in the scan this implements; at(p) is the
-    // character at position p.
-    const size_t length = line.size();
-    const auto at = [&](size_t p) { return line[p - 1]; };
-    const auto inBreakChars = [&](char c) { return breakChars.find(c) != std::string_view::npos; };
+    std::string out(line);
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (out[i] == '\r' && i + 2 < out.size() && out[i + 1] == '\n' && IsBlank(out[i + 2]))
+            i += 2;
+        else if (out[i] == '\r' || out[i] == '\n')
+            out[i] = ' ';
+    }
+    return out;
+}
+
+// Marks the double quotes that open a quoted string (RFC 5322 section
+// 3.2.4): those with a closing partner, quoted-pairs ("\"") skipped. A quote
+// without a partner is an ordinary character; so is every quote after it,
+// since their scans would run in step with its own.
+std::vector<bool> QuotedStringStarts(std::string_view line)
+{
+    std::vector<bool> starts(line.size(), false);
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] != '"')
+            continue;
+        size_t close = i + 1;
+        while (close < line.size() && line[close] != '"')
+            close += line[close] == '\\' ? 2 : 1;
+        if (close >= line.size())
+            break;
+        starts[i] = true;
+        i = close;
+    }
+    return starts;
+}
+
+} // namespace
+
+std::string HeaderFields::FoldText(std::string_view line, size_t width)
+{
+    const std::string text = WithoutStrayLineBreaks(line);
+    const std::vector<bool> quoteStarts = QuotedStringStarts(text);
+    constexpr size_t kNone = std::string::npos;
 
     std::string out;
-    out.reserve(length + length / 8);
-    size_t p = 1;       // scan position
-    long column = 1;    // does not restart at a CR LF that is not a break string
-    size_t start = 1;   // first character not yet copied
-    size_t fold = 0;    // last fold point seen, 0 for none
+    out.reserve(text.size() + text.size() / 16);
+    size_t copied = 0;     // text before it is in out
+    size_t lineStart = 0;  // where the line being scanned begins
+    // The last blank of the line that may begin a continuation line, outside
+    // and inside quoted strings, and whether the scan was inside one there.
+    size_t foldOutside = kNone;
+    size_t foldInside = kNone;
     bool quoted = false;
-    bool existingBreak = false;
-
-    while (p <= length) {
-        const char c = at(p);
-        if (const size_t extra = platform::Utf8CharacterLength(line, p - 1) - 1; extra > 0) {
-            // A fold is decided only between whole UTF-8 characters.
-            p += extra;
-            column += static_cast<long>(extra);
-        } else if (!breakString.empty() && c == breakString.front()) {
-            if (!quoted) {
-                existingBreak = SameText(line.substr(p - 1, breakString.size()), breakString);
-                if (existingBreak) {
-                    p += breakString.size() - 1;
-                    fold = p;
-                }
-            }
-        } else if (inBreakChars(c)) {
-            if (!quoted)
-                fold = p;
-        } else if (c == '"') {
-            quoted = !quoted;
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '\r') {
+            // A fold already in the text (CR LF and a blank): the line ends.
+            i += 2;
+            lineStart = i;
+            foldOutside = foldInside = kNone;
+            continue;
         }
-        ++p;
-        ++column;
-
-        if (quoted)
+        // A blank after a non-blank: folding there keeps every blank, the
+        // first one beginning the next line (RFC 5322 section 2.2.3).
+        if (IsBlank(c) && i > lineStart && !IsBlank(text[i - 1]))
+            (quoted ? foldInside : foldOutside) = i;
+        if (quoted && c == '\\')
+            ++i;
+        else if (quoted && c == '"')
+            quoted = false;
+        else if (!quoted && quoteStarts[i])
+            quoted = true;
+        ++i;
+        if (i - lineStart <= width)
             continue;
-        if (!existingBreak && !(column > width && fold > start))
+        // Outside a quoted string if the line allows it; a blank inside one is
+        // folding white space too (RFC 5322 section 3.2.4).
+        const size_t fold = foldOutside != kNone ? foldOutside : foldInside;
+        if (fold == kNone)
             continue;
-
-        column = static_cast<long>(p) - static_cast<long>(fold);
-        out.append(line.substr(start - 1, fold - start + 1));
-        if (c != '"')
-            while (p <= length && (inBreakChars(at(p)) || at(p) == '\r' || at(p) == '\n'))
-                ++p;
-        // A break right before the last character would leave it alone on a
-        // line of its own; it stays on the current line instead.
-        if (!existingBreak && p < length)
-            out.append(breakString);
-        ++fold;
-        start = fold;
-        existingBreak = false;
+        out.append(text, copied, fold - copied).append("\r\n");
+        copied = lineStart = fold;
+        quoted = fold == foldInside;
+        foldOutside = foldInside = kNone;
+        i = fold + 1;
     }
-    if (start <= length)
-        out.append(line.substr(start - 1));
+    out.append(text, copied);
     return out;
 }
 

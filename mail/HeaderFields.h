@@ -34,15 +34,18 @@ public:
     // place; an empty value removes the field.
     void WriteValue(std::string_view name, std::string_view value);
 
-    // Copies the line and inserts breakString at fold points: after a blank of
-    // breakChars outside double quotes once the line passes width columns, and
-    // after every breakString already in the line.
-    static std::string FoldText(std::string_view line, std::string_view breakString, std::string_view breakChars,
-                                int width);
+    // Copies the line and inserts CR LF before blanks, so that each line
+    // holds at most width octets where a blank allows it (RFC 5322 section
+    // 2.2.3). A line folds at its last blank outside quoted strings (with
+    // their quoted-pairs) before the limit, else at one inside a quoted
+    // string, else at the first blank after the limit; a line without any
+    // blank stays whole. A CR LF before a blank already in the line is kept
+    // as a fold; any other CR or LF becomes a blank.
+    static std::string FoldText(std::string_view line, size_t width);
 
 private:
-    // RFC 2822 section 2.1.1: a line should hold at most 78 characters.
-    static constexpr int kFoldWidth = 78;
+    // RFC 5322 section 2.1.1: a line should hold at most 78 characters.
+    static constexpr size_t kFoldWidth = 78;
 
     void Insert(int index, std::string line);
     void Delete(int index);

@@ -1,14 +1,17 @@
 #include "mail/MailAddress.h"
 
+#include "mail/AddressParser.h"
 #include "mail/TextUtil.h"
 
 namespace sendolin {
 
 namespace {
 
-bool IsEnclosedIn(std::string_view text, char quote)
+// RFC 5322 section 3.2.3: characters that a display name may hold only
+// inside a quoted string.
+bool NeedsQuotes(std::string_view name)
 {
-    return text.size() > 1 && text.front() == quote && text.back() == quote;
+    return name.find_first_of("()<>[]:;@\\,.\"") != std::string_view::npos;
 }
 
 } // namespace
@@ -17,34 +20,20 @@ std::string MailAddress::Text() const
 {
     if (name_.empty() || name_ == UpperCase(address_))
         return address_;
-    return name_ + " <" + address_ + ">";
+    if (!NeedsQuotes(name_))
+        return name_ + " <" + address_ + ">";
+    std::string text = "\"";
+    for (const char c : name_) {
+        if (c == '\\' || c == '"')
+            text += '\\';
+        text += c;
+    }
+    return text + "\" <" + address_ + ">";
 }
 
 void MailAddress::SetText(std::string_view text)
 {
-    address_.clear();
-    name_.clear();
-    if (text.empty())
-        return;
-
-    // The text is not trimmed first: one that ends in a blank is a bare address.
-    const auto split = [&](char open, std::string& inside, std::string& before) {
-        const size_t position = FindSubstring(std::string_view(&open, 1), text);
-        if (position == 0)
-            return;
-        inside = Trim(text.substr(position, text.size() - position - 1));
-        before = Trim(text.substr(0, position - 1));
-    };
-    if (text.back() == '>')
-        split('<', address_, name_);
-    else if (text.back() == ')')
-        split('(', name_, address_);
-    else
-        address_ = text;
-
-    // Nested pairs of either kind of quote all go: "'Name'" gives Name.
-    while (IsEnclosedIn(name_, '"') || IsEnclosedIn(name_, '\''))
-        name_ = name_.substr(1, name_.size() - 2);
+    *this = ParseMailbox(text);
 }
 
 } // namespace sendolin

@@ -21,11 +21,13 @@ public:
     void SetName(std::string name) { name_ = std::move(name); }
 
     // "Name <address>", or the bare address when the name is empty or is
-    // just the address in capitals.
+    // just the address in capitals. A name with a character that would
+    // split it ("," "<" "\"" ...) stands in double quotes, so that SetText
+    // reads the same item back.
     std::string Text() const;
 
-    // Parses "Name <address>", "address (Name)" or a bare address. Lenient:
-    // text that cannot be split leaves both fields empty, never an error.
+    // Reads one mailbox: "Name <address>", "address (Name)" or a bare
+    // address (see ParseMailbox). Lenient: never an error.
     void SetText(std::string_view text);
 
 private:

@@ -50,10 +50,11 @@ bool IsPlainFileName(std::string_view fileName)
     return true;
 }
 
-std::vector<std::string> FileNameParameter(std::string_view fileName)
+std::vector<std::string> FileNameParameter(std::string_view name)
 {
+    const std::string fileName = SingleLineText(name);
     if (IsPlainFileName(fileName))
-        return {"filename=\"" + std::string(fileName) + "\""};
+        return {"filename=\"" + fileName + "\""};
 
     std::vector<std::string> characters;
     for (size_t pos = 0; pos < fileName.size();) {
@@ -84,10 +85,11 @@ std::vector<std::string> FileNameParameter(std::string_view fileName)
     return pieces;
 }
 
-std::string NameParameter(std::string_view fileName)
+std::string NameParameter(std::string_view name)
 {
+    const std::string fileName = SingleLineText(name);
     if (IsPlainFileName(fileName))
-        return "name=\"" + std::string(fileName) + "\"";
+        return "name=\"" + fileName + "\"";
     return "name=\"" + EncodeQuotedWords(fileName) + "\"";
 }
 

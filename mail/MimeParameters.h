@@ -14,6 +14,9 @@ namespace sendolin {
 // section 5.1; the semicolon trips readers that split parameters by it).
 bool IsPlainFileName(std::string_view fileName);
 
+// Both parameters take the name with its control characters as blanks
+// (SingleLineText), so that no reader shows a line break in it.
+
 // The "filename" parameter, one piece per line. A plain name gives
 // filename="name"; any other (UTF-8) name gives filename*=UTF-8''%XX...
 // (RFC 2231 section 4), cut into the continuations filename*0*=,

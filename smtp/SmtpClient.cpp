@@ -6,6 +6,7 @@
 #include "net/SocketApi.h"
 #include "platform/Convert.h"
 #include "platform/Stream.h"
+#include "smtp/Envelope.h"
 #include "smtp/SaslOAuth.h"
 #include "smtp/SecurityPolicyError.h"
 #include "smtp/SmtpReplyError.h"
@@ -46,11 +47,21 @@ constexpr std::string_view CmdRcptTo = "RCPT to:<";
 constexpr std::string_view CmdData = "Data";
 constexpr std::string_view CmdEndOfData = ".";
 constexpr std::string_view CmdQuit = "Quit";
+constexpr std::string_view KeywordSmtpUtf8 = "SMTPUTF8";
 
 std::string Enveloped(std::string_view command, const std::string& address)
 {
     std::string line(command);
     line.append(address).append(">");
+    return line;
+}
+
+// RFC 5321 section 4.1.2: Mail-parameters follow the path, each after a blank.
+std::string MailFrom(const std::string& address, const std::vector<std::string>& parameters)
+{
+    std::string line = Enveloped(CmdMailFrom, address);
+    for (const std::string& parameter : parameters)
+        line.append(" ").append(parameter);
     return line;
 }
 
@@ -161,10 +172,12 @@ void SmtpClient::SayHello()
 {
     offeredAuthSchemes_.clear();
     startTlsOffered_ = false;
+    smtpUtf8Offered_ = false;
     const std::string hostName = Sockets().LocalHostName();
     if (SendCommand(std::string(CmdEhlo) + hostName) == 250) {
         ParseEhloAuthSchemes();
         startTlsOffered_ = EhloOffers(CmdStartTls);
+        smtpUtf8Offered_ = EhloOffers(KeywordSmtpUtf8);
     } else {
         SendCommand(std::string(CmdHelo) + hostName, 250);
     }
@@ -302,6 +315,7 @@ void SmtpClient::AuthBearer()
 void SmtpClient::DeliverMessage(Message& message)
 {
     CheckAddresses(message);
+    const Envelope envelope(message, smtpUtf8Offered_);
     CheckAttachmentsReadable(message);
     // A delivery that cannot log in sends nothing at all.
     if (authenticationType_ != AuthMethod::None)
@@ -315,11 +329,9 @@ void SmtpClient::DeliverMessage(Message& message)
         !sessionAuthenticated_)
         RunAuthentication();
 
-    SendCommand(Enveloped(CmdMailFrom, message.From().Address()), 250);
-    for (const AddressList* list : {&message.Recipients(), &message.CCList(), &message.BccList()}) {
-        for (const MailAddress& recipient : *list)
-            SendCommand(Enveloped(CmdRcptTo, recipient.Address()), 250);
-    }
+    SendCommand(MailFrom(envelope.From(), envelope.MailParameters()), 250);
+    for (const std::string& recipient : envelope.Recipients())
+        SendCommand(Enveloped(CmdRcptTo, recipient), 250);
     LimitWaits(timeLimits_.Command, timeLimits_.DataInitiation);
     SendCommand(CmdData, 354);
 

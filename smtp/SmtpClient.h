@@ -78,7 +78,8 @@ public:
 
     // Sends one message over the open connection. Before anything goes out,
     // every address that the envelope or the header block carries is checked
-    // for control bytes, every attachment is opened for reading
+    // for control bytes and taken into wire form (see Envelope: IDNA, and
+    // SMTPUTF8 when the server offers it), every attachment is opened for reading
     // (FileOpenError), and a login is checked against the password rule
     // of Security. A refusal raises SmtpReplyError with the server's
     // last reply line; the connection then stays open. Any failure while
@@ -199,6 +200,8 @@ private:
     // What the last EHLO reply offered, and the server's reply line when it
     // refused STARTTLS in this session.
     bool startTlsOffered_ = false;
+    // RFC 6531: the last EHLO reply offered SMTPUTF8.
+    bool smtpUtf8Offered_ = false;
     std::string startTlsRefusal_;
     // Whether the TCP connection of this session was made, so that there is
     // someone to say goodbye to.

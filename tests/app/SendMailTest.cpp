@@ -157,6 +157,13 @@ private slots:
             << "Ich Selbst" << true
             << QStringList{"From: \"Ich Selbst\" <ich@example.com>",
                            "Disposition-Notification-To: \"Ich Selbst\" <ich@example.com>"};
+        QTest::newRow("name with angle brackets and a comma")
+            << "Doe <Sales>, Vertrieb" << true
+            << QStringList{"From: \"Doe <Sales>, Vertrieb\" <ich@example.com>",
+                           "Disposition-Notification-To: \"Doe <Sales>, Vertrieb\" <ich@example.com>"};
+        QTest::newRow("name with a line break")
+            << "Max\r\nBcc: evil@attacker.example" << false
+            << QStringList{"From: \"Max  Bcc: evil@attacker.example\" <ich@example.com>"};
     }
     void fromCarriesTheDisplayNameOnlyWhenThereIsOne()
     {

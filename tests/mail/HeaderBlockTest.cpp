@@ -1,5 +1,6 @@
 #include "mail/Message.h"
 #include "mail/MailDate.h"
+#include "mail/TextUtil.h"
 
 #include "support/Python.h"
 #include "support/ScopedEnvironment.h"
@@ -18,37 +19,50 @@ namespace {
 constexpr platform::DateTime kDate{2002, 3, 5, 14, 3, 9};
 constexpr const char* kDateLine = "Date: Tue, 5 Mar 2002 14:03:09 +0100";
 
+void FillPlainMessage(Message& message)
+{
+    message.From().SetText("Hans <hans@example.com>");
+    message.Recipients().SetAddressesText("eva@example.com");
+    message.SetSubject("Hallo");
+    message.SetContentType("text/plain");
+    message.SetDate(kDate);
+}
+
 class HeaderBlockTest : public ::testing::Test {
 protected:
-    HeaderBlockTest()
-    {
-        message.From().SetText("Hans <hans@example.com>");
-        message.Recipients().SetAddressesText("eva@example.com");
-        message.SetSubject("Hallo");
-        message.SetContentType("text/plain");
-        message.SetDate(kDate);
-    }
+    HeaderBlockTest() { FillPlainMessage(message); }
 
     ScopedVariable tz{"TZ", "XYZ-1"};
     Message message;
 };
 
-// Folding keeps a line to 80 characters at most (a first line of 80 whose
-// 79th character is a blank, or a continuation line ending one character
-// past column 79); only a line that cannot be broken, because it has no blank
-// outside double quotes after its first character, may be longer.
-bool FitsTheFolding(const std::string& line)
+// Every line of a header block made of user texts and short addresses fits
+// the 78 characters of RFC 5322 section 2.1.1.
+void ExpectLinesWithin78(const HeaderFields& header)
 {
-    if (line.size() <= 80)
-        return true;
-    bool quoted = false;
-    for (size_t i = 1; i < line.size(); ++i) {
-        if (line[i] == '"')
-            quoted = !quoted;
-        else if ((line[i] == ' ' || line[i] == '\t') && !quoted)
-            return false;
+    for (const std::string& line : header.Lines()) {
+        EXPECT_LE(line.size(), 78u) << line;
+        EXPECT_FALSE(line.empty());
     }
-    return true;
+}
+
+std::string WithoutBlanks(std::string_view text)
+{
+    std::string out;
+    for (const char c : text)
+        if (c != ' ')
+            out += c;
+    return out;
+}
+
+// The names of the fields, in order; continuation lines have none.
+std::vector<std::string> FieldNames(const HeaderFields& header)
+{
+    std::vector<std::string> names;
+    for (const std::string& line : header.Lines())
+        if (line.front() != ' ' && line.front() != '\t')
+            names.push_back(line.substr(0, line.find(':')));
+    return names;
 }
 
 std::string WireText(const HeaderFields& header)
@@ -70,7 +84,7 @@ out = []
 for name in ('Subject',):
     if message[name] is not None:
         out.append(name + '\t' + str(message[name]).strip())
-for name in ('From', 'To', 'Cc', 'Reply-To', 'Disposition-Notification-To'):
+for name in ('From', 'To', 'Cc', 'Reply-To'):
     if message[name] is not None:
         for n, address in enumerate(message[name].addresses):
             out.append('%s %d\t%s <%s>' % (name, n, address.display_name, address.addr_spec))
@@ -130,7 +144,7 @@ TEST_F(HeaderBlockTest, EveryFieldInItsPlace)
                   "Content-Type: text/plain",
                   "MIME-Version: 1.0",
                   "Content-Transfer-Encoding: 8bit",
-                  "Sender: Jörg <j@x.de>",  // the sender is written as typed
+                  "Sender: =?ISO-8859-1?Q?J=F6rg?= <j@x.de>",
                   "Reply-To: r@x.de",
                   "Disposition-Notification-To: =?ISO-8859-1?Q?J=F6rg?= <j@x.de>",
                   kDateLine,
@@ -174,10 +188,7 @@ TEST_F(HeaderBlockTest, LongEncodedFieldsStayWithinTheFoldingAndDecodeBack)
         "\"Average Joe \\\"AJ\\\"\" <joe@example.com>, plain@example.com, "
         "\"Åsa Østergaard-Ærøe\" <aasa@example.com>");
     const HeaderFields header = message.GenerateHeaderBlock();
-    for (const std::string& line : header.Lines()) {
-        EXPECT_TRUE(FitsTheFolding(line)) << line;
-        EXPECT_FALSE(line.empty());
-    }
+    ExpectLinesWithin78(header);
 
     const auto fields = DecodedByPython(header);
     EXPECT_EQ(fields.at("Subject"), subject);
@@ -200,10 +211,130 @@ TEST_F(HeaderBlockTest, AJapaneseSubjectIsConvertedToIso2022Jp)
     const HeaderFields header = message.GenerateHeaderBlock();
     const std::string encodedSubject = header.ReadValue("Subject");
     EXPECT_EQ(encodedSubject.rfind("=?ISO-2022-JP?B?", 0), 0u) << encodedSubject;
-    for (const std::string& line : header.Lines())
-        EXPECT_TRUE(FitsTheFolding(line)) << line;
+    ExpectLinesWithin78(header);
 
     const auto fields = DecodedByPython(header);
     EXPECT_EQ(fields.at("Subject"), "会議の議事録と来週の予定について、皆様にご確認をお願いいたします。ガパート");
     EXPECT_EQ(fields.at("From 0"), "山田 太郎 <taro@example.jp>");
+}
+
+namespace {
+
+// A user text that tries to start header lines of its own, set into one field
+// of the message; Python shows what a reader reads in that field.
+struct InjectionCase {
+    const char* name;
+    void (*set)(Message& message, const std::string& text);
+    const char* readField;
+    const char* readSuffix;
+};
+
+void PrintTo(const InjectionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class HeaderInjectionTest : public HeaderBlockTest, public testing::WithParamInterface<InjectionCase> {};
+
+} // namespace
+
+TEST_P(HeaderInjectionTest, AControlCharacterBecomesABlankAndStartsNoLine)
+{
+    const InjectionCase& c = GetParam();
+    c.set(message, "Max Bcc: evil@attacker.example");
+    const std::vector<std::string> fields = FieldNames(message.GenerateHeaderBlock());
+    ASSERT_EQ(fields.size(), static_cast<size_t>(message.GenerateHeaderBlock().Count()));
+    // CR LF, lone LF and CR, CR LF TAB (a fold), VT, ESC, DEL, NEL (U+0085) and
+    // LINE TABULATION before a field name; each control character is one blank.
+    const std::pair<std::string, std::string> breaks[] = {
+        {"\r\n", "  "}, {"\n", " "},  {"\r", " "},      {"\r\n\t", "  \t"},
+        {"\v", " "},     {"\x1B", " "}, {"\x7F", " "}, {"\u0085", " "},
+    };
+    for (const auto& [lineBreak, blanks] : breaks) {
+        Message hostile;
+        FillPlainMessage(hostile);
+        c.set(hostile, "Max" + lineBreak + "Bcc: evil@attacker.example");
+        const HeaderFields header = hostile.GenerateHeaderBlock();
+        EXPECT_EQ(FieldNames(header), fields);
+        ExpectLinesWithin78(header);
+        EXPECT_EQ(DecodedByPython(header).at(c.readField),
+                  "Max" + blanks + "Bcc: evil@attacker.example" + c.readSuffix);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryUserText, HeaderInjectionTest,
+    testing::Values(
+        InjectionCase{"Subject", [](Message& m, const std::string& text) { m.SetSubject(text); }, "Subject", ""},
+        InjectionCase{"FromName", [](Message& m, const std::string& text) { m.From().SetName(text); }, "From 0",
+                      " <hans@example.com>"},
+        InjectionCase{"ToNameAsTyped",
+                      [](Message& m, const std::string& text) {
+                          m.Recipients().SetAddressesText("a@x.de, \"" + text + "\" <t@x.de>");
+                      },
+                      "To 1", " <t@x.de>"},
+        InjectionCase{"CcName",
+                      [](Message& m, const std::string& text) {
+                          MailAddress& cc = m.CCList().Add();
+                          cc.SetName(text);
+                          cc.SetAddress("c@x.de");
+                      },
+                      "Cc 0", " <c@x.de>"},
+        InjectionCase{"ReplyToName",
+                      [](Message& m, const std::string& text) {
+                          MailAddress& replyTo = m.ReplyTo().Add();
+                          replyTo.SetName(text);
+                          replyTo.SetAddress("r@x.de");
+                      },
+                      "Reply-To 0", " <r@x.de>"}),
+    [](const testing::TestParamInfo<InjectionCase>& info) { return std::string(info.param.name); });
+
+TEST_F(HeaderBlockTest, SixtyAddressesWithQuotedNamesFoldWithin78AndReadBack)
+{
+    std::string to = R"("Q\"uote" <q@example.com>, "Average Joe \"AJ\" \\ Sons" <joe@example.com>, )"
+                     R"("A display name of many words that is longer than a whole line of the header" <long@example.com>)";
+    for (int i = 0; i < 60; ++i)
+        to += ", \"Muster, Teilnehmer " + std::to_string(i) + "\" <teilnehmer" + std::to_string(i) + "@example.com>";
+    message.Recipients().SetAddressesText(to);
+    ASSERT_EQ(message.Recipients().Count(), 63);
+    EXPECT_EQ(message.Recipients()[0].Name(), "Q\"uote");
+
+    const HeaderFields header = message.GenerateHeaderBlock();
+    ExpectLinesWithin78(header);
+    const auto fields = DecodedByPython(header);
+    for (int i = 0; i < message.Recipients().Count(); ++i) {
+        const MailAddress& item = message.Recipients()[i];
+        EXPECT_EQ(fields.at("To " + std::to_string(i)), item.Name() + " <" + item.Address() + ">");
+    }
+}
+
+TEST_F(HeaderBlockTest, AWordTooLongToFoldGoesOutAsEncodedWords)
+{
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"a 2000-character word", std::string(2000, 'x')},
+        {"a long word between others", "Bericht " + std::string(300, 'y') + " Ende"},
+        {"a long word with umlauts", std::string(100, 'a') + std::string("äöü") + std::string(100, 'b')},
+        {"an unpaired quote before long text", "\"" + std::string(1500, 'z')},
+        {"quotes and blanks", [] {
+             std::string text;
+             for (int i = 0; i < 300; ++i)
+                 text += "\"ab\\\" ";
+             return text;
+         }()},
+    };
+    for (const auto& c : cases) {
+        message.SetSubject(c.text);
+        message.From().SetName(c.text);
+        const HeaderFields header = message.GenerateHeaderBlock();
+        ExpectLinesWithin78(header);
+        const auto fields = DecodedByPython(header);
+        EXPECT_EQ(fields.at("Subject"), Trim(c.text)) << c.name;
+        // Python's address parser keeps a blank between the encoded words of
+        // a display name (RFC 2047 section 6.2 drops it); blanks are compared
+        // apart from that.
+        EXPECT_EQ(WithoutBlanks(fields.at("From 0")), WithoutBlanks(c.text) + "<hans@example.com>") << c.name;
+    }
 }

@@ -65,9 +65,9 @@ TEST(HeaderEncodingTest, Latin1TextIsQEncodedWordByWord)
 {
     const struct {
         const char* name;
-        const char* text;
+        std::string text;
         const char* specials;
-        const char* encoded;
+        std::string encoded;
     } cases[] = {
         {"ASCII unchanged", "Re: (Info) a=b? x_y", "", "Re: (Info) a=b? x_y"},
         {"plain words keep their blanks", "Hallo  Grüße Welt", "", "Hallo  =?ISO-8859-1?Q?Gr=FC=DFe?= Welt"},
@@ -75,7 +75,10 @@ TEST(HeaderEncodingTest, Latin1TextIsQEncodedWordByWord)
         {"=, ? and _ quoted inside a run", "a=b? ä=?_ x_y", "", "a=b? =?ISO-8859-1?Q?=E4=3D=3F=5F?= x_y"},
         {"leading and trailing blanks", "  ä  ", "", "  =?ISO-8859-1?Q?=E4?=  "},
         {"a TAB inside a run", "ä\tö", "", "=?ISO-8859-1?Q?=E4=09=F6?="},
-        {"control bytes", "a\x01" "b \x7F", "", "=?ISO-8859-1?Q?a=01b_=7F?="},
+        {"control characters become blanks", "a\x01" "b\r\nc \x7F\u0085\x1B\tä", "", "a b  c    \t=?ISO-8859-1?Q?=E4?="},
+        {"a word of 75 characters stays plain", "Re: " + Repeat("x", 75), "", "Re: " + Repeat("x", 75)},
+        {"a longer word is too long to fold", "Re: " + Repeat("x", 76), "",
+         "Re: =?ISO-8859-1?Q?" + Repeat("x", 58) + "?=\r\n\t=?ISO-8859-1?Q?" + Repeat("x", 18) + "?="},
         {"specials need encoding", "Müller, Hans (Chef)", "(),", "=?ISO-8859-1?Q?M=FCller=2C?= Hans =?ISO-8859-1?Q?=28Chef=29?="},
         {"empty text", "", "", ""},
         {"the form of an encoded word", "=?UTF-8?B?SGFjaw==?= echt", "",
@@ -250,6 +253,14 @@ TEST(HeaderEncodingTest, AddressItemQuotesAnASCIINameAndEncodesAnyOther)
         {"Отчёт, Łódź", "o@x.ru", "=?UTF-8?B?0J7RgtGH0ZHRgiwgxYHDs2TFug==?= <o@x.ru>"},
         // Readers decode encoded words even inside quotes.
         {"=?UTF-8?B?SGFjaw==?=", "h@x.de", "=?ISO-8859-1?Q?=3D=3FUTF-8=3FB=3FSGFjaw=3D=3D=3F=3D?= <h@x.de>"},
+        {"Max\r\nBcc: evil@attacker.example", "m@x.de", "\"Max  Bcc: evil@attacker.example\" <m@x.de>"},
+        {"Max", "max@bücher.example", "\"Max\" <max@xn--bcher-kva.example>"},
+        {"", "max@bücher.example", "max@xn--bcher-kva.example"},
+        {"Q\"uote Mit Einem Wort, Das Zu Lang Ist: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+         "q@x.de",
+         "=?ISO-8859-1?Q?Q=22uote?= Mit Einem =?ISO-8859-1?Q?Wort=2C?= Das Zu Lang "
+         "=?ISO-8859-1?Q?Ist=3A_aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa?=\r\n\t"
+         "=?ISO-8859-1?Q?aaaaaaaaaaaaaaaaaaaaaaaaaa?= <q@x.de>"},
     };
     for (const auto& c : cases) {
         MailAddress item;

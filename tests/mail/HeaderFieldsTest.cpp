@@ -1,7 +1,5 @@
 #include "mail/HeaderFields.h"
 
-#include "support/ScopedEnvironment.h"
-
 #include <gtest/gtest.h>
 
 using namespace sendolin;
@@ -43,45 +41,36 @@ std::string Words(int first, int last)
 
 } // namespace
 
-TEST(HeaderFieldsTest, FoldTextInsertsTheBreakAfterTheLastBlankBeforeTheWidth)
+TEST(HeaderFieldsTest, FoldTextBreaksBeforeTheLastBlankThatKeepsTheWidth)
 {
-    // Every expectation was worked out by hand from the scan; width 10 keeps
-    // the texts short.
+    // Every expectation was worked out by hand; width 10 keeps the texts short.
     const struct {
         const char* name;
         std::string line;
         std::string folded;
     } cases[] = {
-        {"break after the last blank", "aaa bbb ccc ddd", "aaa bbb \r\n ccc ddd"},
-        {"a TAB is a fold point", "aaaa\tbbbbbbb", "aaaa\t\r\n bbbbbbb"},
-        {"short enough", "aaa bbb", "aaa bbb"},
-        {"no blank after the first word", "aaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaa"},
-        {"one character left: no break", "aaaaaaaaa b", "aaaaaaaaa b"},
-        {"two characters left: break", "aaaaaaaaa bc", "aaaaaaaaa \r\n bc"},
-        {"quoted text is not split", "a \"b c d e\" f g", "a \r\n \"b c d e\" \r\n f g"},
-        {"an unclosed quote stops folding", "a \"bcdefgh ijk lmnop", "a \"bcdefgh ijk lmnop"},
-        {"an existing break is kept", "ab\r\n cd", "ab\r\n cd"},
-        {"CR LF TAB is no break string", "ab\r\n\tcd", "ab\r\n\tcd"},
-        {"the column counter runs on over CR LF TAB", "ab\r\n\tcdefg hi", "ab\r\n\t\r\n cdefg hi"},
+        {"before the last blank within the width", "aaa bbb ccc ddd", "aaa bbb\r\n ccc ddd"},
+        {"a TAB begins the next line", "aaaa\tbbbbbbb", "aaaa\r\n\tbbbbbbb"},
+        {"exactly the width", "aaaaa bbbb", "aaaaa bbbb"},
+        {"one past the width", "aaaaa bbbbb", "aaaaa\r\n bbbbb"},
+        {"the width counts octets", "日 aaaaaa bbbbbb", "日 aaaaaa\r\n bbbbbb"},
+        {"no blank: the line stays whole", "aaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaa"},
+        {"a long word gets a line of its own", "aa bbbbbbbbbbbbbbb cc", "aa\r\n bbbbbbbbbbbbbbb\r\n cc"},
+        {"a run of blanks moves whole", "aaaaaa   bbbbbb", "aaaaaa\r\n   bbbbbb"},
+        {"a quoted string stays whole where the line allows", "a \"b c d e\" f g", "a\r\n \"b c d e\"\r\n f g"},
+        {"a quoted string longer than the line folds inside", "\"aaa bbb ccc ddd\"", "\"aaa bbb\r\n ccc ddd\""},
+        {"an escaped quote does not end the quoted string", "\"Q\\\"x\" aaa bbb ccc",
+         "\"Q\\\"x\" aaa\r\n bbb ccc"},
+        {"a quote without a partner is an ordinary character", "a \"bcdefgh ijk lmnop", "a \"bcdefgh\r\n ijk lmnop"},
+        {"an existing fold is kept", "ab\r\n cd", "ab\r\n cd"},
+        {"CR LF TAB is kept", "ab\r\n\tcd", "ab\r\n\tcd"},
+        {"the line after an existing fold counts from it", "aaaaaaaa\r\n bbbbb ccccc",
+         "aaaaaaaa\r\n bbbbb\r\n ccccc"},
+        {"a CR LF before a non-blank becomes blanks", "Hallo\r\nBcc: x", "Hallo\r\n  Bcc: x"},
+        {"a lone LF or CR becomes a blank", "ab\ncd\ref", "ab cd ef"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(HeaderFields::FoldText(c.line, "\r\n ", " \t", 10), c.folded) << c.name;
-}
-
-TEST(HeaderFieldsTest, FoldTextDecidesFoldsOnlyBetweenWholeUtf8Characters)
-{
-    // "é" takes columns 10 and 11. Scanned byte by byte the fold would come
-    // after column 10 with two bytes left; scanned as one character it comes
-    // after column 11 with one left, so the line stays whole.
-    EXPECT_EQ(HeaderFields::FoldText("aaaa bbbb\xC3\xA9" "c", "\r\n ", " \t", 10), "aaaa bbbb\xC3\xA9" "c");
-    // A byte that starts no UTF-8 character is scanned on its own.
-    EXPECT_EQ(HeaderFields::FoldText("aaaa bbbb\xE9" "cd", "\r\n ", " \t", 10), "aaaa \r\n bbbb\xE9" "cd");
-    // Under a Chinese locale the bytes of a UTF-8 character are not taken for
-    // double-byte characters, which would swallow the blank after "日": the
-    // line folds as an ASCII line of the same widths does.
-    test::ScopedLocale chinese("zh_CN");
-    EXPECT_EQ(HeaderFields::FoldText("xyz aaaaaa bbbbbb", "\r\n ", " \t", 10), "xyz \r\n aaaaaa bbbbbb");
-    EXPECT_EQ(HeaderFields::FoldText("日 aaaaaa bbbbbb", "\r\n ", " \t", 10), "日 \r\n aaaaaa bbbbbb");
+        EXPECT_EQ(HeaderFields::FoldText(c.line, 10), c.folded) << c.name;
 }
 
 TEST(HeaderFieldsTest, WriteValueFoldsTheFieldLineAtColumn78)
@@ -97,19 +86,25 @@ TEST(HeaderFieldsTest, WriteValueFoldsTheFieldLineAtColumn78)
     } cases[] = {
         // "Subject: " is 9 characters, so a value of n characters gives a line of n + 9.
         {"78 characters", Words(0, 6) + ' ' + Repeat('x', 9), {"Subject: " + Words(0, 6) + ' ' + Repeat('x', 9)}},
-        {"79 characters", Words(0, 6) + ' ' + Repeat('x', 10), {"Subject: " + Words(0, 6) + ' ' + Repeat('x', 10)}},
+        {"79 characters", Words(0, 6) + ' ' + Repeat('x', 10),
+         {"Subject: " + Words(0, 6), ' ' + Repeat('x', 10)}},
+        {"80 characters, the 79th a blank", a69 + " b", {"Subject: " + a69, " b"}},
         {"80 characters, the 79th not a blank", a59 + ' ' + Repeat('b', 11),
          {"Subject: " + a59, ' ' + Repeat('b', 11)}},
-        {"80 characters, the 79th a blank", a69 + " b", {"Subject: " + a69 + " b"}},
         {"long value with blanks", Words(0, 20),
-         {"Subject: " + Words(0, 6), ' ' + Words(6, 13), ' ' + Words(13, 20)}},
+         {"Subject: " + Words(0, 7), ' ' + Words(7, 14), ' ' + Words(14, 20)}},
         {"long value without blanks", Repeat('x', 100), {"Subject:", ' ' + Repeat('x', 100)}},
         {"existing CR LF space", "short\r\n next", {"Subject: short", " next"}},
         {"CR LF TAB before the limit", w30a + "\r\n\t" + w30b + "\r\n\t" + w30c,
-         {"Subject: " + w30a, '\t' + w30b, ' ' + w30c}},
+         {"Subject: " + w30a, '\t' + w30b, '\t' + w30c}},
         {"CR LF TAB past the limit", w75a + "\r\n\t" + w75b + "\r\n\t" + w30c,
-         {"Subject:", ' ' + w75a, ' ' + w75b, ' ' + w30c}},
+         {"Subject:", ' ' + w75a, '\t' + w75b, '\t' + w30c}},
         {"trailing blanks dropped", "abc   ", {"Subject: abc"}},
+        // A line break that is no fold would start a field of its own.
+        {"CR LF before a field name", "Hallo\r\nBcc: evil@attacker.example", {"Subject: Hallo  Bcc: evil@attacker.example"}},
+        {"LF before a field name", "Hallo\nBcc: evil@attacker.example", {"Subject: Hallo Bcc: evil@attacker.example"}},
+        {"CR before a field name", "Hallo\rBcc: evil@attacker.example", {"Subject: Hallo Bcc: evil@attacker.example"}},
+        {"an empty line", "Hallo\r\n\r\nText", {"Subject: Hallo    Text"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Written("Subject", c.value), c.lines) << c.name;
@@ -142,7 +137,7 @@ TEST(HeaderFieldsTest, WriteValueReplacesAFieldInPlaceAndAppendsANewOne)
 {
     HeaderFields list = ListOf({"From: a", "subject: old", " continued", "\tand more", "To: b"});
     list.WriteValue("Subject", Words(0, 8));
-    EXPECT_EQ(list.Lines(), (Lines{"From: a", "Subject: " + Words(0, 6), ' ' + Words(6, 8), "To: b"}));
+    EXPECT_EQ(list.Lines(), (Lines{"From: a", "Subject: " + Words(0, 7), ' ' + Words(7, 8), "To: b"}));
     list.WriteValue("Subject", "new");
     EXPECT_EQ(list.Lines(), (Lines{"From: a", "Subject: new", "To: b"}));
     list.WriteValue("Cc", "c");

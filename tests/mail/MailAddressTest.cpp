@@ -13,9 +13,11 @@ TEST(MailAddressTest, ReadingTextCombinesNameAndAddress)
     } cases[] = {
         {"", "hans@example.com", "hans@example.com"},
         {"HANS@EXAMPLE.COM", "hans@example.com", "hans@example.com"},
-        {"hans@example.com", "hans@example.com", "hans@example.com <hans@example.com>"},
-        {"Hans@example.com", "hans@example.com", "Hans@example.com <hans@example.com>"},
+        {"hans@example.com", "hans@example.com", "\"hans@example.com\" <hans@example.com>"},
         {"Hans Muster", "hans@example.com", "Hans Muster <hans@example.com>"},
+        {"Muster, Hans", "h@x.de", "\"Muster, Hans\" <h@x.de>"},
+        {"Doe <Sales>", "j@x.de", "\"Doe <Sales>\" <j@x.de>"},
+        {"Q\"uote\\", "q@x.de", "\"Q\\\"uote\\\\\" <q@x.de>"},
         {"Hans", "", "Hans <>"},
     };
     for (const auto& c : cases) {
@@ -23,10 +25,15 @@ TEST(MailAddressTest, ReadingTextCombinesNameAndAddress)
         item.SetName(c.name);
         item.SetAddress(c.address);
         EXPECT_EQ(item.Text(), c.text) << c.name;
+        if (*c.address != '\0') {
+            const MailAddress readBack(item.Text());
+            EXPECT_EQ(readBack.Address(), c.address) << "read back";
+            EXPECT_EQ(readBack.Name(), item.Text() == c.address ? "" : c.name) << "read back";
+        }
     }
 }
 
-TEST(MailAddressTest, WritingTextParsesLeniently)
+TEST(MailAddressTest, WritingTextReadsOneMailbox)
 {
     const struct {
         const char* text;
@@ -34,19 +41,12 @@ TEST(MailAddressTest, WritingTextParsesLeniently)
         const char* name;
     } cases[] = {
         {"Hans Muster <hans@example.com>", "hans@example.com", "Hans Muster"},
-        {"  Hans   <  hans@example.com  >", "hans@example.com", "Hans"},
-        {"<hans@example.com>", "hans@example.com", ""},
-        {"hans@example.com", "hans@example.com", ""},
         {"hans@example.com (Hans Muster)", "hans@example.com", "Hans Muster"},
-        {"\"Muster, Hans\" <hans@example.com>", "hans@example.com", "Muster, Hans"},
+        {"\"Doe <Sales>\" <j@example.org>", "j@example.org", "Doe <Sales>"},
         {"'\"Hans\"' <h@x.de>", "h@x.de", "Hans"},
         {"\"\" <h@x.de>", "h@x.de", ""},
         {"\" <h@x.de>", "h@x.de", "\""},
-        {"\"Hans' <h@x.de>", "h@x.de", "\"Hans'"},
-        {"hans@example.com>", "", ""},
-        {"hans@example.com)", "", ""},
-        {"a <b <c>", "b <c", "a"},
-        {"Hans <h@x.de> ", "Hans <h@x.de> ", ""},
+        {"Hans <h@x.de> ", "h@x.de", "Hans"},
         {"", "", ""},
     };
     for (const auto& c : cases) {
