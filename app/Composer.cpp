@@ -82,13 +82,23 @@ void Composer::ApplyCommandLine(const CommandLine& options)
         if (platform::FileExists(file))
             mail_->Parts().AddAttachment(file);
         else
-            missingFiles_.push_back(file);
+            NoteStartFileFailure(std::make_exception_ptr(platform::FileOpenError(file)));
     }
     for (const std::string& file : options.bodyFiles) {
-        if (platform::FileExists(file))
-            RunGuarded(dialogs_, [&] { draft_.body = UserFileText(file); });
-        else
-            missingFiles_.push_back(file);
+        if (!platform::FileExists(file)) {
+            NoteStartFileFailure(std::make_exception_ptr(platform::FileOpenError(file)));
+            continue;
+        }
+        try {
+            draft_.body = UserFileText(file);
+        } catch (const std::exception& failure) {
+            // A body that cannot be read whole must not go out as part of
+            // it, or as none: the immediate send stops on it; the window
+            // shows it now and lets the user write the text.
+            NoteStartFileFailure(std::current_exception());
+            if (!sendImmediately_)
+                dialogs_.ShowError(failure.what());
+        }
     }
     for (const std::string& file : options.iniFiles)
         if (platform::FileExists(file))
@@ -167,10 +177,16 @@ AccessTokenSource Composer::AccessTokens()
     return [this] { return OAuthLogin(settings_, *secrets_).AccessToken(); };
 }
 
+void Composer::NoteStartFileFailure(std::exception_ptr failure)
+{
+    if (!startFileFailure_)
+        startFileFailure_ = std::move(failure);
+}
+
 void Composer::CheckStartFiles() const
 {
-    if (!missingFiles_.empty())
-        throw platform::FileOpenError(missingFiles_.front());
+    if (startFileFailure_)
+        std::rethrow_exception(startFileFailure_);
 }
 
 void Composer::SendOnStart()

@@ -10,6 +10,7 @@
 #include "app/SendMail.h"
 #include "app/WindowPlacement.h"
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,10 +50,11 @@ public:
     bool ConfirmSubject();
 
     // The send of a start with "/sofort": a file named on the command line
-    // that is missing stops it before anything is sent.
+    // that is missing, or a body file that cannot be read, stops it before
+    // anything is sent.
     void SendOnStart();
     // Raises the error of the first file named on the command line that is
-    // missing.
+    // missing, or of a body file that cannot be read whole.
     void CheckStartFiles() const;
 
     // The access tokens of an OAuth 2.0 login, for a send that runs apart
@@ -84,6 +86,7 @@ private:
     void ApplyCommandLine(const CommandLine& options);
     void ApplySubjectStamp(char kind);
     void ApplyLateOptions(const CommandLine& options);
+    void NoteStartFileFailure(std::exception_ptr failure);
     void WriteSenderData();
 
     Startup startup_;
@@ -96,7 +99,9 @@ private:
     std::unique_ptr<LoginSecrets> secrets_;
     bool sendImmediately_ = false;
     bool senderDataLoaded_ = false;
-    std::vector<std::string> missingFiles_;  // /A: and /B: files that do not exist
+    // The first failure of an /A: or /B: file: missing, or a body that
+    // cannot be read.
+    std::exception_ptr startFileFailure_;
     SendOutcome lastSendOutcome_ = SendOutcome::None;
     std::optional<WindowPlacement> placement_;
 };

@@ -64,6 +64,11 @@ public:
     void SetDate(const platform::DateTime& date) { date_ = date; }
     bool UseNowForDate() const { return date_.IsZero(); }
 
+    // The "Message-ID" field's value, "<left@right>" (RFC 5322, section
+    // 3.6.4); empty: the header block carries none.
+    const std::string& MessageId() const { return messageId_; }
+    void SetMessageId(std::string id) { messageId_ = std::move(id); }
+
     // Further header lines, appended at the end of the header block.
     HeaderFields& ExtraHeaders() { return extraHeaders_; }
     const HeaderFields& ExtraHeaders() const { return extraHeaders_; }
@@ -92,6 +97,7 @@ private:
     std::string contentType_;
     std::string contentTransferEncoding_;
     platform::DateTime date_;
+    std::string messageId_;
     sendolin::Priority priority_ = sendolin::Priority::Normal;
     std::string subject_;
 };

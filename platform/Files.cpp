@@ -84,7 +84,7 @@ std::string ReadWholeFile(std::string_view path)
         if (count < 0) {
             if (errno == EINTR)
                 continue;
-            throw StreamReadError();
+            throw FileReadError(std::string(path));
         }
         if (count == 0)
             return content;

@@ -10,7 +10,7 @@ namespace sendolin::platform {
 bool FileExists(std::string_view path);
 
 // The whole content of a file; FileOpenError when it cannot be opened,
-// StreamReadError when reading fails.
+// FileReadError when reading fails.
 std::string ReadWholeFile(std::string_view path);
 
 // Creates an empty file; InOutError when that fails.

@@ -9,7 +9,9 @@
 #include "platform/Error.h"
 #include "platform/PlatformErrors.h"
 #include "platform/Files.h"
+#include "platform/MediaTypes.h"
 #include "platform/Stream.h"
+#include "smtp/MessageId.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,6 +28,8 @@ constexpr std::string_view StatusCodingText = "Text wird codiert";
 constexpr std::string_view StatusCodingAttachment = "Anlage wird codiert";
 // Eight blanks: the continuation of the part header fields the writer folds itself.
 constexpr std::string_view FieldIndent = "        ";
+// The random part of the boundaries: about 82 bits.
+constexpr size_t kBoundaryRandomLength = 16;
 
 // 57 bytes give one base64 line of 76 characters (RFC 2045, section 6.8).
 constexpr size_t AttachmentPieceSize = 57;
@@ -34,34 +38,43 @@ constexpr size_t AttachmentBlockSize = AttachmentPieceSize * 1150;
 // The coded file goes to the sink in pieces of this size.
 constexpr size_t CodedPieceSize = 32768;
 
-// Puts the message's content fields back when the write ends, so that a
-// later write of the same message without parts goes out plain, with the
-// type the message was given (and CharSet appended once, not once per write).
-class ContentFieldsKeeper {
+// Puts the fields the writer fills in for one write back when the write
+// ends, so that a later write of the same message without parts goes out
+// plain, with the type the message was given (and CharSet appended once, not
+// once per write), and every write gets a Message-ID of its own.
+class WrittenFieldsKeeper {
 public:
-    explicit ContentFieldsKeeper(Message& message)
-        : message_(message), type_(message.ContentType()), transfer_(message.ContentTransferEncoding())
+    explicit WrittenFieldsKeeper(Message& message)
+        : message_(message),
+          type_(message.ContentType()),
+          transfer_(message.ContentTransferEncoding()),
+          messageId_(message.MessageId())
     {
     }
-    ~ContentFieldsKeeper()
+    ~WrittenFieldsKeeper()
     {
         message_.SetContentType(std::move(type_));
         message_.SetContentTransferEncoding(std::move(transfer_));
+        message_.SetMessageId(std::move(messageId_));
     }
-    ContentFieldsKeeper(const ContentFieldsKeeper&) = delete;
-    ContentFieldsKeeper& operator=(const ContentFieldsKeeper&) = delete;
+    WrittenFieldsKeeper(const WrittenFieldsKeeper&) = delete;
+    WrittenFieldsKeeper& operator=(const WrittenFieldsKeeper&) = delete;
 
 private:
     Message& message_;
     std::string type_;
     std::string transfer_;
+    std::string messageId_;
 };
+
+bool HasEightBitByte(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
 
 bool HasEightBitText(const std::vector<std::string>& lines)
 {
-    return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-        return std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    });
+    return std::any_of(lines.begin(), lines.end(), [](const std::string& line) { return HasEightBitByte(line); });
 }
 
 // Body lines in the charset they go out in, chosen for the whole text by the
@@ -84,12 +97,6 @@ WireText ToWireText(const std::vector<std::string>& lines)
     return out;
 }
 
-// ISO-2022-JP is 7-bit (RFC 1468); every other charset but ASCII is 8-bit.
-std::string_view TransferEncodingOf(const WireText& text)
-{
-    return text.charset.empty() || text.charset == "ISO-2022-JP" ? "7bit" : "8bit";
-}
-
 // Calls line for every piece of text between CR LF, LF and CR; n line ends
 // give n + 1 pieces.
 template <class Line>
@@ -105,6 +112,79 @@ void ForEachLinePiece(std::string_view text, Line&& line)
         const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
         text.remove_prefix(end + (crlf ? 2 : 1));
     }
+}
+
+// RFC 5322, section 2.1.1, and RFC 5321, section 4.5.3.1.6: a line holds at
+// most 998 octets before its CR LF; servers refuse longer ones.
+constexpr size_t kMaxLineOctets = 998;
+
+bool LinesFit(const std::vector<std::string>& lines)
+{
+    bool fit = true;
+    for (const std::string& line : lines)
+        ForEachLinePiece(line, [&fit](std::string_view piece) { fit = fit && piece.size() <= kMaxLineOctets; });
+    return fit;
+}
+
+constexpr std::string_view kSevenBit = "7bit";
+constexpr std::string_view kEightBit = "8bit";
+constexpr std::string_view kQuotedPrintable = "quoted-printable";
+
+// RFC 2045, section 6, and RFC 6152: 8-bit text goes out as 8bit only to a
+// server that takes it; ASCII and ISO-2022-JP (7-bit, RFC 1468) go out as
+// they are. Quoted-printable carries everything else, and every text with a
+// line too long for SMTP, since its soft line breaks keep lines at 76.
+std::string_view TransferEncodingOf(const WireText& text, BodyTransport transport)
+{
+    const bool sevenBit = text.charset.empty() || text.charset == "ISO-2022-JP";
+    if (!LinesFit(text.lines) || (!sevenBit && transport != BodyTransport::EightBit))
+        return kQuotedPrintable;
+    return sevenBit ? kSevenBit : kEightBit;
+}
+
+std::string PlainTextType(const WireText& text)
+{
+    return text.charset.empty() ? "text/plain" : "text/plain; charset=" + text.charset;
+}
+
+// Every text line of the message that may go out between boundary lines.
+template <class Line>
+void ForEachTextLine(const Message& message, Line&& line)
+{
+    for (const std::string& text : message.Body())
+        line(text);
+    const MessageParts& parts = message.Parts();
+    for (int i = 0; i < parts.Count(); ++i) {
+        if (const auto* part = dynamic_cast<const TextPart*>(&parts[i])) {
+            for (const std::string& text : part->Body())
+                line(text);
+        }
+    }
+}
+
+PartCounts CountParts(const Message& message)
+{
+    PartCounts counts;
+    const MessageParts& parts = message.Parts();
+    for (int i = 0; i < parts.Count(); ++i) {
+        if (dynamic_cast<const TextPart*>(&parts[i]) != nullptr) {
+            ++counts.Texts;
+        } else if (const auto* attachment = dynamic_cast<const Attachment*>(&parts[i])) {
+            ++counts.Attachments;
+            if (!attachment->ExtraHeaders().ReadValue("Content-ID").empty())
+                ++counts.Related;
+        }
+    }
+    return counts;
+}
+
+// The size of n bytes in base64 as the attachment coder writes them: each 57
+// bytes a line of 76 characters and CR LF, the rest a shorter line.
+int64_t Base64Size(int64_t n)
+{
+    const auto piece = static_cast<int64_t>(AttachmentPieceSize);
+    const int64_t rest = n % piece;
+    return n / piece * 78 + (rest == 0 ? 0 : (rest + 2) / 3 * 4 + 2);
 }
 
 // The name of the file without its folder: the text after the last "\", ":"
@@ -181,28 +261,20 @@ void WriteStream(platform::Stream& stream, const ByteSink& sink)
 
 } // namespace
 
-MessageWriter::MessageWriter(ByteSink sink, WorkProgress& progress) : sink_(std::move(sink)), progress_(progress) {}
-
-std::string MessageWriter::MixedContentType()
+MessageWriter::MessageWriter(ByteSink sink, WorkProgress& progress, platform::RandomText random)
+    : sink_(std::move(sink)), progress_(progress), random_(std::move(random))
 {
-    return "multipart/mixed; boundary=" + Quoted(MixedBoundary);
-}
-
-std::string MessageWriter::RelatedContentType()
-{
-    return "multipart/related; type=" + Quoted("multipart/alternative") + "; boundary=" + Quoted(RelatedBoundary);
-}
-
-std::string MessageWriter::AlternativeContentType()
-{
-    // The top-level alternative body uses the mixed boundary.
-    return "multipart/alternative; boundary=" + Quoted(MixedBoundary);
 }
 
 void MessageWriter::WriteMessage(Message& message)
 {
-    const ContentFieldsKeeper keeper(message);
-    const PartCounts counts = WriteMessageHeader(message);
+    const WrittenFieldsKeeper keeper(message);
+    if (message.MessageId().empty())
+        message.SetMessageId(NewMessageId(message.From().Address(), random_));
+    const PartCounts counts = CountParts(message);
+    if (counts.Attachments > 0 || counts.Texts > 0)
+        boundaries_ = ChooseBoundaries(message);
+    WriteMessageHeader(message, counts);
     // A single alternative is no alternative; the header block has gone out
     // by now, and nothing follows it.
     if (counts.Texts == 1)
@@ -211,44 +283,71 @@ void MessageWriter::WriteMessage(Message& message)
     WriteMessageBody(message, counts);
 }
 
-PartCounts MessageWriter::WriteMessageHeader(Message& message)
+MessageMeasure MessageWriter::MeasureMessage(Message& message) const
 {
-    PartCounts counts;
-    MessageParts& parts = message.Parts();
-    for (int i = 0; i < parts.Count(); ++i) {
-        if (dynamic_cast<const TextPart*>(&parts[i]) != nullptr) {
-            ++counts.Texts;
-        } else if (const auto* attachment = dynamic_cast<const Attachment*>(&parts[i])) {
-            ++counts.Attachments;
-            if (!attachment->ExtraHeaders().ReadValue("Content-ID").empty())
-                ++counts.Related;
-        }
-    }
+    WorkProgress unseen;
+    MessageMeasure measure;
+    MessageWriter counter(
+        [&measure](std::string_view bytes) {
+            measure.size += static_cast<int64_t>(bytes.size());
+            measure.eightBit = measure.eightBit || HasEightBitByte(bytes);
+        },
+        unseen, random_);
+    counter.transport_ = transport_;
+    counter.measuredContent_ = &measure.size;
+    counter.WriteMessage(message);
+    return measure;
+}
 
-    if (counts.Related > 0)
-        message.SetContentType(RelatedContentType());
-    else if (counts.Attachments > 0)
-        message.SetContentType(MixedContentType());
-    else if (counts.Texts > 0)
-        message.SetContentType(AlternativeContentType());
+// RFC 2046, section 5.1.1: no line of a body part may hold its boundary.
+// Attachments are base64, whose alphabet has no "_"; text lines are checked,
+// and a random part that one of them holds is drawn again.
+Boundaries MessageWriter::ChooseBoundaries(const Message& message) const
+{
+    for (;;) {
+        const std::string random = "_" + random_(kBoundaryRandomLength);
+        Boundaries boundaries{std::string(MixedBoundary) + random, std::string(RelatedBoundary) + random,
+                              std::string(AlternativeBoundary) + random};
+        bool taken = false;
+        ForEachTextLine(message, [&](const std::string& line) {
+            for (const std::string* boundary : {&boundaries.mixed, &boundaries.related, &boundaries.alternative})
+                taken = taken || line.find(*boundary) != std::string::npos;
+        });
+        if (!taken)
+            return boundaries;
+    }
+}
+
+void MessageWriter::WriteMessageHeader(Message& message, const PartCounts& counts)
+{
+    if (counts.Related > 0) {
+        message.SetContentType("multipart/related; type=" + Quoted("multipart/alternative") +
+                               "; boundary=" + Quoted(boundaries_.related));
+    } else if (counts.Attachments > 0) {
+        message.SetContentType("multipart/mixed; boundary=" + Quoted(boundaries_.mixed));
+    } else if (counts.Texts > 0) {
+        // The top-level alternative body uses the mixed boundary.
+        message.SetContentType("multipart/alternative; boundary=" + Quoted(boundaries_.mixed));
+    }
     if (!message.CharSet().empty()) {
         message.SetContentType(message.ContentType().empty() ? message.CharSet()
                                                              : message.ContentType() + ";" + message.CharSet());
     }
 
-    // Text with 8-bit bytes must say which charset they are in and that they
-    // are 8-bit (RFC 2045, sections 5 and 6); without the label a reader
-    // takes them as US-ASCII and shows the umlauts as garbage.
-    if (parts.Count() == 0 && SameText(message.ContentType(), "text/plain") && HasEightBitText(message.Body())) {
+    // Text with 8-bit bytes must say which charset they are in (RFC 2045,
+    // section 5); without the label a reader takes them as US-ASCII and
+    // shows the umlauts as garbage. How the text is coded is said whenever
+    // it is not plain 7-bit ASCII.
+    if (counts.Attachments == 0 && counts.Texts == 0 && SameText(message.ContentType(), "text/plain")) {
         const WireText body = ToWireText(message.Body());
-        message.SetContentType("text/plain; charset=" + body.charset);
-        if (message.ContentTransferEncoding().empty())
-            message.SetContentTransferEncoding(std::string(TransferEncodingOf(body)));
+        const std::string_view transfer = TransferEncodingOf(body, transport_);
+        message.SetContentType(PlainTextType(body));
+        if (message.ContentTransferEncoding().empty() && (!body.charset.empty() || transfer != kSevenBit))
+            message.SetContentTransferEncoding(std::string(transfer));
     }
 
     for (const std::string& line : message.GenerateHeaderBlock().Lines())
         WriteLine(line);
-    return counts;
 }
 
 void MessageWriter::WriteMessageBody(Message& message, const PartCounts& counts)
@@ -256,7 +355,7 @@ void MessageWriter::WriteMessageBody(Message& message, const PartCounts& counts)
     const WorkPhase phase(progress_, WorkMode::Write, 0);
 
     if (counts.Attachments > 0) {
-        const std::string_view boundary = counts.Related > 0 ? RelatedBoundary : MixedBoundary;
+        const std::string& boundary = counts.Related > 0 ? boundaries_.related : boundaries_.mixed;
         WriteLine(Preamble);
         WriteLine({});
         WriteDelimiter(boundary);
@@ -264,18 +363,18 @@ void MessageWriter::WriteMessageBody(Message& message, const PartCounts& counts)
             WriteOwnBodyAsPart(message);
         } else {
             WriteLine("Content-Type: multipart/alternative; ");
-            WriteLine(std::string(FieldIndent) + "boundary=" + Quoted(AlternativeBoundary));
+            WriteLine(std::string(FieldIndent) + "boundary=" + Quoted(boundaries_.alternative));
             WriteLine({});
-            WriteTextParts(message, AlternativeBoundary);
-            WriteCloseDelimiter(AlternativeBoundary);
+            WriteTextParts(message, boundaries_.alternative);
+            WriteCloseDelimiter(boundaries_.alternative);
         }
         WriteAttachments(message, boundary);
         WriteCloseDelimiter(boundary);
     } else if (counts.Texts >= 2) {
         WriteLine(Preamble);
         WriteLine({});
-        WriteTextParts(message, MixedBoundary);
-        WriteCloseDelimiter(MixedBoundary);
+        WriteTextParts(message, boundaries_.mixed);
+        WriteCloseDelimiter(boundaries_.mixed);
     } else {
         WritePlainBody(message);
     }
@@ -284,18 +383,44 @@ void MessageWriter::WriteMessageBody(Message& message, const PartCounts& counts)
 void MessageWriter::WritePlainBody(Message& message)
 {
     progress_.ReportStatus(ConnectionStatus::Text, StatusCodingText);
-    for (const std::string& line : ToWireText(message.Body()).lines)
-        WriteLine(line);
+    WriteBodyText(ToWireText(message.Body()).lines, message.ContentTransferEncoding());
 }
 
 void MessageWriter::WriteOwnBodyAsPart(Message& message)
 {
     const WireText body = ToWireText(message.Body());
-    WriteLine(body.charset.empty() ? "Content-Type: text/plain" : "Content-Type: text/plain; charset=" + body.charset);
-    WriteLine("Content-Transfer-Encoding: " + std::string(TransferEncodingOf(body)));
+    const std::string_view transfer = TransferEncodingOf(body, transport_);
+    WriteLine("Content-Type: " + PlainTextType(body));
+    WriteLine("Content-Transfer-Encoding: " + std::string(transfer));
     WriteLine({});
-    for (const std::string& line : body.lines)
-        WriteLine(line);
+    WriteBodyText(body.lines, transfer);
+}
+
+void MessageWriter::WriteBodyText(const std::vector<std::string>& lines, std::string_view transferEncoding)
+{
+    if (!SameText(transferEncoding, kQuotedPrintable)) {
+        for (const std::string& line : lines)
+            WriteLine(line);
+        return;
+    }
+    const std::unique_ptr<Coder> coder =
+        CoderRegistry().FindCoder("text/plain", kQuotedPrintable, CoderDirection::Encoder).CreateCoder();
+    WriteCodedLines(lines, *coder);
+}
+
+void MessageWriter::WriteCodedLines(const std::vector<std::string>& lines, Coder& coder)
+{
+    // The sink sees the coded lines, not the text before coding: a soft line
+    // break of quoted-printable can put a "." at the start of a line.
+    const auto send = [&](const std::string& coded) { sink_(coded); };
+    std::string input;
+    for (const std::string& line : lines) {
+        ForEachLinePiece(line, [&](std::string_view piece) {
+            input.assign(piece).append("\r\n");
+            send(coder.FeedInput(input));
+            send(coder.FinishInput());
+        });
+    }
 }
 
 void MessageWriter::WriteTextParts(Message& message, std::string_view boundary)
@@ -328,7 +453,7 @@ void MessageWriter::WriteTextPart(TextPart& part)
     if (part.ContentType().empty())
         part.SetContentType("text/plain");
     if (part.ContentTransfer().empty())
-        part.SetContentTransfer("quoted-printable");
+        part.SetContentTransfer(kQuotedPrintable);
     const std::unique_ptr<Coder> coder =
         CoderRegistry().FindCoder(part.ContentType(), part.ContentTransfer(), CoderDirection::Encoder).CreateCoder();
 
@@ -338,19 +463,9 @@ void MessageWriter::WriteTextPart(TextPart& part)
         WriteLine(line);
     WriteLine({});
 
-    // The sink sees the coded lines, not the text before coding: a soft line
-    // break of quoted-printable can put a "." at the start of a line.
     // The part's own content type stays as it was given; its text is coded
     // in the charset its lines need.
-    const auto send = [&](const std::string& coded) { sink_(coded); };
-    std::string input;
-    for (const std::string& line : ToWireText(part.Body()).lines) {
-        ForEachLinePiece(line, [&](std::string_view piece) {
-            input.assign(piece).append("\r\n");
-            send(coder->FeedInput(input));
-            send(coder->FinishInput());
-        });
-    }
+    WriteCodedLines(ToWireText(part.Body()).lines, *coder);
     WriteLine({});
 }
 
@@ -362,8 +477,19 @@ void MessageWriter::WriteAttachmentPart(Attachment& part)
         part.SetContentDisposition("attachment");
     const CoderEntry& coderClass =
         CoderRegistry().FindCoder(part.ContentType(), part.ContentTransfer(), CoderDirection::Encoder);
+    // A reader shows a text or a PDF itself only when it knows the type; the
+    // bytes still go out in base64, unchanged whatever their line ends.
     if (part.ContentTransfer() == "base64" && part.ContentType().empty())
-        part.SetContentType("application/octet-stream");
+        part.SetContentType(platform::MediaTypes::System().TypeOf(AnnouncedFileName(part.FileName())));
+
+    if (measuredContent_ != nullptr) {
+        platform::FileStream source(part.FileName(), platform::FileStream::Mode::OpenRead);
+        WriteAttachmentHeader(part);
+        *measuredContent_ += Base64Size(source.Size());
+        WriteLine({});
+        return;
+    }
+
     const std::unique_ptr<Coder> coder = coderClass.CreateCoder();
     coder->SetAppendLineEnd(true);
 
@@ -372,6 +498,13 @@ void MessageWriter::WriteAttachmentPart(Attachment& part)
     platform::FileStream coded = platform::FileStream::CreateUnnamed(platform::TempFolder(), "Sendolin");
     EncodeFile(source, coded, *coder);
 
+    WriteAttachmentHeader(part);
+    WriteStream(coded, sink_);
+    WriteLine({});
+}
+
+void MessageWriter::WriteAttachmentHeader(const Attachment& part)
+{
     const std::string_view name = AnnouncedFileName(part.FileName());
     WriteLine("Content-Type: " + part.ContentType() + ";");
     WriteLine(std::string(FieldIndent) + NameParameter(name));
@@ -382,8 +515,6 @@ void MessageWriter::WriteAttachmentPart(Attachment& part)
         WriteLine(std::string(FieldIndent) + fileName[i] + (i + 1 < fileName.size() ? ";" : ""));
     for (const std::string& line : part.ExtraHeaders().Lines())
         WriteLine(line);
-    WriteLine({});
-    WriteStream(coded, sink_);
     WriteLine({});
 }
 

@@ -7,19 +7,28 @@
 //               attachment, base64-coded; "related" instead of "mixed" when an
 //               attachment carries a Content-ID;
 //   alternative no attachments, two text parts or more.
+// Each message gets a Message-ID and boundaries of its own. The message's
+// own body goes out as 7bit when it is ASCII (or ISO-2022-JP), as 8bit when
+// it is not and the transport takes 8-bit text, and as quoted-printable
+// otherwise or when a line would exceed 998 octets.
 // The writer owns no connection: the sink decides where the text goes. Every
 // line the writer makes ends in CR LF; the lines of the message's own texts
 // are handed over as they are stored. Whatever the text must become on its
 // way (message data lines of an SMTP DATA phase, say) is the sink's.
 #pragma once
 
+#include "platform/Random.h"
+
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sendolin {
 
 class Attachment;
+class Coder;
 class Message;
 class TextPart;
 class WorkProgress;
@@ -35,31 +44,63 @@ struct PartCounts {
     int Related = 0;
 };
 
+// Whether the way to the recipient takes 8-bit text: only when the server
+// announced 8BITMIME (RFC 6152) does a body go out as 8bit.
+enum class BodyTransport { SevenBit, EightBit };
+
+// The message as WriteMessage would write it: its size in octets and
+// whether any of them is 8-bit.
+struct MessageMeasure {
+    int64_t size = 0;
+    bool eightBit = false;
+};
+
+// The boundaries of one message: the fixed texts below, each followed by
+// "_" and the same random part.
+struct Boundaries {
+    std::string mixed;
+    std::string related;
+    std::string alternative;
+};
+
 class MessageWriter {
 public:
     static constexpr std::string_view MixedBoundary = "=_NextPart_2rfksadvnqw3nerasdf";
     static constexpr std::string_view RelatedBoundary = "=_NextPart_2relrfksadvnqw3nerasdf";
     static constexpr std::string_view AlternativeBoundary = "=_NextPart_2altrfksadvnqw3nerasdf";
 
-    // The content types the writer gives a message with parts.
-    static std::string MixedContentType();
-    static std::string RelatedContentType();
-    static std::string AlternativeContentType();
-
     // Reports the coding of each part as a status and the writing of the
-    // body as a work phase through progress.
-    MessageWriter(ByteSink sink, WorkProgress& progress);
+    // body as a work phase through progress. random gives the random parts
+    // of boundaries and Message-IDs.
+    MessageWriter(ByteSink sink, WorkProgress& progress, platform::RandomText random = platform::RandomToken);
+
+    // SevenBit unless set: text that is written to be stored (a sent copy)
+    // must be fit for any server it may later be sent to.
+    void SetTransport(BodyTransport transport) { transport_ = transport; }
 
     // Writes the whole message. Exactly one text part raises Error
-    // ("Ungültige Anzahl für Text. …") once the header block has gone out. The message
-    // keeps the defaults filled into its parts; its ContentType is the one it
-    // had before, also when the write fails.
+    // ("Ungültige Anzahl für Text. …") once the header block has gone out.
+    // A message without a Message-ID gets a new one for the write. The message
+    // keeps the defaults filled into its parts; its ContentType, its
+    // ContentTransferEncoding and its MessageId are the ones it had before,
+    // also when the write fails.
     void WriteMessage(Message& message);
 
+    // What WriteMessage would write, measured without writing it: the text
+    // is made as for the write, but each attachment is counted by the size of
+    // its file coded in base64 and not coded (an estimate as RFC 1870 allows
+    // it for SIZE: a file read differently from its reported size counts as
+    // reported). Raises what WriteMessage raises before the attachments'
+    // content; nothing is reported through progress.
+    MessageMeasure MeasureMessage(Message& message) const;
+
 private:
-    // Counts the parts, stores the matching content type (with CharSet
-    // appended) in the message and writes the header block.
-    PartCounts WriteMessageHeader(Message& message);
+    // Stores the content type matching the counts (with CharSet appended)
+    // and the transfer encoding of a plain body in the message and writes
+    // the header block.
+    void WriteMessageHeader(Message& message, const PartCounts& counts);
+    // Boundaries with a random part that no text line of the message holds.
+    Boundaries ChooseBoundaries(const Message& message) const;
 
     // Writes everything after the blank line that ends the header block.
     void WriteMessageBody(Message& message, const PartCounts& counts);
@@ -71,9 +112,17 @@ private:
     // then written out in pieces and vanishes; the part keeps the defaults
     // filled in.
     void WriteAttachmentPart(Attachment& part);
+    // The part's header lines and the blank line after them.
+    void WriteAttachmentHeader(const Attachment& part);
 
     // Writes the text and CR LF.
     void WriteLine(std::string_view text);
+
+    // Writes the lines as they are, or quoted-printable coded.
+    void WriteBodyText(const std::vector<std::string>& lines, std::string_view transferEncoding);
+    // Feeds every line, split at each line break it holds, with CR LF to
+    // the coder and writes what comes out.
+    void WriteCodedLines(const std::vector<std::string>& lines, Coder& coder);
 
     void WritePlainBody(Message& message);
     void WriteOwnBodyAsPart(Message& message);
@@ -84,6 +133,12 @@ private:
 
     ByteSink sink_;
     WorkProgress& progress_;
+    platform::RandomText random_;
+    BodyTransport transport_ = BodyTransport::SevenBit;
+    Boundaries boundaries_;
+    // Set while measuring: the coded size of each attachment is added here
+    // instead of coding its file.
+    int64_t* measuredContent_ = nullptr;
 };
 
 } // namespace sendolin

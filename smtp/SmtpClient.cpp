@@ -12,6 +12,7 @@
 #include "smtp/SmtpReplyError.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string_view>
 
 namespace sendolin {
@@ -42,6 +43,11 @@ constexpr std::string_view MechOAuthBearer = "OAUTHBEARER";
 
 constexpr int AuthAccepted = 235;
 constexpr int AuthChallenge = 334;
+// The EHLO keywords of the service extensions the delivery uses.
+constexpr std::string_view Ext8BitMime = "8BITMIME";
+constexpr std::string_view ExtSize = "SIZE";
+constexpr std::string_view ParamBody8BitMime = "BODY=8BITMIME";
+constexpr std::string_view ParamSize = "SIZE=";
 constexpr std::string_view CmdMailFrom = "Mail from:<";
 constexpr std::string_view CmdRcptTo = "RCPT to:<";
 constexpr std::string_view CmdData = "Data";
@@ -49,20 +55,33 @@ constexpr std::string_view CmdEndOfData = ".";
 constexpr std::string_view CmdQuit = "Quit";
 constexpr std::string_view KeywordSmtpUtf8 = "SMTPUTF8";
 
-std::string Enveloped(std::string_view command, const std::string& address)
+std::string Enveloped(std::string_view command, const std::string& address,
+                      const std::vector<std::string>& parameters = {})
 {
     std::string line(command);
     line.append(address).append(">");
-    return line;
-}
-
-// RFC 5321 section 4.1.2: Mail-parameters follow the path, each after a blank.
-std::string MailFrom(const std::string& address, const std::vector<std::string>& parameters)
-{
-    std::string line = Enveloped(CmdMailFrom, address);
     for (const std::string& parameter : parameters)
         line.append(" ").append(parameter);
     return line;
+}
+
+// The number with a "." between each group of three digits, as German
+// text writes it: 10.485.760.
+std::string GroupedDecimal(int64_t number)
+{
+    std::string digits = std::to_string(number);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<size_t>(at), ".");
+    return digits;
+}
+
+// The limit of "SIZE 10485760"; 0, no limit, for "SIZE" alone or a
+// parameter that is no number.
+int64_t SizeLimit(std::string_view parameters)
+{
+    int64_t limit = 0;
+    const auto [end, error] = std::from_chars(parameters.data(), parameters.data() + parameters.size(), limit);
+    return error == std::errc() && end == parameters.data() + parameters.size() && limit > 0 ? limit : 0;
 }
 
 // The address with its control bytes in caret notation (CR as ^M), so that
@@ -173,11 +192,16 @@ void SmtpClient::SayHello()
     offeredAuthSchemes_.clear();
     startTlsOffered_ = false;
     smtpUtf8Offered_ = false;
+    eightBitMimeOffered_ = false;
+    sizeLimit_.reset();
     const std::string hostName = Sockets().LocalHostName();
     if (SendCommand(std::string(CmdEhlo) + hostName) == 250) {
         ParseEhloAuthSchemes();
         startTlsOffered_ = EhloOffers(CmdStartTls);
         smtpUtf8Offered_ = EhloOffers(KeywordSmtpUtf8);
+        eightBitMimeOffered_ = EhloOffers(Ext8BitMime);
+        if (const std::optional<std::string> size = EhloParameters(ExtSize))
+            sizeLimit_ = SizeLimit(*size);
     } else {
         SendCommand(std::string(CmdHelo) + hostName, 250);
     }
@@ -187,13 +211,19 @@ void SmtpClient::SayHello()
 // keyword, alone or with parameters (RFC 5321, section 4.1.1.1).
 bool SmtpClient::EhloOffers(std::string_view keyword) const
 {
+    return EhloParameters(keyword).has_value();
+}
+
+std::optional<std::string> SmtpClient::EhloParameters(std::string_view keyword) const
+{
     const std::vector<std::string>& lines = connection_.ReplyLines();
     for (size_t i = 1; i < lines.size(); ++i) {
         const std::string_view extension = std::string_view(lines[i]).substr(std::min<size_t>(lines[i].size(), 4));
-        if (SameText(extension.substr(0, extension.find_first_of(" =")), keyword))
-            return true;
+        const size_t end = std::min(extension.find_first_of(" ="), extension.size());
+        if (SameText(extension.substr(0, end), keyword))
+            return std::string(Trim(extension.substr(std::min(end + 1, extension.size()))));
     }
-    return false;
+    return std::nullopt;
 }
 
 // RFC 3207: STARTTLS, and on its 220 the handshake. The server's go-ahead
@@ -320,6 +350,10 @@ void SmtpClient::DeliverMessage(Message& message)
     // A delivery that cannot log in sends nothing at all.
     if (authenticationType_ != AuthMethod::None)
         CheckLoginIsProtected();
+    message.ExtraHeaders().WriteValue("X-Mailer", mailAgent_);
+    writer_.SetTransport(eightBitMimeOffered_ ? BodyTransport::EightBit : BodyTransport::SevenBit);
+    const MessageMeasure measure = writer_.MeasureMessage(message);
+    CheckSizeLimit(measure);
 
     LimitWaits(timeLimits_.Command, timeLimits_.Command);
     // A delivery starts from a clean transaction, whatever the last one left;
@@ -329,13 +363,17 @@ void SmtpClient::DeliverMessage(Message& message)
         !sessionAuthenticated_)
         RunAuthentication();
 
-    SendCommand(MailFrom(envelope.From(), envelope.MailParameters()), 250);
-    for (const std::string& recipient : envelope.Recipients())
-        SendCommand(Enveloped(CmdRcptTo, recipient), 250);
+    SendCommand(Enveloped(CmdMailFrom, envelope.From(), MailParameters(envelope, measure)), 250);
+    for (const std::string& recipient : envelope.Recipients()) {
+        // 251, "user not local; will forward", accepts the recipient too
+        // (RFC 5321, section 4.2.2).
+        const int reply = SendCommand(Enveloped(CmdRcptTo, recipient));
+        if (reply != 250 && reply != 251)
+            throw SmtpReplyError(connection_.LastReplyCode(), connection_.LastReplyLine());
+    }
     LimitWaits(timeLimits_.Command, timeLimits_.DataInitiation);
     SendCommand(CmdData, 354);
 
-    message.ExtraHeaders().WriteValue("X-Mailer", mailAgent_);
     LimitWaits(timeLimits_.DataBlock, timeLimits_.DataTermination);
     dataFilter_ = DataLineFilter();
     try {
@@ -351,6 +389,29 @@ void SmtpClient::DeliverMessage(Message& message)
         throw;
     }
     SendCommand(CmdEndOfData, 250);
+}
+
+// RFC 1870, section 6.1: a message the server has said it will not take is
+// not sent at all.
+void SmtpClient::CheckSizeLimit(const MessageMeasure& measure) const
+{
+    if (sizeLimit_.value_or(0) > 0 && measure.size > *sizeLimit_) {
+        throw Error("Die Nachricht ist " + GroupedDecimal(measure.size) + " Bytes groß; der Server nimmt höchstens " +
+                    GroupedDecimal(*sizeLimit_) + " Bytes an.");
+    }
+}
+
+std::vector<std::string> SmtpClient::MailParameters(const Envelope& envelope, const MessageMeasure& measure) const
+{
+    std::vector<std::string> parameters = envelope.MailParameters();
+    // RFC 6152, section 3: the body is declared 8-bit when it is.
+    if (eightBitMimeOffered_ && measure.eightBit)
+        parameters.emplace_back(ParamBody8BitMime);
+    // RFC 1870, section 6: the size lets the server refuse the message
+    // before it is sent.
+    if (sizeLimit_)
+        parameters.push_back(std::string(ParamSize) + std::to_string(measure.size));
+    return parameters;
 }
 
 // The password never goes out readable on the way, unless the user chose

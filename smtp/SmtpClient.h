@@ -19,13 +19,16 @@
 #include "smtp/MessageWriter.h"
 #include "smtp/SmtpTimeouts.h"
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace sendolin {
 
+class Envelope;
 class Message;
 
 // How the client logs in, when the server offers a mechanism for it.
@@ -79,13 +82,18 @@ public:
     // Sends one message over the open connection. Before anything goes out,
     // every address that the envelope or the header block carries is checked
     // for control bytes and taken into wire form (see Envelope: IDNA, and
-    // SMTPUTF8 when the server offers it), every attachment is opened for reading
-    // (FileOpenError), and a login is checked against the password rule
-    // of Security. A refusal raises SmtpReplyError with the server's
-    // last reply line; the connection then stays open. Any failure while
-    // the message data goes out (a file that cannot be read, a broken
-    // connection) closes the connection without the end-of-data line and
-    // without "Quit", so the server discards the message, and passes on.
+    // SMTPUTF8 when the server offers it), every attachment is opened for
+    // reading (FileOpenError), a login is checked against the password rule
+    // of Security, and a message larger than the SIZE the server announced
+    // is refused (Error naming both sizes). MAIL declares the message's size
+    // when the server announced SIZE (RFC 1870), and BODY=8BITMIME when the
+    // message holds 8-bit text, which it does only when the server announced
+    // 8BITMIME (RFC 6152). A recipient is accepted with 250 or 251. A
+    // refusal raises SmtpReplyError with the server's last reply line; the
+    // connection then stays open. Any failure while the message data goes
+    // out (a file that cannot be read, a broken connection) closes the
+    // connection without the end-of-data line and without "Quit", so the
+    // server discards the message, and passes on.
     void DeliverMessage(Message& message);
 
     // Sends "Quit" (no reply is awaited) while connected and always closes
@@ -178,6 +186,15 @@ private:
 
     void SayHello();
     bool EhloOffers(std::string_view keyword) const;
+    // The parameters that follow the keyword on its line of the EHLO reply;
+    // none when the reply does not name it.
+    std::optional<std::string> EhloParameters(std::string_view keyword) const;
+    // Raises Error before anything of the delivery is sent when the message
+    // is larger than the server's announced limit.
+    void CheckSizeLimit(const MessageMeasure& measure) const;
+    // The parameters of MAIL FROM (RFC 5321, section 4.1.1.2) for the
+    // message as measured, each as it follows the address after a blank.
+    std::vector<std::string> MailParameters(const Envelope& envelope, const MessageMeasure& measure) const;
     void NegotiateStartTls();
     void CheckLoginIsProtected();
     void LimitWaits(TimeLimit sendLimit, TimeLimit replyLimit);
@@ -203,6 +220,10 @@ private:
     // RFC 6531: the last EHLO reply offered SMTPUTF8.
     bool smtpUtf8Offered_ = false;
     std::string startTlsRefusal_;
+    bool eightBitMimeOffered_ = false;
+    // The SIZE the last EHLO reply announced (RFC 1870, section 4): none
+    // when it did not announce SIZE, 0 when it named no limit.
+    std::optional<int64_t> sizeLimit_;
     // Whether the TCP connection of this session was made, so that there is
     // someone to say goodbye to.
     bool connectionStands_ = false;

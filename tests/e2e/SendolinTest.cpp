@@ -146,16 +146,42 @@ TEST(SendolinTest, AnEmptyToExitsTwoAndLogsNothing)
     EXPECT_TRUE(server.Lines().empty());
 }
 
-TEST(SendolinTest, AMissingAttachmentStopsTheImmediateSendBeforeAnythingIsSent)
+// A file named on the command line that is missing, or a body file that
+// cannot be read whole, stops the immediate send before anything is sent or
+// logged.
+struct StartFileCase {
+    const char* name;
+    const char* option;
+    const char* path;
+    const char* error;
+};
+
+void PrintTo(const StartFileCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SendolinStartFileTest : public ::testing::TestWithParam<StartFileCase> {};
+
+TEST_P(SendolinStartFileTest, StopsTheImmediateSendBeforeAnythingIsSent)
 {
     FakeServer server(SmtpResponder{});
     InstalledProgram sendolin(server.Port());
-    const ProgramResult result = sendolin.Run({"/T:a@example.com", "/s:x", "/A:/nonexistent/Bericht.pdf", "/sofort"});
+    const ProgramResult result =
+        sendolin.Run({"/T:a@example.com", "/s:x", std::string(GetParam().option) + GetParam().path, "/sofort"});
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_THAT(result.err, HasSubstr("Datei /nonexistent/Bericht.pdf kann nicht ge"));
+    EXPECT_THAT(result.err, HasSubstr(std::string("Datei ") + GetParam().path + GetParam().error));
     EXPECT_EQ(sendolin.Log(), "");
     EXPECT_TRUE(server.Lines().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SendolinStartFileTest,
+    ::testing::Values(StartFileCase{"MissingAttachment", "/A:", "/nonexistent/Bericht.pdf", " kann nicht ge"},
+                      StartFileCase{"MissingBody", "/B:", "/nonexistent/Text.txt", " kann nicht ge"},
+                      // It opens, but its first page cannot be read.
+                      StartFileCase{"UnreadableBody", "/B:", "/proc/self/mem", " kann nicht gelesen werden"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SendolinTest, WithoutSofortAndWithoutADisplayItExplainsAndExitsTwo)
 {
@@ -178,7 +204,10 @@ TEST(SendolinTest, HelpListsTheOptions)
 
 TEST(SendolinTest, TheProgramItsBodyFileAndItsAttachmentWorkInAFolderNamedInCyrillic)
 {
-    FakeServer server(SmtpResponder{});
+    // A server that takes 8-bit text gets the body as it is.
+    SmtpResponder responder;
+    responder.replies["EHLO"] = "250-fake.test\r\n250 8BITMIME";
+    FakeServer server(responder);
     InstalledProgram sendolin(server.Port(), "Отчёты");
     const std::string subject = "Отчёт „Q3“ – 100 € 🎉";
     const std::string body = sendolin.File("Текст.txt", "Grüße aus dem Ordner Отчёты\r\nΚαλημέρα 🎉\r\n");
@@ -190,9 +219,10 @@ TEST(SendolinTest, TheProgramItsBodyFileAndItsAttachmentWorkInAFolderNamedInCyri
 
     // Mail.ini beside the program named the server: the delivery itself shows it was read.
     const std::vector<std::string> lines = server.Lines();
-    EXPECT_THAT(lines, Contains("Mail from:<absender@example.com>"));
+    EXPECT_THAT(lines, Contains("Mail from:<absender@example.com> BODY=8BITMIME"));
     EXPECT_THAT(lines, Contains(::testing::StartsWith("Subject: =?UTF-8?")));
     EXPECT_THAT(lines, Contains("Content-Type: text/plain; charset=UTF-8"));
+    EXPECT_THAT(lines, Contains("Content-Transfer-Encoding: 8bit"));
     EXPECT_THAT(lines, Contains("Grüße aus dem Ordner Отчёты"));
     EXPECT_THAT(lines, Contains("Καλημέρα 🎉"));
     EXPECT_THAT(lines, Contains("        filename*=UTF-8''Pr%C3%BCfbericht.txt"));

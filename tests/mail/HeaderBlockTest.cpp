@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -103,21 +104,49 @@ TEST_F(HeaderBlockTest, APlainMessage)
 {
     EXPECT_EQ(message.GenerateHeaderBlock().Lines(),
               (Lines{"From: \"Hans\" <hans@example.com>", "Subject: Hallo", "To: eva@example.com",
-                     "Content-Type: text/plain", kDateLine, "X-Priority: 3", "X-Library: Sendolin 1.0"}));
-    message.SetContentType("");
-    EXPECT_EQ(message.GenerateHeaderBlock().Lines(),
-              (Lines{"From: \"Hans\" <hans@example.com>", "Subject: Hallo", "To: eva@example.com", kDateLine,
-                     "X-Priority: 3", "X-Library: Sendolin 1.0"}));
+                     "Content-Type: text/plain", "MIME-Version: 1.0", kDateLine, "X-Library: Sendolin 1.0"}));
 }
 
-TEST_F(HeaderBlockTest, AMessageWithPartsCarriesTheMimeVersion)
+// Whatever content field a message has makes it a MIME message; without
+// any it is plain RFC 5322 text.
+struct MimeVersionCase {
+    const char* name;
+    const char* contentType;
+    const char* transferEncoding;
+    bool attachment;
+    bool mimeVersion;
+};
+
+void PrintTo(const MimeVersionCase& c, std::ostream* out)
 {
-    message.Parts().AddAttachment("/tmp/a.txt");
-    EXPECT_EQ(message.GenerateHeaderBlock().Lines(),
-              (Lines{"From: \"Hans\" <hans@example.com>", "Subject: Hallo", "To: eva@example.com",
-                     "Content-Type: text/plain", "MIME-Version: 1.0", kDateLine, "X-Priority: 3",
-                     "X-Library: Sendolin 1.0"}));
+    *out << c.name;
 }
+
+class HeaderBlockMimeVersionTest : public HeaderBlockTest, public ::testing::WithParamInterface<MimeVersionCase> {};
+
+TEST_P(HeaderBlockMimeVersionTest, StandsRightAfterTheContentTypeWhenAnyContentFieldDoes)
+{
+    message.SetContentType(GetParam().contentType);
+    message.SetContentTransferEncoding(GetParam().transferEncoding);
+    if (GetParam().attachment)
+        message.Parts().AddAttachment("/tmp/a.txt");
+
+    const Lines lines = message.GenerateHeaderBlock().Lines();
+
+    const auto version = std::find(lines.begin(), lines.end(), "MIME-Version: 1.0");
+    ASSERT_EQ(version != lines.end(), GetParam().mimeVersion);
+    if (GetParam().mimeVersion && *GetParam().contentType != '\0')
+        EXPECT_EQ(*(version - 1), std::string("Content-Type: ") + GetParam().contentType);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ContentFields, HeaderBlockMimeVersionTest,
+    ::testing::Values(MimeVersionCase{"NoContentField", "", "", false, false},
+                      MimeVersionCase{"ContentTypeOnly", "text/plain", "", false, true},
+                      MimeVersionCase{"TransferEncodingOnly", "", "8bit", false, true},
+                      MimeVersionCase{"AttachmentWithoutType", "", "", true, true},
+                      MimeVersionCase{"Everything", "multipart/mixed", "7bit", true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HeaderBlockTest, EveryFieldInItsPlace)
 {
@@ -131,6 +160,7 @@ TEST_F(HeaderBlockTest, EveryFieldInItsPlace)
     message.ReplyTo().SetAddressesText("r@x.de");
     message.ReceiptRecipient().SetText("Jörg <j@x.de>");
     message.SetPriority(Priority::Highest);
+    message.SetMessageId("<a1b2@x.de>");
     message.ExtraHeaders().WriteValue("Date", "Mon, 1 Jan 2001 00:00:00 +0000");
     message.ExtraHeaders().WriteValue("X-Mailer", "Test");
     message.Parts().AddText();
@@ -148,6 +178,7 @@ TEST_F(HeaderBlockTest, EveryFieldInItsPlace)
                   "Reply-To: r@x.de",
                   "Disposition-Notification-To: =?ISO-8859-1?Q?J=F6rg?= <j@x.de>",
                   kDateLine,
+                  "Message-ID: <a1b2@x.de>",
                   "X-Priority: 1",
                   "X-Library: Sendolin 1.0",
                   "Date: Mon, 1 Jan 2001 00:00:00 +0000",
@@ -156,13 +187,18 @@ TEST_F(HeaderBlockTest, EveryFieldInItsPlace)
     EXPECT_EQ(message.ExtraHeaders().Count(), 2) << "generating changes nothing in the message";
 }
 
-TEST_F(HeaderBlockTest, EveryPriorityGivesItsDigit)
+// Normal is what a message without the field has.
+TEST_F(HeaderBlockTest, EveryPriorityButNormalGivesItsDigit)
 {
     const std::pair<Priority, const char*> cases[] = {
-        {Priority::Highest, "1"}, {Priority::High, "2"}, {Priority::Normal, "3"}, {Priority::Low, "4"}, {Priority::Lowest, "5"}};
+        {Priority::Highest, "1"}, {Priority::High, "2"}, {Priority::Normal, ""}, {Priority::Low, "4"}, {Priority::Lowest, "5"}};
     for (const auto& [priority, digit] : cases) {
         message.SetPriority(priority);
-        EXPECT_EQ(message.GenerateHeaderBlock().ReadValue("X-Priority"), digit) << digit;
+        const HeaderFields header = message.GenerateHeaderBlock();
+        EXPECT_EQ(header.ReadValue("X-Priority"), digit) << digit;
+        const bool present = std::any_of(header.Lines().begin(), header.Lines().end(),
+                                         [](const std::string& line) { return line.starts_with("X-Priority:"); });
+        EXPECT_EQ(present, *digit != '\0') << digit;
     }
 }
 

@@ -25,6 +25,17 @@ TEST(FilesTest, ReadingAMissingFileRaisesTheOpenError)
     }
 }
 
+// /proc/self/mem opens, but its first page cannot be read.
+TEST(FilesTest, AFileThatOpensButCannotBeReadIsNamedInTheError)
+{
+    try {
+        ReadWholeFile("/proc/self/mem");
+        FAIL() << "no error raised";
+    } catch (const FileReadError& e) {
+        EXPECT_EQ(e.Message(), "Datei /proc/self/mem kann nicht gelesen werden");
+    }
+}
+
 TEST(FilesTest, AppendingNeedsAnExistingFile)
 {
     TempDir dir;

@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <regex>
+#include <set>
 
 namespace sendolin {
 namespace {
@@ -20,9 +24,9 @@ using test::HeaderWire;
 using test::RecordWriter;
 using test::Wire;
 
-const std::string Mixed(MessageWriter::MixedBoundary);
-const std::string Related(MessageWriter::RelatedBoundary);
-const std::string Alternative(MessageWriter::AlternativeBoundary);
+const std::string Mixed = test::Boundary(MessageWriter::MixedBoundary);
+const std::string Related = test::Boundary(MessageWriter::RelatedBoundary);
+const std::string Alternative = test::Boundary(MessageWriter::AlternativeBoundary);
 const std::string Preamble = "This is a multi-part message in MIME format";
 
 // 57 bytes "aaa..." in base64: one full line.
@@ -43,6 +47,7 @@ protected:
         message.Recipients().Add().SetAddress("empfaenger@example.test");
         message.SetSubject("Bericht");
         message.SetContentType("text/plain");
+        message.SetMessageId("<bericht@example.test>");
     }
 
     // A file of the given bytes in the test's folder; name may hold
@@ -75,7 +80,7 @@ TEST_F(MessageWriterTest, AttachmentMessageGoesOutByteForByte)
 
     ASSERT_FALSE(transcript.error);
     EXPECT_EQ(transcript.received,
-              HeaderWire(message, "multipart/mixed; boundary=\"=_NextPart_2rfksadvnqw3nerasdf\"") +
+              HeaderWire(message, "multipart/mixed; boundary=\"" + Mixed + "\"") +
                   Wire({"",
                         Preamble,
                         "",
@@ -87,7 +92,7 @@ TEST_F(MessageWriterTest, AttachmentMessageGoesOutByteForByte)
                         "..",
                         "",
                         "--" + Mixed,
-                        "Content-Type: application/octet-stream;",
+                        "Content-Type: application/pdf;",
                         "        name=\"Bericht.pdf\"",
                         "Content-Transfer-Encoding: base64",
                         "Content-Disposition: attachment;",
@@ -101,7 +106,7 @@ TEST_F(MessageWriterTest, AttachmentMessageGoesOutByteForByte)
     EXPECT_NE(transcript.received.find("\r\nMIME-Version: 1.0\r\n"), std::string::npos);
 
     // The defaults stay with the part.
-    EXPECT_EQ(attachment.ContentType(), "application/octet-stream");
+    EXPECT_EQ(attachment.ContentType(), "application/pdf");
     EXPECT_EQ(attachment.ContentTransfer(), "base64");
     EXPECT_EQ(attachment.ContentDisposition(), "attachment");
     EXPECT_EQ(message.ContentType(), "text/plain");
@@ -278,7 +283,7 @@ TEST_F(MessageWriterTest, TwoTextPartsMakeAnAlternativeBodyWithoutTheOwnBody)
 
     ASSERT_FALSE(transcript.error);
     EXPECT_EQ(transcript.received,
-              HeaderWire(message, "multipart/alternative; boundary=\"=_NextPart_2rfksadvnqw3nerasdf\"") +
+              HeaderWire(message, "multipart/alternative; boundary=\"" + Mixed + "\"") +
                   Wire({"",
                         Preamble,
                         "",
@@ -322,8 +327,7 @@ TEST_F(MessageWriterTest, ContentIdMakesARelatedBodyWithTheTextPartsFirst)
 
     ASSERT_FALSE(transcript.error);
     EXPECT_EQ(transcript.received,
-              HeaderWire(message, "multipart/related; type=\"multipart/alternative\"; "
-                                  "boundary=\"=_NextPart_2relrfksadvnqw3nerasdf\"") +
+              HeaderWire(message, "multipart/related; type=\"multipart/alternative\"; boundary=\"" + Related + "\"") +
                   Wire({"",
                         Preamble,
                         "",
@@ -371,7 +375,7 @@ TEST_F(MessageWriterTest, OneTextPartStopsAfterTheHeaderBlock)
         EXPECT_EQ(error.Message(), "Ungültige Anzahl für Text. TIdText muß größer als 1 sein");
     }
     EXPECT_EQ(transcript.received,
-              HeaderWire(message, "multipart/alternative; boundary=\"=_NextPart_2rfksadvnqw3nerasdf\""));
+              HeaderWire(message, "multipart/alternative; boundary=\"" + Mixed + "\""));
     EXPECT_EQ(message.ContentType(), "text/plain");
 }
 
@@ -386,7 +390,7 @@ TEST_F(MessageWriterTest, LaterWritesStartFromTheMessagesOwnContentType)
     const auto plain = Write();
     ASSERT_FALSE(plain.error);
     EXPECT_EQ(plain.received, HeaderWire(message, "text/plain") + Wire({"", "Hallo"}));
-    EXPECT_EQ(plain.received.find("MIME-Version"), std::string::npos);
+    EXPECT_EQ(plain.received.find("multipart"), std::string::npos);
 
     // CharSet is appended once, however often the message is written.
     message.SetCharSet("ISO-8859-1");
@@ -411,24 +415,239 @@ TEST_F(MessageWriterTest, JapaneseBodyIsConvertedBeforeItIsDotStuffed)
                   Wire({"", "..\x1b$B$\"\x1b(B", "\x1b$B$\"\x1b(B", ".."}));
 }
 
-TEST_F(MessageWriterTest, EightBitBodyTextIsLabelledWithItsCharset)
-{
-    message.SetBody({"Grüße"});
-    const auto plain = Write();
-    ASSERT_FALSE(plain.error);
-    EXPECT_EQ(message.ContentType(), "text/plain") << "the message keeps its own fields";
-    EXPECT_EQ(message.ContentTransferEncoding(), "");
-    message.SetContentTransferEncoding("8bit");
-    EXPECT_EQ(plain.received, HeaderWire(message, "text/plain; charset=ISO-8859-1") + Wire({"", "Gr\xFC\xDF" "e"}));
-    message.SetContentTransferEncoding("");
+// The message's own body, plain and as the first part before an attachment:
+// 8bit only for a transport that takes it and lines that fit into 998
+// octets (counted in the charset they go out in), quoted-printable
+// otherwise; ASCII with short lines stays 7bit.
+struct BodyCodingCase {
+    const char* name;
+    std::vector<std::string> body;
+    BodyTransport transport;
+    const char* contentType;
+    const char* transferEncoding;  // "" for none (a plain message says nothing)
+};
 
+void PrintTo(const BodyCodingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class MessageWriterBodyCodingTest : public MessageWriterTest, public ::testing::WithParamInterface<BodyCodingCase> {};
+
+// The lines of text between its header block (or part header) and what follows.
+std::vector<std::string> LinesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find("\r\n", at), text.size());
+        lines.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+TEST_P(MessageWriterBodyCodingTest, TransferEncodingFitsTheTransportAndTheLineLength)
+{
+    const BodyCodingCase& param = GetParam();
+    message.SetBody(param.body);
+    const std::string transfer = param.transferEncoding;
+    for (const bool asPart : {false, true}) {
+        SCOPED_TRACE(asPart ? "as a part" : "plain");
+        if (asPart)
+            message.Parts().AddAttachment(File("a.bin", "a"));
+
+        const auto transcript = test::RecordWriter(
+            [&](MessageWriter& writer) {
+                writer.SetTransport(param.transport);
+                writer.WriteMessage(message);
+            });
+
+        ASSERT_FALSE(transcript.error);
+        const std::vector<std::string> lines = LinesOf(transcript.received);
+        for (const std::string& line : lines)
+            EXPECT_LE(line.size(), 998u);
+        const std::vector<std::string> label = {
+            "Content-Type: " + std::string(param.contentType),
+            "Content-Transfer-Encoding: " + (transfer.empty() ? std::string("7bit") : transfer)};
+        if (asPart) {
+            EXPECT_NE(transcript.received.find(Wire(label)), std::string::npos) << transcript.received;
+        } else {
+            EXPECT_NE(transcript.received.find("\r\n" + label[0] + "\r\nMIME-Version: 1.0\r\n"), std::string::npos);
+            if (transfer.empty())
+                EXPECT_EQ(transcript.received.find("Content-Transfer-Encoding:"), std::string::npos);
+            else
+                EXPECT_NE(transcript.received.find("\r\nContent-Transfer-Encoding: " + transfer + "\r\n"),
+                          std::string::npos);
+        }
+        if (transfer == "quoted-printable") {
+            const size_t start = transcript.received.find("quoted-printable\r\n\r\n") + 20;
+            const size_t end = asPart ? transcript.received.find("\r\n\r\n--", start) : std::string::npos;
+            for (const std::string& line : LinesOf(transcript.received.substr(start, end - start)))
+                EXPECT_LE(line.size(), 76u) << "soft line breaks keep quoted-printable lines short";
+        }
+    }
+}
+
+const std::string kLatin1Umlaut = "\xC3\xBC";  // one octet in ISO-8859-1, two in UTF-8
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, MessageWriterBodyCodingTest,
+    ::testing::Values(
+        BodyCodingCase{"Ascii998", {std::string(998, 'a')}, BodyTransport::SevenBit, "text/plain", ""},
+        BodyCodingCase{"Ascii999", {"kurz", std::string(999, 'a')}, BodyTransport::EightBit, "text/plain",
+                       "quoted-printable"},
+        BodyCodingCase{"Ascii5000", {std::string(5000, 'a')}, BodyTransport::SevenBit, "text/plain",
+                       "quoted-printable"},
+        BodyCodingCase{"AsciiLongAfterALineBreakInside", {"a\n" + std::string(999, 'a')}, BodyTransport::EightBit,
+                       "text/plain", "quoted-printable"},
+        BodyCodingCase{"UmlautsEightBit", {"Gr" + kLatin1Umlaut + "\xC3\x9F" "e"}, BodyTransport::EightBit,
+                       "text/plain; charset=ISO-8859-1", "8bit"},
+        BodyCodingCase{"UmlautsSevenBit", {"Gr" + kLatin1Umlaut + "\xC3\x9F" "e"}, BodyTransport::SevenBit,
+                       "text/plain; charset=ISO-8859-1", "quoted-printable"},
+        BodyCodingCase{"Umlauts998OctetsEightBit", {std::string(997, 'a') + kLatin1Umlaut}, BodyTransport::EightBit,
+                       "text/plain; charset=ISO-8859-1", "8bit"},
+        BodyCodingCase{"Umlauts999OctetsEightBit", {std::string(998, 'a') + kLatin1Umlaut}, BodyTransport::EightBit,
+                       "text/plain; charset=ISO-8859-1", "quoted-printable"},
+        BodyCodingCase{"Umlauts5000EightBit", {std::string(5000, 'a') + kLatin1Umlaut}, BodyTransport::EightBit,
+                       "text/plain; charset=ISO-8859-1", "quoted-printable"},
+        BodyCodingCase{"EuroSignEightBit", {"100 \xE2\x82\xAC"}, BodyTransport::EightBit,
+                       "text/plain; charset=UTF-8", "8bit"},
+        BodyCodingCase{"EuroSignSevenBit", {"100 \xE2\x82\xAC"}, BodyTransport::SevenBit,
+                       "text/plain; charset=UTF-8", "quoted-printable"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Quoted-printable keeps every byte: the coded lines of a body decode to the
+// body in its charset.
+TEST_F(MessageWriterTest, AQuotedPrintableBodyIsTheTextCoded)
+{
+    message.SetBody({"Gr" + kLatin1Umlaut + "\xC3\x9F" "e = viel", ".", std::string(80, 'a')});
+
+    const auto transcript = Write();
+
+    ASSERT_FALSE(transcript.error);
+    message.SetContentType("text/plain; charset=ISO-8859-1");
+    message.SetContentTransferEncoding("quoted-printable");
+    EXPECT_EQ(transcript.received, HeaderWire(message, "text/plain; charset=ISO-8859-1") +
+                                       Wire({"", "Gr=FC=DFe =3D viel", "..", std::string(75, 'a') + "=",
+                                             std::string(5, 'a')}));
+}
+
+// A text line that holds a boundary would end its part early (RFC 2046,
+// section 5.1.1): the random part is drawn again until no line holds any
+// of the message's boundaries.
+struct BoundaryCase {
+    const char* name;
+    std::function<void(Message&)> compose;
+    char chosen;  // the letter of the random part the message gets
+};
+
+void PrintTo(const BoundaryCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class MessageWriterBoundaryTest : public MessageWriterTest, public ::testing::WithParamInterface<BoundaryCase> {};
+
+TEST_P(MessageWriterBoundaryTest, NoTextLineHoldsABoundaryOfItsMessage)
+{
+    GetParam().compose(message);
     message.Parts().AddAttachment(File("a.bin", "a"));
-    const auto withAttachment = Write();
-    ASSERT_FALSE(withAttachment.error);
-    EXPECT_NE(withAttachment.received.find(Wire({"--" + Mixed, "Content-Type: text/plain; charset=ISO-8859-1",
-                                                 "Content-Transfer-Encoding: 8bit", "", "Gr\xFC\xDF" "e"})),
-              std::string::npos)
-        << withAttachment.received;
+
+    // "a" first, then "b", then "c".
+    const auto transcript =
+        test::RecordWriter([&](MessageWriter& writer) { writer.WriteMessage(message); }, test::RepeatedLetters("abc"));
+
+    ASSERT_FALSE(transcript.error);
+    const std::string mixed = test::Boundary(MessageWriter::MixedBoundary, GetParam().chosen);
+    EXPECT_NE(transcript.received.find("Content-Type: multipart/mixed; boundary=\"" + mixed + "\"\r\n"),
+              std::string::npos);
+    EXPECT_TRUE(transcript.received.ends_with("\r\n--" + mixed + "--\r\n"));
+    // The text lines go out whole, between the delimiters of the chosen boundary.
+    for (const std::string& line : message.Body())
+        EXPECT_NE(transcript.received.find("\r\n" + line + "\r\n"), std::string::npos) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, MessageWriterBoundaryTest,
+    ::testing::Values(
+        BoundaryCase{"NoBoundaryInTheText", [](Message& m) { m.SetBody({"Hallo"}); }, 'a'},
+        BoundaryCase{"AnotherMessagesBoundary",
+                     [](Message& m) { m.SetBody({"--" + test::Boundary(MessageWriter::MixedBoundary, 'z')}); }, 'a'},
+        BoundaryCase{"TheFixedPartAlone",
+                     [](Message& m) { m.SetBody({"--" + std::string(MessageWriter::MixedBoundary)}); }, 'a'},
+        BoundaryCase{"MixedDelimiterLine",
+                     [](Message& m) { m.SetBody({"vorher", "--" + test::Boundary(MessageWriter::MixedBoundary, 'a'),
+                                                 "nachher"}); },
+                     'b'},
+        BoundaryCase{"InsideALine",
+                     [](Message& m) {
+                         m.SetBody({"siehe " + test::Boundary(MessageWriter::MixedBoundary, 'a') + " oben"});
+                     },
+                     'b'},
+        BoundaryCase{"AlternativeAndThenMixed",
+                     [](Message& m) {
+                         m.SetBody({"--" + test::Boundary(MessageWriter::AlternativeBoundary, 'a'),
+                                    "--" + test::Boundary(MessageWriter::MixedBoundary, 'b') + "--"});
+                     },
+                     'c'},
+        BoundaryCase{"InATextPart",
+                     [](Message& m) {
+                         m.Parts().AddText({"--" + test::Boundary(MessageWriter::AlternativeBoundary, 'a')});
+                         m.Parts().AddText({"zwei"});
+                     },
+                     'b'}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Without one of its own, every write gives the message a Message-ID from the
+// system's random source, in the sender's domain (RFC 5322, section 3.6.4).
+TEST_F(MessageWriterTest, EveryWriteGetsAMessageIdOfItsOwn)
+{
+    message.SetMessageId("");
+    message.From().SetText("Absender <absender@Example.TEST>");
+    WorkProgress progress;
+    std::set<std::string> ids;
+    for (int i = 0; i < 20; ++i) {
+        std::string text;
+        MessageWriter writer([&](std::string_view bytes) { text.append(bytes); }, progress);
+        writer.WriteMessage(message);
+        std::smatch id;
+        ASSERT_TRUE(std::regex_search(text, id, std::regex("\r\nMessage-ID: (<[a-z0-9]{24}@Example\\.TEST>)\r\n")))
+            << text;
+        ids.insert(id[1].str());
+        EXPECT_EQ(message.MessageId(), "") << "the message keeps none";
+    }
+    EXPECT_EQ(ids.size(), 20u);
+
+    message.SetMessageId("<eigene@example.test>");
+    const auto own = Write();
+    EXPECT_NE(own.received.find("\r\nMessage-ID: <eigene@example.test>\r\n"), std::string::npos);
+}
+
+// The measure is the message as written, attachments counted by their size:
+// SIZE (RFC 1870) is then exact for every file that reads as large as it is.
+TEST_F(MessageWriterTest, TheMeasureIsTheSizeOfTheWrittenMessage)
+{
+    message.SetBody({"Gr" + kLatin1Umlaut + "\xC3\x9F" "e", std::string(900, 'a'), ".", ""});
+    for (const size_t size : {0, 1, 56, 57, 58, 1000})
+        message.Parts().AddAttachment(File("datei" + std::to_string(size) + ".txt", std::string(size, '\n')));
+    for (const BodyTransport transport : {BodyTransport::SevenBit, BodyTransport::EightBit}) {
+        WorkProgress progress;
+        std::vector<std::string> statuses;
+        progress.OnStatus = [&](ConnectionStatus, const std::string& text) { statuses.push_back(text); };
+        std::string text;
+        MessageWriter writer([&](std::string_view bytes) { text.append(bytes); }, progress, test::RepeatedLetters());
+        writer.SetTransport(transport);
+
+        const MessageMeasure measure = writer.MeasureMessage(message);
+
+        EXPECT_TRUE(statuses.empty()) << "measuring reports nothing";
+        EXPECT_TRUE(text.empty()) << "measuring writes nothing";
+        writer.WriteMessage(message);
+        EXPECT_EQ(measure.size, static_cast<int64_t>(text.size()));
+        EXPECT_EQ(measure.eightBit, transport == BodyTransport::EightBit);
+        EXPECT_EQ(std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }),
+                  measure.eightBit);
+    }
 }
 
 // The writer leaves no temporary file behind, whether the attachment cannot
@@ -469,7 +688,7 @@ TEST_F(MessageWriterTest, ASinkThatFailsWhileTheAttachmentStreamsLeavesNoTempora
             if (taken > 100000)
                 throw Error("broken");
         },
-        progress);
+        progress, test::RepeatedLetters());
 
     EXPECT_THROW(writer.WriteMessage(message), Error);
     EXPECT_EQ(test::SendolinTempFiles(), before);
@@ -486,11 +705,11 @@ TEST_F(MessageWriterTest, AStringSinkGetsTheMessageTextAsItIs)
     std::vector<std::string> statuses;
     progress.OnStatus = [&](ConnectionStatus, const std::string& text) { statuses.push_back(text); };
     std::string text;
-    MessageWriter writer([&](std::string_view bytes) { text.append(bytes); }, progress);
+    MessageWriter writer([&](std::string_view bytes) { text.append(bytes); }, progress, test::RepeatedLetters());
 
     writer.WriteMessage(message);
 
-    EXPECT_EQ(text, HeaderWire(message, "multipart/mixed; boundary=\"=_NextPart_2rfksadvnqw3nerasdf\"") +
+    EXPECT_EQ(text, HeaderWire(message, "multipart/mixed; boundary=\"" + Mixed + "\"") +
                         Wire({"",
                               Preamble,
                               "",
@@ -503,7 +722,7 @@ TEST_F(MessageWriterTest, AStringSinkGetsTheMessageTextAsItIs)
                               "Ende",
                               "",
                               "--" + Mixed,
-                              "Content-Type: application/octet-stream;",
+                              "Content-Type: text/plain;",
                               "        name=\"punkt.txt\"",
                               "Content-Transfer-Encoding: base64",
                               "Content-Disposition: attachment;",

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <regex>
 #include <sstream>
 
 namespace sendolin {
@@ -208,6 +209,147 @@ TEST_F(SmtpClientCaptureTest, LoginWithAWrongPasswordFailsWithTheServersReply)
     } catch (const SmtpReplyError& error) {
         EXPECT_EQ(error.ReplyCode(), 535);
         EXPECT_TRUE(error.Message().starts_with("535 ")) << error.Message();
+    }
+    EXPECT_FALSE(platform::FileExists(server.File("1.eml")));
+}
+
+// Prints what the first delivered message carries beyond its texts: the
+// fields a reader and a spam filter look at, the transfer encoding of the
+// body part, the longest line of the stored message, and each attachment's
+// name, type, length and SHA-256 (the originals' on the lines after the mail
+// folder, by the same name).
+constexpr const char* ReadBackPartsScript = R"PY(
+import email, hashlib, os, sys
+from email import policy
+
+lines = sys.stdin.read().splitlines()
+folder, originals = lines[0], lines[1:]
+with open(os.path.join(folder, "1.eml"), "rb") as f:
+    raw = f.read()
+msg = email.message_from_bytes(raw, policy=policy.default)
+
+def digest(data):
+    return f"{len(data)} {hashlib.sha256(data).hexdigest()}"
+
+out = [f"{name}: {msg[name]}" for name in ("mime-version", "message-id", "x-priority")]
+longest = max(len(line) for line in raw.split(b"\r\n"))
+out.append(f"longest line: {longest}")
+body = next(p for p in msg.walk() if not p.is_multipart() and p.get_content_type() == "text/plain"
+            and p.get_filename() is None)
+out.append(f"body encoding: {body['content-transfer-encoding']}")
+text = body.get_payload(decode=True).decode(body.get_content_charset("us-ascii"))
+out += [f"body: {line}" for line in text.removesuffix("\r\n").split("\r\n")]
+for part in msg.iter_attachments():
+    out.append(f"attachment: {part.get_filename()}|{part.get_content_type()}|{digest(part.get_payload(decode=True))}")
+for path in originals:
+    with open(path, "rb") as f:
+        out.append(f"original: {os.path.basename(path)}|{digest(f.read())}")
+sys.stdout.buffer.write(("\n".join(out) + "\n").encode("utf-8"))
+)PY";
+
+// The same message through a server that takes 8-bit text, one that takes
+// 7-bit text only, and one that announces SIZE: every text and every byte
+// comes back, whatever coding the way needed. aiosmtpd refuses lines over
+// 1000 octets, so the long paragraph arrives only when it was coded.
+class SmtpClientCaptureRoundTripTest : public SmtpClientCaptureTest,
+                                       public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(SmtpClientCaptureRoundTripTest, EveryTextAndByteComesBack)
+{
+    std::string paragraph;
+    while (paragraph.size() < 5000)
+        paragraph += "Grüße aus Köln, wo die Straßen übervoll sind und der Dom ";
+    const std::vector<std::string> body = {
+        "Hallo Max,", "", paragraph, "Zeile mit Blanks am Ende   ", "Tab am Ende\t", ".", "=3D ist kein Code",
+        "--" + std::string(MessageWriter::MixedBoundary), "--" + std::string(MessageWriter::MixedBoundary) + "--",
+        std::string(998, 'x'), std::string(999, 'y'), "Viele Grüße", "Erika"};
+    message.SetBody(body);
+    std::string binary(70 * 1024 + 5, '\0');
+    std::mt19937 random(11);
+    for (char& byte : binary)
+        byte = static_cast<char>(random());
+    std::vector<std::string> originals;
+    for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
+             {"Angebot \"final\"; v2.pdf", "%PDF-1.4\n" + binary},
+             {"Notiz.TXT", "eins\r\nzwei\ndrei\rvier ohne Ende"},
+             {"Umsätze.csv", "Monat;Umsatz\n1;1000\n"},
+             {"daten.unbekannt", binary.substr(0, 1000)}}) {
+        originals.push_back(files.Write(name, bytes));
+        message.Parts().AddAttachment(originals.back());
+    }
+    test::CaptureServer server(GetParam());
+
+    Deliver(server);
+
+    std::string input = server.MailDir() + "\n";
+    for (const std::string& path : originals)
+        input += path + "\n";
+    const auto lines = SplitLines(test::RunPython(ReadBackPartsScript, input));
+    EXPECT_EQ(Tagged(lines, "body: "), body);
+    EXPECT_EQ(Tagged(lines, "body encoding: "), std::vector<std::string>{"quoted-printable"});
+    EXPECT_EQ(Tagged(lines, "mime-version: "), std::vector<std::string>{"1.0"});
+    EXPECT_EQ(Tagged(lines, "x-priority: "), std::vector<std::string>{"None"});
+    const auto id = Tagged(lines, "message-id: ");
+    ASSERT_EQ(id.size(), 1u);
+    EXPECT_TRUE(std::regex_match(id[0], std::regex("<[a-z0-9]{24}@example\\.test>"))) << id[0];
+    const auto longest = Tagged(lines, "longest line: ");
+    ASSERT_EQ(longest.size(), 1u);
+    EXPECT_LE(std::stoi(longest[0]), 998);
+
+    const auto types = Tagged(lines, "attachment: ");
+    ASSERT_EQ(types.size(), 4u);
+    const std::vector<std::string> expectedTypes = {"application/pdf", "text/plain", "text/csv",
+                                                    "application/octet-stream"};
+    const auto sent = Tagged(lines, "original: ");
+    for (size_t i = 0; i < types.size(); ++i) {
+        const std::string& original = sent.at(i);
+        const std::string name = original.substr(0, original.find('|'));
+        EXPECT_EQ(types[i], name + "|" + expectedTypes[i] + original.substr(original.find('|')));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, SmtpClientCaptureRoundTripTest,
+                         ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"--no-8bitmime"},
+                                           std::vector<std::string>{"--size-limit", "10000000"}),
+                         [](const auto& info) {
+                             return info.index == 0 ? "EightBitMime" : info.index == 1 ? "SevenBitOnly" : "SizeLimit";
+                         });
+
+// A short body in umlauts: 8bit where the server takes it, quoted-printable
+// where it does not; the text comes back either way.
+TEST_F(SmtpClientCaptureTest, UmlautsGoOutAsTheServerTakesThem)
+{
+    const std::vector<std::string> body = {"Grüße aus Köln", "Straße"};
+    message.SetBody(body);
+    for (const auto& [options, encoding] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{}, "8bit"}, {{"--no-8bitmime"}, "quoted-printable"}}) {
+        SCOPED_TRACE(encoding);
+        test::CaptureServer server(options);
+
+        Deliver(server);
+
+        const auto lines = SplitLines(test::RunPython(ReadBackPartsScript, server.MailDir() + "\n"));
+        EXPECT_EQ(Tagged(lines, "body: "), body);
+        EXPECT_EQ(Tagged(lines, "body encoding: "), std::vector<std::string>{encoding});
+    }
+}
+
+TEST_F(SmtpClientCaptureTest, AMessageOverTheServersSizeIsNotUploaded)
+{
+    message.SetBody({"Hallo"});
+    message.Parts().AddAttachment(files.Write("gross.bin", std::string(20000, 'x')));
+    test::CaptureServer server({"--size-limit", "10000"});
+
+    try {
+        Deliver(server);
+        FAIL() << "no error";
+    } catch (const SmtpReplyError&) {
+        FAIL() << "the server was asked";
+    } catch (const Error& error) {
+        EXPECT_TRUE(std::regex_match(error.Message(),
+                                     std::regex("Die Nachricht ist 2[0-9]\\.[0-9]{3} Bytes groß; der Server nimmt "
+                                                "höchstens 10\\.000 Bytes an\\.")))
+            << error.Message();
     }
     EXPECT_FALSE(platform::FileExists(server.File("1.eml")));
 }

@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TempDir.h"
+
 #include <algorithm>
 #include <functional>
+#include <regex>
 
 namespace sendolin {
 namespace {
@@ -234,8 +237,7 @@ TEST_P(SmtpClientRefusalTest, RefusalEndsTheDeliveryWithTheReplyLine)
 INSTANTIATE_TEST_SUITE_P(
     Refusals, SmtpClientRefusalTest,
     ::testing::Values(
-        // 251 promises to forward, but only 250 is accepted.
-        RefusalCase{"RecipientForwarded", "RCPT", "251 2.1.5 User not local; will forward", 251, nullptr,
+        RefusalCase{"RecipientRefused", "RCPT", "550 5.1.1 no such user", 550, nullptr,
                     {"Rset", "Mail from:<absender@example.test>", "RCPT to:<to@example.test>", "Quit"}},
         RefusalCase{"NoRecipientsAndDataRefused", "DATA", "554 5.5.1 No valid recipients", 554,
                     [](Message& message) { message.Recipients().Clear(); },
@@ -246,6 +248,152 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Rset", "Mail from:<absender@example.test>", "RCPT to:<to@example.test>", "Data", ".",
                      "Quit"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// 251 ("user not local; will forward") accepts the recipient as 250 does.
+TEST_F(SmtpClientTest, ARecipientAcceptedForForwardingGetsTheMessage)
+{
+    message.CCList().Add().SetAddress("cc@example.test");
+    SmtpResponder responder;
+    responder.replies["RCPT"] = "251 2.1.5 User not local; will forward";
+    FakeServer server(responder);
+
+    ASSERT_FALSE(Send(server));
+
+    EXPECT_EQ(Commands(server.Lines()),
+              (std::vector<std::string>{Ehlo(), "Rset", "Mail from:<absender@example.test>",
+                                        "RCPT to:<to@example.test>", "RCPT to:<cc@example.test>", "Data", ".",
+                                        "Quit"}));
+}
+
+// The message as the server stores it: the message data with the
+// dot-stuffing undone, every line with its CR LF.
+int64_t StoredSize(const std::vector<std::string>& data)
+{
+    int64_t size = 0;
+    for (const std::string& line : data)
+        size += static_cast<int64_t>(line.size()) + 2 - (line.starts_with(".") ? 1 : 0);
+    return size;
+}
+
+// What the EHLO reply announces decides the MAIL parameters and how the body
+// is coded: SIZE (RFC 1870) with the message's exact size, BODY=8BITMIME
+// (RFC 6152) only for a message that holds 8-bit text, which it does only
+// for a server that announced 8BITMIME.
+struct ExtensionCase {
+    const char* name;
+    std::string ehloReply;
+    std::vector<std::string> body;
+    const char* mailParameters;  // "{size}" stands for the stored size
+    const char* transferEncoding;  // of the body; "" for none
+};
+
+void PrintTo(const ExtensionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SmtpClientExtensionTest : public SmtpClientTest, public ::testing::WithParamInterface<ExtensionCase> {};
+
+TEST_P(SmtpClientExtensionTest, MailParametersAndBodyCodingFollowTheAnnouncement)
+{
+    const ExtensionCase& param = GetParam();
+    SmtpResponder responder;
+    responder.replies["EHLO"] = param.ehloReply;
+    FakeServer server(responder);
+    message.SetBody(param.body);
+    message.SetContentType("text/plain");
+
+    ASSERT_FALSE(Send(server));
+
+    const auto lines = server.Lines();
+    const auto data = MessageData(lines).at(0);
+    std::string parameters = param.mailParameters;
+    if (const size_t at = parameters.find("{size}"); at != std::string::npos)
+        parameters.replace(at, 6, std::to_string(StoredSize(data)));
+    EXPECT_TRUE(Holds(lines, "Mail from:<absender@example.test>" + parameters)) << ::testing::PrintToString(lines);
+    const std::string encoding = *param.transferEncoding == '\0'
+                                     ? std::string()
+                                     : std::string("Content-Transfer-Encoding: ") + param.transferEncoding;
+    const bool labelled = std::any_of(data.begin(), data.end(), [](const std::string& line) {
+        return line.starts_with("Content-Transfer-Encoding:");
+    });
+    EXPECT_EQ(labelled, !encoding.empty());
+    if (!encoding.empty())
+        EXPECT_TRUE(Holds(data, encoding)) << ::testing::PrintToString(data);
+}
+
+const std::vector<std::string> kAsciiBody = {"Hallo"};
+const std::vector<std::string> kUmlautBody = {"Gr\xC3\xBC\xC3\x9F" "e"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Announcements, SmtpClientExtensionTest,
+    ::testing::Values(
+        ExtensionCase{"NothingAnnounced", "250 fake.test", kAsciiBody, "", ""},
+        ExtensionCase{"SizeWithALimit", "250-fake.test\r\n250 SIZE 10485760", kAsciiBody, " SIZE={size}", ""},
+        ExtensionCase{"SizeWithoutALimit", "250-fake.test\r\n250 SIZE", kAsciiBody, " SIZE={size}", ""},
+        ExtensionCase{"EightBitMimeWithAsciiText", "250-fake.test\r\n250 8BITMIME", kAsciiBody, "", ""},
+        ExtensionCase{"EightBitMimeWithUmlauts", "250-fake.test\r\n250 8BITMIME", kUmlautBody, " BODY=8BITMIME",
+                      "8bit"},
+        ExtensionCase{"UmlautsWithoutEightBitMime", "250-fake.test\r\n250 SIZE 0", kUmlautBody, " SIZE={size}",
+                      "quoted-printable"},
+        ExtensionCase{"Both", "250-fake.test\r\n250-8bitmime\r\n250 size 10485760", kUmlautBody,
+                      " BODY=8BITMIME SIZE={size}", "8bit"},
+        ExtensionCase{"OnTheSalutationLineOnly", "250 fake.test SIZE 8BITMIME", kUmlautBody, "",
+                      "quoted-printable"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A message larger than the announced SIZE is refused before anything of
+// the delivery is sent; one of exactly that size goes out.
+TEST_F(SmtpClientTest, AMessageOverTheAnnouncedSizeIsRefusedBeforeMail)
+{
+    test::TempDir files;
+    message.Parts().AddAttachment(files.Write("gross.bin", std::string(1 << 20, 'x')));
+    int64_t size = 0;
+    {
+        SmtpResponder roomy;
+        roomy.replies["EHLO"] = "250-fake.test\r\n250 SIZE";
+        FakeServer server(roomy);
+        ASSERT_FALSE(Send(server));
+        size = StoredSize(MessageData(server.Lines()).at(0));
+    }
+    ASSERT_GT(size, 1 << 20);
+
+    for (const int64_t limit : {size, size - 1}) {
+        SCOPED_TRACE(limit);
+        SmtpResponder responder;
+        responder.replies["EHLO"] = "250-fake.test\r\n250 SIZE " + std::to_string(limit);
+        FakeServer server(responder);
+
+        const std::exception_ptr error = Send(server);
+
+        if (limit == size) {
+            EXPECT_FALSE(error);
+            EXPECT_TRUE(Holds(server.Lines(), "Mail from:<absender@example.test> SIZE=" + std::to_string(size)));
+            continue;
+        }
+        ASSERT_TRUE(error);
+        try {
+            std::rethrow_exception(error);
+        } catch (const Error& refusal) {
+            std::smatch sizes;
+            const std::string text = refusal.Message();
+            ASSERT_TRUE(std::regex_match(text, sizes,
+                                         std::regex("Die Nachricht ist ([0-9.]+) Bytes gro\xC3\x9F; der Server "
+                                                    "nimmt h\xC3\xB6" "chstens ([0-9.]+) Bytes an\\.")))
+                << text;
+            const std::regex grouped("[0-9]{1,3}(\\.[0-9]{3})*");
+            EXPECT_TRUE(std::regex_match(sizes[1].str(), grouped)) << text;
+            EXPECT_TRUE(std::regex_match(sizes[2].str(), grouped)) << text;
+            const auto number = [](std::string digits) {
+                std::erase(digits, '.');
+                return std::stoll(digits);
+            };
+            EXPECT_EQ(number(sizes[1].str()), size);
+            EXPECT_EQ(number(sizes[2].str()), limit);
+        }
+        EXPECT_EQ(server.Lines(), (std::vector<std::string>{Ehlo(), "Quit"})) << "nothing of the delivery";
+    }
+}
 
 TEST_F(SmtpClientTest, RefusedGreetingSendsQuitClosesAndReportsTheGreeting)
 {

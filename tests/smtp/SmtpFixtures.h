@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,25 @@ inline bool OnlyCrLfLineEnds(std::string_view bytes)
     return true;
 }
 
+// A random source for messages that come out the same each time: the n-th
+// call gives the n-th letter as often as asked, the last letter again once
+// all have been used.
+inline platform::RandomText RepeatedLetters(std::string letters = "r")
+{
+    auto calls = std::make_shared<size_t>(0);
+    return [letters = std::move(letters), calls](size_t length) {
+        const char letter = letters[std::min(*calls, letters.size() - 1)];
+        ++*calls;
+        return std::string(length, letter);
+    };
+}
+
+// The boundaries of a message written with RepeatedLetters("r").
+inline std::string Boundary(std::string_view fixedPart, char letter = 'r')
+{
+    return std::string(fixedPart) + "_" + std::string(16, letter);
+}
+
 // What a message writer wrote, made into message data as the SMTP client
 // sends it, and the error that ended the writing, if any.
 struct WriterTranscript {
@@ -46,12 +66,13 @@ struct WriterTranscript {
 // Lets write use a writer whose text goes, as message data, into the
 // transcript; no connection is involved.
 template <class Write>
-WriterTranscript RecordWriter(Write&& write)
+WriterTranscript RecordWriter(Write&& write, platform::RandomText random = RepeatedLetters())
 {
     WriterTranscript transcript;
     WorkProgress progress;
     DataLineFilter filter;
-    MessageWriter writer([&](std::string_view text) { filter.Append(text, transcript.received); }, progress);
+    MessageWriter writer([&](std::string_view text) { filter.Append(text, transcript.received); }, progress,
+                         std::move(random));
     try {
         write(writer);
     } catch (...) {

@@ -1,0 +1,33 @@
+// The media types of files by the extension of their name, from a table in
+// the format of /etc/mime.types (Debian's media-types): each line a type and
+// the extensions that have it, separated by blanks; "#" begins a comment.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace sendolin::platform {
+
+class MediaTypes {
+public:
+    // Reads the table; a table that is missing or cannot be read knows no
+    // type, so every file is application/octet-stream.
+    explicit MediaTypes(const std::string& tablePath);
+
+    // The system's table, /etc/mime.types, read once on first use.
+    static const MediaTypes& System();
+
+    // The type of the file by the extension of its name (the text after the
+    // last "." of the last path component), compared without regard to case;
+    // "application/octet-stream" (RFC 2046, section 4.5.1) for a name without
+    // an extension or an extension the table does not know.
+    std::string TypeOf(std::string_view fileName) const;
+
+private:
+    // Extension in lower case to type; the first line that names an
+    // extension wins.
+    std::unordered_map<std::string, std::string> types_;
+};
+
+} // namespace sendolin::platform
