@@ -41,6 +41,29 @@ void Base64Encoder::CodeRemainder()
     SetBufferedCount(0);
 }
 
+void Base64Encoder::CodePieces(std::string_view input, std::size_t pieceSize, std::string& out)
+{
+    // A piece of whole groups that fits in the buffer is one coded text
+    // without "=" fill, so each one is coded in place; buffered bytes, a
+    // piece that ends within a group or one that fills the buffer take the
+    // general way.
+    if (BufferedCount() != 0 || pieceSize == 0 || pieceSize % 3 != 0 || pieceSize >= BufferSize()) {
+        Coder::CodePieces(input, pieceSize, out);
+        return;
+    }
+    const std::size_t pieces = input.size() / pieceSize;
+    const std::size_t groups = pieceSize / 3;
+    const std::string_view lineEnd = AppendsLineEnd() ? LineEnd : std::string_view();
+    const std::size_t codedPiece = 4 * groups + lineEnd.size();
+    std::size_t at = out.size();
+    out.resize(at + pieces * codedPiece);
+    for (std::size_t i = 0; i != pieces; ++i, at += codedPiece) {
+        EncodeWholeGroups(input.data() + i * pieceSize, groups, out.data() + at);
+        lineEnd.copy(out.data() + at + 4 * groups, lineEnd.size());
+    }
+    Coder::CodePieces(input.substr(pieces * pieceSize), pieceSize, out);
+}
+
 std::string EncodeTextBase64(std::string_view text)
 {
     Base64Encoder encoder;

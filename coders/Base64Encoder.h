@@ -16,6 +16,9 @@ class Base64Encoder : public ThreeToFourCoder {
 public:
     Base64Encoder();
 
+    // Whole pieces of whole groups are coded straight into out.
+    void CodePieces(std::string_view input, std::size_t pieceSize, std::string& out) override;
+
 protected:
     // Codes the whole groups of the full buffer, without "=" fill, and keeps
     // the one or two bytes of an unfinished group for the next buffer.

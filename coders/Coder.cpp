@@ -2,12 +2,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace sendolin {
 
 Coder::Coder() : buffer_(DefaultBufferSize, '\0') {}
 
 std::string Coder::FeedInput(std::string_view piece)
+{
+    Take(piece);
+    return TakeOutput();
+}
+
+void Coder::Take(std::string_view piece)
 {
     while (!piece.empty()) {
         const std::size_t free = bufferSize_ - bufferedCount_;
@@ -22,7 +29,6 @@ std::string Coder::FeedInput(std::string_view piece)
         bufferedCount_ = bufferSize_;
         CodeFullBuffer();
     }
-    return TakeOutput();
 }
 
 std::string Coder::FinishInput()
@@ -31,17 +37,35 @@ std::string Coder::FinishInput()
     return TakeOutput();
 }
 
+void Coder::CodePieces(std::string_view input, std::size_t pieceSize, std::string& out)
+{
+    if (pieceSize == 0)
+        throw std::invalid_argument("pieces of no bytes");
+    while (!input.empty()) {
+        const std::string_view piece = input.substr(0, pieceSize);
+        input.remove_prefix(piece.size());
+        Take(piece);
+        CodeRemainder();
+        AppendOutput(out);
+    }
+}
+
 std::string Coder::TakeOutput()
 {
-    std::size_t length = 0;
+    std::string result;
+    AppendOutput(result);
+    return result;
+}
+
+void Coder::AppendOutput(std::string& out)
+{
+    std::size_t length = out.size();
     for (std::size_t i = 0; i != queued_; ++i)
         length += queue_[i].size();
-    std::string result;
-    result.reserve(length);
+    out.reserve(length);
     for (std::size_t i = 0; i != queued_; ++i)
-        result.append(queue_[i]);
+        out.append(queue_[i]);
     queued_ = 0;
-    return result;
 }
 
 void Coder::ResizeBuffer(std::uint32_t size)

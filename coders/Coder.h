@@ -28,6 +28,12 @@ public:
     // coder is then ready for new input.
     std::string FinishInput();
 
+    // Codes input as a run of pieces of pieceSize bytes (the last one may be
+    // shorter), each one completed on its own as FeedInput and FinishInput
+    // would, and appends the coded text to out. A whole block of pieces
+    // takes one call and no text of its own for every piece.
+    virtual void CodePieces(std::string_view input, std::size_t pieceSize, std::string& out);
+
     // Sets how many buffered bytes make the buffer full and drops buffered
     // input. The storage only grows. A coder needs a few bytes to code a full
     // buffer at all, so smaller sizes are raised to SmallestBufferSize().
@@ -49,6 +55,8 @@ protected:
     virtual void CodeRemainder();
     virtual std::uint32_t SmallestBufferSize() const noexcept { return 1; }
 
+    bool AppendsLineEnd() const noexcept { return appendLineEnd_; }
+
     // Queues coded text (with CR LF appended when AppendLineEnd is on).
     void EmitCoded(std::string_view text);
     // Queues coded text of length characters that write(char* out) puts in
@@ -65,8 +73,12 @@ protected:
     void SetBufferSize(std::uint32_t size) noexcept { bufferSize_ = size; }
 
 private:
+    // Buffers the piece, coding every buffer that fills.
+    void Take(std::string_view piece);
     // All queued text joined into one, the queue emptied.
     std::string TakeOutput();
+    // Appends all queued text to out and empties the queue.
+    void AppendOutput(std::string& out);
     std::string& PushEntry();
 
     bool appendLineEnd_ = false;

@@ -5,6 +5,7 @@
 #include "net/NetworkError.h"
 #include "net/PlainTransport.h"
 #include "net/SocketApi.h"
+#include "net/TlsModule.h"
 #include "net/TlsTransport.h"
 #include "platform/Convert.h"
 #include "platform/Error.h"
@@ -362,7 +363,7 @@ void LineConnection::StartTLS(const std::string& serverName, const std::string& 
     DiscardBytes(inputBuffer_.size());
     try {
         const Deadline limit = Deadline::After(readTimeout_);
-        transport_ = std::make_unique<TlsTransport>(socketHandle_, TlsSettings{serverName, caFile}, limit.Remaining());
+        transport_ = StartTlsTransport(socketHandle_, TlsSettings{serverName, caFile}, limit.Remaining());
     } catch (...) {
         DropSocket();
         throw;
@@ -371,7 +372,7 @@ void LineConnection::StartTLS(const std::string& serverName, const std::string& 
 
 bool LineConnection::TLSActive() const
 {
-    return dynamic_cast<const TlsTransport*>(transport_.get()) != nullptr;
+    return transport_->Encrypted();
 }
 
 void LineConnection::RaiseTimeout()

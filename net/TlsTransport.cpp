@@ -414,3 +414,10 @@ NetError TlsTransport::LastError() const
 }
 
 } // namespace sendolin
+
+// The module's entry point (net/TlsModule.cpp), by a name that is not mangled.
+extern "C" void SendolinStartTls(std::unique_ptr<sendolin::Transport>& transport, sendolin::Socket& socket,
+                                 const sendolin::TlsSettings& settings, sendolin::TimeLimit limit)
+{
+    transport = std::make_unique<sendolin::TlsTransport>(socket, settings, limit);
+}

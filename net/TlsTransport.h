@@ -1,7 +1,9 @@
 // The TLS client transport (RFC 8446, RFC 5246): it encrypts what the
 // connection sends and decrypts what it receives over the connected socket,
 // after a handshake that verifies the server's certificate. The library
-// behind it stays in the source file.
+// behind it stays in the source file, which is built into the module
+// libsendolin-tls.so; the program reaches it through StartTlsTransport
+// (net/TlsModule.h) and loads OpenSSL only when a connection uses TLS.
 #pragma once
 
 #include "net/Transport.h"
@@ -53,6 +55,7 @@ public:
     // socket has room for it; never waits and never raises.
     void Close() noexcept override;
     NetError LastError() const override;
+    bool Encrypted() const override { return true; }
 
 private:
     class Session;

@@ -36,6 +36,9 @@ public:
 
     virtual NetError LastError() const = 0;
 
+    // Whether the bytes travel encrypted.
+    virtual bool Encrypted() const { return false; }
+
     // Failures that no NetError describes (a broken encryption
     // layer, say) are raised by the transport as its own exception class.
 };

@@ -1,9 +1,7 @@
 #include "oauth/Encoding.h"
 
+#include "oauth/HttpsModule.h"
 #include "oauth/OAuthError.h"
-
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <vector>
 
@@ -11,12 +9,7 @@ namespace sendolin::oauth {
 
 std::string Base64Encode(std::string_view bytes)
 {
-    std::string encoded(4 * ((bytes.size() + 2) / 3), '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
-                                       reinterpret_cast<const unsigned char*>(bytes.data()),
-                                       static_cast<int>(bytes.size()));
-    encoded.resize(static_cast<std::size_t>(length));
-    return encoded;
+    return Https().base64(bytes);
 }
 
 std::string Base64UrlEncode(std::string_view bytes)
@@ -84,7 +77,7 @@ std::string PercentDecode(std::string_view text)
 std::string RandomUrlSafeText(std::size_t bytes)
 {
     std::vector<unsigned char> random(bytes);
-    if (RAND_bytes(random.data(), static_cast<int>(random.size())) != 1)
+    if (!Https().randomBytes(random.data(), random.size()))
         throw OAuthError("Der Zufallszahlengenerator des Systems liefert keine Zufallszahlen.");
     return Base64UrlEncode(std::string_view(reinterpret_cast<const char*>(random.data()), random.size()));
 }

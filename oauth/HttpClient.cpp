@@ -1,96 +1,19 @@
 #include "oauth/HttpClient.h"
 
 #include "oauth/Encoding.h"
+#include "oauth/HttpsModule.h"
 #include "oauth/OAuthError.h"
-
-#include <curl/curl.h>
-
-#include <memory>
 
 namespace sendolin::oauth {
 
-namespace {
-
-struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-using UrlPointer = std::unique_ptr<CURLU, UrlDeleter>;
-
-struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-
-struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
-// The scheme and host of an address, lower case as libcurl gives them.
-struct SchemeAndHost {
-    std::string scheme;
-    std::string host;
-};
-
-SchemeAndHost Parse(const std::string& url)
-{
-    SchemeAndHost result;
-    UrlPointer parsed(curl_url());
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
-        return result;
-    for (auto [part, target] : {std::pair{CURLUPART_SCHEME, &result.scheme}, std::pair{CURLUPART_HOST, &result.host}}) {
-        char* text = nullptr;
-        if (curl_url_get(parsed.get(), part, &text, 0) == CURLUE_OK)
-            *target = text;
-        curl_free(text);
-    }
-    return result;
-}
-
-size_t AppendBody(char* data, size_t size, size_t count, void* body)
-{
-    static_cast<std::string*>(body)->append(data, size * count);
-    return size * count;
-}
-
-// libcurl is set up once for the process, before any other thread uses it.
-void InitializeCurl()
-{
-    static const bool initialized = [] {
-        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
-            throw OAuthError("Die HTTP-Bibliothek libcurl lässt sich nicht starten.");
-        return true;
-    }();
-    (void)initialized;
-}
-
-std::string FailureText(CURLcode code, const std::string& host)
-{
-    switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST: return "Der Name " + host + " lässt sich nicht auflösen.";
-    case CURLE_COULDNT_CONNECT: return "Keine Verbindung zu " + host + " möglich.";
-    case CURLE_OPERATION_TIMEDOUT: return host + " hat nicht rechtzeitig geantwortet.";
-    case CURLE_PEER_FAILED_VERIFICATION:
-        return "Das Zertifikat von " + host + " ist nicht vertrauenswürdig oder gilt nicht für diesen Namen.";
-    case CURLE_SSL_CACERT_BADFILE: return "Die Datei der vertrauenswürdigen Zertifikate lässt sich nicht lesen.";
-    case CURLE_SSL_CONNECT_ERROR: return "Die TLS-Verbindung zu " + host + " ist fehlgeschlagen.";
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-    case CURLE_GOT_NOTHING: return "Die Verbindung zu " + host + " ist abgebrochen.";
-    default:
-        return "Die Anfrage an " + host + " ist fehlgeschlagen (" + curl_easy_strerror(code) + ", curl-Fehler " +
-               std::to_string(static_cast<int>(code)) + ").";
-    }
-}
-
-} // namespace
-
 HttpClient::HttpClient(HttpOptions options) : options_(std::move(options))
 {
-    InitializeCurl();
+    Https().initialize();
 }
 
 void HttpClient::RequireSecureUrl(const std::string& url)
 {
-    const SchemeAndHost parsed = Parse(url);
+    const UrlParts parsed = Https().parseUrl(url);
     const bool loopback = parsed.host == "127.0.0.1" || parsed.host == "[::1]" || parsed.host == "localhost";
     if (parsed.scheme == "https" || (parsed.scheme == "http" && loopback))
         return;
@@ -102,7 +25,7 @@ void HttpClient::RequireSecureUrl(const std::string& url)
 
 std::string HttpClient::HostOf(const std::string& url)
 {
-    return Parse(url).host;
+    return Https().parseUrl(url).host;
 }
 
 std::string HttpClient::EncodeForm(const FormFields& fields)
@@ -119,37 +42,7 @@ std::string HttpClient::EncodeForm(const FormFields& fields)
 HttpResponse HttpClient::PostForm(const std::string& url, const FormFields& fields) const
 {
     RequireSecureUrl(url);
-    const std::string host = HostOf(url);
-    std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
-    if (!curl)
-        throw OAuthError("Die Anfrage an " + host + " lässt sich nicht vorbereiten.");
-    const std::string body = EncodeForm(fields);
-    std::unique_ptr<curl_slist, ListDeleter> headers(curl_slist_append(nullptr, "Accept: application/json"));
-    HttpResponse response;
-
-    CURL* handle = curl.get();
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https,http");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-    // Tokens for the computer itself never pass through a proxy.
-    curl_easy_setopt(handle, CURLOPT_NOPROXY, "127.0.0.1,::1,localhost");
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!options_.caFile.empty())
-        curl_easy_setopt(handle, CURLOPT_CAINFO, options_.caFile.c_str());
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.timeLimit.count() * 1000));
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, AppendBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &response.body);
-
-    const CURLcode result = curl_easy_perform(handle);
-    if (result != CURLE_OK)
-        throw OAuthError(FailureText(result, host));
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
-    return response;
+    return Https().postForm(url, HostOf(url), EncodeForm(fields), options_);
 }
 
 } // namespace sendolin::oauth

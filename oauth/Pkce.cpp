@@ -1,8 +1,7 @@
 #include "oauth/Pkce.h"
 
 #include "oauth/Encoding.h"
-
-#include <openssl/sha.h>
+#include "oauth/HttpsModule.h"
 
 namespace sendolin::oauth {
 
@@ -15,9 +14,8 @@ Pkce Pkce::Generate()
 
 std::string Pkce::ChallengeOf(std::string_view verifier)
 {
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(verifier.data()), verifier.size(), digest);
-    return Base64UrlEncode(std::string_view(reinterpret_cast<const char*>(digest), sizeof digest));
+    const Sha256Digest digest = Https().sha256(verifier);
+    return Base64UrlEncode(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
 }
 
 } // namespace sendolin::oauth

@@ -37,20 +37,6 @@ FileStream::FileStream(std::string_view path, Mode mode) : path_(path)
     }
 }
 
-FileStream FileStream::CreateUnnamed(std::string_view folder, std::string_view prefix)
-{
-    const std::string pattern = std::string(folder) + "/" + std::string(prefix);
-    const int unnamed = ::open(std::string(folder).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (unnamed >= 0)
-        return FileStream(unnamed);
-    std::string name = pattern + "XXXXXX";
-    const int named = ::mkostemp(name.data(), O_CLOEXEC);
-    if (named < 0)
-        throw FileCreateError(pattern);
-    ::unlink(name.c_str());
-    return FileStream(named);
-}
-
 FileStream::~FileStream()
 {
     if (!pending_.empty())

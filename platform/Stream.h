@@ -38,12 +38,6 @@ public:
     // file to write cannot be created.
     FileStream(std::string_view path, Mode mode);
 
-    // A new file in folder, open for writing and reading, that has no name:
-    // it is gone when the stream is closed, whatever ends the process. Where
-    // the file system cannot make such a file, one named with prefix is made
-    // and its name removed at once. FileCreateError names that file when
-    // neither works.
-    static FileStream CreateUnnamed(std::string_view folder, std::string_view prefix);
     ~FileStream() override;
     FileStream(const FileStream&) = delete;
     FileStream& operator=(const FileStream&) = delete;

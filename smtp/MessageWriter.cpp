@@ -7,14 +7,12 @@
 #include "mail/TextCharset.h"
 #include "net/WorkProgress.h"
 #include "platform/Error.h"
-#include "platform/PlatformErrors.h"
-#include "platform/Files.h"
 #include "platform/MediaTypes.h"
 #include "platform/Stream.h"
+#include "smtp/AttachmentStream.h"
 #include "smtp/MessageId.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -30,13 +28,6 @@ constexpr std::string_view StatusCodingAttachment = "Anlage wird codiert";
 constexpr std::string_view FieldIndent = "        ";
 // The random part of the boundaries: about 82 bits.
 constexpr size_t kBoundaryRandomLength = 16;
-
-// 57 bytes give one base64 line of 76 characters (RFC 2045, section 6.8).
-constexpr size_t AttachmentPieceSize = 57;
-// The source file is read in blocks of whole pieces, not piece by piece.
-constexpr size_t AttachmentBlockSize = AttachmentPieceSize * 1150;
-// The coded file goes to the sink in pieces of this size.
-constexpr size_t CodedPieceSize = 32768;
 
 // Puts the fields the writer fills in for one write back when the write
 // ends, so that a later write of the same message without parts goes out
@@ -182,7 +173,7 @@ PartCounts CountParts(const Message& message)
 // bytes a line of 76 characters and CR LF, the rest a shorter line.
 int64_t Base64Size(int64_t n)
 {
-    const auto piece = static_cast<int64_t>(AttachmentPieceSize);
+    const auto piece = static_cast<int64_t>(AttachmentStream::PieceSize);
     const int64_t rest = n % piece;
     return n / piece * 78 + (rest == 0 ? 0 : (rest + 2) / 3 * 4 + 2);
 }
@@ -195,68 +186,12 @@ std::string_view AnnouncedFileName(std::string_view path)
     return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
 
-// Fills buffer with exactly count bytes of the stream; StreamReadError when the
-// stream ends before.
-void ReadExactly(platform::Stream& stream, char* buffer, size_t count)
-{
-    while (count > 0) {
-        const size_t read = stream.Read(buffer, count);
-        if (read == 0)
-            throw platform::StreamReadError();
-        buffer += read;
-        count -= read;
-    }
-}
-
-// Codes the whole source into target, 57 bytes at a time, each piece
-// completed at once. The source is read until it ends, not up to the size
-// it reports: files such as those of /proc report none.
-void EncodeFile(platform::Stream& source, platform::Stream& target, Coder& coder)
-{
-    const auto emit = [&](const std::string& coded) {
-        if (!coded.empty())
-            target.Write(coded);
-    };
-
-    const auto block = std::make_unique<char[]>(AttachmentBlockSize);
-    size_t filled = 0;
-    bool atEnd = false;
-    while (!atEnd) {
-        // Whole pieces only, but for the last one.
-        const size_t read = source.Read(block.get() + filled, AttachmentBlockSize - filled);
-        atEnd = read == 0;
-        filled += read;
-        const size_t ready = atEnd ? filled : filled / AttachmentPieceSize * AttachmentPieceSize;
-        for (size_t at = 0; at < ready; at += AttachmentPieceSize) {
-            const std::string_view piece(block.get() + at, std::min(AttachmentPieceSize, ready - at));
-            emit(coder.FeedInput(piece));
-            emit(coder.FinishInput());
-        }
-        std::memmove(block.get(), block.get() + ready, filled - ready);
-        filled -= ready;
-    }
-}
-
 std::string Quoted(std::string_view text)
 {
     std::string quoted;
     quoted.reserve(text.size() + 2);
     quoted.append("\"").append(text).append("\"");
     return quoted;
-}
-
-// Hands the whole stream, from its start, to the sink in pieces.
-void WriteStream(platform::Stream& stream, const ByteSink& sink)
-{
-    stream.SetPosition(0);
-    const int64_t size = stream.Size();
-    std::string piece;
-    for (int64_t done = 0; done < size;) {
-        piece.resize(static_cast<size_t>(std::min<int64_t>(CodedPieceSize, size - done)));
-        ReadExactly(stream, piece.data(), piece.size());
-        sink(piece);
-        done += static_cast<int64_t>(piece.size());
-    }
 }
 
 } // namespace
@@ -493,13 +428,12 @@ void MessageWriter::WriteAttachmentPart(Attachment& part)
     const std::unique_ptr<Coder> coder = coderClass.CreateCoder();
     coder->SetAppendLineEnd(true);
 
-    platform::FileStream source(part.FileName(), platform::FileStream::Mode::OpenRead);
-    // Unnamed, so that no file is left behind however the process ends.
-    platform::FileStream coded = platform::FileStream::CreateUnnamed(platform::TempFolder(), "Sendolin");
-    EncodeFile(source, coded, *coder);
+    // Opened before its header lines go out: a file that cannot be opened
+    // stops the message right after the delimiter.
+    AttachmentStream content(part.FileName());
 
     WriteAttachmentHeader(part);
-    WriteStream(coded, sink_);
+    content.WriteCoded(*coder, sink_);
     WriteLine({});
 }
 

@@ -108,9 +108,8 @@ private:
     // Writes one part from its first header line to the blank line after its
     // content; the delimiter line before it is the caller's.
     void WriteTextPart(TextPart& part);
-    // The file is coded completely into an unnamed temporary file, which is
-    // then written out in pieces and vanishes; the part keeps the defaults
-    // filled in.
+    // The file is coded while it goes to the sink; the part keeps the
+    // defaults filled in.
     void WriteAttachmentPart(Attachment& part);
     // The part's header lines and the blank line after them.
     void WriteAttachmentHeader(const Attachment& part);

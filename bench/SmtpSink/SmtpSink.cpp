@@ -1,9 +1,13 @@
 // A fast SMTP sink for benchmarks: it listens on 127.0.0.1, takes any
 // dialogue from any number of clients at once, answers every command in one
 // write, throws the message data away and acknowledges its end at once. It
-// offers AUTH LOGIN and AUTH PLAIN and accepts any credentials.
+// offers AUTH LOGIN and AUTH PLAIN and accepts any credentials. With --tls
+// it speaks TLS from the first byte (RFC 8314) with the given certificate
+// and key; with --save it keeps the data of the first message in FILE, as
+// it arrived (dot-stuffed), so that other senders can be given the very
+// same message.
 //
-//   smtp_sink [--port N] [--report FILE] [--messages N]
+//   smtp_sink [--port N] [--report FILE] [--messages N] [--tls CERT KEY] [--save FILE]
 //
 // It prints "PORT <n>" on standard output once it listens (port 0, the
 // default, lets the system choose). It stops on SIGTERM or SIGINT, or after
@@ -27,6 +31,9 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 
 namespace {
 
@@ -65,24 +72,61 @@ bool SendAll(int socket, std::string_view text)
     return true;
 }
 
+// Where --save keeps the first message; null when nothing is to be kept.
+FILE* savedMessage = nullptr;
+
 class Session {
 public:
-    explicit Session(int socket, Counts& counts) : socket_(socket), counts_(counts) {}
-    ~Session() { ::close(socket_); }
+    // With tls, the session runs inside TLS on a blocking socket: the sink
+    // serves one sender at a time in the benchmarks, and a blocking TLS
+    // session needs no state machine of its own.
+    Session(int socket, Counts& counts, SSL_CTX* tls) : socket_(socket), counts_(counts)
+    {
+        if (tls == nullptr)
+            return;
+        ::fcntl(socket_, F_SETFL, ::fcntl(socket_, F_GETFL) & ~O_NONBLOCK);
+        tls_ = SSL_new(tls);
+        SSL_set_fd(tls_, socket_);
+    }
+    ~Session()
+    {
+        if (tls_ != nullptr)
+            SSL_free(tls_);
+        ::close(socket_);
+    }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
     int Socket() const { return socket_; }
 
-    bool Greet() { return SendAll(socket_, "220 sink.localhost ESMTP ready\r\n"); }
+    bool Greet()
+    {
+        if (tls_ != nullptr && SSL_accept(tls_) != 1) {
+            ERR_print_errors_fp(stderr);
+            return false;
+        }
+        return Send("220 sink.localhost ESMTP ready\r\n");
+    }
 
     // Takes what arrived; false when the session has ended.
     bool Receive()
     {
+        // Decrypted bytes that TLS holds already would not wake poll.
+        do {
+            if (!ReceiveChunk())
+                return false;
+        } while (tls_ != nullptr && SSL_pending(tls_) > 0);
+        return true;
+    }
+
+private:
+    bool ReceiveChunk()
+    {
         char chunk[64 * 1024];
-        const ssize_t received = ::recv(socket_, chunk, sizeof chunk, 0);
+        const ssize_t received = tls_ != nullptr ? SSL_read(tls_, chunk, sizeof chunk)
+                                                 : ::recv(socket_, chunk, sizeof chunk, 0);
         if (received < 0)
-            return errno == EAGAIN || errno == EINTR;
+            return tls_ == nullptr && (errno == EAGAIN || errno == EINTR);
         if (received == 0)
             return false;
         counts_.bytes += received;
@@ -109,7 +153,13 @@ public:
         return true;
     }
 
-private:
+    bool Send(std::string_view text)
+    {
+        if (tls_ == nullptr)
+            return SendAll(socket_, text);
+        return SSL_write(tls_, text.data(), static_cast<int>(text.size())) == static_cast<int>(text.size());
+    }
+
     enum class Mode { Command, Data, AuthUser, AuthPassword, AuthPlain };
 
     static constexpr std::string_view EndOfData = "\r\n.\r\n";
@@ -117,6 +167,19 @@ private:
     // Consumes message data up to and including its end ("." alone on a
     // line, RFC 5321, section 4.1.1.4) and returns what follows it.
     std::string_view SkipData(std::string_view bytes)
+    {
+        const std::string_view data = SkipDataOnly(bytes);
+        if (savedMessage != nullptr && counts_.messages <= 1) {
+            std::fwrite(bytes.data(), 1, bytes.size() - data.size(), savedMessage);
+            if (counts_.messages == 1) {
+                std::fclose(savedMessage);
+                savedMessage = nullptr;
+            }
+        }
+        return data;
+    }
+
+    std::string_view SkipDataOnly(std::string_view bytes)
     {
         size_t at = 0;
         while (at < bytes.size()) {
@@ -138,7 +201,7 @@ private:
                 counts_.dataBytes += static_cast<long long>(at);
                 ++counts_.messages;
                 mode_ = Mode::Command;
-                SendAll(socket_, "250 2.0.0 Ok: queued\r\n");
+                Send("250 2.0.0 Ok: queued\r\n");
                 return bytes.substr(at);
             }
         }
@@ -151,11 +214,11 @@ private:
         switch (mode_) {
         case Mode::AuthUser:
             mode_ = Mode::AuthPassword;
-            return SendAll(socket_, "334 UGFzc3dvcmQ6\r\n");
+            return Send("334 UGFzc3dvcmQ6\r\n");
         case Mode::AuthPassword:
         case Mode::AuthPlain:
             mode_ = Mode::Command;
-            return SendAll(socket_, "235 2.7.0 Authentication successful\r\n");
+            return Send("235 2.7.0 Authentication successful\r\n");
         default:
             break;
         }
@@ -163,9 +226,9 @@ private:
         for (char& c : verb)
             c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
         if (verb == "EHLO")
-            return SendAll(socket_, "250-sink.localhost\r\n250-AUTH LOGIN PLAIN\r\n250-8BITMIME\r\n250 PIPELINING\r\n");
+            return Send("250-sink.localhost\r\n250-AUTH LOGIN PLAIN\r\n250-8BITMIME\r\n250 PIPELINING\r\n");
         if (verb == "HELO")
-            return SendAll(socket_, "250 sink.localhost\r\n");
+            return Send("250 sink.localhost\r\n");
         if (verb == "AUTH")
             return Authenticate(line);
         if (verb == "DATA") {
@@ -173,13 +236,13 @@ private:
             // The data starts at the beginning of a line: a "." line right
             // away ends an empty message.
             matched_ = 2;
-            return SendAll(socket_, "354 End data with <CR><LF>.<CR><LF>\r\n");
+            return Send("354 End data with <CR><LF>.<CR><LF>\r\n");
         }
         if (verb == "QUIT") {
-            SendAll(socket_, "221 2.0.0 Bye\r\n");
+            Send("221 2.0.0 Bye\r\n");
             return false;
         }
-        return SendAll(socket_, "250 2.0.0 Ok\r\n");
+        return Send("250 2.0.0 Ok\r\n");
     }
 
     bool Authenticate(const std::string& line)
@@ -192,18 +255,19 @@ private:
         const bool initialResponse = rest.find(' ') != std::string::npos;
         if (mechanism == "LOGIN") {
             mode_ = initialResponse ? Mode::AuthPassword : Mode::AuthUser;
-            return SendAll(socket_, initialResponse ? "334 UGFzc3dvcmQ6\r\n" : "334 VXNlcm5hbWU6\r\n");
+            return Send(initialResponse ? "334 UGFzc3dvcmQ6\r\n" : "334 VXNlcm5hbWU6\r\n");
         }
         if (mechanism == "PLAIN") {
             if (initialResponse)
-                return SendAll(socket_, "235 2.7.0 Authentication successful\r\n");
+                return Send("235 2.7.0 Authentication successful\r\n");
             mode_ = Mode::AuthPlain;
-            return SendAll(socket_, "334 \r\n");
+            return Send("334 \r\n");
         }
-        return SendAll(socket_, "504 5.5.4 Unrecognized authentication type\r\n");
+        return Send("504 5.5.4 Unrecognized authentication type\r\n");
     }
 
     int socket_;
+    SSL* tls_ = nullptr;
     Counts& counts_;
     Mode mode_ = Mode::Command;
     size_t matched_ = 0;
@@ -252,6 +316,7 @@ int main(int argc, char** argv)
     int port = 0;
     const char* reportPath = nullptr;
     long long stopAfter = -1;
+    SSL_CTX* tls = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
         if (option == "--port" && i + 1 < argc) {
@@ -260,8 +325,23 @@ int main(int argc, char** argv)
             reportPath = argv[++i];
         } else if (option == "--messages" && i + 1 < argc) {
             stopAfter = std::atoll(argv[++i]);
+        } else if (option == "--tls" && i + 2 < argc) {
+            tls = SSL_CTX_new(TLS_server_method());
+            if (tls == nullptr || SSL_CTX_use_certificate_chain_file(tls, argv[i + 1]) != 1 ||
+                SSL_CTX_use_PrivateKey_file(tls, argv[i + 2], SSL_FILETYPE_PEM) != 1) {
+                ERR_print_errors_fp(stderr);
+                return 1;
+            }
+            i += 2;
+        } else if (option == "--save" && i + 1 < argc) {
+            savedMessage = std::fopen(argv[++i], "wb");
+            if (savedMessage == nullptr) {
+                std::perror(argv[i]);
+                return 1;
+            }
         } else {
-            std::fprintf(stderr, "usage: %s [--port N] [--report FILE] [--messages N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--port N] [--report FILE] [--messages N] [--tls CERT KEY] [--save FILE]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -295,7 +375,7 @@ int main(int argc, char** argv)
             const int socket = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (socket >= 0) {
                 ++counts.connections;
-                auto session = std::make_unique<Session>(socket, counts);
+                auto session = std::make_unique<Session>(socket, counts, tls);
                 if (session->Greet())
                     sessions.push_back(std::move(session));
             }

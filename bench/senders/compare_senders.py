@@ -1,17 +1,28 @@
 #!/usr/bin/python3
-"""Sendolin against the mail senders people use, whole programs side by side.
+"""Sendolin against the limit of sending and against other senders, whole
+programs side by side, in one run.
 
-Starts the SMTP sink of bench/SmtpSink on 127.0.0.1 and sends, through each
-sender in turn, one message with an attachment of random bytes for every size
-(after one warm-up run, --runs times each), then a message of about 1 KiB
-without attachment (--small-runs times each). For every run it takes the wall
-time, the CPU time (user + system) and the peak resident memory of the
-sender's process (the peak from the warm-up run), and it checks that the sink received the message whole
-(counted after its end-of-data line, with at least the bytes the base64 form
-of the attachment needs). It prints the medians and Sendolin's ratio to each
-peer: peer time / Sendolin time, from this same run.
+Starts the SMTP sink of bench/SmtpSink on 127.0.0.1 (plain, and with TLS from
+the first byte and a test certificate made for this run) and measures:
+
+  attachment  a message with an attachment of random bytes for every size
+              (--sizes, MiB): Sendolin composing and sending it; curl -T
+              sending the very same message already composed (the bytes the
+              sink received from Sendolin), which is the limit of sending;
+              s-nail composing it. Plain and over TLS.
+  text        a 10 MiB body of long lines (--text-mib): Sendolin and s-nail.
+  1 KiB       a message of about 1 KiB: Sendolin, curl -T of the finished
+              message, and /bin/true, the cost of starting any process.
+
+Every batch has a warm-up run, which also gives the peak resident memory
+(through /usr/bin/time), and --runs measured runs (the 1 KiB batch runs
+under hyperfine, --small-runs times); the table shows the medians. The sink
+checks that every message arrived whole (counted after its end-of-data line,
+with at least the bytes expected). The ratios compare Sendolin with each
+peer in the same run: Sendolin's median time / the peer's.
 """
 import argparse
+import json
 import os
 import shutil
 import signal
@@ -24,20 +35,25 @@ import time
 MIB = 1024 * 1024
 FROM = "absender@example.com"
 TO = "empfaenger@example.com"
+SUBJECT = "Bench"
 
 
 class Sink:
-    """The SMTP sink, started afresh for every batch of runs so that its
-    counts belong to that batch alone."""
+    """The SMTP sink, started afresh for every batch so that its counts belong
+    to that batch alone."""
 
-    def __init__(self, program, workdir):
-        self.program = program
-        self.report = os.path.join(workdir, "sink.report")
+    def __init__(self, program, workdir, tls=None, save=None):
+        self.command = [program, "--report", os.path.join(workdir, "sink.report")]
+        self.report = self.command[-1]
+        if tls:
+            self.command += ["--tls", tls.cert, tls.key]
+        if save:
+            self.command += ["--save", save]
 
     def __enter__(self):
         if os.path.exists(self.report):
             os.remove(self.report)
-        self.process = subprocess.Popen([self.program, "--report", self.report], stdout=subprocess.PIPE, text=True)
+        self.process = subprocess.Popen(self.command, stdout=subprocess.PIPE, text=True)
         self.port = int(self.process.stdout.readline().split()[1])
         return self
 
@@ -49,9 +65,20 @@ class Sink:
         return False
 
 
+class Certificate:
+    """A self-signed certificate for 127.0.0.1 and localhost, made with the
+    openssl command for this run only."""
+
+    def __init__(self, workdir):
+        self.cert = os.path.join(workdir, "cert.pem")
+        self.key = os.path.join(workdir, "key.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                        "-subj", "/CN=localhost", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost",
+                        "-keyout", self.key, "-out", self.cert], check=True, capture_output=True)
+
+
 def measure(command, stdin_path, env):
-    """Runs command once; returns (wall seconds, CPU seconds). CPU time is the
-    child's own: it starts at zero when the child is made."""
+    """Runs command once; returns (wall seconds, CPU seconds of the child)."""
     with open(stdin_path, "rb") as stdin:
         start = time.perf_counter()
         process = subprocess.Popen(command, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env)
@@ -66,8 +93,8 @@ def measure(command, stdin_path, env):
 
 def peak_memory(command, stdin_path, env, workdir):
     """Runs command once under /usr/bin/time and returns its peak resident
-    memory in KiB. The peak of a child made by this Python process would
-    carry Python's own memory; time's small process makes the sender."""
+    memory in KiB (time's small process makes the sender, so Python's own
+    memory does not count)."""
     figures = os.path.join(workdir, "time.out")
     with open(stdin_path, "rb") as stdin:
         subprocess.run(["/usr/bin/time", "-o", figures, "-f", "%M"] + command, stdin=stdin,
@@ -77,104 +104,230 @@ def peak_memory(command, stdin_path, env, workdir):
 
 
 class Senders:
-    """How each program is asked to send the same message."""
+    """How each program is asked to send."""
 
-    def __init__(self, build, workdir):
+    def __init__(self, build, workdir, certificate):
         self.workdir = workdir
-        self.body = os.path.join(workdir, "body.txt")
-        with open(self.body, "w") as f:
+        self.certificate = certificate
+        self.short_body = os.path.join(workdir, "body.txt")
+        with open(self.short_body, "w") as f:
             f.write("Hallo,\n\nim Anhang die Zahlen.\n\nGruss\n" + "Text einer kurzen Nachricht. " * 30 + "\n")
-        self.message = os.path.join(workdir, "message.eml")
-        with open(self.message, "w") as f:
-            f.write(f"From: {FROM}\nTo: {TO}\nSubject: Bench\n\n")
-            f.write(open(self.body).read())
         # Sendolin reads Mail.ini beside itself.
         self.sendolin_folder = os.path.join(workdir, "sendolin")
         os.mkdir(self.sendolin_folder)
         shutil.copy(os.path.join(build, "sendolin"), self.sendolin_folder)
+        for module in os.listdir(build):
+            if module.startswith("libsendolin") and module.endswith(".so"):
+                shutil.copy(os.path.join(build, module), self.sendolin_folder)
         self.env = {key: value for key, value in os.environ.items()
-                    if key not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+                    if key not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS")}
+        self.env["HOME"] = workdir  # s-nail keeps a dead.letter there on failure
 
-    def configure(self, port):
+    def configure(self, port, tls):
+        security = f"Security=3\r\nCAFile={self.certificate.cert}\r\n" if tls else "Security=0\r\n"
         with open(os.path.join(self.sendolin_folder, "Mail.ini"), "w") as f:
-            f.write(f"[Smtp]\r\nServerName=127.0.0.1\r\nServerPort={port}\r\nSecurity=0\r\n"
+            f.write(f"[Smtp]\r\nServerName=127.0.0.1\r\nServerPort={port}\r\n{security}"
                     f"[Email]\r\nPersonalEmail={FROM}\r\n")
-        self.port = port
 
-    def command(self, sender, attachment):
-        port = self.port
+    def command(self, sender, port, tls, body, attachment=None, message=None):
+        """The command line and the file its standard input reads."""
         if sender == "sendolin":
-            command = [os.path.join(self.sendolin_folder, "sendolin"), f"/T:{TO}", "/s:Bench", f"/B:{self.body}",
-                       "/sofort"]
-            return command + ([f"/A:{attachment}"] if attachment else []), "/dev/null"
-        if sender == "curl":
-            command = ["curl", "-sS", "--url", f"smtp://127.0.0.1:{port}", "--mail-from", FROM, "--mail-rcpt", TO,
-                       "-H", "Subject: Bench", "-F", f"=<{self.body};type=text/plain"]
-            return command + (["-F", f"=@{attachment};encoder=base64"] if attachment else []), "/dev/null"
+            command = [os.path.join(self.sendolin_folder, "sendolin"), f"/T:{TO}", f"/s:{SUBJECT}", f"/B:{body}"]
+            return command + ([f"/A:{attachment}"] if attachment else []) + ["/sofort"], "/dev/null"
+        if sender == "curl -T":
+            url = f"smtps://127.0.0.1:{port}" if tls else f"smtp://127.0.0.1:{port}"
+            command = ["curl", "-sS", "--url", url, "--mail-from", FROM, "--mail-rcpt", TO, "-T", message]
+            return command + (["--ssl-reqd", "--cacert", self.certificate.cert] if tls else []), "/dev/null"
         if sender == "s-nail":
-            command = ["s-nail", "-n", "-S", "v15-compat=yes", "-S", f"mta=smtp://127.0.0.1:{port}",
-                       "-S", "smtp-auth=none", "-S", "sendwait", "-r", FROM, "-s", "Bench"]
-            return command + (["-a", attachment] if attachment else []) + [TO], self.body
-        if sender == "swaks":
-            command = ["swaks", "--server", f"127.0.0.1:{port}", "--from", FROM, "--to", TO,
-                       "--header", "Subject: Bench", "--body", f"@{self.body}", "--suppress-data"]
-            return command + (["--attach", f"@{attachment}"] if attachment else []), "/dev/null"
-        if sender == "msmtp":
-            return ["msmtp", "--host=127.0.0.1", f"--port={port}", f"--from={FROM}", TO], self.message
+            # s-nail checks the certificate by name only, not by IP address.
+            url = f"smtps://localhost:{port}" if tls else f"smtp://127.0.0.1:{port}"
+            command = ["s-nail", "-n", "-S", "v15-compat=yes", "-S", f"mta={url}", "-S", "smtp-auth=none",
+                       "-S", "sendwait", "-S", "ttycharset=utf-8", "-r", FROM, "-s", SUBJECT]
+            if tls:
+                command += ["-S", f"tls-ca-file={self.certificate.cert}", "-S", "tls-ca-no-defaults"]
+            return command + (["-a", attachment] if attachment else []) + [TO], body
+        if sender == "/bin/true":
+            return ["/bin/true"], "/dev/null"
         raise ValueError(sender)
 
 
-def run_batch(sink_program, senders, sender, attachment, runs, expected_bytes):
-    """One warm-up and `runs` measured sends; returns the medians."""
-    with Sink(sink_program, senders.workdir) as sink:
-        senders.configure(sink.port)
-        command, stdin = senders.command(sender, attachment)
-        # The warm-up run measures the peak memory.
-        peak = peak_memory(command, stdin, senders.env, senders.workdir)
-        samples = [measure(command, stdin, senders.env) for _ in range(runs)]
-    sent = runs + 1
-    counts = sink.counts
-    whole = counts["messages"] == sent and counts["data_bytes"] >= sent * expected_bytes
-    if not whole:
-        raise RuntimeError(f"{sender}: the sink counted {counts} for {sent} messages of at least "
-                           f"{expected_bytes} bytes each")
-    return statistics.median(wall for wall, _ in samples), statistics.median(cpu for _, cpu in samples), peak
+class Bench:
+    def __init__(self, args, workdir):
+        self.args = args
+        self.workdir = workdir
+        self.sink_program = os.path.join(args.build, "bench", "SmtpSink", "smtp_sink")
+        self.certificate = Certificate(workdir)
+        self.senders = Senders(args.build, workdir, self.certificate)
+        self.rows = []  # (group, sender, wall, cpu, peak KiB)
+
+    def batch(self, group, sender, expected_bytes, tls=False, body=None, attachment=None, message=None, save=None):
+        """One warm-up and --runs measured sends; the medians go into the table."""
+        with Sink(self.sink_program, self.workdir, self.certificate if tls else None, save) as sink:
+            self.senders.configure(sink.port, tls)
+            command, stdin = self.senders.command(sender, sink.port, tls, body or self.senders.short_body,
+                                                  attachment, message)
+            peak = peak_memory(command, stdin, self.senders.env, self.workdir)
+            samples = [measure(command, stdin, self.senders.env) for _ in range(self.args.runs)]
+        self.check(sender, sink.counts, self.args.runs + 1, expected_bytes)
+        wall = statistics.median(w for w, _ in samples)
+        self.rows.append((group, sender, wall, statistics.median(c for _, c in samples), peak))
+        print(f"  {group} {sender}: {wall * 1000:.1f} ms", file=sys.stderr, flush=True)
+
+    @staticmethod
+    def check(sender, counts, sent, expected_bytes):
+        if counts["messages"] != sent or counts["data_bytes"] < sent * expected_bytes:
+            raise RuntimeError(f"{sender}: the sink counted {counts} for {sent} messages of at least "
+                               f"{expected_bytes} bytes each")
+
+    def finished_message(self, saved, name):
+        """The message data the sink kept, as a file for curl -T: without the
+        end-of-data line and with the dots of the data lines taken out again
+        (RFC 5321, section 4.5.2), since curl puts them in itself."""
+        with open(saved, "rb") as f:
+            data = f.read()
+        if not data.endswith(b"\r\n.\r\n"):
+            raise RuntimeError("the sink kept no whole message")
+        data = data[:-3]
+        data = (b"\r\n" + data).replace(b"\r\n..", b"\r\n.")[2:]
+        message = os.path.join(self.workdir, name)
+        with open(message, "wb") as f:
+            f.write(data)
+        os.remove(saved)
+        return message, len(data)
+
+    def attachments(self):
+        for size in self.args.sizes:
+            attachment = os.path.join(self.workdir, f"attachment-{size}MiB.bin")
+            with open(attachment, "wb") as f:
+                for _ in range(size):
+                    f.write(os.urandom(MIB))
+            coded = size * MIB * 4 // 3
+            saved = os.path.join(self.workdir, "saved.eml")
+            for tls in (False, True):
+                group = f"{size} MiB" + (" TLS" if tls else "")
+                self.batch(group, "sendolin", coded, tls, attachment=attachment, save=None if tls else saved)
+                if not tls:
+                    message, length = self.finished_message(saved, f"message-{size}MiB.eml")
+                self.batch(group, "curl -T", length, tls, message=message)
+                self.batch(group, "s-nail", coded, tls, attachment=attachment)
+            os.remove(attachment)
+            os.remove(message)
+
+    def long_lines(self):
+        """A body of long lines in German text, umlauts included, so that it
+        needs the quoted-printable transfer encoding (lines longer than 998
+        bytes, RFC 5322, section 2.1.1)."""
+        body = os.path.join(self.workdir, "long-lines.txt")
+        line = ("Grüße aus der Änderungsabteilung, die über große Zahlen schreibt; " * 40).strip() + "\n"
+        count = self.args.text_mib * MIB // len(line.encode())
+        with open(body, "w") as f:
+            f.write(line * count)
+        # At least one byte for every character: a sender may choose
+        # ISO-8859-1, where every umlaut takes one.
+        size = len(line) * count
+        group = f"{self.args.text_mib} MiB text"
+        for sender in ("sendolin", "s-nail"):
+            self.batch(group, sender, size, body=body)
+        os.remove(body)
+
+    def small(self):
+        """1 KiB under hyperfine, which starts the commands with the least
+        cost of its own."""
+        saved = os.path.join(self.workdir, "saved.eml")
+        group = "1 KiB"
+        with Sink(self.sink_program, self.workdir, save=saved) as sink:
+            self.senders.configure(sink.port, False)
+            sendolin, _ = self.senders.command("sendolin", sink.port, False, self.senders.short_body)
+            # The warm-up run, which gives the finished message to curl.
+            peaks = {"sendolin": peak_memory(sendolin, "/dev/null", self.senders.env, self.workdir)}
+        message, length = self.finished_message(saved, "message-small.eml")
+        with Sink(self.sink_program, self.workdir) as sink:
+            self.senders.configure(sink.port, False)
+            commands = {sender: self.senders.command(sender, sink.port, False, self.senders.short_body,
+                                                     message=message)[0]
+                        for sender in ("sendolin", "curl -T", "/bin/true")}
+            for sender in ("curl -T", "/bin/true"):
+                peaks[sender] = peak_memory(commands[sender], "/dev/null", self.senders.env, self.workdir)
+            report = os.path.join(self.workdir, "hyperfine.json")
+            subprocess.run(["hyperfine", "-N", "--style", "none", "--warmup", "3", "--runs", str(self.args.small_runs),
+                            "--export-json", report] + [subprocess.list2cmdline(c) for c in commands.values()],
+                           env=self.senders.env, check=True, stdout=subprocess.DEVNULL)
+        # Warm-up and measured runs of the two senders, one run under time each.
+        self.check("sendolin, curl -T", sink.counts, 2 * (3 + self.args.small_runs) + 1, length)
+        with open(report) as f:
+            results = json.load(f)["results"]
+        for sender, result in zip(commands, results):
+            self.rows.append((group, sender, result["median"], result["user"] + result["system"], peaks[sender]))
+
+    def print_table(self):
+        print(f"\n{'message':<14} {'sender':<10} {'wall ms':>9} {'CPU ms':>8} {'peak MiB':>9}"
+              f" {'Sendolin/peer':>14} {'(CPU)':>6}")
+        for group in dict.fromkeys(row[0] for row in self.rows):
+            rows = [row for row in self.rows if row[0] == group]
+            base = next(row for row in rows if row[1] == "sendolin")
+            for _, sender, wall, cpu, peak in rows:
+                ratio = "" if sender == "sendolin" else f"{base[2] / wall:.2f}"
+                cpu_ratio = "" if sender == "sendolin" else f"{base[3] / cpu:.2f}"
+                print(f"{group:<14} {sender:<10} {wall * 1000:9.1f} {cpu * 1000:8.1f} {peak / 1024:9.1f}"
+                      f" {ratio:>14} {cpu_ratio:>6}")
+        print("\n(1 KiB: CPU is the mean under hyperfine; elsewhere the median. On a busy machine the wall")
+        print("times carry the waits for a core; the CPU ratio shows the work alone.)")
+        print("Every message reached the sink whole (counted after its end-of-data line, with the bytes expected).")
+
+    def print_targets(self):
+        def row(group, sender):
+            return next((r for r in self.rows if r[0] == group and r[1] == sender), None)
+
+        checks = []
+        largest = max(self.args.sizes)
+        for suffix in ("", " TLS"):
+            group = f"{largest} MiB{suffix}"
+            sendolin, curl = row(group, "sendolin"), row(group, "curl -T")
+            if sendolin and curl:
+                ratio = sendolin[2] / curl[2]
+                checks.append((f"{group}: Sendolin / curl -T <= 1.15", f"{ratio:.2f}", ratio <= 1.15))
+            smallest = row(f"{min(self.args.sizes)} MiB{suffix}", "sendolin")
+            if sendolin and smallest and largest != min(self.args.sizes):
+                growth = (sendolin[4] - smallest[4]) / 1024
+                checks.append((f"peak{suffix or ' plain'}: {largest} MiB - {min(self.args.sizes)} MiB <= 10 MiB",
+                               f"{growth:.1f} MiB", growth <= 10))
+        text = f"{self.args.text_mib} MiB text"
+        sendolin, snail = row(text, "sendolin"), row(text, "s-nail")
+        if sendolin and snail:
+            ratio = snail[2] / sendolin[2]
+            checks.append((f"{text}: s-nail / Sendolin >= 5", f"{ratio:.1f}", ratio >= 5))
+        sendolin, floor = row("1 KiB", "sendolin"), row("1 KiB", "/bin/true")
+        if sendolin and floor:
+            checks.append(("1 KiB: Sendolin median <= 5 ms", f"{sendolin[2] * 1000:.1f} ms", sendolin[2] <= 0.005))
+            ratio = sendolin[2] / floor[2]
+            checks.append(("1 KiB: Sendolin / /bin/true <= 2.5", f"{ratio:.2f}", ratio <= 2.5))
+        print("\ntarget                                      measured    met")
+        for name, value, met in checks:
+            print(f"{name:<43} {value:>10}    {'yes' if met else 'NO'}")
+        with open("/proc/loadavg") as f:
+            print(f"\nload average at the end: {' '.join(f.read().split()[:3])} on {os.cpu_count()} cores")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default="build")
     parser.add_argument("--sizes", type=int, nargs="+", default=[1, 10, 100], help="attachment sizes in MiB")
-    parser.add_argument("--runs", type=int, default=3, help="measured runs per sender and size (after a warm-up)")
-    parser.add_argument("--small-runs", type=int, default=10, help="measured runs of the 1 KiB message")
+    parser.add_argument("--text-mib", type=int, default=10, help="size of the body of long lines in MiB")
+    parser.add_argument("--runs", type=int, default=5, help="measured runs per batch (after a warm-up)")
+    parser.add_argument("--small-runs", type=int, default=40, help="measured runs of the 1 KiB message")
+    parser.add_argument("--only", choices=["attachments", "text", "small"], nargs="+",
+                        default=["attachments", "text", "small"], help="the parts to run")
     args = parser.parse_args()
-    sink_program = os.path.join(args.build, "bench", "SmtpSink", "smtp_sink")
 
     with tempfile.TemporaryDirectory(prefix="sendolin-bench-") as workdir:
-        senders = Senders(args.build, workdir)
-        results = []  # (label, sender, wall, cpu, peak)
-        for size in args.sizes:
-            attachment = os.path.join(workdir, f"attachment-{size}MiB.bin")
-            with open(attachment, "wb") as f:
-                for _ in range(size):
-                    f.write(os.urandom(MIB))
-            for sender in ("sendolin", "curl", "s-nail", "swaks"):
-                wall, cpu, peak = run_batch(sink_program, senders, sender, attachment, args.runs, size * MIB * 4 // 3)
-                results.append((f"{size} MiB", sender, wall, cpu, peak))
-                print(f"  {size} MiB {sender}: {wall * 1000:.1f} ms", file=sys.stderr, flush=True)
-            os.remove(attachment)
-        for sender in ("sendolin", "curl", "s-nail", "swaks", "msmtp"):
-            wall, cpu, peak = run_batch(sink_program, senders, sender, None, args.small_runs, 1024)
-            results.append(("1 KiB", sender, wall, cpu, peak))
-
-    print(f"\n{'message':<9} {'sender':<9} {'wall ms':>9} {'CPU ms':>8} {'peak MiB':>9} {'peer/Sendolin':>14}")
-    for label in dict.fromkeys(row[0] for row in results):
-        rows = [row for row in results if row[0] == label]
-        base = next(row[2] for row in rows if row[1] == "sendolin")
-        for _, sender, wall, cpu, peak in rows:
-            ratio = "" if sender == "sendolin" else f"{wall / base:.2f}x"
-            print(f"{label:<9} {sender:<9} {wall * 1000:9.1f} {cpu * 1000:8.1f} {peak / 1024:9.1f} {ratio:>14}")
-    print("\nEvery message reached the sink whole (counted after its end-of-data line, with the bytes expected).")
+        bench = Bench(args, workdir)
+        with open("/proc/loadavg") as f:
+            print(f"load average at the start: {' '.join(f.read().split()[:3])} on {os.cpu_count()} cores",
+                  file=sys.stderr)
+        for part in args.only:
+            {"attachments": bench.attachments, "text": bench.long_lines, "small": bench.small}[part]()
+        bench.print_table()
+        bench.print_targets()
     return 0
 
 

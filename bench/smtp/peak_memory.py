@@ -4,8 +4,8 @@
 Starts the SMTP sink (bench/SmtpSink), sends one message with an attachment
 of each given size through SmtpClient (smtp_send_bench) under /usr/bin/time -v
 and prints the peak resident set size of every run. The peak must not grow
-with the attachment: the writer codes it into a temporary file in 57-byte
-pieces and streams that file in pieces of 32 KiB.
+with the attachment: the writer reads it in blocks of whole 57-byte pieces and
+hands each block to the connection as soon as it is coded.
 
     bench/smtp/peak_memory.py [--build build] [--sizes 1 100]
 """

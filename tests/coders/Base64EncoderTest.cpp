@@ -183,3 +183,62 @@ TEST(Base64EncoderTest, GivesOneLineForTextsOfAnyLength)
     }
     EXPECT_EQ(DecodeWithPython(encoded), texts);
 }
+
+namespace {
+
+struct PiecesCase {
+    const char* name;
+    std::size_t length;
+    std::size_t pieceSize;
+    std::string bufferedBefore;  // fed before the pieces, not yet completed
+};
+
+void PrintTo(const PiecesCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class Base64PiecesTest : public ::testing::TestWithParam<PiecesCase> {};
+
+} // namespace
+
+// Coding a run of pieces at once gives what completing every piece on its
+// own gives, also where the quick way of whole groups does not apply.
+TEST_P(Base64PiecesTest, CodingPiecesAtOnceEqualsCompletingEachPiece)
+{
+    const PiecesCase& c = GetParam();
+    const std::string input = RandomBytes(c.length, 7);
+    Base64Encoder oneByOne;
+    Base64Encoder atOnce;
+    for (Base64Encoder* coder : {&oneByOne, &atOnce}) {
+        coder->SetAppendLineEnd(true);
+        ASSERT_EQ(coder->FeedInput(c.bufferedBefore), "");
+    }
+    std::string expected;
+    for (std::size_t at = 0; at < input.size(); at += c.pieceSize) {
+        expected += oneByOne.FeedInput(input.substr(at, c.pieceSize));
+        expected += oneByOne.FinishInput();
+    }
+
+    std::string coded = "davor|";
+    atOnce.CodePieces(input, c.pieceSize, coded);
+
+    EXPECT_EQ(coded, "davor|" + expected);
+    EXPECT_EQ(atOnce.FinishInput(), "") << "nothing left over";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, Base64PiecesTest,
+    ::testing::Values(PiecesCase{"Nothing", 0, 57, ""}, PiecesCase{"LinesWithAShortLastOne", 57 * 9 + 20, 57, ""},
+                      PiecesCase{"LinesWithoutAShortOne", 57 * 9, 57, ""},
+                      PiecesCase{"PiecesThatEndWithinAGroup", 100, 7, ""},
+                      PiecesCase{"PiecesLongerThanTheBuffer", 10000, 4500, ""},
+                      PiecesCase{"AByteBufferedBefore", 57 * 3 + 1, 57, "x"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Base64EncoderTest, PiecesOfNoBytesAreRefused)
+{
+    Base64Encoder coder;
+    std::string out;
+    EXPECT_THROW(coder.CodePieces("abc", 0, out), std::invalid_argument);
+}

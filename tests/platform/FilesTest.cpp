@@ -86,34 +86,6 @@ TEST(FilesTest, FileStreamGathersWritesAndReadsThemBack)
     EXPECT_THROW(FileStream(dir.File("missing"), FileStream::Mode::OpenRead), FileOpenError);
 }
 
-TEST(FilesTest, AnUnnamedFileLeavesNothingInItsFolder)
-{
-    TempDir dir;
-    std::string expected;
-    {
-        FileStream unnamed = FileStream::CreateUnnamed(dir.Path().string(), "Sendolin");
-        for (int i = 0; i < 20000; ++i) {
-            const std::string line = "Zeile " + std::to_string(i) + "\r\n";
-            unnamed.Write(line);
-            expected += line;
-        }
-        EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "the file has no name while it is written";
-        unnamed.SetPosition(0);
-        std::string back(expected.size(), '\0');
-        EXPECT_EQ(unnamed.Read(back.data(), back.size()), expected.size());
-        EXPECT_EQ(back, expected);
-    }
-    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
-
-    const std::string missing = dir.File("fehlt");
-    try {
-        FileStream::CreateUnnamed(missing, "Sendolin");
-        FAIL() << "no error raised";
-    } catch (const FileCreateError& e) {
-        EXPECT_EQ(e.Message(), "Datei " + missing + "/Sendolin kann nicht erstellt werden");
-    }
-}
-
 // Files of /proc report the size 0 and yet have content; they are read until
 // the system says there is no more.
 class FilesThatLieAboutTheirSizeTest : public ::testing::TestWithParam<const char*> {};

@@ -1,6 +1,5 @@
 #include "smtp/MessageWriter.h"
 
-#include "PrivateTempFolder.h"
 #include "coders/Base64Encoder.h"
 #include "SmtpFixtures.h"
 #include "net/WorkProgress.h"
@@ -650,12 +649,8 @@ TEST_F(MessageWriterTest, TheMeasureIsTheSizeOfTheWrittenMessage)
     }
 }
 
-// The writer leaves no temporary file behind, whether the attachment cannot
-// be read or the connection breaks while the coded file is streamed.
-TEST_F(MessageWriterTest, MissingAttachmentFailsAfterItsDelimiterAndLeavesNoTemporaryFile)
+TEST_F(MessageWriterTest, MissingAttachmentFailsAfterItsDelimiter)
 {
-    ASSERT_TRUE(test::TempFolderIsPrivate());
-    const std::vector<std::string> before = test::SendolinTempFiles();
     const std::string missing = (dir.Path() / "fehlt.pdf").string();
     message.Parts().AddAttachment(missing);
     message.SetBody({"Hallo"});
@@ -671,15 +666,14 @@ TEST_F(MessageWriterTest, MissingAttachmentFailsAfterItsDelimiterAndLeavesNoTemp
     const std::string lastLines = Wire({"Hallo", "", "--" + Mixed});
     ASSERT_GE(transcript.received.size(), lastLines.size());
     EXPECT_EQ(transcript.received.substr(transcript.received.size() - lastLines.size()), lastLines);
-    EXPECT_EQ(test::SendolinTempFiles(), before);
 }
 
-TEST_F(MessageWriterTest, ASinkThatFailsWhileTheAttachmentStreamsLeavesNoTemporaryFile)
+// The attachment is coded while it goes out, a block at a time: a sink that
+// breaks, as a connection does, ends the write long before the file is
+// coded.
+TEST_F(MessageWriterTest, ASinkThatFailsWhileTheAttachmentStreamsEndsTheWrite)
 {
-    ASSERT_TRUE(test::TempFolderIsPrivate());
-    const std::vector<std::string> before = test::SendolinTempFiles();
-    message.Parts().AddAttachment(File("gross.bin", std::string(1 << 20, 'x')));
-    // A sink that breaks, as a connection does, once the coded file streams.
+    message.Parts().AddAttachment(File("gross.bin", std::string(8 << 20, 'x')));
     WorkProgress progress;
     size_t taken = 0;
     MessageWriter writer(
@@ -691,7 +685,7 @@ TEST_F(MessageWriterTest, ASinkThatFailsWhileTheAttachmentStreamsLeavesNoTempora
         progress, test::RepeatedLetters());
 
     EXPECT_THROW(writer.WriteMessage(message), Error);
-    EXPECT_EQ(test::SendolinTempFiles(), before);
+    EXPECT_LT(taken, size_t{1} << 20) << "far less than the coded file of 11 MB";
 }
 
 // The writer makes the message text and nothing more: a sink that stores it
