@@ -178,11 +178,12 @@ int64_t Base64Size(int64_t n)
     return n / piece * 78 + (rest == 0 ? 0 : (rest + 2) / 3 * 4 + 2);
 }
 
-// The name of the file without its folder: the text after the last "\", ":"
-// or "/". The full path would hand the recipient the sender's folder names.
+// The name of the file without its folder: the text after the last "/".
+// The full path would hand the recipient the sender's folder names; "\" and
+// ":" are part of a name here and stay.
 std::string_view AnnouncedFileName(std::string_view path)
 {
-    const size_t separator = path.find_last_of("\\:/");
+    const size_t separator = path.rfind('/');
     return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
 

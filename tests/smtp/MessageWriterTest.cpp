@@ -72,7 +72,7 @@ TEST_F(MessageWriterTest, AttachmentMessageGoesOutByteForByte)
     std::string bytes;
     for (int i = 0; i < 100; ++i)
         bytes += static_cast<char>(i);
-    Attachment& attachment = message.Parts().AddAttachment(File("C:\\Daten\\Bericht.pdf", bytes));
+    Attachment& attachment = message.Parts().AddAttachment(File("Bericht.pdf", bytes));
     message.SetBody({"Hallo", "."});
 
     const auto transcript = Write();
