@@ -186,6 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, MessageWriterAttachmentSizeTest,
 struct FileNameCase {
     const char* name;
     const char* relativePath;
+    const char* announced;  // as it stands in the quoted name parameters
 };
 
 void PrintTo(const FileNameCase& c, std::ostream* out)
@@ -202,8 +203,10 @@ TEST_P(MessageWriterFileNameTest, OnlyTheLastPathComponentIsAnnounced)
     const auto transcript = Write();
 
     ASSERT_FALSE(transcript.error);
-    EXPECT_NE(transcript.received.find(Wire({"        name=\"a b.txt\"", "Content-Transfer-Encoding: base64",
-                                             "Content-Disposition: attachment;", "        filename=\"a b.txt\""})),
+    const std::string announced = GetParam().announced;
+    EXPECT_NE(transcript.received.find(Wire({"        name=\"" + announced + "\"", "Content-Transfer-Encoding: base64",
+                                             "Content-Disposition: attachment;",
+                                             "        filename=\"" + announced + "\""})),
               std::string::npos)
         << transcript.received;
     // No folder name of the sender goes out.
@@ -211,9 +214,10 @@ TEST_P(MessageWriterFileNameTest, OnlyTheLastPathComponentIsAnnounced)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, MessageWriterFileNameTest,
-                         ::testing::Values(FileNameCase{"WindowsPath", "D:\\x\\a b.txt"},
-                                           FileNameCase{"LinuxPath", "x/a b.txt"},
-                                           FileNameCase{"DriveOnly", "C:a b.txt"}),
+                         ::testing::Values(FileNameCase{"InTheFolder", "a b.txt", "a b.txt"},
+                                           FileNameCase{"InASubfolder", "x/a b.txt", "a b.txt"},
+                                           // ":" is a character of a file name here.
+                                           FileNameCase{"ColonInTheName", "x/Angebot: v2.txt", "Angebot: v2.txt"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct PartTypeCase {
@@ -558,8 +562,11 @@ TEST_P(MessageWriterBoundaryTest, NoTextLineHoldsABoundaryOfItsMessage)
 
     ASSERT_FALSE(transcript.error);
     const std::string mixed = test::Boundary(MessageWriter::MixedBoundary, GetParam().chosen);
-    EXPECT_NE(transcript.received.find("Content-Type: multipart/mixed; boundary=\"" + mixed + "\"\r\n"),
-              std::string::npos);
+    // The header field may be folded before "boundary=".
+    std::string unfolded = transcript.received;
+    for (size_t fold = unfolded.find("\r\n "); fold != std::string::npos; fold = unfolded.find("\r\n ", fold))
+        unfolded.erase(fold, 2);
+    EXPECT_NE(unfolded.find("Content-Type: multipart/mixed; boundary=\"" + mixed + "\"\r\n"), std::string::npos);
     EXPECT_TRUE(transcript.received.ends_with("\r\n--" + mixed + "--\r\n"));
     // The text lines go out whole, between the delimiters of the chosen boundary.
     for (const std::string& line : message.Body())

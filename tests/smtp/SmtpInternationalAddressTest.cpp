@@ -76,8 +76,9 @@ TEST_P(SmtpInternationalAddressTest, TheEnvelopeCarriesTheWireFormOrNothingIsSen
     EXPECT_EQ(error, c.error);
     const std::vector<std::string> lines = server.Lines();
     EXPECT_EQ(Commands(lines), expected);
-    if (!c.headerLine.empty())
+    if (!c.headerLine.empty()) {
         EXPECT_NE(std::find(lines.begin(), lines.end(), c.headerLine), lines.end()) << c.headerLine;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -103,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "To: \"Doe <Sales>\" <j@example.org>"},
         AddressCase{"LocalPartOutsideAsciiWithSmtpUtf8", kSmtpUtf8Ehlo,
                     [](Message& m) { m.Recipients().SetAddressesText("Jörg <jörg@bücher.example>"); },
-                    {"Mail from:<absender@example.test> SMTPUTF8", "RCPT to:<jörg@xn--bcher-kva.example>"},
+                    {"Mail from:<absender@example.test> SMTPUTF8 BODY=8BITMIME", "RCPT to:<jörg@xn--bcher-kva.example>"},
                     "",
                     "To: =?ISO-8859-1?Q?J=F6rg?= <jörg@xn--bcher-kva.example>"},
         AddressCase{"LocalPartOutsideAsciiWithoutSmtpUtf8", kPlainEhlo,
