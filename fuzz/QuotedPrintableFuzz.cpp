@@ -1,6 +1,7 @@
 // The quoted-printable encoder fed in pieces of any size: every line is
 // printable ASCII of at most 76 characters (RFC 2045 section 6.7), and
 // decoding gives the input back.
+#include "CodeInPieces.h"
 #include "FuzzCheck.h"
 #include "coders/QuotedPrintableEncoder.h"
 
@@ -63,15 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzedDataProvider input(data, size);
     sendolin::QuotedPrintableEncoder encoder;
-    encoder.ResizeBuffer(input.ConsumeIntegralInRange<uint32_t>(0, 300));
-    std::string whole;
-    std::string coded;
-    while (input.remaining_bytes() > 0) {
-        const std::string piece = input.ConsumeRandomLengthString(500);
-        whole += piece;
-        coded += encoder.FeedInput(piece);
-    }
-    coded += encoder.FinishInput();
+    const auto [whole, coded] = CodeInPieces(input, encoder);
     CheckLines(coded);
     FUZZ_CHECK(Decode(coded) == whole);
     return 0;

@@ -64,20 +64,7 @@ protected:
         smtp.ConnectToHost();
     }
 
-    // Connects, delivers the message and closes in every case, as the send
-    // command does; returns the error of the delivery, if any.
-    std::exception_ptr Send(const FakeServer& server)
-    {
-        Connect(server);
-        std::exception_ptr error;
-        try {
-            smtp.DeliverMessage(message);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        smtp.CloseConnection();
-        return error;
-    }
+    std::exception_ptr Send(const FakeServer& server) { return test::DeliverAndClose(smtp, message, server); }
 
     std::string Ehlo() { return "ehlo " + Sockets().LocalHostName(); }
     std::string Helo() { return "Helo " + Sockets().LocalHostName(); }
@@ -318,8 +305,9 @@ TEST_P(SmtpClientExtensionTest, MailParametersAndBodyCodingFollowTheAnnouncement
         return line.starts_with("Content-Transfer-Encoding:");
     });
     EXPECT_EQ(labelled, !encoding.empty());
-    if (!encoding.empty())
+    if (!encoding.empty()) {
         EXPECT_TRUE(Holds(data, encoding)) << ::testing::PrintToString(data);
+    }
 }
 
 const std::vector<std::string> kAsciiBody = {"Hallo"};

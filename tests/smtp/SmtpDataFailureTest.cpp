@@ -8,6 +8,7 @@
 #include "net/NetError.h"
 #include "net/NetworkError.h"
 #include "platform/PlatformErrors.h"
+#include "SmtpFixtures.h"
 #include "support/FakeServer.h"
 #include "support/TempDir.h"
 
@@ -34,22 +35,7 @@ protected:
         message.SetBody({"Hallo"});
     }
 
-    // Connects, delivers and closes, as the send command does; the error of
-    // the delivery.
-    std::exception_ptr Send(const FakeServer& server)
-    {
-        smtp.SetHost("127.0.0.1");
-        smtp.SetPort(server.Port());
-        smtp.ConnectToHost();
-        std::exception_ptr error;
-        try {
-            smtp.DeliverMessage(message);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        smtp.CloseConnection();
-        return error;
-    }
+    std::exception_ptr Send(const FakeServer& server) { return test::DeliverAndClose(smtp, message, server); }
 
     static std::string MessageOf(const std::exception_ptr& error)
     {

@@ -5,6 +5,7 @@
 #include "net/WorkProgress.h"
 #include "smtp/DataLineFilter.h"
 #include "smtp/MessageWriter.h"
+#include "smtp/SmtpClient.h"
 #include "support/FakeServer.h"
 
 #include <algorithm>
@@ -15,6 +16,24 @@
 #include <vector>
 
 namespace sendolin::test {
+
+// Connects to the server on 127.0.0.1, delivers the message and closes the
+// session in every case, as the send command does; the error of the
+// delivery, if any.
+inline std::exception_ptr DeliverAndClose(SmtpClient& smtp, Message& message, const FakeServer& server)
+{
+    smtp.SetHost("127.0.0.1");
+    smtp.SetPort(server.Port());
+    smtp.ConnectToHost();
+    std::exception_ptr error;
+    try {
+        smtp.DeliverMessage(message);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    smtp.CloseConnection();
+    return error;
+}
 
 // The lines as they go on the wire, each with its CR LF.
 inline std::string Wire(const std::vector<std::string>& lines)

@@ -184,8 +184,9 @@ TEST_F(SmtpLoginTest, TheTokenTravelsOnlyInTheAuthLine)
     const std::string encoded = XOAuth2InitialResponse("user", kToken);
     for (const std::string& line : server.Lines()) {
         EXPECT_EQ(line.find(kToken), std::string::npos) << line;
-        if (line.rfind("AUTH XOAUTH2 ", 0) != 0)
+        if (line.rfind("AUTH XOAUTH2 ", 0) != 0) {
             EXPECT_EQ(line.find(encoded), std::string::npos) << line;
+        }
     }
 }
 
