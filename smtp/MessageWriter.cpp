@@ -6,6 +6,7 @@
 #include "mail/MimeParameters.h"
 #include "mail/TextCharset.h"
 #include "net/WorkProgress.h"
+#include "platform/Charsets.h"
 #include "platform/Error.h"
 #include "platform/MediaTypes.h"
 #include "platform/Stream.h"
@@ -68,7 +69,7 @@ private:
 
 bool HasEightBitByte(std::string_view text)
 {
-    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    return platform::AsciiPrefixLength(text) != text.size();
 }
 
 bool HasEightBitText(const std::vector<std::string>& lines)
@@ -332,11 +333,13 @@ void MessageWriter::WriteCodedLines(const std::vector<std::string>& lines, Coder
     // The sink sees the coded lines, not the text before coding: a soft line
     // break of quoted-printable can put a "." at the start of a line.
     const auto send = [&](const std::string& coded) { sink_(coded); };
-    std::string input;
+    // The piece and its line end are fed one after the other, which codes
+    // them as one input without a copy of the piece.
+    constexpr std::string_view lineEnd = "\r\n";
     for (const std::string& line : lines) {
         ForEachLinePiece(line, [&](std::string_view piece) {
-            input.assign(piece).append("\r\n");
-            send(coder.FeedInput(input));
+            send(coder.FeedInput(piece));
+            send(coder.FeedInput(lineEnd));
             send(coder.FinishInput());
         });
     }
