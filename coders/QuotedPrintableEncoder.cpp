@@ -167,10 +167,12 @@ std::size_t QuotedPrintableEncoder::QueueSoftLines(std::string_view text)
 {
     std::size_t taken = 0;
     while (text.size() - taken > MaxLineLength) {
-        const std::size_t length = SoftLineLength(text.substr(taken));
-        softLine_.assign(text.substr(taken, length)).append(SoftLineEnd);
-        EmitCoded(softLine_);
-        taken += length;
+        const std::string_view line = text.substr(taken, SoftLineLength(text.substr(taken)));
+        EmitCodedInPlace(line.size() + SoftLineEnd.size(), [line](char* out) {
+            line.copy(out, line.size());
+            SoftLineEnd.copy(out + line.size(), SoftLineEnd.size());
+        });
+        taken += line.size();
     }
     return taken;
 }

@@ -113,6 +113,14 @@ bool IsValidUtf8(std::string_view text)
         pos += AsciiPrefixLength(text.substr(pos));
         if (pos == text.size())
             break;
+        // A lead byte from 0xC2 to 0xDF and one continuation byte are always
+        // a valid character (U+0080 to U+07FF): the umlauts of most text.
+        const auto lead = static_cast<unsigned char>(text[pos]);
+        if (lead >= 0xC2 && lead <= 0xDF && pos + 1 < text.size() &&
+            (static_cast<unsigned char>(text[pos + 1]) & 0xC0) == 0x80) {
+            length = 2;
+            continue;
+        }
         if (!DecodeAt(text, pos, length))
             return false;
     }

@@ -129,8 +129,8 @@ TEST(CharsetsTest, DirectLatin1ConversionGivesIconvsBytes)
 // every character: an invalid sequence is found wherever it stands.
 TEST(CharsetsTest, ValidityDoesNotDependOnWhereTheAsciiRunsEnd)
 {
-    const std::string sequences[] = {"\u00FC", "\u20AC", "\U0001F389", "\x80", "\xC3", "\xE2\x82", "\xC0\xAF",
-                                     "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF"};
+    const std::string sequences[] = {"\u00FC", "\u07FF", "\xDF", "\xDF\xC0", "\u20AC", "\U0001F389", "\x80",
+                                     "\xC3", "\xE2\x82", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF"};
     for (size_t ascii = 0; ascii <= 17; ++ascii) {
         for (const std::string& sequence : sequences) {
             for (const std::string& text : {std::string(ascii, 'a') + sequence,
