@@ -23,17 +23,10 @@ namespace {
 std::vector<std::string> SplitLines(std::string_view text)
 {
     std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n')
-            continue;
-        lines.emplace_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.emplace_back(text.substr(start));
+    ForEachLinePiece(text, [&lines](std::string_view piece) { lines.emplace_back(piece); });
+    // A line break at the end starts no line of its own.
+    if (lines.back().empty())
+        lines.pop_back();
     return lines;
 }
 

@@ -1,6 +1,8 @@
 #include "coders/QuotedPrintableEncoder.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace sendolin {
 
@@ -16,21 +18,35 @@ constexpr std::string_view EscapedSpecials = "!\"#$@[\\]^`{|}~";
 // allows 76 characters; a soft line spends one of them on its "=").
 constexpr std::size_t MaxLineLength = 75;
 
-constexpr std::array<bool, 256> MakeLiteralTable()
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// What one byte becomes: itself, or "=" and two uppercase hexadecimal
+// digits. Padded to four characters, so that it is copied as one word.
+struct ByteCode {
+    char text[4];
+    std::uint8_t length;
+};
+
+constexpr std::array<ByteCode, 256> MakeCodeTable()
 {
-    std::array<bool, 256> literal{};
-    for (int c = 0x20; c <= 0x7E; ++c)
-        literal[c] = c != '=' && EscapedSpecials.find(static_cast<char>(c)) == std::string_view::npos;
-    return literal;
+    std::array<ByteCode, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        const bool literal = c >= 0x20 && c <= 0x7E && c != '=' &&
+                             EscapedSpecials.find(static_cast<char>(c)) == std::string_view::npos;
+        if (literal)
+            table[c] = {{static_cast<char>(c), 0, 0, 0}, 1};
+        else
+            table[c] = {{'=', kHexDigits[c >> 4], kHexDigits[c & 0x0F], 0}, 3};
+    }
+    return table;
 }
 
-constexpr std::array<bool, 256> Literal = MakeLiteralTable();
+constexpr std::array<ByteCode, 256> Codes = MakeCodeTable();
 
 // "=" and the byte as two uppercase hexadecimal digits.
 std::string HexEscape(unsigned char byte)
 {
-    constexpr char hex[] = "0123456789ABCDEF";
-    return {'=', hex[byte >> 4], hex[byte & 0x0F]};
+    return {'=', kHexDigits[byte >> 4], kHexDigits[byte & 0x0F]};
 }
 
 bool IsBlank(char c)
@@ -55,30 +71,36 @@ std::size_t SoftLineLength(std::string_view text)
 
 void QuotedPrintableEncoder::CodeFullBuffer()
 {
-    char* buffer = Buffer();
+    const char* buffer = Buffer();
     const std::uint32_t size = BufferSize();
-    coded_.clear();
+    // No byte takes more than three characters (and a fourth of padding),
+    // so the coded text is written in place without a check of room for
+    // every byte.
+    coded_.resize(std::size_t{size} * 3 + 1);
+    char* out = coded_.data();
+    std::uint32_t waiting = 0;
     for (std::uint32_t i = 0; i != size; ++i) {
         const auto byte = static_cast<unsigned char>(buffer[i]);
         if (byte == '\r') {
             if (i + 1 == size) {
-                buffer[0] = '\r';
-                SetBufferedCount(1);
-                FlushLines(coded_);
-                return;
+                waiting = 1;
+                break;
             }
             if (buffer[i + 1] == '\n') {
-                coded_.append(LineEnd);
+                out = std::copy(LineEnd.begin(), LineEnd.end(), out);
                 ++i;
                 continue;
             }
         }
-        if (Literal[byte])
-            coded_.push_back(static_cast<char>(byte));
-        else
-            coded_ += HexEscape(byte);
+        std::memcpy(out, Codes[byte].text, sizeof Codes[byte].text);
+        out += Codes[byte].length;
     }
-    SetBufferedCount(0);
+    coded_.resize(static_cast<std::size_t>(out - coded_.data()));
+    // A CR at the end waits for the byte that decides whether it starts a
+    // line break.
+    if (waiting != 0)
+        Buffer()[0] = '\r';
+    SetBufferedCount(waiting);
     FlushLines(coded_);
 }
 
@@ -145,10 +167,12 @@ std::size_t QuotedPrintableEncoder::QueueSoftLines(std::string_view text)
 {
     std::size_t taken = 0;
     while (text.size() - taken > MaxLineLength) {
-        const std::size_t length = SoftLineLength(text.substr(taken));
-        softLine_.assign(text.substr(taken, length)).append(SoftLineEnd);
-        EmitCoded(softLine_);
-        taken += length;
+        const std::string_view line = text.substr(taken, SoftLineLength(text.substr(taken)));
+        EmitCodedInPlace(line.size() + SoftLineEnd.size(), [line](char* out) {
+            line.copy(out, line.size());
+            SoftLineEnd.copy(out + line.size(), SoftLineEnd.size());
+        });
+        taken += line.size();
     }
     return taken;
 }

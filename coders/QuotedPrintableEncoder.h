@@ -32,7 +32,6 @@ private:
     // Scratch texts, reused so that their capacity stays.
     std::string coded_;
     std::string line_;
-    std::string softLine_;
 };
 
 } // namespace sendolin

@@ -73,6 +73,19 @@ std::optional<std::string> Convert(std::string_view utf8, std::string_view chars
     return platform::ConvertFromUtf8(utf8, charset);
 }
 
+std::optional<std::vector<std::string>> ConvertLines(const std::vector<std::string>& lines, std::string_view charset)
+{
+    std::vector<std::string> converted;
+    converted.reserve(lines.size());
+    for (const std::string& line : lines) {
+        auto bytes = Convert(line, charset);
+        if (!bytes)
+            return std::nullopt;
+        converted.push_back(std::move(*bytes));
+    }
+    return converted;
+}
+
 std::string_view LocaleCharset()
 {
     switch (platform::UserLocaleLanguage()) {
@@ -96,9 +109,17 @@ CharsetText ToNarrowestCharset(std::string_view utf8)
     return {"UTF-8", std::string(utf8)};
 }
 
-std::string ToCharset(std::string_view utf8, std::string_view charset)
+CharsetLines ToNarrowestCharset(const std::vector<std::string>& lines)
 {
-    return Convert(utf8, charset).value_or(std::string());
+    // A charset holds the whole text exactly when it holds every line, since
+    // the line breaks between them are ASCII.
+    for (const std::string_view charset : {LocaleCharset(), std::string_view("ISO-8859-1")}) {
+        if (charset.empty())
+            continue;
+        if (auto converted = ConvertLines(lines, charset))
+            return {std::string(charset), std::move(*converted)};
+    }
+    return {"UTF-8", lines};
 }
 
 } // namespace sendolin

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sendolin {
 
@@ -19,8 +20,12 @@ struct CharsetText {
 // text is held by every one of them and comes back unchanged.
 CharsetText ToNarrowestCharset(std::string_view utf8);
 
-// A part of such a text (one line of a body) in the charset chosen for the
-// whole; empty when the charset does not hold it.
-std::string ToCharset(std::string_view utf8, std::string_view charset);
+// The lines of one text (a body) in the charset chosen for the whole of it
+// as above, each line converted on its own.
+struct CharsetLines {
+    std::string Charset;
+    std::vector<std::string> Lines;
+};
+CharsetLines ToNarrowestCharset(const std::vector<std::string>& lines);
 
 } // namespace sendolin

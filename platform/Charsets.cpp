@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <iconv.h>
 
 namespace sendolin::platform {
@@ -10,6 +12,7 @@ namespace sendolin::platform {
 namespace {
 
 constexpr char32_t kReplacementCharacter = 0xFFFD;
+constexpr std::string_view kLatin1 = "ISO-8859-1";
 
 // Code page 1252 from 0x80 to 0x9F; the unassigned bytes keep their value.
 constexpr std::array<char32_t, 32> kCp1252High = {
@@ -106,10 +109,38 @@ private:
 bool IsValidUtf8(std::string_view text)
 {
     size_t length = 0;
-    for (size_t pos = 0; pos < text.size(); pos += length)
+    for (size_t pos = 0; pos < text.size(); pos += length) {
+        pos += AsciiPrefixLength(text.substr(pos));
+        if (pos == text.size())
+            break;
+        // A lead byte from 0xC2 to 0xDF and one continuation byte are always
+        // a valid character (U+0080 to U+07FF): the umlauts of most text.
+        const auto lead = static_cast<unsigned char>(text[pos]);
+        if (lead >= 0xC2 && lead <= 0xDF && pos + 1 < text.size() &&
+            (static_cast<unsigned char>(text[pos + 1]) & 0xC0) == 0x80) {
+            length = 2;
+            continue;
+        }
         if (!DecodeAt(text, pos, length))
             return false;
+    }
     return true;
+}
+
+size_t AsciiPrefixLength(std::string_view text)
+{
+    // Eight bytes at a time: mail text is mostly ASCII, and a word without
+    // a high bit needs no look at its bytes one by one.
+    constexpr uint64_t kHighBits = 0x8080808080808080u;
+    size_t pos = 0;
+    for (uint64_t word = 0; pos + sizeof word <= text.size(); pos += sizeof word) {
+        std::memcpy(&word, text.data() + pos, sizeof word);
+        if ((word & kHighBits) != 0)
+            break;
+    }
+    while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80)
+        ++pos;
+    return pos;
 }
 
 size_t Utf8CharacterLength(std::string_view text, size_t pos)
@@ -147,8 +178,39 @@ void AppendUtf8(std::string& out, char32_t ch)
     }
 }
 
+std::optional<std::string> Utf8ToLatin1(std::string_view utf8)
+{
+    // Valid UTF-8 of U+0000 to U+00FF is ASCII and the two-byte sequences
+    // led by 0xC2 and 0xC3, each followed by one continuation byte (0x80 to
+    // 0xBF); every other byte from 0x80 on is either invalid or starts a
+    // character that Latin-1 does not have.
+    std::string out(utf8.size(), '\0');
+    char* to = out.data();
+    const size_t size = utf8.size();
+    for (size_t pos = 0; pos < size;) {
+        const auto lead = static_cast<unsigned char>(utf8[pos]);
+        if (lead < 0x80) {
+            *to++ = utf8[pos++];
+            continue;
+        }
+        if ((lead != 0xC2 && lead != 0xC3) || pos + 1 == size)
+            return std::nullopt;
+        const auto trail = static_cast<unsigned char>(utf8[pos + 1]);
+        if ((trail & 0xC0) != 0x80)
+            return std::nullopt;
+        *to++ = static_cast<char>(((lead & 0x03) << 6) | (trail & 0x3F));
+        pos += 2;
+    }
+    out.resize(static_cast<size_t>(to - out.data()));
+    return out;
+}
+
 std::optional<std::string> ConvertFromUtf8(std::string_view utf8, std::string_view charset)
 {
+    // Latin-1 is the charset most mail text goes out in; its conversion is
+    // simple enough to spare iconv.
+    if (charset == kLatin1)
+        return Utf8ToLatin1(utf8);
     // iconv would stop at an invalid sequence as well, but some of its
     // converters let a lone surrogate or an overlong form through.
     if (!IsValidUtf8(utf8))

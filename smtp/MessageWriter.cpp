@@ -6,6 +6,7 @@
 #include "mail/MimeParameters.h"
 #include "mail/TextCharset.h"
 #include "net/WorkProgress.h"
+#include "platform/Charsets.h"
 #include "platform/Error.h"
 #include "platform/MediaTypes.h"
 #include "platform/Stream.h"
@@ -14,9 +15,17 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace sendolin {
+
+// Body lines in the charset they go out in, chosen for the whole text by the
+// same rule as every header text; plain ASCII keeps no charset.
+struct WireText {
+    std::string charset;
+    std::vector<std::string> lines;
+};
 
 namespace {
 
@@ -60,7 +69,7 @@ private:
 
 bool HasEightBitByte(std::string_view text)
 {
-    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    return platform::AsciiPrefixLength(text) != text.size();
 }
 
 bool HasEightBitText(const std::vector<std::string>& lines)
@@ -68,41 +77,12 @@ bool HasEightBitText(const std::vector<std::string>& lines)
     return std::any_of(lines.begin(), lines.end(), [](const std::string& line) { return HasEightBitByte(line); });
 }
 
-// Body lines in the charset they go out in, chosen for the whole text by the
-// same rule as every header text; plain ASCII keeps no charset.
-struct WireText {
-    std::string charset;
-    std::vector<std::string> lines;
-};
-
 WireText ToWireText(const std::vector<std::string>& lines)
 {
     if (!HasEightBitText(lines))
         return {{}, lines};
-    std::string text;
-    for (const std::string& line : lines)
-        text.append(line).append("\n");
-    WireText out{ToNarrowestCharset(text).Charset, {}};
-    for (const std::string& line : lines)
-        out.lines.push_back(ToCharset(line, out.charset));
-    return out;
-}
-
-// Calls line for every piece of text between CR LF, LF and CR; n line ends
-// give n + 1 pieces.
-template <class Line>
-void ForEachLinePiece(std::string_view text, Line&& line)
-{
-    for (;;) {
-        const size_t end = text.find_first_of("\r\n");
-        if (end == std::string_view::npos) {
-            line(text);
-            return;
-        }
-        line(text.substr(0, end));
-        const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
-        text.remove_prefix(end + (crlf ? 2 : 1));
-    }
+    CharsetLines wire = ToNarrowestCharset(lines);
+    return {std::move(wire.Charset), std::move(wire.Lines)};
 }
 
 // RFC 5322, section 2.1.1, and RFC 5321, section 4.5.3.1.6: a line holds at
@@ -210,13 +190,17 @@ void MessageWriter::WriteMessage(Message& message)
     const PartCounts counts = CountParts(message);
     if (counts.Attachments > 0 || counts.Texts > 0)
         boundaries_ = ChooseBoundaries(message);
-    WriteMessageHeader(message, counts);
+    // The own body of a message without parts is converted once, for the
+    // header block, which names its charset, and for the body itself.
+    const std::optional<WireText> plainBody =
+        counts.Attachments == 0 && counts.Texts == 0 ? std::optional(ToWireText(message.Body())) : std::nullopt;
+    WriteMessageHeader(message, counts, plainBody ? &*plainBody : nullptr);
     // A single alternative is no alternative; the header block has gone out
     // by now, and nothing follows it.
     if (counts.Texts == 1)
         throw Error(kOneTextPart);
     WriteLine({});
-    WriteMessageBody(message, counts);
+    WriteMessageBody(message, counts, plainBody ? &*plainBody : nullptr);
 }
 
 MessageMeasure MessageWriter::MeasureMessage(Message& message) const
@@ -254,7 +238,7 @@ Boundaries MessageWriter::ChooseBoundaries(const Message& message) const
     }
 }
 
-void MessageWriter::WriteMessageHeader(Message& message, const PartCounts& counts)
+void MessageWriter::WriteMessageHeader(Message& message, const PartCounts& counts, const WireText* plainBody)
 {
     if (counts.Related > 0) {
         message.SetContentType("multipart/related; type=" + Quoted("multipart/alternative") +
@@ -274,8 +258,8 @@ void MessageWriter::WriteMessageHeader(Message& message, const PartCounts& count
     // section 5); without the label a reader takes them as US-ASCII and
     // shows the umlauts as garbage. How the text is coded is said whenever
     // it is not plain 7-bit ASCII.
-    if (counts.Attachments == 0 && counts.Texts == 0 && SameText(message.ContentType(), "text/plain")) {
-        const WireText body = ToWireText(message.Body());
+    if (plainBody != nullptr && SameText(message.ContentType(), "text/plain")) {
+        const WireText& body = *plainBody;
         const std::string_view transfer = TransferEncodingOf(body, transport_);
         message.SetContentType(PlainTextType(body));
         if (message.ContentTransferEncoding().empty() && (!body.charset.empty() || transfer != kSevenBit))
@@ -286,7 +270,7 @@ void MessageWriter::WriteMessageHeader(Message& message, const PartCounts& count
         WriteLine(line);
 }
 
-void MessageWriter::WriteMessageBody(Message& message, const PartCounts& counts)
+void MessageWriter::WriteMessageBody(Message& message, const PartCounts& counts, const WireText* plainBody)
 {
     const WorkPhase phase(progress_, WorkMode::Write, 0);
 
@@ -312,14 +296,14 @@ void MessageWriter::WriteMessageBody(Message& message, const PartCounts& counts)
         WriteTextParts(message, boundaries_.mixed);
         WriteCloseDelimiter(boundaries_.mixed);
     } else {
-        WritePlainBody(message);
+        WritePlainBody(message, *plainBody);
     }
 }
 
-void MessageWriter::WritePlainBody(Message& message)
+void MessageWriter::WritePlainBody(const Message& message, const WireText& body)
 {
     progress_.ReportStatus(ConnectionStatus::Text, StatusCodingText);
-    WriteBodyText(ToWireText(message.Body()).lines, message.ContentTransferEncoding());
+    WriteBodyText(body.lines, message.ContentTransferEncoding());
 }
 
 void MessageWriter::WriteOwnBodyAsPart(Message& message)
@@ -349,11 +333,13 @@ void MessageWriter::WriteCodedLines(const std::vector<std::string>& lines, Coder
     // The sink sees the coded lines, not the text before coding: a soft line
     // break of quoted-printable can put a "." at the start of a line.
     const auto send = [&](const std::string& coded) { sink_(coded); };
-    std::string input;
+    // The piece and its line end are fed one after the other, which codes
+    // them as one input without a copy of the piece.
+    constexpr std::string_view lineEnd = "\r\n";
     for (const std::string& line : lines) {
         ForEachLinePiece(line, [&](std::string_view piece) {
-            input.assign(piece).append("\r\n");
-            send(coder.FeedInput(input));
+            send(coder.FeedInput(piece));
+            send(coder.FeedInput(lineEnd));
             send(coder.FinishInput());
         });
     }

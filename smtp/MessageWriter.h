@@ -31,6 +31,7 @@ class Attachment;
 class Coder;
 class Message;
 class TextPart;
+struct WireText;
 class WorkProgress;
 
 // Takes the message text, piece by piece, in order.
@@ -97,13 +98,14 @@ public:
 private:
     // Stores the content type matching the counts (with CharSet appended)
     // and the transfer encoding of a plain body in the message and writes
-    // the header block.
-    void WriteMessageHeader(Message& message, const PartCounts& counts);
+    // the header block. plainBody is the own body of a message without
+    // parts, in its wire charset, and null for any other message.
+    void WriteMessageHeader(Message& message, const PartCounts& counts, const WireText* plainBody);
     // Boundaries with a random part that no text line of the message holds.
     Boundaries ChooseBoundaries(const Message& message) const;
 
     // Writes everything after the blank line that ends the header block.
-    void WriteMessageBody(Message& message, const PartCounts& counts);
+    void WriteMessageBody(Message& message, const PartCounts& counts, const WireText* plainBody);
 
     // Writes one part from its first header line to the blank line after its
     // content; the delimiter line before it is the caller's.
@@ -123,7 +125,7 @@ private:
     // the coder and writes what comes out.
     void WriteCodedLines(const std::vector<std::string>& lines, Coder& coder);
 
-    void WritePlainBody(Message& message);
+    void WritePlainBody(const Message& message, const WireText& body);
     void WriteOwnBodyAsPart(Message& message);
     void WriteTextParts(Message& message, std::string_view boundary);
     void WriteAttachments(Message& message, std::string_view boundary);

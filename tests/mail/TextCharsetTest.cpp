@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace sendolin;
 
 TEST(TextCharsetTest, ChoosesTheNarrowestCharsetThatHoldsTheText)
@@ -39,5 +42,40 @@ TEST(TextCharsetTest, ChoosesTheNarrowestCharsetThatHoldsTheText)
         const CharsetText wire = ToNarrowestCharset(c.text);
         EXPECT_EQ(wire.Charset, c.charset) << c.name;
         EXPECT_EQ(wire.Bytes, c.bytes) << c.name;
+    }
+}
+
+// The lines of a body get the charset the whole text would get, and each
+// line is converted on its own, so that a stateful charset returns to ASCII
+// at the end of every line.
+TEST(TextCharsetTest, LinesGetTheCharsetOfTheWholeText)
+{
+    const struct {
+        const char* name;
+        const char* locale;
+        std::vector<std::string> lines;
+        const char* charset;
+        std::vector<std::string> bytes;
+    } cases[] = {
+        {"no lines", "de_DE.UTF-8", {}, "ISO-8859-1", {}},
+        {"Latin-1 in one line", "de_DE.UTF-8", {"Hallo", "Grüße", ""}, "ISO-8859-1", {"Hallo", "Gr\xFC\xDF" "e", ""}},
+        {"euro sign in the last line", "de_DE.UTF-8", {"Grüße", "100 €"}, "UTF-8", {"Grüße", "100 €"}},
+        {"invalid UTF-8 in one line", "de_DE.UTF-8", {"Grüße", "Gr\xFC\xDF" "e"}, "UTF-8",
+         {"Grüße", "Gr\xFC\xDF" "e"}},
+        {"umlaut cut at a line end", "de_DE.UTF-8", {"a\xC3", "\xBC"}, "UTF-8", {"a\xC3", "\xBC"}},
+        {"line break inside a line", "de_DE.UTF-8", {"ä\r\nö"}, "ISO-8859-1", {"\xE4\r\n\xF6"}},
+        {"Japanese lines", "ja_JP.UTF-8", {"日本", "abc"}, "ISO-2022-JP", {"\x1B$BF|K\\\x1B(B", "abc"}},
+        {"Japanese and an umlaut", "ja_JP.UTF-8", {"日本", "ä"}, "UTF-8", {"日本", "ä"}},
+        {"Korean", "ko_KR.UTF-8", {"한", "국"}, "EUC-KR", {"\xC7\xD1", "\xB1\xB9"}},
+    };
+    for (const auto& c : cases) {
+        test::ScopedLocale locale(c.locale);
+        const CharsetLines wire = ToNarrowestCharset(c.lines);
+        EXPECT_EQ(wire.Charset, c.charset) << c.name;
+        EXPECT_EQ(wire.Lines, c.bytes) << c.name;
+        std::string whole;
+        for (const std::string& line : c.lines)
+            whole.append(line).append("\n");
+        EXPECT_EQ(wire.Charset, ToNarrowestCharset(whole).Charset) << c.name;
     }
 }

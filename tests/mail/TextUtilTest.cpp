@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace sendolin;
 
 TEST(TextUtilTest, CutTokenTakesTheTextBeforeTheDelimiter)
@@ -45,4 +48,29 @@ TEST(TextUtilTest, NewTempFileNameCreatesAnEmptyFileWithThePrefixInTheTemporaryF
     EXPECT_TRUE(platform::FileExists(path));
     EXPECT_EQ(platform::ReadWholeFile(path), "");
     platform::RemoveFile(path);
+}
+
+TEST(TextUtilTest, LinePiecesLieBetweenEveryKindOfLineBreak)
+{
+    const struct {
+        std::string text;
+        std::vector<std::string> pieces;
+    } cases[] = {
+        {"", {""}},
+        {"eins", {"eins"}},
+        {"eins\r\nzwei", {"eins", "zwei"}},
+        {"eins\nzwei\rdrei", {"eins", "zwei", "drei"}},
+        {"eins\r\n", {"eins", ""}},
+        {"\r", {"", ""}},
+        {"\n\r", {"", "", ""}},
+        {"a\r\r\nb", {"a", "", "b"}},
+        {"a\n\nb\r\rc", {"a", "", "b", "", "c"}},
+        {"a\rb\nc\rd\ne", {"a", "b", "c", "d", "e"}},
+        {std::string(5000, 'x') + "\n" + std::string(3, 'y'), {std::string(5000, 'x'), "yyy"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> pieces;
+        ForEachLinePiece(c.text, [&pieces](std::string_view piece) { pieces.emplace_back(piece); });
+        EXPECT_EQ(pieces, c.pieces) << c.text;
+    }
 }

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 using namespace sendolin::platform;
 
 TEST(CharsetsTest, ValidUtf8IsTheShortestFormOfAScalarValue)
@@ -74,4 +80,69 @@ TEST(CharsetsTest, Cp1252ReadsEveryByteAndRoundTripsItsOwnCharacters)
     EXPECT_EQ(Utf8ToCp1252(utf8), all);
     EXPECT_EQ(Utf8ToCp1252("Łódź"), std::nullopt);
     EXPECT_EQ(Utf8ToCp1252("\xFC"), std::nullopt) << "not UTF-8";
+}
+
+// The direct Latin-1 conversion against iconv's, reached through an alias
+// that the direct path does not take. The cases put the first non-ASCII byte
+// at every place within and across the eight-byte words that are checked at
+// once, and cover the edges of Latin-1 and of valid UTF-8.
+TEST(CharsetsTest, DirectLatin1ConversionGivesIconvsBytes)
+{
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"empty", ""},
+        {"last ASCII", "\x7F"},
+        {"first above ASCII", "\u0080"},
+        {"last of Latin-1", "\u00FF"},
+        {"first above Latin-1", "\u0100"},
+        {"euro sign", "\u20AC"},
+        {"emoji", "\U0001F389"},
+        {"lead byte at the end", "abc\xC3"},
+        {"lead byte before ASCII", "\xC3" "a"},
+        {"two lead bytes", "\xC3\xC3\xBC"},
+        {"lone continuation byte", "a\xBC"},
+        {"overlong A", "\xC1\x81"},
+        {"overlong NUL", "\xC0\x80"},
+        {"surrogate", "\xED\xA0\x80"},
+        {"code page 1252 umlaut", "Gr\xFC\xDF" "e"},
+        {"NUL inside", std::string("a\0\u00E4", 4)},
+    };
+    for (size_t ascii = 0; ascii <= 17; ++ascii) {
+        const std::string prefix(ascii, 'x');
+        cases.emplace_back(std::to_string(ascii) + " ASCII, umlaut", prefix + "\u00FC" + prefix);
+        cases.emplace_back(std::to_string(ascii) + " ASCII, euro sign", prefix + "\u20AC");
+        cases.emplace_back(std::to_string(ascii) + " ASCII, cut umlaut", prefix + "\xC3");
+    }
+    std::string everyCharacter;
+    for (char32_t ch = 0; ch <= 0xFF; ++ch)
+        AppendUtf8(everyCharacter, ch);
+    cases.emplace_back("every Latin-1 character", everyCharacter);
+
+    for (const auto& [name, text] : cases) {
+        const std::optional<std::string> iconv = ConvertFromUtf8(text, "LATIN1");
+        EXPECT_EQ(Utf8ToLatin1(text), iconv) << name;
+        EXPECT_EQ(ConvertFromUtf8(text, "ISO-8859-1"), iconv) << name;
+    }
+    EXPECT_EQ(Utf8ToLatin1(everyCharacter)->size(), 256u);
+}
+
+// The word-at-a-time check of ASCII runs against the decoder that looks at
+// every character: an invalid sequence is found wherever it stands.
+TEST(CharsetsTest, ValidityDoesNotDependOnWhereTheAsciiRunsEnd)
+{
+    const std::string sequences[] = {"\u00FC", "\u07FF", "\xDF", "\xDF\xC0", "\u20AC", "\U0001F389", "\x80",
+                                     "\xC3", "\xE2\x82", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF"};
+    for (size_t ascii = 0; ascii <= 17; ++ascii) {
+        for (const std::string& sequence : sequences) {
+            for (const std::string& text : {std::string(ascii, 'a') + sequence,
+                                            std::string(ascii, 'a') + sequence + std::string(ascii, 'b'),
+                                            sequence + std::string(ascii, 'a') + sequence}) {
+                const std::u32string decoded = DecodeUtf8(text);
+                const bool decodesWhole = decoded.find(U'\uFFFD') == std::u32string::npos;
+                EXPECT_EQ(IsValidUtf8(text), decodesWhole) << ascii << " ASCII bytes around " << sequence;
+                const auto firstHigh = std::find_if(text.begin(), text.end(),
+                                                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+                EXPECT_EQ(AsciiPrefixLength(text), static_cast<size_t>(firstHigh - text.begin()));
+            }
+        }
+    }
 }
