@@ -208,9 +208,11 @@ void ExpectTheTokenOnlyInTheAuthLine(const std::string& token, const ProgramResu
     EXPECT_THAT(result.err, Not(HasSubstr(token)));
     EXPECT_THAT(log, Not(HasSubstr(token)));
     EXPECT_THAT(lines, Contains(XOAuth2Line(token)));
-    for (const std::string& line : lines)
-        if (line != XOAuth2Line(token))
+    for (const std::string& line : lines) {
+        if (line != XOAuth2Line(token)) {
             EXPECT_THAT(line, Not(HasSubstr(token)));
+        }
+    }
 }
 
 } // namespace

@@ -135,8 +135,9 @@ TEST_P(HeaderBlockMimeVersionTest, StandsRightAfterTheContentTypeWhenAnyContentF
 
     const auto version = std::find(lines.begin(), lines.end(), "MIME-Version: 1.0");
     ASSERT_EQ(version != lines.end(), GetParam().mimeVersion);
-    if (GetParam().mimeVersion && *GetParam().contentType != '\0')
+    if (GetParam().mimeVersion && *GetParam().contentType != '\0') {
         EXPECT_EQ(*(version - 1), std::string("Content-Type: ") + GetParam().contentType);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
