@@ -145,6 +145,11 @@ TEST(LineConnectionTest, UseNagleFalseSwitchesNoDelayOn)
 
 TEST(LineConnectionTest, NoSocketAvailableRaisesInvalidSocket)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers check a dynamic type through a pipe, which a process
+    // without a free file descriptor cannot open.
+    GTEST_SKIP() << "needs free file descriptors under the sanitizers";
+#endif
     LineConnection client;
     client.SetHost("127.0.0.1");
     client.SetPort(25);
