@@ -1,6 +1,6 @@
 // Arguments of any bytes (separated by the byte 0, as the system hands them
 // over): every "/A:", and every argument after "--", names one attachment,
-// in order, and text options keep to their 100 characters.
+// in order, and text options come without blanks at their ends.
 #include "FuzzCheck.h"
 #include "app/CommandLine.h"
 #include "platform/Text.h"
@@ -32,6 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const sendolin::CommandLine line = sendolin::ParseCommandLine(arguments);
     FUZZ_CHECK(line.attachments == attachments);
     for (const auto* text : {&line.email, &line.name, &line.replyTo, &line.subject})
-        FUZZ_CHECK(!*text || (*text)->size() <= 100);
+        FUZZ_CHECK(!*text || sendolin::platform::Trim(**text) == **text);
     return 0;
 }
