@@ -22,7 +22,7 @@ namespace sendolin::test {
 // A name that the resolver refuses before any query leaves the machine: its
 // first label is longer than the 63 octets a label may have (RFC 1035,
 // section 2.3.4).
-inline const std::string kUnresolvableHost = std::string(64, 'a') + ".invalid";
+inline const std::string kUnresolvableHost = std::string(64, 'a') + ".sendolin";
 
 // A loopback address and port, as a socket address of its family.
 inline socklen_t LoopbackAddress(const char* address, int port, sockaddr_storage& storage)
