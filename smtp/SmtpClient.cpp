@@ -46,6 +46,7 @@ constexpr int AuthChallenge = 334;
 // The EHLO keywords of the service extensions the delivery uses.
 constexpr std::string_view Ext8BitMime = "8BITMIME";
 constexpr std::string_view ExtSize = "SIZE";
+constexpr std::string_view ExtSmtpUtf8 = "SMTPUTF8";
 constexpr std::string_view ParamBody8BitMime = "BODY=8BITMIME";
 constexpr std::string_view ParamSize = "SIZE=";
 constexpr std::string_view CmdMailFrom = "Mail from:<";
@@ -53,7 +54,6 @@ constexpr std::string_view CmdRcptTo = "RCPT to:<";
 constexpr std::string_view CmdData = "Data";
 constexpr std::string_view CmdEndOfData = ".";
 constexpr std::string_view CmdQuit = "Quit";
-constexpr std::string_view KeywordSmtpUtf8 = "SMTPUTF8";
 
 std::string Enveloped(std::string_view command, const std::string& address,
                       const std::vector<std::string>& parameters = {})
@@ -198,7 +198,7 @@ void SmtpClient::SayHello()
     if (SendCommand(std::string(CmdEhlo) + hostName) == 250) {
         ParseEhloAuthSchemes();
         startTlsOffered_ = EhloOffers(CmdStartTls);
-        smtpUtf8Offered_ = EhloOffers(KeywordSmtpUtf8);
+        smtpUtf8Offered_ = EhloOffers(ExtSmtpUtf8);
         eightBitMimeOffered_ = EhloOffers(Ext8BitMime);
         if (const std::optional<std::string> size = EhloParameters(ExtSize))
             sizeLimit_ = SizeLimit(*size);
