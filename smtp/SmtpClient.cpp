@@ -352,7 +352,11 @@ void SmtpClient::DeliverMessage(Message& message)
         CheckLoginIsProtected();
     message.ExtraHeaders().WriteValue("X-Mailer", mailAgent_);
     writer_.SetTransport(eightBitMimeOffered_ ? BodyTransport::EightBit : BodyTransport::SevenBit);
-    const MessageMeasure measure = writer_.MeasureMessage(message);
+    // Only SIZE (RFC 1870) needs the message coded in full before it is
+    // sent; BODY=8BITMIME (RFC 6152) needs only whether it holds 8-bit text.
+    // Either way a message the writer refuses is refused before RSET.
+    const MessageMeasure measure =
+        sizeLimit_ ? writer_.MeasureMessage(message) : MessageMeasure{0, writer_.HoldsEightBitText(message)};
     CheckSizeLimit(measure);
 
     LimitWaits(timeLimits_.Command, timeLimits_.Command);
