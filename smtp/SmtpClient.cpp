@@ -421,8 +421,9 @@ void SmtpClient::SendEnvelopeInStep(const std::string& mailFrom, const std::vect
 // DATA ends it, so they leave in one write; then every reply is read, in
 // order, and the first refusal is the one raised, as without PIPELINING.
 // A DATA that the server accepted although something before it was refused
-// is ended with the end-of-data line at once: the transaction carries no
-// message.
+// is not answered with an empty message, which would reach the recipients
+// it accepted: the connection closes without the end-of-data line, and the
+// server discards the transaction (RFC 5321, section 3.8).
 void SmtpClient::SendEnvelopeInOneGroup(const std::string& mailFrom, const std::vector<std::string>& recipients,
                                         RsetReply rset)
 {
@@ -444,9 +445,8 @@ void SmtpClient::SendEnvelopeInOneGroup(const std::string& mailFrom, const std::
     LimitWaits(timeLimits_.Command, timeLimits_.DataInitiation);
     const int data = connection_.ReadReply();
     if (refusal && data == 354) {
-        LimitWaits(timeLimits_.DataBlock, timeLimits_.DataTermination);
-        connection_.SendLine(CmdEndOfData);
-        connection_.ReadReply();
+        connection_.DropSocket();
+        connectionStands_ = false;
     }
     note(data == 354);
     if (refusal)

@@ -92,12 +92,12 @@ public:
     // 8BITMIME (RFC 6152). A recipient is accepted with 250 or 251. A
     // refusal raises SmtpReplyError with the server's reply line; the
     // connection then stays open. With PIPELINING the replies of the group
-    // are all read first, the first refusal among them is raised, and a
-    // DATA accepted after a refusal is ended at once with the end-of-data
-    // line. Any failure while the message data goes
-    // out (a file that cannot be read, a broken connection) closes the
-    // connection without the end-of-data line and without "Quit", so the
-    // server discards the message, and passes on.
+    // are all read first and the first refusal among them is raised; a
+    // DATA accepted after a refusal closes the connection without the
+    // end-of-data line, so no empty message is delivered. Any failure while
+    // the message data goes out (a file that cannot be read, a broken
+    // connection) closes the connection without the end-of-data line and
+    // without "Quit", so the server discards the message, and passes on.
     void DeliverMessage(Message& message);
 
     // Sends "Quit" (no reply is awaited) while connected and always closes

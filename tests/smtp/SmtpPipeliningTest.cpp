@@ -111,12 +111,14 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      std::pair{550, std::string("550 5.1.1 no such user")},
                      {"Quit"}},
-        // RFC 2920, section 3.1: the accepted DATA gets a single dot.
+        // An empty message would reach the recipient the server accepted:
+        // the connection closes without the end-of-data line, and without
+        // QUIT, which the server would read as message text.
         PipelineCase{"RecipientRefusedButDataAccepted",
                      "250 reset\r\n250 ok\r\n250 ok\r\n550 5.1.1 no such user\r\n354 go ahead",
-                     {"C:", "S: 554 5.6.0 no message"},
+                     {},
                      std::pair{550, std::string("550 5.1.1 no such user")},
-                     {".", "Quit"}},
+                     {}},
         PipelineCase{"DataRefused",
                      "250 reset\r\n250 ok\r\n250 ok\r\n250 ok\r\n451 4.3.0 try again later",
                      {},
