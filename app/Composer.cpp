@@ -49,8 +49,22 @@ void Composer::Start()
 
     // The SMTP settings always come from the program's Mail.ini.
     settings_.iniFileName = files_.settingsFile;
-    RunGuarded(dialogs_, [this] { settings_.ReadSmtp(); });
-    RunGuarded(dialogs_, [this] { settings_.oauth = ReadOAuthSection(settings_.iniFileName); });
+    // The file is read once, and every setting of the start comes from that
+    // reading; a file that cannot be read fails each step that needs it.
+    std::optional<platform::IniContent> ini;
+    std::exception_ptr unreadable;
+    try {
+        ini = platform::IniContent::Read(files_.settingsFile);
+    } catch (const Error&) {
+        unreadable = std::current_exception();
+    }
+    const auto settingsFile = [&]() -> const platform::IniContent& {
+        if (!ini)
+            std::rethrow_exception(unreadable);
+        return *ini;
+    };
+    RunGuarded(dialogs_, [&] { settings_.ReadSmtp(settingsFile()); });
+    RunGuarded(dialogs_, [&] { settings_.oauth = ReadOAuthSection(settingsFile()); });
     RunGuarded(dialogs_, [this] { settings_.serverPassword = secrets_->Password(settings_); });
 
     sendImmediately_ = false;
@@ -59,7 +73,11 @@ void Composer::Start()
     const CommandLine options = ParseCommandLine(startup_.arguments);
     ApplyCommandLine(options);
 
-    senderDataLoaded_ = RunGuarded(dialogs_, [this] { LoadDefaults(settings_.iniFileName); });
+    // Another file named on the command line holds the sender data instead.
+    senderDataLoaded_ = RunGuarded(dialogs_, [&] {
+        LoadDefaults(settings_.iniFileName == files_.settingsFile ? settingsFile()
+                                                                   : platform::IniContent::Read(settings_.iniFileName));
+    });
 
     ApplySubjectStamp(options.subjectStamp);
 
@@ -105,9 +123,8 @@ void Composer::ApplyCommandLine(const CommandLine& options)
             settings_.iniFileName = file;
 }
 
-void Composer::LoadDefaults(const std::string& iniFileName)
+void Composer::LoadDefaults(const platform::IniContent& ini)
 {
-    const platform::IniFile ini(iniFileName);
     settings_.personalEmail = ini.ReadString(ini::kEmail, ini::kPersonalEmailRead, ini::kDefaultPersonalEmail);
     draft_.from = settings_.personalEmail;
     draft_.displayName = ini.ReadString(ini::kEmail, ini::kRealnameRead, "");

@@ -18,6 +18,10 @@
 
 namespace sendolin {
 
+namespace platform {
+class IniContent;
+}
+
 class LoginSecrets;
 class Message;
 class SmtpClient;
@@ -40,7 +44,8 @@ public:
     // The start-up sequence. Every step runs even when one before it failed;
     // each failure is shown on its own.
     void Start();
-    void LoadDefaults(const std::string& iniFileName);
+    // The sender data and message defaults from the settings file as read.
+    void LoadDefaults(const platform::IniContent& ini);
 
     // Asks before sending without a subject, then sends to the recipients.
     void Send();

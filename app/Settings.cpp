@@ -7,9 +7,8 @@
 
 namespace sendolin {
 
-void Settings::ReadSmtp()
+void Settings::ReadSmtp(const platform::IniContent& ini)
 {
-    const platform::IniFile ini(iniFileName);
     serverName = ini.ReadString(ini::kSmtp, ini::kServerName, "");
     serverUser = ini.ReadString(ini::kSmtp, ini::kServerUser, "");
     serverPassword = PasswordFromStored(ini.ReadString(ini::kSmtp, ini::kServerPassword, ""));
@@ -20,10 +19,10 @@ void Settings::ReadSmtp()
     serverPort = platform::StrToInt(ini.ReadString(ini::kSmtp, ini::kServerPort, ini::kDefaultServerPort));
 }
 
-std::optional<oauth::OAuthSettings> ReadOAuthSection(const std::string& fileName)
+std::optional<oauth::OAuthSettings> ReadOAuthSection(const platform::IniContent& ini)
 {
     try {
-        return oauth::ReadOAuthSettings(platform::IniFile(fileName));
+        return oauth::ReadOAuthSettings(ini);
     } catch (const oauth::OAuthError& e) {
         // The sign-in's messages are UTF-8; the program's are ANSI.
         throw Error(e.Message());

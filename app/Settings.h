@@ -12,6 +12,10 @@
 
 namespace sendolin {
 
+namespace platform {
+class IniContent;
+}
+
 // Sections and keys of Mail.ini. Several keys are written with another
 // capitalisation than they are read with; names match without regard to case.
 namespace ini {
@@ -79,15 +83,15 @@ struct Settings {
     std::string iniFileName;  // message defaults and saving on close
     std::string logFileName;  // Email.log
 
-    // Reads the [Smtp] section of iniFileName; an absent key gives its
-    // default. A port that is not a number raises its error after every
-    // other value has been read.
-    void ReadSmtp();
+    // Reads the [Smtp] section from the settings file as read (the one
+    // named iniFileName); an absent key gives its default. A port that is
+    // not a number raises its error after every other value has been read.
+    void ReadSmtp(const platform::IniContent& ini);
 };
 
-// The [OAuth2] section of the file; nothing when it names no provider. An
-// unknown provider or flow raises its error.
-std::optional<oauth::OAuthSettings> ReadOAuthSection(const std::string& fileName);
+// The [OAuth2] section of the file as read; nothing when it names no
+// provider. An unknown provider or flow raises its error.
+std::optional<oauth::OAuthSettings> ReadOAuthSection(const platform::IniContent& ini);
 
 // The reversible scrambling of the SMTP password stored in Mail.ini: every
 // byte combined with one fixed key by exclusive-or, so the same call

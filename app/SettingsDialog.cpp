@@ -310,7 +310,7 @@ void SettingsDialog::StoreOAuthSettings()
     ini.WriteString(oauth::kOAuthSection, ini::kFlow, kFlowNames[flowCombo_->currentIndex()]);
     secrets_.StoreClientSecret(settings_, FromQString(clientSecretEdit_->text()));
     // Read back, so that this run has the presets filled in as at start-up.
-    settings_.oauth = ReadOAuthSection(smtpIniFile_);
+    settings_.oauth = ReadOAuthSection(platform::IniContent::Read(smtpIniFile_));
 }
 
 void SettingsDialog::SignIn()

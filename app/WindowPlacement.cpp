@@ -18,7 +18,7 @@ constexpr int kAbsent = -1;
 
 } // namespace
 
-std::optional<WindowPlacement> WindowPlacement::Read(const platform::IniFile& ini)
+std::optional<WindowPlacement> WindowPlacement::Read(const platform::IniContent& ini)
 {
     WindowPlacement placement;
     placement.width = ini.ReadInteger(kFenster, kWidth, kAbsent);

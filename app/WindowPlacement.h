@@ -7,6 +7,7 @@
 namespace sendolin {
 
 namespace platform {
+class IniContent;
 class IniFile;
 }
 
@@ -19,7 +20,7 @@ struct WindowPlacement {
 
     // The stored placement; none when a value is missing or the size is not
     // positive.
-    static std::optional<WindowPlacement> Read(const platform::IniFile& ini);
+    static std::optional<WindowPlacement> Read(const platform::IniContent& ini);
     void Write(platform::IniFile& ini) const;
 
     // The placement moved, and shrunk where it must, so that the whole

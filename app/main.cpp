@@ -15,6 +15,7 @@
 #include "app/Settings.h"
 #include "app/UserDialogs.h"
 #include "platform/Error.h"
+#include "platform/IniFile.h"
 
 #include <cerrno>
 #include <clocale>
@@ -100,8 +101,9 @@ int SignInHeadless(const std::string& folder)
     const bool signedIn = RunGuarded(dialogs, [&files] {
         Settings settings;
         settings.iniFileName = files.settingsFile;
-        settings.ReadSmtp();
-        settings.oauth = ReadOAuthSection(settings.iniFileName);
+        const platform::IniContent ini = platform::IniContent::Read(settings.iniFileName);
+        settings.ReadSmtp(ini);
+        settings.oauth = ReadOAuthSection(ini);
         const auto secrets = LoginSecrets::Open(files.settingsFile);
         OAuthLogin login(settings, *secrets);
         oauth::SignInOptions options;

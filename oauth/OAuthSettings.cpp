@@ -27,7 +27,7 @@ std::string WithTenant(std::string url, std::string_view tenant)
     return url;
 }
 
-std::string UnknownValue(const platform::IniFile& file, std::string_view key, std::string_view value,
+std::string UnknownValue(const platform::IniContent& file, std::string_view key, std::string_view value,
                          std::string_view allowed)
 {
     return "In " + file.FileName() + " ist " + std::string(key) + "=" + std::string(value) + " im Abschnitt [" +
@@ -45,7 +45,7 @@ std::string OAuthSettings::ProviderName() const
     return host.empty() ? "dem Anmeldedienst" : host;
 }
 
-std::optional<OAuthSettings> ReadOAuthSettings(const platform::IniFile& file)
+std::optional<OAuthSettings> ReadOAuthSettings(const platform::IniContent& file)
 {
     auto read = [&file](std::string_view key, std::string_view defaultValue = {}) {
         return file.ReadString(kOAuthSection, key, defaultValue);

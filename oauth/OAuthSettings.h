@@ -8,7 +8,7 @@
 #include <string>
 
 namespace sendolin::platform {
-class IniFile;
+class IniContent;
 }
 
 namespace sendolin::oauth {
@@ -44,7 +44,7 @@ struct OAuthSettings {
 // AuthorizeUrl, TokenUrl, DeviceUrl, Flow (browser, device, client). An
 // unknown provider or flow, and client credentials with a provider that has
 // none, raise OAuthError.
-std::optional<OAuthSettings> ReadOAuthSettings(const platform::IniFile& file);
+std::optional<OAuthSettings> ReadOAuthSettings(const platform::IniContent& file);
 
 // Raises OAuthError naming the key when a setting that the sign-in needs is empty.
 void RequireSetting(const std::string& value, std::string_view key);

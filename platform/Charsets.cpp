@@ -188,11 +188,14 @@ std::optional<std::string> Utf8ToLatin1(std::string_view utf8)
     char* to = out.data();
     const size_t size = utf8.size();
     for (size_t pos = 0; pos < size;) {
+        // The ASCII run up to the next umlaut is copied as it is, in one go.
+        const size_t ascii = AsciiPrefixLength(utf8.substr(pos));
+        std::memcpy(to, utf8.data() + pos, ascii);
+        to += ascii;
+        pos += ascii;
+        if (pos == size)
+            break;
         const auto lead = static_cast<unsigned char>(utf8[pos]);
-        if (lead < 0x80) {
-            *to++ = utf8[pos++];
-            continue;
-        }
         if ((lead != 0xC2 && lead != 0xC3) || pos + 1 == size)
             return std::nullopt;
         const auto trail = static_cast<unsigned char>(utf8[pos + 1]);

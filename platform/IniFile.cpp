@@ -93,13 +93,17 @@ void RefuseLineEnds(const std::string& fileName, std::string_view key, std::stri
 
 } // namespace
 
-std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const
+IniContent IniContent::Read(std::string fileName)
 {
-    if (!FileExists(fileName_))
-        return std::string(defaultValue);
-    const std::string content = TextOfFile(ReadWholeFile(fileName_));
+    std::string text = FileExists(fileName) ? TextOfFile(ReadWholeFile(fileName)) : std::string();
+    return IniContent(std::move(fileName), std::move(text));
+}
+
+std::string IniContent::ReadString(std::string_view section, std::string_view key,
+                                   std::string_view defaultValue) const
+{
     bool inSection = false;
-    for (const Line& line : SplitLines(content)) {
+    for (const Line& line : SplitLines(text_)) {
         if (const auto name = SectionOf(line.text)) {
             inSection = SameText(*name, section);
         } else if (inSection) {
@@ -111,7 +115,7 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key, 
     return std::string(defaultValue);
 }
 
-int IniFile::ReadInteger(std::string_view section, std::string_view key, int defaultValue) const
+int IniContent::ReadInteger(std::string_view section, std::string_view key, int defaultValue) const
 {
     return ParseInteger(ReadString(section, key, "")).value_or(defaultValue);
 }

@@ -7,20 +7,50 @@
 
 namespace sendolin::platform {
 
+// The text of a settings file as it was read once: a run reads its file a
+// single time and hands this to everyone who takes settings from it, so that
+// every value comes from the same state of the file.
+class IniContent {
+public:
+    // The file's content; none when the file is absent. A file that is there
+    // but cannot be read raises FileOpenError rather than passing defaults
+    // off as its content.
+    static IniContent Read(std::string fileName);
+
+    const std::string& FileName() const { return fileName_; }
+
+    // The value of the key, trimmed of blanks; the default when the file, the
+    // section or the key is absent.
+    std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
+    // The value as a whole number (decimal, or hexadecimal after "0x"); the
+    // default when it is absent or not a whole number.
+    int ReadInteger(std::string_view section, std::string_view key, int defaultValue) const;
+
+private:
+    IniContent(std::string fileName, std::string text) : fileName_(std::move(fileName)), text_(std::move(text)) {}
+
+    std::string fileName_;
+    std::string text_;  // UTF-8
+};
+
 class IniFile {
 public:
     explicit IniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
     const std::string& FileName() const { return fileName_; }
 
-    // The value of the key, trimmed of blanks; the default when the file, the
-    // section or the key is absent. A file that is there but cannot be read
-    // raises FileOpenError rather than passing defaults off as its content.
-    std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
-
-    // The value as a whole number (decimal, or hexadecimal after "0x"); the
-    // default when it is absent or not a whole number.
-    int ReadInteger(std::string_view section, std::string_view key, int defaultValue) const;
+    // The file as it is now (IniContent::Read): for more than one value, read
+    // it once and take them all from the content.
+    IniContent Read() const { return IniContent::Read(fileName_); }
+    // One value of the file as it is now (see IniContent).
+    std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const
+    {
+        return Read().ReadString(section, key, defaultValue);
+    }
+    int ReadInteger(std::string_view section, std::string_view key, int defaultValue) const
+    {
+        return Read().ReadInteger(section, key, defaultValue);
+    }
 
     // Replaces the key's value, or adds the key at the end of its section, the
     // section at the end of the file, the file itself. Every other line stays

@@ -100,6 +100,7 @@ bool LinesFit(const std::vector<std::string>& lines)
 constexpr std::string_view kSevenBit = "7bit";
 constexpr std::string_view kEightBit = "8bit";
 constexpr std::string_view kQuotedPrintable = "quoted-printable";
+constexpr std::string_view kBase64 = "base64";
 
 // RFC 2045, section 6, and RFC 6152: 8-bit text goes out as 8bit only to a
 // server that takes it; ASCII and ISO-2022-JP (7-bit, RFC 1468) go out as
@@ -205,6 +206,16 @@ void MessageWriter::WriteMessage(Message& message)
 
 MessageMeasure MessageWriter::MeasureMessage(Message& message) const
 {
+    return Measure(message, Measuring::SizeAndEightBit);
+}
+
+bool MessageWriter::HoldsEightBitText(Message& message) const
+{
+    return Measure(message, Measuring::EightBitOnly).eightBit;
+}
+
+MessageMeasure MessageWriter::Measure(Message& message, Measuring what) const
+{
     WorkProgress unseen;
     MessageMeasure measure;
     MessageWriter counter(
@@ -215,6 +226,7 @@ MessageMeasure MessageWriter::MeasureMessage(Message& message) const
         unseen, random_);
     counter.transport_ = transport_;
     counter.measuredContent_ = &measure.size;
+    counter.skipSevenBitCoding_ = what == Measuring::EightBitOnly;
     counter.WriteMessage(message);
     return measure;
 }
@@ -323,6 +335,8 @@ void MessageWriter::WriteBodyText(const std::vector<std::string>& lines, std::st
             WriteLine(line);
         return;
     }
+    if (SkipsCoding(transferEncoding))
+        return;
     const std::unique_ptr<Coder> coder =
         CoderRegistry().FindCoder("text/plain", kQuotedPrintable, CoderDirection::Encoder).CreateCoder();
     WriteCodedLines(lines, *coder);
@@ -387,21 +401,27 @@ void MessageWriter::WriteTextPart(TextPart& part)
 
     // The part's own content type stays as it was given; its text is coded
     // in the charset its lines need.
-    WriteCodedLines(ToWireText(part.Body()).lines, *coder);
+    if (!SkipsCoding(part.ContentTransfer()))
+        WriteCodedLines(ToWireText(part.Body()).lines, *coder);
     WriteLine({});
+}
+
+bool MessageWriter::SkipsCoding(std::string_view transferEncoding) const
+{
+    return skipSevenBitCoding_ && (SameText(transferEncoding, kQuotedPrintable) || SameText(transferEncoding, kBase64));
 }
 
 void MessageWriter::WriteAttachmentPart(Attachment& part)
 {
     if (part.ContentTransfer().empty())
-        part.SetContentTransfer("base64");
+        part.SetContentTransfer(std::string(kBase64));
     if (part.ContentDisposition().empty())
         part.SetContentDisposition("attachment");
     const CoderEntry& coderClass =
         CoderRegistry().FindCoder(part.ContentType(), part.ContentTransfer(), CoderDirection::Encoder);
     // A reader shows a text or a PDF itself only when it knows the type; the
     // bytes still go out in base64, unchanged whatever their line ends.
-    if (part.ContentTransfer() == "base64" && part.ContentType().empty())
+    if (part.ContentTransfer() == kBase64 && part.ContentType().empty())
         part.SetContentType(platform::MediaTypes::System().TypeOf(AnnouncedFileName(part.FileName())));
 
     if (measuredContent_ != nullptr) {

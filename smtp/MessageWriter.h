@@ -95,6 +95,12 @@ public:
     // content; nothing is reported through progress.
     MessageMeasure MeasureMessage(Message& message) const;
 
+    // Whether WriteMessage would write an 8-bit byte (MeasureMessage's
+    // eightBit), found without coding any text that goes out
+    // quoted-printable or base64: those codings are 7-bit whatever they carry
+    // (RFC 2045, sections 6.7 and 6.8). Raises what MeasureMessage raises.
+    bool HoldsEightBitText(Message& message) const;
+
 private:
     // Stores the content type matching the counts (with CharSet appended)
     // and the transfer encoding of a plain body in the message and writes
@@ -140,6 +146,16 @@ private:
     // Set while measuring: the coded size of each attachment is added here
     // instead of coding its file.
     int64_t* measuredContent_ = nullptr;
+    // Set while only the 8-bit bytes are looked for: text that a 7-bit
+    // coding carries is not coded at all.
+    bool skipSevenBitCoding_ = false;
+
+    // What a measure must find out: the size, or only the 8-bit bytes.
+    enum class Measuring { SizeAndEightBit, EightBitOnly };
+    MessageMeasure Measure(Message& message, Measuring what) const;
+    // Whether the text, coded with the transfer encoding, need not be coded
+    // now because only its 8-bit bytes are looked for and it has none.
+    bool SkipsCoding(std::string_view transferEncoding) const;
 };
 
 } // namespace sendolin

@@ -47,6 +47,7 @@ constexpr int AuthChallenge = 334;
 constexpr std::string_view Ext8BitMime = "8BITMIME";
 constexpr std::string_view ExtSize = "SIZE";
 constexpr std::string_view ExtSmtpUtf8 = "SMTPUTF8";
+constexpr std::string_view ExtPipelining = "PIPELINING";
 constexpr std::string_view ParamBody8BitMime = "BODY=8BITMIME";
 constexpr std::string_view ParamSize = "SIZE=";
 constexpr std::string_view CmdMailFrom = "Mail from:<";
@@ -54,6 +55,13 @@ constexpr std::string_view CmdRcptTo = "RCPT to:<";
 constexpr std::string_view CmdData = "Data";
 constexpr std::string_view CmdEndOfData = ".";
 constexpr std::string_view CmdQuit = "Quit";
+
+// 251, "user not local; will forward", accepts the recipient too (RFC 5321,
+// section 4.2.2).
+bool RecipientAccepted(int reply)
+{
+    return reply == 250 || reply == 251;
+}
 
 std::string Enveloped(std::string_view command, const std::string& address,
                       const std::vector<std::string>& parameters = {})
@@ -193,6 +201,7 @@ void SmtpClient::SayHello()
     startTlsOffered_ = false;
     smtpUtf8Offered_ = false;
     eightBitMimeOffered_ = false;
+    pipeliningOffered_ = false;
     sizeLimit_.reset();
     const std::string hostName = Sockets().LocalHostName();
     if (SendCommand(std::string(CmdEhlo) + hostName) == 250) {
@@ -200,6 +209,7 @@ void SmtpClient::SayHello()
         startTlsOffered_ = EhloOffers(CmdStartTls);
         smtpUtf8Offered_ = EhloOffers(ExtSmtpUtf8);
         eightBitMimeOffered_ = EhloOffers(Ext8BitMime);
+        pipeliningOffered_ = EhloOffers(ExtPipelining);
         if (const std::optional<std::string> size = EhloParameters(ExtSize))
             sizeLimit_ = SizeLimit(*size);
     } else {
@@ -352,27 +362,31 @@ void SmtpClient::DeliverMessage(Message& message)
         CheckLoginIsProtected();
     message.ExtraHeaders().WriteValue("X-Mailer", mailAgent_);
     writer_.SetTransport(eightBitMimeOffered_ ? BodyTransport::EightBit : BodyTransport::SevenBit);
-    const MessageMeasure measure = writer_.MeasureMessage(message);
+    // Only SIZE (RFC 1870) needs the message coded in full before it is
+    // sent; BODY=8BITMIME (RFC 6152) needs only whether it holds 8-bit text.
+    // Either way a message the writer refuses is refused before RSET.
+    const MessageMeasure measure =
+        sizeLimit_ ? writer_.MeasureMessage(message) : MessageMeasure{0, writer_.HoldsEightBitText(message)};
     CheckSizeLimit(measure);
 
     LimitWaits(timeLimits_.Command, timeLimits_.Command);
+    const std::string mailFrom = Enveloped(CmdMailFrom, envelope.From(), MailParameters(envelope, measure));
+    const bool logsIn =
+        authenticationType_ != AuthMethod::None && IsAuthSchemeOffered(authenticationType_) && !sessionAuthenticated_;
     // A delivery starts from a clean transaction, whatever the last one left;
-    // a server that does not know RSET is no reason to stop.
-    SendCommand(CmdRset);
-    if (authenticationType_ != AuthMethod::None && IsAuthSchemeOffered(authenticationType_) &&
-        !sessionAuthenticated_)
+    // a server that does not know RSET is no reason to stop. With PIPELINING
+    // its reply is read with the others of the group, unless a login, which
+    // waits for each of its replies, comes between.
+    connection_.SendLine(CmdRset);
+    const RsetReply rset = pipeliningOffered_ && !logsIn ? RsetReply::InGroup : RsetReply::Read;
+    if (rset == RsetReply::Read)
+        connection_.ReadReply();
+    if (logsIn)
         RunAuthentication();
-
-    SendCommand(Enveloped(CmdMailFrom, envelope.From(), MailParameters(envelope, measure)), 250);
-    for (const std::string& recipient : envelope.Recipients()) {
-        // 251, "user not local; will forward", accepts the recipient too
-        // (RFC 5321, section 4.2.2).
-        const int reply = SendCommand(Enveloped(CmdRcptTo, recipient));
-        if (reply != 250 && reply != 251)
-            throw SmtpReplyError(connection_.LastReplyCode(), connection_.LastReplyLine());
-    }
-    LimitWaits(timeLimits_.Command, timeLimits_.DataInitiation);
-    SendCommand(CmdData, 354);
+    if (pipeliningOffered_)
+        SendEnvelopeInOneGroup(mailFrom, envelope.Recipients(), rset);
+    else
+        SendEnvelopeInStep(mailFrom, envelope.Recipients());
 
     LimitWaits(timeLimits_.DataBlock, timeLimits_.DataTermination);
     dataFilter_ = DataLineFilter();
@@ -389,6 +403,54 @@ void SmtpClient::DeliverMessage(Message& message)
         throw;
     }
     SendCommand(CmdEndOfData, 250);
+}
+
+void SmtpClient::SendEnvelopeInStep(const std::string& mailFrom, const std::vector<std::string>& recipients)
+{
+    SendCommand(mailFrom, 250);
+    for (const std::string& recipient : recipients) {
+        const int reply = SendCommand(Enveloped(CmdRcptTo, recipient));
+        if (!RecipientAccepted(reply))
+            throw SmtpReplyError(connection_.LastReplyCode(), connection_.LastReplyLine());
+    }
+    LimitWaits(timeLimits_.Command, timeLimits_.DataInitiation);
+    SendCommand(CmdData, 354);
+}
+
+// RFC 2920, section 3.1: MAIL and RCPT may stand anywhere in a group and
+// DATA ends it, so they leave in one write; then every reply is read, in
+// order, and the first refusal is the one raised, as without PIPELINING.
+// A DATA that the server accepted although something before it was refused
+// is not answered with an empty message, which would reach the recipients
+// it accepted: the connection closes without the end-of-data line, and the
+// server discards the transaction (RFC 5321, section 3.8).
+void SmtpClient::SendEnvelopeInOneGroup(const std::string& mailFrom, const std::vector<std::string>& recipients,
+                                        RsetReply rset)
+{
+    connection_.SendLine(mailFrom);
+    for (const std::string& recipient : recipients)
+        connection_.SendLine(Enveloped(CmdRcptTo, recipient));
+    connection_.SendLine(CmdData);
+
+    if (rset == RsetReply::InGroup)
+        connection_.ReadReply();
+    std::optional<SmtpReplyError> refusal;
+    const auto note = [this, &refusal](bool accepted) {
+        if (!accepted && !refusal)
+            refusal.emplace(connection_.LastReplyCode(), connection_.LastReplyLine());
+    };
+    note(connection_.ReadReply() == 250);
+    for (size_t i = 0; i < recipients.size(); ++i)
+        note(RecipientAccepted(connection_.ReadReply()));
+    LimitWaits(timeLimits_.Command, timeLimits_.DataInitiation);
+    const int data = connection_.ReadReply();
+    if (refusal && data == 354) {
+        connection_.DropSocket();
+        connectionStands_ = false;
+    }
+    note(data == 354);
+    if (refusal)
+        throw *refusal;
 }
 
 // RFC 1870, section 6.1: a message the server has said it will not take is

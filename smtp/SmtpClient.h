@@ -1,8 +1,9 @@
 // The SMTP client (RFC 821 and RFC 5321 over one TCP connection): greeting
 // and EHLO or HELO on connecting, with the authentication mechanisms the
 // server offers; per delivery RSET, an optional AUTH (RFC 4954), MAIL, one RCPT
-// per recipient, DATA, the message and the end-of-data line; QUIT on
-// closing. Depending on Security the dialogue runs in plain text, switches
+// per recipient, DATA, the message and the end-of-data line (RSET, MAIL,
+// RCPT and DATA in one write when the server offers PIPELINING, RFC 2920);
+// QUIT on closing. Depending on Security the dialogue runs in plain text, switches
 // to TLS with STARTTLS after the first EHLO (RFC 3207), or runs inside TLS
 // from the first byte (RFC 8314). Every wait is bounded by TimeLimits (RFC
 // 5321, section 4.5.3.2). The client has a LineConnection, which speaks
@@ -89,11 +90,14 @@ public:
     // when the server announced SIZE (RFC 1870), and BODY=8BITMIME when the
     // message holds 8-bit text, which it does only when the server announced
     // 8BITMIME (RFC 6152). A recipient is accepted with 250 or 251. A
-    // refusal raises SmtpReplyError with the server's last reply line; the
-    // connection then stays open. Any failure while the message data goes
-    // out (a file that cannot be read, a broken connection) closes the
-    // connection without the end-of-data line and without "Quit", so the
-    // server discards the message, and passes on.
+    // refusal raises SmtpReplyError with the server's reply line; the
+    // connection then stays open. With PIPELINING the replies of the group
+    // are all read first and the first refusal among them is raised; a
+    // DATA accepted after a refusal closes the connection without the
+    // end-of-data line, so no empty message is delivered. Any failure while
+    // the message data goes out (a file that cannot be read, a broken
+    // connection) closes the connection without the end-of-data line and
+    // without "Quit", so the server discards the message, and passes on.
     void DeliverMessage(Message& message);
 
     // Sends "Quit" (no reply is awaited) while connected and always closes
@@ -195,6 +199,13 @@ private:
     // The parameters of MAIL FROM (RFC 5321, section 4.1.1.2) for the
     // message as measured, each as it follows the address after a blank.
     std::vector<std::string> MailParameters(const Envelope& envelope, const MessageMeasure& measure) const;
+    // Whether RSET's reply is still to be read with the replies of the group.
+    enum class RsetReply { Read, InGroup };
+    // MAIL, each RCPT and DATA, up to DATA's 354; the first refusal raises
+    // SmtpReplyError with its reply line.
+    void SendEnvelopeInStep(const std::string& mailFrom, const std::vector<std::string>& recipients);
+    void SendEnvelopeInOneGroup(const std::string& mailFrom, const std::vector<std::string>& recipients,
+                                RsetReply rset);
     void NegotiateStartTls();
     void CheckLoginIsProtected();
     void LimitWaits(TimeLimit sendLimit, TimeLimit replyLimit);
@@ -221,6 +232,8 @@ private:
     bool smtpUtf8Offered_ = false;
     std::string startTlsRefusal_;
     bool eightBitMimeOffered_ = false;
+    // RFC 2920: the last EHLO reply offered PIPELINING.
+    bool pipeliningOffered_ = false;
     // The SIZE the last EHLO reply announced (RFC 1870, section 4): none
     // when it did not announce SIZE, 0 when it named no limit.
     std::optional<int64_t> sizeLimit_;

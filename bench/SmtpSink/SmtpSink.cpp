@@ -105,18 +105,21 @@ public:
             ERR_print_errors_fp(stderr);
             return false;
         }
-        return Send("220 sink.localhost ESMTP ready\r\n");
+        Send("220 sink.localhost ESMTP ready\r\n");
+        return Flush();
     }
 
-    // Takes what arrived; false when the session has ended.
+    // Takes what arrived; false when the session has ended. The replies to
+    // the commands of one arrival leave together, as RFC 2920, section 3.2,
+    // has a pipelining server answer a group.
     bool Receive()
     {
+        bool goOn = true;
         // Decrypted bytes that TLS holds already would not wake poll.
         do {
-            if (!ReceiveChunk())
-                return false;
-        } while (tls_ != nullptr && SSL_pending(tls_) > 0);
-        return true;
+            goOn = ReceiveChunk();
+        } while (goOn && tls_ != nullptr && SSL_pending(tls_) > 0);
+        return Flush() && goOn;
     }
 
 private:
@@ -155,6 +158,16 @@ private:
 
     bool Send(std::string_view text)
     {
+        replies_.append(text);
+        return true;
+    }
+
+    bool Flush()
+    {
+        const std::string text = std::move(replies_);
+        replies_.clear();
+        if (text.empty())
+            return true;
         if (tls_ == nullptr)
             return SendAll(socket_, text);
         return SSL_write(tls_, text.data(), static_cast<int>(text.size())) == static_cast<int>(text.size());
@@ -272,6 +285,7 @@ private:
     Mode mode_ = Mode::Command;
     size_t matched_ = 0;
     std::string line_;
+    std::string replies_;  // gathered until the arrival is taken
 };
 
 int Listen(int port)

@@ -32,8 +32,9 @@ struct OldMailIni {
                                      kOldClientSecret + "\n");
         ::chmod(ini.c_str(), 0644);
         settings.iniFileName = ini;
-        settings.ReadSmtp();
-        settings.oauth = ReadOAuthSection(ini);
+        const platform::IniContent content = platform::IniContent::Read(ini);
+        settings.ReadSmtp(content);
+        settings.oauth = ReadOAuthSection(content);
     }
     std::string Mail() const { return TempDir::Read(ini); }
 
@@ -110,8 +111,9 @@ private slots:
 
         Settings reread;
         reread.iniFileName = old.ini;
-        reread.ReadSmtp();
-        reread.oauth = ReadOAuthSection(old.ini);
+        const platform::IniContent content = platform::IniContent::Read(old.ini);
+        reread.ReadSmtp(content);
+        reread.oauth = ReadOAuthSection(content);
         QCOMPARE(secrets.Password(reread), std::string(OldMailIni::kOldPassword));
         QCOMPARE(secrets.ClientSecret(reread), std::string(OldMailIni::kOldClientSecret));
 

@@ -5,6 +5,7 @@
 #include "app/MessageDraft.h"
 #include "app/SendMail.h"
 #include "app/Settings.h"
+#include "platform/IniFile.h"
 #include "mail/Message.h"
 #include "smtp/SaslOAuth.h"
 #include "smtp/SmtpClient.h"
@@ -25,7 +26,7 @@ struct Sending {
     {
         settings.iniFileName = folder.Write("Mail.ini", "[Smtp]\nServerName=127.0.0.1\nServerPort=" +
                                                             std::to_string(port) + "\n" + extraSmtp);
-        settings.ReadSmtp();
+        settings.ReadSmtp(platform::IniContent::Read(settings.iniFileName));
         settings.personalEmail = "ich@example.com";
         settings.logFileName = folder.Write("Email.log", "");
         message.SetContentType("text/plain");

@@ -349,7 +349,7 @@ private slots:
         OpenSetup s;
         s.folder.Write("Mail.ini", "[OAuth2]\nProvider=custom\nAuthorizeUrl=" + provider.Url("/authorize") +
                                        "\nTokenUrl=" + provider.Url("/token") + "\n");
-        s.settings.oauth = ReadOAuthSection(s.ini);
+        s.settings.oauth = ReadOAuthSection(platform::IniContent::Read(s.ini));
         TestBrowser browser;
         s.Open();
         s.Field<QComboBox>("authTypeCombo")->setCurrentText(QStringLiteral("OAuth 2.0"));

@@ -83,7 +83,7 @@ protected:
 TEST_P(ReadOAuthSettingsTest, FillsInWhatTheFileLeavesOut)
 {
     const SettingsCase& c = GetParam();
-    const auto settings = ReadOAuthSettings(platform::IniFile(Write(c.section)));
+    const auto settings = ReadOAuthSettings(platform::IniContent::Read(Write(c.section)));
     ASSERT_TRUE(settings.has_value());
     EXPECT_EQ(settings->provider, c.provider);
     EXPECT_EQ(settings->flow, c.flow);
@@ -144,8 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReadOAuthSettings, NothingWithoutAProvider)
 {
     test::TempDir dir;
-    EXPECT_FALSE(ReadOAuthSettings(platform::IniFile(dir.Write("Mail.ini", "[OAuth2]\nClientId=x\n"))));
-    EXPECT_FALSE(ReadOAuthSettings(platform::IniFile(dir.File("missing.ini"))));
+    EXPECT_FALSE(ReadOAuthSettings(platform::IniContent::Read(dir.Write("Mail.ini", "[OAuth2]\nClientId=x\n"))));
+    EXPECT_FALSE(ReadOAuthSettings(platform::IniContent::Read(dir.File("missing.ini"))));
 }
 
 TEST(ReadOAuthSettings, RefusesWhatItDoesNotKnow)
@@ -167,7 +167,7 @@ TEST(ReadOAuthSettings, RefusesWhatItDoesNotKnow)
     for (const auto& c : cases) {
         const platform::IniFile file(dir.Write("Mail.ini", std::string("[OAuth2]\n") + c.section));
         try {
-            ReadOAuthSettings(file);
+            ReadOAuthSettings(file.Read());
             ADD_FAILURE() << "accepted " << c.section;
         } catch (const OAuthError& error) {
             EXPECT_EQ(error.Message(), c.message);

@@ -4,6 +4,7 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <ostream>
 #include <sys/stat.h>
 
@@ -20,6 +21,24 @@ TEST(IniFileTest, AbsentFileSectionOrKeyGivesTheDefault)
     IniFile ini(dir.Write("Mail.ini", "[Smtp]\r\nServerName=mail.test\r\n"));
     EXPECT_EQ(ini.ReadString("Email", "ServerName", "d"), "d");
     EXPECT_EQ(ini.ReadString("Smtp", "ServerUser", "your_login"), "your_login");
+}
+
+// A run reads its settings file once: every value comes from the file as it
+// was then, also after the file has changed or gone, and an absent file is
+// a content without keys.
+TEST(IniFileTest, TheContentIsTheFileAsItWasRead)
+{
+    TempDir dir;
+    IniFile file(dir.Write("Mail.ini", "[Smtp]\r\nServerName=alt.test\r\nServerPort=25\r\n"));
+    const IniContent content = file.Read();
+
+    file.WriteString("Smtp", "ServerName", "neu.test");
+    std::remove(dir.File("Mail.ini").c_str());
+
+    EXPECT_EQ(content.ReadString("smtp", "servername", ""), "alt.test");
+    EXPECT_EQ(content.ReadInteger("Smtp", "ServerPort", 0), 25);
+    EXPECT_EQ(content.FileName(), dir.File("Mail.ini"));
+    EXPECT_EQ(IniContent::Read(dir.File("Mail.ini")).ReadString("Smtp", "ServerName", "keiner"), "keiner");
 }
 
 TEST(IniFileTest, NamesMatchWithoutRegardToCase)

@@ -656,6 +656,67 @@ TEST_F(MessageWriterTest, TheMeasureIsTheSizeOfTheWrittenMessage)
     }
 }
 
+// Without SIZE the client asks only whether the message is 8-bit, and the
+// writer then skips the text that quoted-printable or base64 carries; the
+// answer must still be what the written message holds.
+struct EightBitCase {
+    const char* name;
+    std::function<void(Message&, const std::function<std::string(std::string, std::string)>&)> compose;
+};
+
+class HoldsEightBitTextTest : public MessageWriterTest, public ::testing::WithParamInterface<EightBitCase> {};
+
+TEST_P(HoldsEightBitTextTest, AnswersWhatTheWrittenMessageHolds)
+{
+    GetParam().compose(message, [this](std::string name, std::string bytes) { return File(name, bytes); });
+    for (const BodyTransport transport : {BodyTransport::SevenBit, BodyTransport::EightBit}) {
+        WorkProgress progress;
+        std::string text;
+        MessageWriter writer([&](std::string_view bytes) { text.append(bytes); }, progress, test::RepeatedLetters());
+        writer.SetTransport(transport);
+
+        const bool eightBit = writer.HoldsEightBitText(message);
+
+        EXPECT_TRUE(text.empty()) << "looking writes nothing";
+        writer.WriteMessage(message);
+        EXPECT_EQ(eightBit, std::any_of(text.begin(), text.end(),
+                                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            << (transport == BodyTransport::EightBit ? "8-bit transport" : "7-bit transport");
+    }
+}
+
+const std::string kUmlautLine = "Gr" "\xC3\xBC" "\xC3\x9F" "e";
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, HoldsEightBitTextTest,
+    ::testing::Values(
+        EightBitCase{"AsciiBody", [](Message& m, auto&) { m.SetBody({"Hallo", "."}); }},
+        EightBitCase{"UmlautBody", [](Message& m, auto&) { m.SetBody({kUmlautLine}); }},
+        EightBitCase{"UmlautBodyWithOverlongLine",
+                     [](Message& m, auto&) { m.SetBody({kUmlautLine + std::string(1200, 'a')}); }},
+        EightBitCase{"UmlautBodyBesideAttachment",
+                     [](Message& m, auto& file) {
+                         m.SetBody({kUmlautLine});
+                         m.Parts().AddAttachment(file("Zahlen.bin", std::string(300, '\xFF')));
+                     }},
+        EightBitCase{"UmlautTextPartsQuotedPrintable",
+                     [](Message& m, auto&) {
+                         m.Parts().AddText({kUmlautLine});
+                         m.Parts().AddText({"zwei"});
+                     }},
+        EightBitCase{"UmlautTextPartSentAs8bit",
+                     [](Message& m, auto&) {
+                         m.Parts().AddText({kUmlautLine}).SetContentTransfer("8bit");
+                         m.Parts().AddText({"zwei"});
+                     }},
+        EightBitCase{"UmlautTextPartInBase64",
+                     [](Message& m, auto&) {
+                         m.Parts().AddText({kUmlautLine}).SetContentTransfer("base64");
+                         m.Parts().AddText({"zwei"});
+                     }},
+        EightBitCase{"UmlautSubjectOnly", [](Message& m, auto&) { m.SetSubject(kUmlautLine); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(MessageWriterTest, MissingAttachmentFailsAfterItsDelimiter)
 {
     const std::string missing = (dir.Path() / "fehlt.pdf").string();
