@@ -379,18 +379,23 @@ void MessageWriter::WriteBodyText(const std::vector<std::string>& lines, std::st
 void MessageWriter::WriteCodedLines(const std::vector<std::string>& lines, Coder& coder)
 {
     // The sink sees the coded lines, not the text before coding: a soft line
-    // break of quoted-printable can put a "." at the start of a line.
-    const auto send = [&](const std::string& coded) { sink_(coded); };
-    // The piece and its line end are fed one after the other, which codes
-    // them as one input without a copy of the piece.
-    constexpr std::string_view lineEnd = "\r\n";
+    // break of quoted-printable can put a "." at the start of a line. The
+    // coded lines go to it in blocks, so that a long text is handed on in
+    // few large pieces.
+    constexpr std::size_t kBlockSize = 65536;
+    std::string block;
+    block.reserve(kBlockSize + kBlockSize / 2);
     for (const std::string& line : lines) {
         ForEachLinePiece(line, [&](std::string_view piece) {
-            send(coder.FeedInput(piece));
-            send(coder.FeedInput(lineEnd));
-            send(coder.FinishInput());
+            coder.CodeLine(piece, block);
+            if (block.size() >= kBlockSize) {
+                sink_(block);
+                block.clear();
+            }
         });
     }
+    if (!block.empty())
+        sink_(block);
 }
 
 void MessageWriter::WriteTextParts(Message& message, std::string_view boundary)
