@@ -168,15 +168,31 @@ TEST(QuotedPrintableEncoderTest, CodedLineIsTheLineFedAndCompleted)
     }
 }
 
-// Input fed before a line and not yet completed is coded with it.
+// Input fed before a line and not yet completed is coded with it, whether
+// it still waits in the buffer or is coded already and waits for its line
+// end (a buffer of 16 bytes that 80 fill exactly).
 TEST(QuotedPrintableEncoderTest, CodedLineFollowsWhatWasFedBefore)
 {
-    QuotedPrintableEncoder encoder;
-    EXPECT_EQ(encoder.FeedInput(Letters(70) + " "), "");
-    std::string coded;
-    encoder.CodeLine(Letters(10) + " ", coded);
-    EXPECT_EQ(coded, Letters(70) + " " + Letters(4) + "=\r\n" + Letters(10).substr(4) + "=20\r\n");
-    coded.clear();
-    encoder.CodeLine("x", coded);
-    EXPECT_EQ(coded, "x\r\n");
+    const struct {
+        const char* name;
+        std::uint32_t bufferSize;
+        std::string fed;
+        std::string firstOutput;
+        std::string lineOutput;
+    } cases[] = {
+        {"buffered", 4096, Letters(70) + " ", "",
+         Letters(70) + " " + Letters(4) + "=\r\n" + Letters(10).substr(4) + "=20\r\n"},
+        {"coded", 16, Letters(79) + " ", Letters(75) + "=\r\n", Letters(79).substr(75) + " " + Letters(10) + "=20\r\n"},
+    };
+    for (const auto& c : cases) {
+        QuotedPrintableEncoder encoder;
+        encoder.ResizeBuffer(c.bufferSize);
+        EXPECT_EQ(encoder.FeedInput(c.fed), c.firstOutput) << c.name;
+        std::string coded;
+        encoder.CodeLine(Letters(10) + " ", coded);
+        EXPECT_EQ(coded, c.lineOutput) << c.name;
+        coded.clear();
+        encoder.CodeLine("x", coded);
+        EXPECT_EQ(coded, "x\r\n") << c.name;
+    }
 }
