@@ -2,7 +2,6 @@
 
 #include "platform/PlatformErrors.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -81,9 +80,9 @@ std::string ReadWholeFile(std::string_view path)
     // The text is read straight into its storage, sized by the file once
     // (and a byte more, so that the end is seen without growing it): a body
     // of megabytes is neither copied nor moved while it grows. A file that
-    // reports no size (those of /proc) grows block by block.
+    // reports no size (those of /proc) starts with a block and doubles.
     constexpr size_t kBlock = 65536;
-    std::string content(std::max(static_cast<size_t>(info.st_size) + 1, kBlock), '\0');
+    std::string content(info.st_size > 0 ? static_cast<size_t>(info.st_size) + 1 : kBlock, '\0');
     size_t length = 0;
     for (;;) {
         if (length == content.size())

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 
 using namespace sendolin::platform;
 using sendolin::test::TempDir;
@@ -53,6 +55,15 @@ TEST(FilesTest, ReadingGivesEveryByteWhateverTheSize)
         std::ofstream(path, std::ios::binary) << content;
         EXPECT_EQ(ReadWholeFile(path), content) << size << " bytes";
     }
+    // A pipe reports no size either; what it carries outgrows the first
+    // block many times.
+    const std::string pipe = dir.File("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string piped = std::string(5 * 65536 + 3, 'x') + "Ende";
+    std::thread writer([&] { std::ofstream(pipe, std::ios::binary) << piped; });
+    EXPECT_EQ(ReadWholeFile(pipe), piped);
+    writer.join();
+
     std::ifstream status("/proc/self/status");
     const std::string expected((std::istreambuf_iterator<char>(status)), std::istreambuf_iterator<char>());
     const std::string read = ReadWholeFile("/proc/self/status");
