@@ -167,8 +167,8 @@ CharsetFit NarrowestCharsetFit(const std::vector<std::string>& lines, size_t max
     // breaks are ASCII; the one pass that finds out counts the octets too.
     bool latin1 = true;
     bool fits = true;
-    for (const std::string& line : lines) {
-        ForEachLinePiece(line, [&](std::string_view piece) {
+    for (auto line = lines.begin(); latin1 && line != lines.end(); ++line) {
+        ForEachLinePiece(*line, [&](std::string_view piece) {
             if (!latin1)
                 return;
             const std::optional<size_t> octets = Latin1Length(piece);
