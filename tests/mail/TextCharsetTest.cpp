@@ -118,6 +118,7 @@ TEST(TextCharsetTest, FitOfTheLinesIsThatOfTheConvertedLines)
         {"euro sign as byte 998", "de_DE.UTF-8", {a997.substr(2) + "€"}, "UTF-8", true},
         {"euro sign as byte 999", "de_DE.UTF-8", {a997.substr(1) + "€"}, "UTF-8", false},
         {"umlaut as octet 998 and a euro sign elsewhere", "de_DE.UTF-8", {a997 + "ü", "€"}, "UTF-8", false},
+        {"a euro sign and a later line too long", "de_DE.UTF-8", {"€", a997 + "aa"}, "UTF-8", false},
         {"invalid UTF-8 of 998 bytes", "de_DE.UTF-8", {a997 + "\xFC"}, "UTF-8", true},
         {"umlaut cut at a line break", "de_DE.UTF-8", {"a\xC3\r\n\xBC" + a997}, "UTF-8", true},
         {"overlong umlaut", "de_DE.UTF-8", {"\xC1\xBC"}, "UTF-8", true},
