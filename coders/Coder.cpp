@@ -50,6 +50,14 @@ void Coder::CodePieces(std::string_view input, std::size_t pieceSize, std::strin
     }
 }
 
+void Coder::CodeLine(std::string_view line, std::string& out)
+{
+    Take(line);
+    Take(LineEnd);
+    CodeRemainder();
+    AppendOutput(out);
+}
+
 std::string Coder::TakeOutput()
 {
     std::string result;

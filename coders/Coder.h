@@ -34,6 +34,11 @@ public:
     // takes one call and no text of its own for every piece.
     virtual void CodePieces(std::string_view input, std::size_t pieceSize, std::string& out);
 
+    // Codes the line and CR LF as one input, completed as FeedInput and
+    // FinishInput would, and appends the coded text to out: a text of many
+    // lines takes no text of its own for each line.
+    virtual void CodeLine(std::string_view line, std::string& out);
+
     // Sets how many buffered bytes make the buffer full and drops buffered
     // input. The storage only grows. A coder needs a few bytes to code a full
     // buffer at all, so smaller sizes are raised to SmallestBufferSize().

@@ -104,6 +104,37 @@ void QuotedPrintableEncoder::CodeFullBuffer()
     FlushLines(coded_);
 }
 
+void QuotedPrintableEncoder::CodeLine(std::string_view line, std::string& out)
+{
+    const bool lineBreak = std::memchr(line.data(), '\r', line.size()) != nullptr ||
+                           std::memchr(line.data(), '\n', line.size()) != nullptr;
+    if (BufferedCount() != 0 || !pending_.empty() || lineBreak || AppendsLineEnd()) {
+        Coder::CodeLine(line, out);
+        return;
+    }
+    // Room for three characters a byte, the fourth of padding of the last
+    // one and the escape of a blank at the end.
+    coded_.resize(line.size() * 3 + 4);
+    char* end = coded_.data();
+    for (const char c : line) {
+        const ByteCode& code = Codes[static_cast<unsigned char>(c)];
+        std::memcpy(end, code.text, sizeof code.text);
+        end += code.length;
+    }
+    // RFC 2045, section 6.7, rule 3, as QueueLine applies it.
+    if (end != coded_.data() && IsBlank(end[-1])) {
+        const std::string escape = HexEscape(static_cast<unsigned char>(end[-1]));
+        end = std::copy(escape.begin(), escape.end(), end - 1);
+    }
+    std::string_view text(coded_.data(), static_cast<std::size_t>(end - coded_.data()));
+    while (text.size() > MaxLineLength) {
+        const std::size_t length = SoftLineLength(text);
+        out.append(text.substr(0, length)).append(SoftLineEnd);
+        text.remove_prefix(length);
+    }
+    out.append(text).append(LineEnd);
+}
+
 void QuotedPrintableEncoder::CodeRemainder()
 {
     // The remainder is coded as a buffer of its own size; the size is put

@@ -12,6 +12,11 @@
 namespace sendolin {
 
 class QuotedPrintableEncoder : public Coder {
+public:
+    // A line without CR or LF, with nothing buffered before it, is coded
+    // straight into out.
+    void CodeLine(std::string_view line, std::string& out) override;
+
 protected:
     // Codes the full buffer; a CR at its end waits in the buffer for the byte
     // that decides whether it starts a line break.

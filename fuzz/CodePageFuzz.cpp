@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     using namespace sendolin::platform;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     FUZZ_CHECK(IsValidUtf8(AnsiToUtf8(bytes)));
-    const std::string text = UserTextToUtf8(bytes);
+    const std::string text = UserTextToUtf8(std::string(bytes));
     FUZZ_CHECK(IsValidUtf8(text));
     if (IsValidUtf8(bytes) && !bytes.starts_with("\xEF\xBB\xBF"))
         FUZZ_CHECK(text == bytes);

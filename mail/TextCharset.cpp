@@ -1,6 +1,7 @@
 #include "mail/TextCharset.h"
 
 #include "mail/ShiftJisToIso2022Jp.h"
+#include "mail/TextUtil.h"
 #include "platform/Charsets.h"
 #include "platform/Locale.h"
 
@@ -86,6 +87,38 @@ std::optional<std::vector<std::string>> ConvertLines(const std::vector<std::stri
     return converted;
 }
 
+// The octets of the UTF-8 text in ISO-8859-1, or nothing when that charset
+// does not hold it: it takes the same bytes as Utf8ToLatin1, ASCII and the
+// two-byte sequences led by 0xC2 and 0xC3, and counts one octet for each.
+std::optional<size_t> Latin1Length(std::string_view utf8)
+{
+    size_t octets = 0;
+    for (size_t pos = 0;;) {
+        const size_t ascii = platform::AsciiPrefixLength(utf8.substr(pos));
+        octets += ascii;
+        pos += ascii;
+        if (pos == utf8.size())
+            return octets;
+        const auto lead = static_cast<unsigned char>(utf8[pos]);
+        if ((lead != 0xC2 && lead != 0xC3) || pos + 1 == utf8.size() ||
+            (static_cast<unsigned char>(utf8[pos + 1]) & 0xC0) != 0x80)
+            return std::nullopt;
+        ++octets;
+        pos += 2;
+    }
+}
+
+// Whether every piece of the lines takes at most maxOctets octets, the
+// octets of a piece counted by length.
+template <class Length>
+bool PiecesFit(const std::vector<std::string>& lines, size_t maxOctets, Length&& length)
+{
+    bool fits = true;
+    for (const std::string& line : lines)
+        ForEachLinePiece(line, [&](std::string_view piece) { fits = fits && length(piece) <= maxOctets; });
+    return fits;
+}
+
 std::string_view LocaleCharset()
 {
     switch (platform::UserLocaleLanguage()) {
@@ -120,6 +153,32 @@ CharsetLines ToNarrowestCharset(const std::vector<std::string>& lines)
             return {std::string(charset), std::move(*converted)};
     }
     return {"UTF-8", lines};
+}
+
+CharsetFit NarrowestCharsetFit(const std::vector<std::string>& lines, size_t maxOctets)
+{
+    const auto bytes = [](std::string_view piece) { return piece.size(); };
+    const std::string_view locale = LocaleCharset();
+    if (!locale.empty()) {
+        if (auto converted = ConvertLines(lines, locale))
+            return {std::string(locale), PiecesFit(*converted, maxOctets, bytes)};
+    }
+    // Latin-1 holds the text exactly when it holds every piece, since line
+    // breaks are ASCII; the one pass that finds out counts the octets too.
+    bool latin1 = true;
+    bool fits = true;
+    for (auto line = lines.begin(); latin1 && line != lines.end(); ++line) {
+        ForEachLinePiece(*line, [&](std::string_view piece) {
+            if (!latin1)
+                return;
+            const std::optional<size_t> octets = Latin1Length(piece);
+            latin1 = octets.has_value();
+            fits = fits && (!latin1 || *octets <= maxOctets);
+        });
+    }
+    if (latin1)
+        return {"ISO-8859-1", fits};
+    return {"UTF-8", PiecesFit(lines, maxOctets, bytes)};
 }
 
 } // namespace sendolin

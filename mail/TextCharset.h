@@ -28,4 +28,15 @@ struct CharsetLines {
 };
 CharsetLines ToNarrowestCharset(const std::vector<std::string>& lines);
 
+// The charset ToNarrowestCharset(lines) chooses, and whether each piece of
+// the lines between line breaks (CR LF, LF, CR) takes at most maxOctets
+// octets in it. Where the charset tells a piece's length from its UTF-8
+// (ISO-8859-1: one octet a character; UTF-8: its bytes) nothing is
+// converted; a locale's charset is converted to be measured.
+struct CharsetFit {
+    std::string Charset;
+    bool Fits = true;
+};
+CharsetFit NarrowestCharsetFit(const std::vector<std::string>& lines, size_t maxOctets);
+
 } // namespace sendolin

@@ -72,13 +72,14 @@ std::string AnsiToUtf8(std::string_view ansi)
     return Cp1252ToUtf8(ansi);
 }
 
-std::string UserTextToUtf8(std::string_view bytes)
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string UserTextToUtf8(std::string bytes)
 {
-    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (bytes.starts_with(kByteOrderMark))
-        bytes.remove_prefix(kByteOrderMark.size());
+        bytes.erase(0, kByteOrderMark.size());
     if (IsValidUtf8(bytes))
-        return std::string(bytes);
+        return bytes;
     return AnsiToUtf8(bytes);
 }
 

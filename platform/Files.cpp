@@ -77,18 +77,27 @@ std::string ReadWholeFile(std::string_view path)
     struct stat info {};
     if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode))
         throw FileOpenError(std::string(path));
-    std::string content;
-    char buffer[65536];
+    // The text is read straight into its storage, sized by the file once
+    // (and a byte more, so that the end is seen without growing it): a body
+    // of megabytes is neither copied nor moved while it grows. A file that
+    // reports no size (those of /proc) starts with a block and doubles.
+    constexpr size_t kBlock = 65536;
+    std::string content(info.st_size > 0 ? static_cast<size_t>(info.st_size) + 1 : kBlock, '\0');
+    size_t length = 0;
     for (;;) {
-        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+        if (length == content.size())
+            content.resize(content.size() * 2);
+        const ssize_t count = ::read(file.get(), content.data() + length, content.size() - length);
         if (count < 0) {
             if (errno == EINTR)
                 continue;
             throw FileReadError(std::string(path));
         }
-        if (count == 0)
+        if (count == 0) {
+            content.resize(length);
             return content;
-        content.append(buffer, static_cast<size_t>(count));
+        }
+        length += static_cast<size_t>(count);
     }
 }
 

@@ -20,10 +20,17 @@
 
 namespace sendolin {
 
-// Body lines in the charset they go out in, chosen for the whole text by the
-// same rule as every header text; plain ASCII keeps no charset.
-struct WireText {
+// The charset a text goes out in, chosen for the whole text by the same rule
+// as every header text (plain ASCII keeps none), and whether each of its
+// lines fits into an SMTP line in that charset.
+struct WireShape {
     std::string charset;
+    bool linesFit = true;
+};
+
+// Body lines in the charset they go out in.
+struct WireText {
+    WireShape shape;
     std::vector<std::string> lines;
 };
 
@@ -77,14 +84,6 @@ bool HasEightBitText(const std::vector<std::string>& lines)
     return std::any_of(lines.begin(), lines.end(), [](const std::string& line) { return HasEightBitByte(line); });
 }
 
-WireText ToWireText(const std::vector<std::string>& lines)
-{
-    if (!HasEightBitText(lines))
-        return {{}, lines};
-    CharsetLines wire = ToNarrowestCharset(lines);
-    return {std::move(wire.Charset), std::move(wire.Lines)};
-}
-
 // RFC 5322, section 2.1.1, and RFC 5321, section 4.5.3.1.6: a line holds at
 // most 998 octets before its CR LF; servers refuse longer ones.
 constexpr size_t kMaxLineOctets = 998;
@@ -97,6 +96,25 @@ bool LinesFit(const std::vector<std::string>& lines)
     return fit;
 }
 
+WireText ToWireText(const std::vector<std::string>& lines)
+{
+    if (!HasEightBitText(lines))
+        return {{{}, LinesFit(lines)}, lines};
+    CharsetLines wire = ToNarrowestCharset(lines);
+    const bool fit = LinesFit(wire.Lines);
+    return {{std::move(wire.Charset), fit}, std::move(wire.Lines)};
+}
+
+// The shape of ToWireText(lines), found without converting the lines where
+// their charset tells their lengths.
+WireShape WireShapeOf(const std::vector<std::string>& lines)
+{
+    if (!HasEightBitText(lines))
+        return {{}, LinesFit(lines)};
+    CharsetFit fit = NarrowestCharsetFit(lines, kMaxLineOctets);
+    return {std::move(fit.Charset), fit.Fits};
+}
+
 constexpr std::string_view kSevenBit = "7bit";
 constexpr std::string_view kEightBit = "8bit";
 constexpr std::string_view kQuotedPrintable = "quoted-printable";
@@ -106,15 +124,15 @@ constexpr std::string_view kBase64 = "base64";
 // server that takes it; ASCII and ISO-2022-JP (7-bit, RFC 1468) go out as
 // they are. Quoted-printable carries everything else, and every text with a
 // line too long for SMTP, since its soft line breaks keep lines at 76.
-std::string_view TransferEncodingOf(const WireText& text, BodyTransport transport)
+std::string_view TransferEncodingOf(const WireShape& text, BodyTransport transport)
 {
     const bool sevenBit = text.charset.empty() || text.charset == "ISO-2022-JP";
-    if (!LinesFit(text.lines) || (!sevenBit && transport != BodyTransport::EightBit))
+    if (!text.linesFit || (!sevenBit && transport != BodyTransport::EightBit))
         return kQuotedPrintable;
     return sevenBit ? kSevenBit : kEightBit;
 }
 
-std::string PlainTextType(const WireText& text)
+std::string PlainTextType(const WireShape& text)
 {
     return text.charset.empty() ? "text/plain" : "text/plain; charset=" + text.charset;
 }
@@ -192,10 +210,20 @@ void MessageWriter::WriteMessage(Message& message)
     if (counts.Attachments > 0 || counts.Texts > 0)
         boundaries_ = ChooseBoundaries(message);
     // The own body of a message without parts is converted once, for the
-    // header block, which names its charset, and for the body itself.
-    const std::optional<WireText> plainBody =
-        counts.Attachments == 0 && counts.Texts == 0 ? std::optional(ToWireText(message.Body())) : std::nullopt;
-    WriteMessageHeader(message, counts, plainBody ? &*plainBody : nullptr);
+    // header block, which names its charset, and for the body itself. While
+    // only 8-bit bytes are looked for, the header needs no more than the
+    // body's shape, and the body is converted only if it is written at all.
+    std::optional<WireText> plainBody;
+    std::optional<WireShape> plainShape;
+    if (counts.Attachments == 0 && counts.Texts == 0) {
+        if (skipSevenBitCoding_) {
+            plainShape = WireShapeOf(message.Body());
+        } else {
+            plainBody = ToWireText(message.Body());
+            plainShape = plainBody->shape;
+        }
+    }
+    WriteMessageHeader(message, counts, plainShape ? &*plainShape : nullptr);
     // A single alternative is no alternative; the header block has gone out
     // by now, and nothing follows it.
     if (counts.Texts == 1)
@@ -250,7 +278,7 @@ Boundaries MessageWriter::ChooseBoundaries(const Message& message) const
     }
 }
 
-void MessageWriter::WriteMessageHeader(Message& message, const PartCounts& counts, const WireText* plainBody)
+void MessageWriter::WriteMessageHeader(Message& message, const PartCounts& counts, const WireShape* plainBody)
 {
     if (counts.Related > 0) {
         message.SetContentType("multipart/related; type=" + Quoted("multipart/alternative") +
@@ -271,7 +299,7 @@ void MessageWriter::WriteMessageHeader(Message& message, const PartCounts& count
     // shows the umlauts as garbage. How the text is coded is said whenever
     // it is not plain 7-bit ASCII.
     if (plainBody != nullptr && SameText(message.ContentType(), "text/plain")) {
-        const WireText& body = *plainBody;
+        const WireShape& body = *plainBody;
         const std::string_view transfer = TransferEncodingOf(body, transport_);
         message.SetContentType(PlainTextType(body));
         if (message.ContentTransferEncoding().empty() && (!body.charset.empty() || transfer != kSevenBit))
@@ -308,21 +336,27 @@ void MessageWriter::WriteMessageBody(Message& message, const PartCounts& counts,
         WriteTextParts(message, boundaries_.mixed);
         WriteCloseDelimiter(boundaries_.mixed);
     } else {
-        WritePlainBody(message, *plainBody);
+        WritePlainBody(message, plainBody);
     }
 }
 
-void MessageWriter::WritePlainBody(const Message& message, const WireText& body)
+void MessageWriter::WritePlainBody(const Message& message, const WireText* body)
 {
     progress_.ReportStatus(ConnectionStatus::Text, StatusCodingText);
-    WriteBodyText(body.lines, message.ContentTransferEncoding());
+    const std::string_view transfer = message.ContentTransferEncoding();
+    if (SkipsCoding(transfer))
+        return;
+    if (body != nullptr)
+        WriteBodyText(body->lines, transfer);
+    else
+        WriteBodyText(ToWireText(message.Body()).lines, transfer);
 }
 
 void MessageWriter::WriteOwnBodyAsPart(Message& message)
 {
     const WireText body = ToWireText(message.Body());
-    const std::string_view transfer = TransferEncodingOf(body, transport_);
-    WriteLine("Content-Type: " + PlainTextType(body));
+    const std::string_view transfer = TransferEncodingOf(body.shape, transport_);
+    WriteLine("Content-Type: " + PlainTextType(body.shape));
     WriteLine("Content-Transfer-Encoding: " + std::string(transfer));
     WriteLine({});
     WriteBodyText(body.lines, transfer);
@@ -345,18 +379,23 @@ void MessageWriter::WriteBodyText(const std::vector<std::string>& lines, std::st
 void MessageWriter::WriteCodedLines(const std::vector<std::string>& lines, Coder& coder)
 {
     // The sink sees the coded lines, not the text before coding: a soft line
-    // break of quoted-printable can put a "." at the start of a line.
-    const auto send = [&](const std::string& coded) { sink_(coded); };
-    // The piece and its line end are fed one after the other, which codes
-    // them as one input without a copy of the piece.
-    constexpr std::string_view lineEnd = "\r\n";
+    // break of quoted-printable can put a "." at the start of a line. The
+    // coded lines go to it in blocks, so that a long text is handed on in
+    // few large pieces.
+    constexpr std::size_t kBlockSize = 65536;
+    std::string block;
+    block.reserve(kBlockSize + kBlockSize / 2);
     for (const std::string& line : lines) {
         ForEachLinePiece(line, [&](std::string_view piece) {
-            send(coder.FeedInput(piece));
-            send(coder.FeedInput(lineEnd));
-            send(coder.FinishInput());
+            coder.CodeLine(piece, block);
+            if (block.size() >= kBlockSize) {
+                sink_(block);
+                block.clear();
+            }
         });
     }
+    if (!block.empty())
+        sink_(block);
 }
 
 void MessageWriter::WriteTextParts(Message& message, std::string_view boundary)

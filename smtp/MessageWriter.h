@@ -31,6 +31,7 @@ class Attachment;
 class Coder;
 class Message;
 class TextPart;
+struct WireShape;
 struct WireText;
 class WorkProgress;
 
@@ -104,13 +105,14 @@ public:
 private:
     // Stores the content type matching the counts (with CharSet appended)
     // and the transfer encoding of a plain body in the message and writes
-    // the header block. plainBody is the own body of a message without
-    // parts, in its wire charset, and null for any other message.
-    void WriteMessageHeader(Message& message, const PartCounts& counts, const WireText* plainBody);
+    // the header block. plainBody is the shape of the own body of a message
+    // without parts, and null for any other message.
+    void WriteMessageHeader(Message& message, const PartCounts& counts, const WireShape* plainBody);
     // Boundaries with a random part that no text line of the message holds.
     Boundaries ChooseBoundaries(const Message& message) const;
 
-    // Writes everything after the blank line that ends the header block.
+    // Writes everything after the blank line that ends the header block;
+    // plainBody as for WritePlainBody.
     void WriteMessageBody(Message& message, const PartCounts& counts, const WireText* plainBody);
 
     // Writes one part from its first header line to the blank line after its
@@ -131,7 +133,9 @@ private:
     // the coder and writes what comes out.
     void WriteCodedLines(const std::vector<std::string>& lines, Coder& coder);
 
-    void WritePlainBody(const Message& message, const WireText& body);
+    // body is the message's own body in its wire charset, or null when it
+    // has yet to be converted.
+    void WritePlainBody(const Message& message, const WireText* body);
     void WriteOwnBodyAsPart(Message& message);
     void WriteTextParts(Message& message, std::string_view boundary);
     void WriteAttachments(Message& message, std::string_view boundary);

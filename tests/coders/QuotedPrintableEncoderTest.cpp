@@ -6,6 +6,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace sendolin;
 
@@ -127,4 +128,71 @@ TEST(QuotedPrintableEncoderTest, RandomTextDecodesToItselfWithShortLines)
         "sys.stdout.buffer.write(quopri.decodestring(sys.stdin.buffer.read()))\n",
         encoded);
     EXPECT_EQ(decoded, input);
+}
+
+// CodeLine codes a line straight into the text it is given; what it gives
+// must be what the general way gives for the line and CR LF: at the soft
+// line breaks of each escape position, with blanks at the end, with line
+// breaks inside the line (which take the general way), one after the other
+// on one coder.
+TEST(QuotedPrintableEncoderTest, CodedLineIsTheLineFedAndCompleted)
+{
+    std::vector<std::string> lines = {"", " ", "\t", "=", "a b ", "a\tb\t", Letters(75), Letters(76), Letters(151),
+                                      Letters(74) + " ", Letters(75) + " ", Letters(150) + " ", "a\r\nb", "a\nb",
+                                      "a\rb", "\r", "ab\r", std::string("\0\x80\xFF", 3)};
+    for (std::size_t at = 70; at <= 78; ++at) {
+        lines.push_back(Letters(at) + "\xE4" + Letters(80));
+        lines.push_back(Letters(at) + "=" + Letters(at));
+        lines.push_back(Letters(at) + "\xE4\xFC");
+    }
+    std::mt19937 random(2045);
+    const std::string alphabet = "abc 9=.\t\xE4\xFC";
+    for (const std::size_t length : {1u, 2u, 997u, 998u, 999u, 2000u}) {
+        std::string line;
+        for (std::size_t i = 0; i < length; ++i)
+            line.push_back(alphabet[random() % alphabet.size()]);
+        lines.push_back(line);
+    }
+
+    QuotedPrintableEncoder general;
+    QuotedPrintableEncoder direct;
+    std::string expected;
+    std::string coded;
+    for (const std::string& line : lines) {
+        expected = general.FeedInput(line);
+        expected += general.FeedInput("\r\n");
+        expected += general.FinishInput();
+        coded = "before ";
+        direct.CodeLine(line, coded);
+        EXPECT_EQ(coded, "before " + expected) << line;
+    }
+}
+
+// Input fed before a line and not yet completed is coded with it, whether
+// it still waits in the buffer or is coded already and waits for its line
+// end (a buffer of 16 bytes that 80 fill exactly).
+TEST(QuotedPrintableEncoderTest, CodedLineFollowsWhatWasFedBefore)
+{
+    const struct {
+        const char* name;
+        std::uint32_t bufferSize;
+        std::string fed;
+        std::string firstOutput;
+        std::string lineOutput;
+    } cases[] = {
+        {"buffered", 4096, Letters(70) + " ", "",
+         Letters(70) + " " + Letters(4) + "=\r\n" + Letters(10).substr(4) + "=20\r\n"},
+        {"coded", 16, Letters(79) + " ", Letters(75) + "=\r\n", Letters(79).substr(75) + " " + Letters(10) + "=20\r\n"},
+    };
+    for (const auto& c : cases) {
+        QuotedPrintableEncoder encoder;
+        encoder.ResizeBuffer(c.bufferSize);
+        EXPECT_EQ(encoder.FeedInput(c.fed), c.firstOutput) << c.name;
+        std::string coded;
+        encoder.CodeLine(Letters(10) + " ", coded);
+        EXPECT_EQ(coded, c.lineOutput) << c.name;
+        coded.clear();
+        encoder.CodeLine("x", coded);
+        EXPECT_EQ(coded, "x\r\n") << c.name;
+    }
 }

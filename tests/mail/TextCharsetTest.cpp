@@ -1,10 +1,12 @@
 #include "mail/TextCharset.h"
+#include "mail/TextUtil.h"
 
 #include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace sendolin;
@@ -77,5 +79,67 @@ TEST(TextCharsetTest, LinesGetTheCharsetOfTheWholeText)
         for (const std::string& line : c.lines)
             whole.append(line).append("\n");
         EXPECT_EQ(wire.Charset, ToNarrowestCharset(whole).Charset) << c.name;
+    }
+}
+
+// The fit is found without converting where the charset tells the length,
+// so it is compared with the lengths of the converted lines, at the limit
+// of an SMTP line (998 octets) and one octet on either side, with the last
+// character taking two or three bytes in UTF-8 and one or two octets in the
+// charset.
+TEST(TextCharsetTest, FitOfTheLinesIsThatOfTheConvertedLines)
+{
+    const auto repeat = [](std::string_view text, size_t count) {
+        std::string repeated;
+        for (size_t i = 0; i < count; ++i)
+            repeated.append(text);
+        return repeated;
+    };
+    const std::string a997 = repeat("a", 997);
+    const struct {
+        const char* name;
+        const char* locale;
+        std::vector<std::string> lines;
+        const char* charset;
+        bool fits;
+    } cases[] = {
+        {"no lines", "de_DE.UTF-8", {}, "ISO-8859-1", true},
+        {"ASCII of 998", "de_DE.UTF-8", {a997 + "a"}, "ISO-8859-1", true},
+        {"ASCII of 999", "de_DE.UTF-8", {a997 + "aa"}, "ISO-8859-1", false},
+        {"umlaut as octet 997", "de_DE.UTF-8", {a997.substr(1) + "ü"}, "ISO-8859-1", true},
+        {"umlaut as octet 998", "de_DE.UTF-8", {a997 + "ü"}, "ISO-8859-1", true},
+        {"umlaut as octet 999", "de_DE.UTF-8", {a997 + "aü"}, "ISO-8859-1", false},
+        {"998 umlauts", "de_DE.UTF-8", {repeat("ü", 998)}, "ISO-8859-1", true},
+        {"999 umlauts", "de_DE.UTF-8", {repeat("ü", 999)}, "ISO-8859-1", false},
+        {"long pieces of one line", "de_DE.UTF-8", {a997 + "ü\r\n" + repeat("ö", 998) + "\n" + a997}, "ISO-8859-1",
+         true},
+        {"the second piece too long", "de_DE.UTF-8", {"ü\r\n" + a997 + "öö"}, "ISO-8859-1", false},
+        {"a later line too long", "de_DE.UTF-8", {"ü", a997 + "aa"}, "ISO-8859-1", false},
+        {"euro sign as byte 998", "de_DE.UTF-8", {a997.substr(2) + "€"}, "UTF-8", true},
+        {"euro sign as byte 999", "de_DE.UTF-8", {a997.substr(1) + "€"}, "UTF-8", false},
+        {"umlaut as octet 998 and a euro sign elsewhere", "de_DE.UTF-8", {a997 + "ü", "€"}, "UTF-8", false},
+        {"a euro sign and a later line too long", "de_DE.UTF-8", {"€", a997 + "aa"}, "UTF-8", false},
+        {"invalid UTF-8 of 998 bytes", "de_DE.UTF-8", {a997 + "\xFC"}, "UTF-8", true},
+        {"umlaut cut at a line break", "de_DE.UTF-8", {"a\xC3\r\n\xBC" + a997}, "UTF-8", true},
+        {"overlong umlaut", "de_DE.UTF-8", {"\xC1\xBC"}, "UTF-8", true},
+        {"kanji up to octet 998", "ja_JP.UTF-8", {repeat("日", 496)}, "ISO-2022-JP", true},
+        {"kanji up to octet 1000", "ja_JP.UTF-8", {repeat("日", 497)}, "ISO-2022-JP", false},
+        {"umlaut under Japanese", "ja_JP.UTF-8", {a997 + "ü"}, "ISO-8859-1", true},
+        {"kanji and umlaut", "ja_JP.UTF-8", {repeat("日", 332) + "ü"}, "UTF-8", true},
+        {"Korean up to octet 998", "ko_KR.UTF-8", {a997.substr(1) + "한"}, "EUC-KR", true},
+        {"Korean up to octet 999", "ko_KR.UTF-8", {a997 + "한"}, "EUC-KR", false},
+    };
+    for (const auto& c : cases) {
+        test::ScopedLocale locale(c.locale);
+        const CharsetFit fit = NarrowestCharsetFit(c.lines, 998);
+        EXPECT_EQ(fit.Charset, c.charset) << c.name;
+        EXPECT_EQ(fit.Fits, c.fits) << c.name;
+
+        const CharsetLines converted = ToNarrowestCharset(c.lines);
+        bool fits = true;
+        for (const std::string& line : converted.Lines)
+            ForEachLinePiece(line, [&fits](std::string_view piece) { fits = fits && piece.size() <= 998; });
+        EXPECT_EQ(fit.Charset, converted.Charset) << c.name;
+        EXPECT_EQ(fit.Fits, fits) << c.name;
     }
 }

@@ -8,6 +8,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
 
 using namespace sendolin::platform;
 using sendolin::test::TempDir;
@@ -34,6 +39,38 @@ TEST(FilesTest, AFileThatOpensButCannotBeReadIsNamedInTheError)
     } catch (const FileReadError& e) {
         EXPECT_EQ(e.Message(), "Datei /proc/self/mem kann nicht gelesen werden");
     }
+}
+
+// The text is read into storage sized by the file: the sizes around the
+// first read's block and around the size itself must come back whole, and a
+// file that reports no size (those of /proc) must still be read to its end.
+TEST(FilesTest, ReadingGivesEveryByteWhateverTheSize)
+{
+    TempDir dir;
+    for (const size_t size : {size_t{0}, size_t{1}, size_t{65535}, size_t{65536}, size_t{65537}, size_t{3 * 65536 + 7}}) {
+        std::string content(size, '\0');
+        for (size_t i = 0; i < size; ++i)
+            content[i] = static_cast<char>(i * 7 + i / 251);
+        const std::string path = dir.File("size-" + std::to_string(size) + ".bin");
+        std::ofstream(path, std::ios::binary) << content;
+        EXPECT_EQ(ReadWholeFile(path), content) << size << " bytes";
+    }
+    // A pipe reports no size either; what it carries outgrows the first
+    // block many times.
+    const std::string pipe = dir.File("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string piped = std::string(5 * 65536 + 3, 'x') + "Ende";
+    std::thread writer([&] { std::ofstream(pipe, std::ios::binary) << piped; });
+    EXPECT_EQ(ReadWholeFile(pipe), piped);
+    writer.join();
+
+    std::ifstream status("/proc/self/status");
+    const std::string expected((std::istreambuf_iterator<char>(status)), std::istreambuf_iterator<char>());
+    const std::string read = ReadWholeFile("/proc/self/status");
+    // The process's own figures may change between the two readings; its
+    // first line, the name, does not.
+    EXPECT_GT(read.size(), 100u);
+    EXPECT_EQ(read.substr(0, read.find('\n')), expected.substr(0, expected.find('\n')));
 }
 
 TEST(FilesTest, AppendingNeedsAnExistingFile)

@@ -694,6 +694,24 @@ INSTANTIATE_TEST_SUITE_P(
         EightBitCase{"UmlautBody", [](Message& m, auto&) { m.SetBody({kUmlautLine}); }},
         EightBitCase{"UmlautBodyWithOverlongLine",
                      [](Message& m, auto&) { m.SetBody({kUmlautLine + std::string(1200, 'a')}); }},
+        // Whether the own body fits is found without converting it: the
+        // umlaut takes two bytes in UTF-8 and one octet in ISO-8859-1.
+        EightBitCase{"UmlautAsOctet998", [](Message& m, auto&) { m.SetBody({std::string(997, 'a') + "\xC3\xBC"}); }},
+        EightBitCase{"UmlautAsOctet999", [](Message& m, auto&) { m.SetBody({std::string(998, 'a') + "\xC3\xBC"}); }},
+        EightBitCase{"EuroSignAsByte998",
+                     [](Message& m, auto&) { m.SetBody({std::string(995, 'a') + "\xE2\x82\xAC"}); }},
+        EightBitCase{"EuroSignAsByte999",
+                     [](Message& m, auto&) { m.SetBody({std::string(996, 'a') + "\xE2\x82\xAC"}); }},
+        EightBitCase{"OverlongUmlautLineSetTo8bit",
+                     [](Message& m, auto&) {
+                         m.SetBody({kUmlautLine + std::string(1200, 'a')});
+                         m.SetContentTransferEncoding("8bit");
+                     }},
+        EightBitCase{"OverlongUmlautLineOfAnotherType",
+                     [](Message& m, auto&) {
+                         m.SetBody({kUmlautLine + std::string(1200, 'a')});
+                         m.SetContentType("text/html");
+                     }},
         EightBitCase{"UmlautBodyBesideAttachment",
                      [](Message& m, auto& file) {
                          m.SetBody({kUmlautLine});
