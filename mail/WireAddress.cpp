@@ -1,11 +1,9 @@
 #include "mail/WireAddress.h"
 
 #include "platform/Error.h"
-
-#include <idn2.h>
+#include "platform/LoadableModule.h"
 
 #include <algorithm>
-#include <memory>
 
 namespace sendolin {
 
@@ -32,22 +30,26 @@ std::string Quoted(std::string_view address)
     return "„" + std::string(address) + "“";
 }
 
+// libidn2 lives in a module of its own (mail/IdnaModule.cpp), loaded only
+// for a domain outside ASCII.
+constexpr const char* kIdnaModule = "libsendolin-idna.so";
+
 std::string AsciiDomain(std::string_view address, std::string_view domain)
 {
     if (IsAscii(domain))
         return std::string(domain);
-    char* converted = nullptr;
+    using ToAscii = bool (*)(const std::string&, std::string&);
+    // Looked up once; a module that cannot be loaded is tried again next time.
+    static const auto toAscii =
+        reinterpret_cast<ToAscii>(platform::LoadableModule::Get(kIdnaModule).Symbol("SendolinDomainToAscii"));
+    std::string ascii;
     // IDNA refuses a NUL inside the domain only when it sees it.
     const bool hasNul = domain.find('\0') != std::string_view::npos;
-    const int result = hasNul ? IDN2_ENCODING_ERROR
-                              : idn2_to_ascii_8z(std::string(domain).c_str(), &converted,
-                                                 IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
-    const std::unique_ptr<char, decltype(&idn2_free)> owner(converted, idn2_free);
-    if (result != IDN2_OK)
+    if (hasNul || !toAscii(std::string(domain), ascii))
         throw Error("Die Adresse " + Quoted(address) +
                     " enthält einen Domainnamen, der sich nicht als internationaler Domainname (IDNA) schreiben "
                     "lässt.");
-    return converted;
+    return ascii;
 }
 
 } // namespace
