@@ -72,8 +72,7 @@ TEST_P(InterruptedSendTest, LeavesNoFileInTheTemporaryFolder)
     TempDir temporary;
     folder.Write("Mail.ini", "[Smtp]\r\nServerName=127.0.0.1\r\nServerPort=" + std::to_string(server.Port()) +
                                  "\r\n[Email]\r\nPersonalEmail=absender@example.com\r\n");
-    const std::string program = folder.File("sendolin");
-    std::filesystem::copy_file(SENDOLIN_PROGRAM, program);
+    const std::string program = CopyProgram(folder.Path().string());
     const std::string attachment = folder.File("gross.bin");
     std::ofstream(attachment, std::ios::binary) << std::string(32 * 1024 * 1024, 'x');
 

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -40,6 +41,19 @@ std::vector<char*> Pointers(std::vector<std::string>& texts)
 }
 
 } // namespace
+
+std::string CopyProgram(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    const fs::path copy = fs::path(folder) / "sendolin";
+    fs::copy_file(SENDOLIN_PROGRAM, copy);
+    for (const fs::directory_entry& entry : fs::directory_iterator(SENDOLIN_BUILD_DIR)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("libsendolin-") && name.ends_with(".so"))
+            fs::create_symlink(entry.path(), fs::path(folder) / name);
+    }
+    return copy.string();
+}
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments)
 {

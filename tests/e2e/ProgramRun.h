@@ -13,6 +13,11 @@ struct ProgramResult {
     std::string err;
 };
 
+// Copies the built program into the folder, as "sendolin", with the modules
+// it loads beside it (as links), the way a copied program is carried;
+// returns the copy's path.
+std::string CopyProgram(const std::string& folder);
+
 // Runs program with the arguments, in the environment of the test without a
 // display, and waits for it to end.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments);

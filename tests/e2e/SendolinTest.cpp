@@ -29,7 +29,7 @@ public:
         : folder_(folderName.empty() ? root_.Path() : root_.Path() / folderName)
     {
         std::filesystem::create_directories(folder_);
-        std::filesystem::copy_file(SENDOLIN_PROGRAM, program_);
+        CopyProgram(folder_.string());
         File("Mail.ini", "[Smtp]\r\nServerName=127.0.0.1\r\nServerPort=" + std::to_string(port) +
                              "\r\n[Email]\r\nPersonalEmail=absender@example.com\r\n" + moreSettings);
     }

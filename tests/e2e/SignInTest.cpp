@@ -63,7 +63,7 @@ public:
     explicit SignedInProgram(const FakeIdentityProvider& provider, int smtpPort = 25, const std::string& flow = "browser",
                              const std::string& clientSecret = "")
     {
-        std::filesystem::copy_file(SENDOLIN_PROGRAM, program_);
+        CopyProgram(folder_.Path().string());
         folder_.Write("Mail.ini", "[Smtp]\nServerName=127.0.0.1\nServerPort=" + std::to_string(smtpPort) +
                                       "\nServerUser=erika@example.com\nSMTPAuthenticationType=2\n"
                                       "[Email]\nPersonalEmail=erika@example.com\n"
