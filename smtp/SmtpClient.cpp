@@ -375,16 +375,15 @@ void SmtpClient::DeliverMessage(Message& message)
         authenticationType_ != AuthMethod::None && IsAuthSchemeOffered(authenticationType_) && !sessionAuthenticated_;
     // A delivery starts from a clean transaction, whatever the last one left;
     // a server that does not know RSET is no reason to stop. With PIPELINING
-    // its reply is read with the others of the group, unless a login, which
-    // waits for each of its replies, comes between.
-    connection_.SendLine(CmdRset);
-    const RsetReply rset = pipeliningOffered_ && !logsIn ? RsetReply::InGroup : RsetReply::Read;
-    if (rset == RsetReply::Read)
-        connection_.ReadReply();
+    // RSET leaves with the group, unless a login, which waits for each of its
+    // replies, comes between.
+    const bool rsetInGroup = pipeliningOffered_ && !logsIn;
+    if (!rsetInGroup)
+        SendCommand(CmdRset);
     if (logsIn)
         RunAuthentication();
     if (pipeliningOffered_)
-        SendEnvelopeInOneGroup(mailFrom, envelope.Recipients(), rset);
+        SendEnvelopeInOneGroup(mailFrom, envelope.Recipients(), rsetInGroup);
     else
         SendEnvelopeInStep(mailFrom, envelope.Recipients());
 
@@ -417,7 +416,7 @@ void SmtpClient::SendEnvelopeInStep(const std::string& mailFrom, const std::vect
     SendCommand(CmdData, 354);
 }
 
-// RFC 2920, section 3.1: MAIL and RCPT may stand anywhere in a group and
+// RFC 2920, section 3.1: RSET, MAIL and RCPT may stand anywhere in a group and
 // DATA ends it, so they leave in one write; then every reply is read, in
 // order, and the first refusal is the one raised, as without PIPELINING.
 // A DATA that the server accepted although something before it was refused
@@ -425,14 +424,16 @@ void SmtpClient::SendEnvelopeInStep(const std::string& mailFrom, const std::vect
 // it accepted: the connection closes without the end-of-data line, and the
 // server discards the transaction (RFC 5321, section 3.8).
 void SmtpClient::SendEnvelopeInOneGroup(const std::string& mailFrom, const std::vector<std::string>& recipients,
-                                        RsetReply rset)
+                                        bool withRset)
 {
+    if (withRset)
+        connection_.SendLine(CmdRset);
     connection_.SendLine(mailFrom);
     for (const std::string& recipient : recipients)
         connection_.SendLine(Enveloped(CmdRcptTo, recipient));
     connection_.SendLine(CmdData);
 
-    if (rset == RsetReply::InGroup)
+    if (withRset)
         connection_.ReadReply();
     std::optional<SmtpReplyError> refusal;
     const auto note = [this, &refusal](bool accepted) {

@@ -199,13 +199,12 @@ private:
     // The parameters of MAIL FROM (RFC 5321, section 4.1.1.2) for the
     // message as measured, each as it follows the address after a blank.
     std::vector<std::string> MailParameters(const Envelope& envelope, const MessageMeasure& measure) const;
-    // Whether RSET's reply is still to be read with the replies of the group.
-    enum class RsetReply { Read, InGroup };
-    // MAIL, each RCPT and DATA, up to DATA's 354; the first refusal raises
-    // SmtpReplyError with its reply line.
+    // MAIL, each RCPT and DATA, up to DATA's 354 (in one group led by RSET
+    // when withRset); the first refusal raises SmtpReplyError with its reply
+    // line.
     void SendEnvelopeInStep(const std::string& mailFrom, const std::vector<std::string>& recipients);
     void SendEnvelopeInOneGroup(const std::string& mailFrom, const std::vector<std::string>& recipients,
-                                RsetReply rset);
+                                bool withRset);
     void NegotiateStartTls();
     void CheckLoginIsProtected();
     void LimitWaits(TimeLimit sendLimit, TimeLimit replyLimit);
