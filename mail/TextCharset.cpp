@@ -87,27 +87,6 @@ std::optional<std::vector<std::string>> ConvertLines(const std::vector<std::stri
     return converted;
 }
 
-// The octets of the UTF-8 text in ISO-8859-1, or nothing when that charset
-// does not hold it: it takes the same bytes as Utf8ToLatin1, ASCII and the
-// two-byte sequences led by 0xC2 and 0xC3, and counts one octet for each.
-std::optional<size_t> Latin1Length(std::string_view utf8)
-{
-    size_t octets = 0;
-    for (size_t pos = 0;;) {
-        const size_t ascii = platform::AsciiPrefixLength(utf8.substr(pos));
-        octets += ascii;
-        pos += ascii;
-        if (pos == utf8.size())
-            return octets;
-        const auto lead = static_cast<unsigned char>(utf8[pos]);
-        if ((lead != 0xC2 && lead != 0xC3) || pos + 1 == utf8.size() ||
-            (static_cast<unsigned char>(utf8[pos + 1]) & 0xC0) != 0x80)
-            return std::nullopt;
-        ++octets;
-        pos += 2;
-    }
-}
-
 // Whether every piece of the lines takes at most maxOctets octets, the
 // octets of a piece counted by length.
 template <class Length>
@@ -171,7 +150,7 @@ CharsetFit NarrowestCharsetFit(const std::vector<std::string>& lines, size_t max
         ForEachLinePiece(*line, [&](std::string_view piece) {
             if (!latin1)
                 return;
-            const std::optional<size_t> octets = Latin1Length(piece);
+            const std::optional<size_t> octets = platform::Latin1Length(piece);
             latin1 = octets.has_value();
             fits = fits && (!latin1 || *octets <= maxOctets);
         });

@@ -178,34 +178,61 @@ void AppendUtf8(std::string& out, char32_t ch)
     }
 }
 
-std::optional<std::string> Utf8ToLatin1(std::string_view utf8)
+namespace {
+
+// Valid UTF-8 of U+0000 to U+00FF is ASCII and the two-byte sequences led
+// by 0xC2 and 0xC3, each followed by one continuation byte (0x80 to 0xBF);
+// every other byte from 0x80 on is either invalid or starts a character that
+// Latin-1 does not have. Hands each run of ASCII and each Latin-1 byte of a
+// two-byte sequence on, in order; false at the first byte Latin-1 does not
+// hold.
+template <class AsciiRun, class Latin1Byte>
+bool ForEachLatin1Piece(std::string_view utf8, AsciiRun&& asciiRun, Latin1Byte&& latin1Byte)
 {
-    // Valid UTF-8 of U+0000 to U+00FF is ASCII and the two-byte sequences
-    // led by 0xC2 and 0xC3, each followed by one continuation byte (0x80 to
-    // 0xBF); every other byte from 0x80 on is either invalid or starts a
-    // character that Latin-1 does not have.
-    std::string out(utf8.size(), '\0');
-    char* to = out.data();
     const size_t size = utf8.size();
-    for (size_t pos = 0; pos < size;) {
-        // The ASCII run up to the next umlaut is copied as it is, in one go.
+    for (size_t pos = 0;;) {
         const size_t ascii = AsciiPrefixLength(utf8.substr(pos));
-        std::memcpy(to, utf8.data() + pos, ascii);
-        to += ascii;
+        asciiRun(utf8.substr(pos, ascii));
         pos += ascii;
         if (pos == size)
-            break;
+            return true;
         const auto lead = static_cast<unsigned char>(utf8[pos]);
         if ((lead != 0xC2 && lead != 0xC3) || pos + 1 == size)
-            return std::nullopt;
+            return false;
         const auto trail = static_cast<unsigned char>(utf8[pos + 1]);
         if ((trail & 0xC0) != 0x80)
-            return std::nullopt;
-        *to++ = static_cast<char>(((lead & 0x03) << 6) | (trail & 0x3F));
+            return false;
+        latin1Byte(static_cast<char>(((lead & 0x03) << 6) | (trail & 0x3F)));
         pos += 2;
     }
+}
+
+} // namespace
+
+std::optional<std::string> Utf8ToLatin1(std::string_view utf8)
+{
+    std::string out(utf8.size(), '\0');
+    char* to = out.data();
+    // An ASCII run up to the next umlaut is copied as it is, in one go.
+    const bool held = ForEachLatin1Piece(
+        utf8,
+        [&to](std::string_view ascii) {
+            std::memcpy(to, ascii.data(), ascii.size());
+            to += ascii.size();
+        },
+        [&to](char byte) { *to++ = byte; });
+    if (!held)
+        return std::nullopt;
     out.resize(static_cast<size_t>(to - out.data()));
     return out;
+}
+
+std::optional<size_t> Latin1Length(std::string_view utf8)
+{
+    size_t octets = 0;
+    const bool held = ForEachLatin1Piece(
+        utf8, [&octets](std::string_view ascii) { octets += ascii.size(); }, [&octets](char) { ++octets; });
+    return held ? std::optional(octets) : std::nullopt;
 }
 
 std::optional<std::string> ConvertFromUtf8(std::string_view utf8, std::string_view charset)

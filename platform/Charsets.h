@@ -30,6 +30,9 @@ std::optional<std::string> ConvertFromUtf8(std::string_view utf8, std::string_vi
 // The text in ISO-8859-1, or nothing when it holds a character above U+00FF
 // or is not valid UTF-8; the same bytes as ConvertFromUtf8(utf8, "ISO-8859-1").
 std::optional<std::string> Utf8ToLatin1(std::string_view utf8);
+// The size of Utf8ToLatin1(utf8), found without converting: one octet a
+// character; nothing where Utf8ToLatin1 gives nothing.
+std::optional<size_t> Latin1Length(std::string_view utf8);
 
 // Code page 1252, the code page of Western Windows systems. Its five
 // unassigned bytes become the C1 controls of the same value, so that every

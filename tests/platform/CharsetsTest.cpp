@@ -82,10 +82,10 @@ TEST(CharsetsTest, Cp1252ReadsEveryByteAndRoundTripsItsOwnCharacters)
     EXPECT_EQ(Utf8ToCp1252("\xFC"), std::nullopt) << "not UTF-8";
 }
 
-// The direct Latin-1 conversion against iconv's, reached through an alias
-// that the direct path does not take. The cases put the first non-ASCII byte
-// at every place within and across the eight-byte words that are checked at
-// once, and cover the edges of Latin-1 and of valid UTF-8.
+// The direct Latin-1 conversion, and its length, against iconv's, reached
+// through an alias that the direct path does not take. The cases put the
+// first non-ASCII byte at every place within and across the eight-byte words
+// that are checked at once, and cover the edges of Latin-1 and of valid UTF-8.
 TEST(CharsetsTest, DirectLatin1ConversionGivesIconvsBytes)
 {
     std::vector<std::pair<std::string, std::string>> cases = {
@@ -121,6 +121,7 @@ TEST(CharsetsTest, DirectLatin1ConversionGivesIconvsBytes)
         const std::optional<std::string> iconv = ConvertFromUtf8(text, "LATIN1");
         EXPECT_EQ(Utf8ToLatin1(text), iconv) << name;
         EXPECT_EQ(ConvertFromUtf8(text, "ISO-8859-1"), iconv) << name;
+        EXPECT_EQ(Latin1Length(text), iconv ? std::optional(iconv->size()) : std::nullopt) << name;
     }
     EXPECT_EQ(Utf8ToLatin1(everyCharacter)->size(), 256u);
 }
