@@ -54,6 +54,17 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t';
 }
 
+// RFC 2045, section 6.7, rule 3: a blank that ends an encoded line is
+// escaped, as a gateway may strip it.
+void EscapeFinalBlank(std::string& line)
+{
+    if (!line.empty() && IsBlank(line.back())) {
+        const auto blank = static_cast<unsigned char>(line.back());
+        line.pop_back();
+        line += HexEscape(blank);
+    }
+}
+
 // How many characters of a text longer than MaxLineLength go onto a soft
 // line: up to 75, fewer where that would split an escape.
 std::size_t SoftLineLength(std::string_view text)
@@ -112,21 +123,18 @@ void QuotedPrintableEncoder::CodeLine(std::string_view line, std::string& out)
         Coder::CodeLine(line, out);
         return;
     }
-    // Room for three characters a byte, the fourth of padding of the last
-    // one and the escape of a blank at the end.
-    coded_.resize(line.size() * 3 + 4);
+    // Room for three characters a byte and the fourth of padding of the
+    // last one.
+    coded_.resize(line.size() * 3 + 1);
     char* end = coded_.data();
     for (const char c : line) {
         const ByteCode& code = Codes[static_cast<unsigned char>(c)];
         std::memcpy(end, code.text, sizeof code.text);
         end += code.length;
     }
-    // RFC 2045, section 6.7, rule 3, as QueueLine applies it.
-    if (end != coded_.data() && IsBlank(end[-1])) {
-        const std::string escape = HexEscape(static_cast<unsigned char>(end[-1]));
-        end = std::copy(escape.begin(), escape.end(), end - 1);
-    }
-    std::string_view text(coded_.data(), static_cast<std::size_t>(end - coded_.data()));
+    coded_.resize(static_cast<std::size_t>(end - coded_.data()));
+    EscapeFinalBlank(coded_);
+    std::string_view text = coded_;
     while (text.size() > MaxLineLength) {
         const std::size_t length = SoftLineLength(text);
         out.append(text.substr(0, length)).append(SoftLineEnd);
@@ -175,17 +183,12 @@ void QuotedPrintableEncoder::FlushLines(std::string_view text)
     pending_.erase(0, start);
 }
 
-// Queues one encoded line followed by lineEnd, as soft lines where it is too
-// long. RFC 2045, section 6.7, rule 3: a blank that ends a line is escaped, as
-// a gateway may strip it.
+// Queues one encoded line followed by lineEnd, its final blank escaped, as
+// soft lines where it is too long.
 void QuotedPrintableEncoder::QueueLine(std::string_view line, std::string_view lineEnd)
 {
     line_.assign(line);
-    if (!line_.empty() && IsBlank(line_.back())) {
-        const auto blank = static_cast<unsigned char>(line_.back());
-        line_.pop_back();
-        line_ += HexEscape(blank);
-    }
+    EscapeFinalBlank(line_);
     const std::size_t cut = QueueSoftLines(line_);
     line_.erase(0, cut);
     line_.append(lineEnd);
