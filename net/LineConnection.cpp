@@ -31,7 +31,9 @@ int ReplyCodeOf(std::string_view line)
 } // namespace
 
 LineConnection::LineConnection()
-    : receiveArea_(kDefaultBufferSize), transport_(std::make_unique<PlainTransport>(socketHandle_))
+    : receiveArea_(std::make_unique_for_overwrite<char[]>(kDefaultBufferSize)),
+      receiveAreaSize_(kDefaultBufferSize),
+      transport_(std::make_unique<PlainTransport>(socketHandle_))
 {
 }
 
@@ -207,7 +209,7 @@ size_t LineConnection::ReceiveIntoBuffer(const Deadline& limit)
         return 0;
     }
 
-    std::ptrdiff_t received = transport_->Receive(receiveArea_.data(), receiveArea_.size());
+    std::ptrdiff_t received = transport_->Receive(receiveArea_.get(), receiveAreaSize_);
     if (received == 0)
         peerClosed_ = true;
     if (received < 0) {
@@ -222,7 +224,7 @@ size_t LineConnection::ReceiveIntoBuffer(const Deadline& limit)
     }
 
     const auto count = static_cast<size_t>(received);
-    inputBuffer_.append(receiveArea_.data(), count);
+    inputBuffer_.append(receiveArea_.get(), count);
     RequireOpenOrBuffered();
     return count;
 }
@@ -392,7 +394,8 @@ void LineConnection::SetRecvBufferSize(int size)
 {
     // A receive area of no bytes would read nothing and so look like a
     // closed connection.
-    receiveArea_.resize(static_cast<size_t>(std::max(size, 1)));
+    receiveAreaSize_ = static_cast<size_t>(std::max(size, 1));
+    receiveArea_ = std::make_unique_for_overwrite<char[]>(receiveAreaSize_);
 }
 
 void LineConnection::SetSendBufferSize(int size)

@@ -175,7 +175,7 @@ public:
 
     // --- Buffers ---
 
-    int RecvBufferSize() const { return static_cast<int>(receiveArea_.size()); }
+    int RecvBufferSize() const { return static_cast<int>(receiveAreaSize_); }
     void SetRecvBufferSize(int size);
     int SendBufferSize() const { return sendBufferSize_; }
     void SetSendBufferSize(int size);
@@ -215,7 +215,10 @@ private:
     TimeLimit connectTimeout_;
 
     std::string inputBuffer_;
-    std::vector<char> receiveArea_;
+    // Left uninitialised: a reply uses a few hundred of its bytes, and
+    // zeroing the rest would only touch memory.
+    std::unique_ptr<char[]> receiveArea_;
+    size_t receiveAreaSize_ = 0;
     bool peerClosed_ = false;
     std::vector<std::string> replyLines_;
     int lastReplyCode_ = 0;
