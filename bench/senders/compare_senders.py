@@ -15,10 +15,11 @@ the first byte and a test certificate made for this run) and measures:
               message, and /bin/true, the cost of starting any process.
 
 Every batch has a warm-up run, which also gives the peak resident memory
-(through /usr/bin/time), and --runs measured runs (the 1 KiB batch runs
-under hyperfine, --small-runs times); the table shows the medians. The sink
-checks that every message arrived whole (counted after its end-of-data line,
-with at least the bytes expected). The ratios compare Sendolin with each
+(through /usr/bin/time), and --runs measured runs; the table shows the
+medians. The 1 KiB commands run under hyperfine, --small-runs times in all,
+shared among --small-rounds rounds that turn the order of the commands, and
+their times are pooled. The sink checks that every message arrived whole
+(counted after its end-of-data line, with at least the bytes expected). The ratios compare Sendolin with each
 peer in the same run: Sendolin's median time / the peer's.
 """
 import argparse
@@ -248,16 +249,37 @@ class Bench:
                         for sender in ("sendolin", "curl -T", "/bin/true")}
             for sender in ("curl -T", "/bin/true"):
                 peaks[sender] = peak_memory(commands[sender], "/dev/null", self.senders.env, self.workdir)
-            report = os.path.join(self.workdir, "hyperfine.json")
-            subprocess.run(["hyperfine", "-N", "--style", "none", "--warmup", "3", "--runs", str(self.args.small_runs),
-                            "--export-json", report] + [subprocess.list2cmdline(c) for c in commands.values()],
-                           env=self.senders.env, check=True, stdout=subprocess.DEVNULL)
+            times, cpu = self.interleaved(commands)
         # Warm-up and measured runs of the two senders, one run under time each.
-        self.check("sendolin, curl -T", sink.counts, 2 * (3 + self.args.small_runs) + 1, length)
-        with open(report) as f:
-            results = json.load(f)["results"]
-        for sender, result in zip(commands, results):
-            self.rows.append((group, sender, result["median"], result["user"] + result["system"], peaks[sender]))
+        warmed_and_measured = self.args.small_rounds * (2 + self.small_runs_per_round())
+        self.check("sendolin, curl -T", sink.counts, 2 * warmed_and_measured + 1, length)
+        for sender in commands:
+            self.rows.append((group, sender, statistics.median(times[sender]), cpu[sender], peaks[sender]))
+
+    def small_runs_per_round(self):
+        return max(1, self.args.small_runs // self.args.small_rounds)
+
+    def interleaved(self, commands):
+        """The commands under hyperfine in rounds, each round in another order,
+        so that a slow spell of the machine falls on every command alike rather
+        than on whichever batch it meets. Gives every command's run times,
+        pooled, and its mean CPU time."""
+        runs = self.small_runs_per_round()
+        report = os.path.join(self.workdir, "hyperfine.json")
+        names = list(commands)
+        times = {name: [] for name in names}
+        cpu = {name: 0.0 for name in names}
+        for round_number in range(self.args.small_rounds):
+            shift = round_number % len(names)
+            order = names[shift:] + names[:shift]
+            subprocess.run(["hyperfine", "-N", "--style", "none", "--warmup", "2", "--runs", str(runs),
+                            "--export-json", report] + [subprocess.list2cmdline(commands[name]) for name in order],
+                           env=self.senders.env, check=True, stdout=subprocess.DEVNULL)
+            with open(report) as f:
+                for name, result in zip(order, json.load(f)["results"]):
+                    times[name] += result["times"]
+                    cpu[name] += (result["user"] + result["system"]) / self.args.small_rounds
+        return times, cpu
 
     def print_table(self):
         print(f"\n{'message':<14} {'sender':<10} {'wall ms':>9} {'CPU ms':>8} {'peak MiB':>9}"
@@ -314,7 +336,9 @@ def main():
     parser.add_argument("--sizes", type=int, nargs="+", default=[1, 10, 100], help="attachment sizes in MiB")
     parser.add_argument("--text-mib", type=int, default=10, help="size of the body of long lines in MiB")
     parser.add_argument("--runs", type=int, default=5, help="measured runs per batch (after a warm-up)")
-    parser.add_argument("--small-runs", type=int, default=40, help="measured runs of the 1 KiB message")
+    parser.add_argument("--small-runs", type=int, default=270, help="measured runs of the 1 KiB message, in all")
+    parser.add_argument("--small-rounds", type=int, default=9,
+                        help="rounds the 1 KiB runs are shared among, the commands in another order in each")
     parser.add_argument("--only", choices=["attachments", "text", "small"], nargs="+",
                         default=["attachments", "text", "small"], help="the parts to run")
     args = parser.parse_args()
