@@ -62,24 +62,12 @@ std::optional<std::string> ToIso2022Jp(std::string_view utf8)
     return ShiftJisToIso2022Jp(*shiftJis);
 }
 
-std::optional<std::string> Convert(std::string_view utf8, std::string_view charset)
-{
-    if (charset == "UTF-8")
-        return std::string(utf8);
-    if (charset == "ISO-2022-JP")
-        return ToIso2022Jp(utf8);
-    for (const auto& [mimeName, iconvName] : kDoubleByteCharsets)
-        if (charset == mimeName)
-            return platform::ConvertFromUtf8(utf8, iconvName);
-    return platform::ConvertFromUtf8(utf8, charset);
-}
-
 std::optional<std::vector<std::string>> ConvertLines(const std::vector<std::string>& lines, std::string_view charset)
 {
     std::vector<std::string> converted;
     converted.reserve(lines.size());
     for (const std::string& line : lines) {
-        auto bytes = Convert(line, charset);
+        auto bytes = ConvertToCharset(line, charset);
         if (!bytes)
             return std::nullopt;
         converted.push_back(std::move(*bytes));
@@ -112,26 +100,25 @@ std::string_view LocaleCharset()
 
 } // namespace
 
+std::optional<std::string> ConvertToCharset(std::string_view utf8, std::string_view charset)
+{
+    if (charset == "UTF-8")
+        return std::string(utf8);
+    if (charset == "ISO-2022-JP")
+        return ToIso2022Jp(utf8);
+    for (const auto& [mimeName, iconvName] : kDoubleByteCharsets)
+        if (charset == mimeName)
+            return platform::ConvertFromUtf8(utf8, iconvName);
+    return platform::ConvertFromUtf8(utf8, charset);
+}
+
 CharsetText ToNarrowestCharset(std::string_view utf8)
 {
     for (const std::string_view charset : {LocaleCharset(), std::string_view("ISO-8859-1")})
         if (!charset.empty())
-            if (auto bytes = Convert(utf8, charset))
+            if (auto bytes = ConvertToCharset(utf8, charset))
                 return {std::string(charset), std::move(*bytes)};
     return {"UTF-8", std::string(utf8)};
-}
-
-CharsetLines ToNarrowestCharset(const std::vector<std::string>& lines)
-{
-    // A charset holds the whole text exactly when it holds every line, since
-    // the line breaks between them are ASCII.
-    for (const std::string_view charset : {LocaleCharset(), std::string_view("ISO-8859-1")}) {
-        if (charset.empty())
-            continue;
-        if (auto converted = ConvertLines(lines, charset))
-            return {std::string(charset), std::move(*converted)};
-    }
-    return {"UTF-8", lines};
 }
 
 CharsetFit NarrowestCharsetFit(const std::vector<std::string>& lines, size_t maxOctets)

@@ -2,6 +2,7 @@
 // character of it. Used for each encoded header text and each text part.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,18 +21,16 @@ struct CharsetText {
 // text is held by every one of them and comes back unchanged.
 CharsetText ToNarrowestCharset(std::string_view utf8);
 
-// The lines of one text (a body) in the charset chosen for the whole of it
-// as above, each line converted on its own.
-struct CharsetLines {
-    std::string Charset;
-    std::vector<std::string> Lines;
-};
-CharsetLines ToNarrowestCharset(const std::vector<std::string>& lines);
+// The text in one of the charsets ToNarrowestCharset chooses from (by its
+// MIME name), converted without loss; nothing when the charset lacks one of
+// its characters.
+std::optional<std::string> ConvertToCharset(std::string_view utf8, std::string_view charset);
 
-// The charset ToNarrowestCharset(lines) chooses, and whether each piece of
-// the lines between line breaks (CR LF, LF, CR) takes at most maxOctets
-// octets in it. Where the charset tells a piece's length from its UTF-8
-// (ISO-8859-1: one octet a character; UTF-8: its bytes) nothing is
+// For the lines of one text (a body): the charset chosen for the whole of it
+// as above, in which each line is then converted on its own, and whether
+// each piece of the lines between line breaks (CR LF, LF, CR) takes at most
+// maxOctets octets in it. Where the charset tells a piece's length from its
+// UTF-8 (ISO-8859-1: one octet a character; UTF-8: its bytes) nothing is
 // converted; a locale's charset is converted to be measured.
 struct CharsetFit {
     std::string Charset;

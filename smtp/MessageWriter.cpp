@@ -28,12 +28,6 @@ struct WireShape {
     bool linesFit = true;
 };
 
-// Body lines in the charset they go out in.
-struct WireText {
-    WireShape shape;
-    std::vector<std::string> lines;
-};
-
 namespace {
 
 constexpr std::string_view Preamble = "This is a multi-part message in MIME format";
@@ -96,17 +90,8 @@ bool LinesFit(const std::vector<std::string>& lines)
     return fit;
 }
 
-WireText ToWireText(const std::vector<std::string>& lines)
-{
-    if (!HasEightBitText(lines))
-        return {{{}, LinesFit(lines)}, lines};
-    CharsetLines wire = ToNarrowestCharset(lines);
-    const bool fit = LinesFit(wire.Lines);
-    return {{std::move(wire.Charset), fit}, std::move(wire.Lines)};
-}
-
-// The shape of ToWireText(lines), found without converting the lines where
-// their charset tells their lengths.
+// The charset the lines go out in and whether they fit, found without
+// converting them where the charset tells their lengths.
 WireShape WireShapeOf(const std::vector<std::string>& lines)
 {
     if (!HasEightBitText(lines))
@@ -148,6 +133,23 @@ void ForEachTextLine(const Message& message, Line&& line)
         if (const auto* part = dynamic_cast<const TextPart*>(&parts[i])) {
             for (const std::string& text : part->Body())
                 line(text);
+        }
+    }
+}
+
+// Hands each line on in the charset it goes out in, converted one at a time
+// as it is written, so that a long text is never held a second time.
+template <class Write>
+void ForEachWireLine(const std::vector<std::string>& lines, const WireShape& shape, Write&& write)
+{
+    const bool asTheyAre = shape.charset.empty() || shape.charset == "UTF-8";
+    for (const std::string& line : lines) {
+        if (asTheyAre) {
+            write(std::string_view(line));
+        } else {
+            // The shape's charset was chosen as one that holds every line.
+            const std::string converted = ConvertToCharset(line, shape.charset).value();
+            write(std::string_view(converted));
         }
     }
 }
@@ -209,21 +211,12 @@ void MessageWriter::WriteMessage(Message& message)
     const PartCounts counts = CountParts(message);
     if (counts.Attachments > 0 || counts.Texts > 0)
         boundaries_ = ChooseBoundaries(message);
-    // The own body of a message without parts is converted once, for the
-    // header block, which names its charset, and for the body itself. While
-    // only 8-bit bytes are looked for, the header needs no more than the
-    // body's shape, and the body is converted only if it is written at all.
-    std::optional<WireText> plainBody;
-    std::optional<WireShape> plainShape;
-    if (counts.Attachments == 0 && counts.Texts == 0) {
-        if (skipSevenBitCoding_) {
-            plainShape = WireShapeOf(message.Body());
-        } else {
-            plainBody = ToWireText(message.Body());
-            plainShape = plainBody->shape;
-        }
-    }
-    WriteMessageHeader(message, counts, plainShape ? &*plainShape : nullptr);
+    // The header block of a message without parts names the charset and
+    // the coding of its own body.
+    std::optional<WireShape> plainBody;
+    if (counts.Attachments == 0 && counts.Texts == 0)
+        plainBody = WireShapeOf(message.Body());
+    WriteMessageHeader(message, counts, plainBody ? &*plainBody : nullptr);
     // A single alternative is no alternative; the header block has gone out
     // by now, and nothing follows it.
     if (counts.Texts == 1)
@@ -310,7 +303,7 @@ void MessageWriter::WriteMessageHeader(Message& message, const PartCounts& count
         WriteLine(line);
 }
 
-void MessageWriter::WriteMessageBody(Message& message, const PartCounts& counts, const WireText* plainBody)
+void MessageWriter::WriteMessageBody(Message& message, const PartCounts& counts, const WireShape* plainBody)
 {
     const WorkPhase phase(progress_, WorkMode::Write, 0);
 
@@ -336,47 +329,44 @@ void MessageWriter::WriteMessageBody(Message& message, const PartCounts& counts,
         WriteTextParts(message, boundaries_.mixed);
         WriteCloseDelimiter(boundaries_.mixed);
     } else {
-        WritePlainBody(message, plainBody);
+        WritePlainBody(message, *plainBody);
     }
 }
 
-void MessageWriter::WritePlainBody(const Message& message, const WireText* body)
+void MessageWriter::WritePlainBody(const Message& message, const WireShape& shape)
 {
     progress_.ReportStatus(ConnectionStatus::Text, StatusCodingText);
     const std::string_view transfer = message.ContentTransferEncoding();
     if (SkipsCoding(transfer))
         return;
-    if (body != nullptr)
-        WriteBodyText(body->lines, transfer);
-    else
-        WriteBodyText(ToWireText(message.Body()).lines, transfer);
+    WriteBodyText(message.Body(), shape, transfer);
 }
 
 void MessageWriter::WriteOwnBodyAsPart(Message& message)
 {
-    const WireText body = ToWireText(message.Body());
-    const std::string_view transfer = TransferEncodingOf(body.shape, transport_);
-    WriteLine("Content-Type: " + PlainTextType(body.shape));
+    const WireShape shape = WireShapeOf(message.Body());
+    const std::string_view transfer = TransferEncodingOf(shape, transport_);
+    WriteLine("Content-Type: " + PlainTextType(shape));
     WriteLine("Content-Transfer-Encoding: " + std::string(transfer));
     WriteLine({});
-    WriteBodyText(body.lines, transfer);
+    WriteBodyText(message.Body(), shape, transfer);
 }
 
-void MessageWriter::WriteBodyText(const std::vector<std::string>& lines, std::string_view transferEncoding)
+void MessageWriter::WriteBodyText(const std::vector<std::string>& lines, const WireShape& shape,
+                                  std::string_view transferEncoding)
 {
     if (!SameText(transferEncoding, kQuotedPrintable)) {
-        for (const std::string& line : lines)
-            WriteLine(line);
+        ForEachWireLine(lines, shape, [this](std::string_view line) { WriteLine(line); });
         return;
     }
     if (SkipsCoding(transferEncoding))
         return;
     const std::unique_ptr<Coder> coder =
         CoderRegistry().FindCoder("text/plain", kQuotedPrintable, CoderDirection::Encoder).CreateCoder();
-    WriteCodedLines(lines, *coder);
+    WriteCodedLines(lines, shape, *coder);
 }
 
-void MessageWriter::WriteCodedLines(const std::vector<std::string>& lines, Coder& coder)
+void MessageWriter::WriteCodedLines(const std::vector<std::string>& lines, const WireShape& shape, Coder& coder)
 {
     // The sink sees the coded lines, not the text before coding: a soft line
     // break of quoted-printable can put a "." at the start of a line. The
@@ -385,7 +375,7 @@ void MessageWriter::WriteCodedLines(const std::vector<std::string>& lines, Coder
     constexpr std::size_t kBlockSize = 65536;
     std::string block;
     block.reserve(kBlockSize + kBlockSize / 2);
-    for (const std::string& line : lines) {
+    ForEachWireLine(lines, shape, [&](std::string_view line) {
         ForEachLinePiece(line, [&](std::string_view piece) {
             coder.CodeLine(piece, block);
             if (block.size() >= kBlockSize) {
@@ -393,7 +383,7 @@ void MessageWriter::WriteCodedLines(const std::vector<std::string>& lines, Coder
                 block.clear();
             }
         });
-    }
+    });
     if (!block.empty())
         sink_(block);
 }
@@ -441,7 +431,7 @@ void MessageWriter::WriteTextPart(TextPart& part)
     // The part's own content type stays as it was given; its text is coded
     // in the charset its lines need.
     if (!SkipsCoding(part.ContentTransfer()))
-        WriteCodedLines(ToWireText(part.Body()).lines, *coder);
+        WriteCodedLines(part.Body(), WireShapeOf(part.Body()), *coder);
     WriteLine({});
 }
 

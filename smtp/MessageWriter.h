@@ -32,7 +32,6 @@ class Coder;
 class Message;
 class TextPart;
 struct WireShape;
-struct WireText;
 class WorkProgress;
 
 // Takes the message text, piece by piece, in order.
@@ -112,8 +111,8 @@ private:
     Boundaries ChooseBoundaries(const Message& message) const;
 
     // Writes everything after the blank line that ends the header block;
-    // plainBody as for WritePlainBody.
-    void WriteMessageBody(Message& message, const PartCounts& counts, const WireText* plainBody);
+    // plainBody as for WriteMessageHeader.
+    void WriteMessageBody(Message& message, const PartCounts& counts, const WireShape* plainBody);
 
     // Writes one part from its first header line to the blank line after its
     // content; the delimiter line before it is the caller's.
@@ -127,15 +126,16 @@ private:
     // Writes the text and CR LF.
     void WriteLine(std::string_view text);
 
-    // Writes the lines as they are, or quoted-printable coded.
-    void WriteBodyText(const std::vector<std::string>& lines, std::string_view transferEncoding);
-    // Feeds every line, split at each line break it holds, with CR LF to
-    // the coder and writes what comes out.
-    void WriteCodedLines(const std::vector<std::string>& lines, Coder& coder);
+    // Writes the lines in the charset of their shape, as they are or
+    // quoted-printable coded.
+    void WriteBodyText(const std::vector<std::string>& lines, const WireShape& shape,
+                       std::string_view transferEncoding);
+    // Feeds every line in the charset of its shape, split at each line
+    // break it holds, with CR LF to the coder and writes what comes out.
+    void WriteCodedLines(const std::vector<std::string>& lines, const WireShape& shape, Coder& coder);
 
-    // body is the message's own body in its wire charset, or null when it
-    // has yet to be converted.
-    void WritePlainBody(const Message& message, const WireText* body);
+    // Writes the own body of a message without parts, of the given shape.
+    void WritePlainBody(const Message& message, const WireShape& shape);
     void WriteOwnBodyAsPart(Message& message);
     void WriteTextParts(Message& message, std::string_view boundary);
     void WriteAttachments(Message& message, std::string_view boundary);

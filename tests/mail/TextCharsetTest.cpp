@@ -72,13 +72,16 @@ TEST(TextCharsetTest, LinesGetTheCharsetOfTheWholeText)
     };
     for (const auto& c : cases) {
         test::ScopedLocale locale(c.locale);
-        const CharsetLines wire = ToNarrowestCharset(c.lines);
-        EXPECT_EQ(wire.Charset, c.charset) << c.name;
-        EXPECT_EQ(wire.Lines, c.bytes) << c.name;
+        const std::string charset = NarrowestCharsetFit(c.lines, 998).Charset;
+        EXPECT_EQ(charset, c.charset) << c.name;
+        std::vector<std::string> bytes;
+        for (const std::string& line : c.lines)
+            bytes.push_back(ConvertToCharset(line, charset).value_or("(not held)"));
+        EXPECT_EQ(bytes, c.bytes) << c.name;
         std::string whole;
         for (const std::string& line : c.lines)
             whole.append(line).append("\n");
-        EXPECT_EQ(wire.Charset, ToNarrowestCharset(whole).Charset) << c.name;
+        EXPECT_EQ(charset, ToNarrowestCharset(whole).Charset) << c.name;
     }
 }
 
@@ -135,11 +138,12 @@ TEST(TextCharsetTest, FitOfTheLinesIsThatOfTheConvertedLines)
         EXPECT_EQ(fit.Charset, c.charset) << c.name;
         EXPECT_EQ(fit.Fits, c.fits) << c.name;
 
-        const CharsetLines converted = ToNarrowestCharset(c.lines);
         bool fits = true;
-        for (const std::string& line : converted.Lines)
-            ForEachLinePiece(line, [&fits](std::string_view piece) { fits = fits && piece.size() <= 998; });
-        EXPECT_EQ(fit.Charset, converted.Charset) << c.name;
+        for (const std::string& line : c.lines) {
+            const std::optional<std::string> converted = ConvertToCharset(line, fit.Charset);
+            ASSERT_TRUE(converted.has_value()) << c.name;
+            ForEachLinePiece(*converted, [&fits](std::string_view piece) { fits = fits && piece.size() <= 998; });
+        }
         EXPECT_EQ(fit.Fits, fits) << c.name;
     }
 }
