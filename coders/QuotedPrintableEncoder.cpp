@@ -22,9 +22,11 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 // What one byte becomes: itself, or "=" and two uppercase hexadecimal
 // digits. Padded to four characters, so that it is copied as one word.
+// lineBreak marks CR and LF, which a line coded on its own must not hold.
 struct ByteCode {
     char text[4];
     std::uint8_t length;
+    std::uint8_t lineBreak;
 };
 
 constexpr std::array<ByteCode, 256> MakeCodeTable()
@@ -33,10 +35,11 @@ constexpr std::array<ByteCode, 256> MakeCodeTable()
     for (int c = 0; c < 256; ++c) {
         const bool literal = c >= 0x20 && c <= 0x7E && c != '=' &&
                              EscapedSpecials.find(static_cast<char>(c)) == std::string_view::npos;
+        const std::uint8_t lineBreak = c == '\r' || c == '\n' ? 1 : 0;
         if (literal)
-            table[c] = {{static_cast<char>(c), 0, 0, 0}, 1};
+            table[c] = {{static_cast<char>(c), 0, 0, 0}, 1, lineBreak};
         else
-            table[c] = {{'=', kHexDigits[c >> 4], kHexDigits[c & 0x0F], 0}, 3};
+            table[c] = {{'=', kHexDigits[c >> 4], kHexDigits[c & 0x0F], 0}, 3, lineBreak};
     }
     return table;
 }
@@ -117,9 +120,7 @@ void QuotedPrintableEncoder::CodeFullBuffer()
 
 void QuotedPrintableEncoder::CodeLine(std::string_view line, std::string& out)
 {
-    const bool lineBreak = std::memchr(line.data(), '\r', line.size()) != nullptr ||
-                           std::memchr(line.data(), '\n', line.size()) != nullptr;
-    if (BufferedCount() != 0 || !pending_.empty() || lineBreak || AppendsLineEnd()) {
+    if (BufferedCount() != 0 || !pending_.empty() || AppendsLineEnd()) {
         Coder::CodeLine(line, out);
         return;
     }
@@ -127,10 +128,18 @@ void QuotedPrintableEncoder::CodeLine(std::string_view line, std::string& out)
     // last one.
     coded_.resize(line.size() * 3 + 1);
     char* end = coded_.data();
+    std::uint8_t lineBreak = 0;
     for (const char c : line) {
         const ByteCode& code = Codes[static_cast<unsigned char>(c)];
         std::memcpy(end, code.text, sizeof code.text);
         end += code.length;
+        lineBreak |= code.lineBreak;
+    }
+    // A line break inside the line is the general path's to code, as one
+    // input with the rest.
+    if (lineBreak != 0) {
+        Coder::CodeLine(line, out);
+        return;
     }
     coded_.resize(static_cast<std::size_t>(end - coded_.data()));
     EscapeFinalBlank(coded_);
