@@ -90,6 +90,27 @@ bool LinesFit(const std::vector<std::string>& lines)
     return fit;
 }
 
+// Whether a piece of the lines holds more characters than a line holds
+// octets. Each character takes at least one octet in every charset, so such
+// text fits on lines in none of them.
+bool FitsInNoCharset(const std::vector<std::string>& lines)
+{
+    const auto characters = [](std::string_view piece) {
+        return std::count_if(piece.begin(), piece.end(),
+                             [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    };
+    bool tooLong = false;
+    for (const std::string& line : lines) {
+        ForEachLinePiece(line, [&](std::string_view piece) {
+            tooLong = tooLong || (piece.size() > kMaxLineOctets &&
+                                  static_cast<size_t>(characters(piece)) > kMaxLineOctets);
+        });
+        if (tooLong)
+            return true;
+    }
+    return false;
+}
+
 // The charset the lines go out in and whether they fit, found without
 // converting them where the charset tells their lengths.
 WireShape WireShapeOf(const std::vector<std::string>& lines)
@@ -211,18 +232,17 @@ void MessageWriter::WriteMessage(Message& message)
     const PartCounts counts = CountParts(message);
     if (counts.Attachments > 0 || counts.Texts > 0)
         boundaries_ = ChooseBoundaries(message);
-    // The header block of a message without parts names the charset and
-    // the coding of its own body.
-    std::optional<WireShape> plainBody;
-    if (counts.Attachments == 0 && counts.Texts == 0)
-        plainBody = WireShapeOf(message.Body());
-    WriteMessageHeader(message, counts, plainBody ? &*plainBody : nullptr);
+    // The shape of the own body of a message without parts, found when the
+    // header block or the body first needs it.
+    std::optional<WireShape> plainShape;
+    std::optional<WireShape>* const plainBody = counts.Attachments == 0 && counts.Texts == 0 ? &plainShape : nullptr;
+    WriteMessageHeader(message, counts, plainBody);
     // A single alternative is no alternative; the header block has gone out
     // by now, and nothing follows it.
     if (counts.Texts == 1)
         throw Error(kOneTextPart);
     WriteLine({});
-    WriteMessageBody(message, counts, plainBody ? &*plainBody : nullptr);
+    WriteMessageBody(message, counts, plainBody);
 }
 
 MessageMeasure MessageWriter::MeasureMessage(Message& message) const
@@ -271,7 +291,8 @@ Boundaries MessageWriter::ChooseBoundaries(const Message& message) const
     }
 }
 
-void MessageWriter::WriteMessageHeader(Message& message, const PartCounts& counts, const WireShape* plainBody)
+void MessageWriter::WriteMessageHeader(Message& message, const PartCounts& counts,
+                                       std::optional<WireShape>* plainBody)
 {
     if (counts.Related > 0) {
         message.SetContentType("multipart/related; type=" + Quoted("multipart/alternative") +
@@ -292,7 +313,15 @@ void MessageWriter::WriteMessageHeader(Message& message, const PartCounts& count
     // shows the umlauts as garbage. How the text is coded is said whenever
     // it is not plain 7-bit ASCII.
     if (plainBody != nullptr && SameText(message.ContentType(), "text/plain")) {
-        const WireShape& body = *plainBody;
+        // While only 8-bit bytes are looked for, a body that fits on lines
+        // in no charset goes out quoted-printable, 7-bit whatever it
+        // carries, and is not looked at; the charset the header names in
+        // ASCII is then not looked for.
+        if (skipSevenBitCoding_ && message.ContentTransferEncoding().empty() && FitsInNoCharset(message.Body()))
+            *plainBody = WireShape{"UTF-8", false};
+        else
+            *plainBody = WireShapeOf(message.Body());
+        const WireShape& body = **plainBody;
         const std::string_view transfer = TransferEncodingOf(body, transport_);
         message.SetContentType(PlainTextType(body));
         if (message.ContentTransferEncoding().empty() && (!body.charset.empty() || transfer != kSevenBit))
@@ -303,7 +332,8 @@ void MessageWriter::WriteMessageHeader(Message& message, const PartCounts& count
         WriteLine(line);
 }
 
-void MessageWriter::WriteMessageBody(Message& message, const PartCounts& counts, const WireShape* plainBody)
+void MessageWriter::WriteMessageBody(Message& message, const PartCounts& counts,
+                                     std::optional<WireShape>* plainBody)
 {
     const WorkPhase phase(progress_, WorkMode::Write, 0);
 
@@ -333,13 +363,15 @@ void MessageWriter::WriteMessageBody(Message& message, const PartCounts& counts,
     }
 }
 
-void MessageWriter::WritePlainBody(const Message& message, const WireShape& shape)
+void MessageWriter::WritePlainBody(const Message& message, std::optional<WireShape>& shape)
 {
     progress_.ReportStatus(ConnectionStatus::Text, StatusCodingText);
     const std::string_view transfer = message.ContentTransferEncoding();
     if (SkipsCoding(transfer))
         return;
-    WriteBodyText(message.Body(), shape, transfer);
+    if (!shape)
+        shape = WireShapeOf(message.Body());
+    WriteBodyText(message.Body(), *shape, transfer);
 }
 
 void MessageWriter::WriteOwnBodyAsPart(Message& message)

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,15 +105,16 @@ public:
 private:
     // Stores the content type matching the counts (with CharSet appended)
     // and the transfer encoding of a plain body in the message and writes
-    // the header block. plainBody is the shape of the own body of a message
-    // without parts, and null for any other message.
-    void WriteMessageHeader(Message& message, const PartCounts& counts, const WireShape* plainBody);
+    // the header block. plainBody holds the shape of the own body of a
+    // message without parts once it has been found (it is filled in when
+    // the header needs it), and is null for any other message.
+    void WriteMessageHeader(Message& message, const PartCounts& counts, std::optional<WireShape>* plainBody);
     // Boundaries with a random part that no text line of the message holds.
     Boundaries ChooseBoundaries(const Message& message) const;
 
     // Writes everything after the blank line that ends the header block;
     // plainBody as for WriteMessageHeader.
-    void WriteMessageBody(Message& message, const PartCounts& counts, const WireShape* plainBody);
+    void WriteMessageBody(Message& message, const PartCounts& counts, std::optional<WireShape>* plainBody);
 
     // Writes one part from its first header line to the blank line after its
     // content; the delimiter line before it is the caller's.
@@ -134,8 +136,9 @@ private:
     // break it holds, with CR LF to the coder and writes what comes out.
     void WriteCodedLines(const std::vector<std::string>& lines, const WireShape& shape, Coder& coder);
 
-    // Writes the own body of a message without parts, of the given shape.
-    void WritePlainBody(const Message& message, const WireShape& shape);
+    // Writes the own body of a message without parts; its shape is found
+    // here when the header has not needed it.
+    void WritePlainBody(const Message& message, std::optional<WireShape>& shape);
     void WriteOwnBodyAsPart(Message& message);
     void WriteTextParts(Message& message, std::string_view boundary);
     void WriteAttachments(Message& message, std::string_view boundary);

@@ -698,6 +698,14 @@ INSTANTIATE_TEST_SUITE_P(
         // umlaut takes two bytes in UTF-8 and one octet in ISO-8859-1.
         EightBitCase{"UmlautAsOctet998", [](Message& m, auto&) { m.SetBody({std::string(997, 'a') + "\xC3\xBC"}); }},
         EightBitCase{"UmlautAsOctet999", [](Message& m, auto&) { m.SetBody({std::string(998, 'a') + "\xC3\xBC"}); }},
+        // A line of more bytes than an SMTP line holds that fits in ISO-8859-1.
+        EightBitCase{"SixHundredUmlauts",
+                     [](Message& m, auto&) {
+                         std::string line;
+                         for (int i = 0; i < 600; ++i)
+                             line += "\xC3\xBC";
+                         m.SetBody({line});
+                     }},
         EightBitCase{"EuroSignAsByte998",
                      [](Message& m, auto&) { m.SetBody({std::string(995, 'a') + "\xE2\x82\xAC"}); }},
         EightBitCase{"EuroSignAsByte999",
