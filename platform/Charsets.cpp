@@ -269,28 +269,99 @@ namespace {
 // Valid UTF-8 of U+0000 to U+00FF is ASCII and the two-byte sequences led
 // by 0xC2 and 0xC3, each followed by one continuation byte (0x80 to 0xBF);
 // every other byte from 0x80 on is either invalid or starts a character that
-// Latin-1 does not have. Hands each run of ASCII and each Latin-1 byte of a
-// two-byte sequence on, in order; false at the first byte Latin-1 does not
-// hold.
-template <class AsciiRun, class Latin1Byte>
-bool ForEachLatin1Piece(std::string_view utf8, AsciiRun&& asciiRun, Latin1Byte&& latin1Byte)
+// Latin-1 does not have. The lead and the byte after it are read as one
+// number, the lead lowest.
+bool IsLatin1Pair(const char* lead)
 {
-    const size_t size = utf8.size();
-    for (size_t pos = 0;;) {
-        const size_t ascii = AsciiPrefixLength(utf8.substr(pos));
-        asciiRun(utf8.substr(pos, ascii));
-        pos += ascii;
-        if (pos == size)
-            return true;
-        const auto lead = static_cast<unsigned char>(utf8[pos]);
-        if ((lead != 0xC2 && lead != 0xC3) || pos + 1 == size)
-            return false;
-        const auto trail = static_cast<unsigned char>(utf8[pos + 1]);
-        if ((trail & 0xC0) != 0x80)
-            return false;
-        latin1Byte(static_cast<char>(((lead & 0x03) << 6) | (trail & 0x3F)));
+    uint16_t pair = 0;
+    std::memcpy(&pair, lead, sizeof pair);
+    return (pair & 0xC0FE) == 0x80C2;
+}
+
+char Latin1Octet(std::string_view utf8, size_t lead)
+{
+    return static_cast<char>(((ByteAt(utf8, lead) & 0x03) << 6) | (ByteAt(utf8, lead + 1) & 0x3F));
+}
+
+// One bit for each byte of the block from `bytes` on that is 0x80 or above,
+// the first byte's lowest.
+uint32_t HighByteBits(const char* bytes)
+{
+    uint32_t bits = 0;
+    for (size_t i = 0; i < kBlockSize / kWordSize; ++i) {
+        // The multiplication gathers the eight marks, moved to bit 0 of
+        // their bytes, in the top byte.
+        const uint64_t marks = (LoadWord(bytes + i * kWordSize) & kHighBits) >> 7;
+        bits |= static_cast<uint32_t>((marks * 0x0102040810204080u) >> 56) << (i * kWordSize);
+    }
+    return bits;
+}
+
+// The number of Latin-1 octets of the text, or nothing at the first byte
+// Latin-1 does not hold; with kWrite the octets are written to `to` as well,
+// which has room for the size of the text. A two-byte sequence gives one
+// octet and every other byte one, so the octet of the byte at pos goes to
+// pos - pairs, with pairs the number of sequences before it.
+template <bool kWrite>
+std::optional<size_t> Latin1Octets(std::string_view utf8, char* to)
+{
+    size_t pos = 0;
+    size_t pairs = 0;
+    // A block at a time: written whole, and each sequence in it found by its
+    // lead's bit. The rest of the block after a sequence moves down one place
+    // with a copy that reaches a block beyond it, so this goes on while more
+    // than two blocks are left.
+    for (; pos + 2 * kBlockSize < utf8.size(); pos += kBlockSize) {
+        if constexpr (kWrite)
+            std::memcpy(to + pos - pairs, utf8.data() + pos, kBlockSize);
+        if (BlockHighBits(utf8.data() + pos) == 0)
+            continue;
+        for (uint32_t high = HighByteBits(utf8.data() + pos); high != 0;) {
+            const size_t lead = pos + static_cast<size_t>(std::countr_zero(high));
+            if (!IsLatin1Pair(utf8.data() + lead))
+                return std::nullopt;
+            if constexpr (kWrite)
+                to[lead - pairs] = Latin1Octet(utf8, lead);
+            ++pairs;
+            // A sequence begun in the block's last byte ends in the next
+            // block, which then starts one byte later.
+            if (lead == pos + kBlockSize - 1) {
+                ++pos;
+                break;
+            }
+            if constexpr (kWrite)
+                std::memcpy(to + lead + 2 - pairs, utf8.data() + lead + 2, kBlockSize);
+            high &= high - 1;
+            high &= high - 1;
+        }
+    }
+    // The last bytes, and short texts such as single lines: a word at a time
+    // up to the next byte from 0x80 on.
+    while (pos < utf8.size()) {
+        if (pos + kWordSize <= utf8.size()) {
+            const uint64_t word = LoadWord(utf8.data() + pos);
+            if constexpr (kWrite)
+                std::memcpy(to + pos - pairs, &word, sizeof word);
+            const size_t ascii = static_cast<size_t>(std::countr_zero(word & kHighBits)) / 8;
+            pos += ascii;
+            if (ascii == kWordSize)
+                continue;
+        }
+        const unsigned char byte = ByteAt(utf8, pos);
+        if (byte < 0x80) {
+            if constexpr (kWrite)
+                to[pos - pairs] = static_cast<char>(byte);
+            ++pos;
+            continue;
+        }
+        if (pos + 1 == utf8.size() || !IsLatin1Pair(utf8.data() + pos))
+            return std::nullopt;
+        if constexpr (kWrite)
+            to[pos - pairs] = Latin1Octet(utf8, pos);
+        ++pairs;
         pos += 2;
     }
+    return pos - pairs;
 }
 
 } // namespace
@@ -298,27 +369,16 @@ bool ForEachLatin1Piece(std::string_view utf8, AsciiRun&& asciiRun, Latin1Byte&&
 std::optional<std::string> Utf8ToLatin1(std::string_view utf8)
 {
     std::string out(utf8.size(), '\0');
-    char* to = out.data();
-    // An ASCII run up to the next umlaut is copied as it is, in one go.
-    const bool held = ForEachLatin1Piece(
-        utf8,
-        [&to](std::string_view ascii) {
-            std::memcpy(to, ascii.data(), ascii.size());
-            to += ascii.size();
-        },
-        [&to](char byte) { *to++ = byte; });
-    if (!held)
+    const std::optional<size_t> octets = Latin1Octets<true>(utf8, out.data());
+    if (!octets)
         return std::nullopt;
-    out.resize(static_cast<size_t>(to - out.data()));
+    out.resize(*octets);
     return out;
 }
 
 std::optional<size_t> Latin1Length(std::string_view utf8)
 {
-    size_t octets = 0;
-    const bool held = ForEachLatin1Piece(
-        utf8, [&octets](std::string_view ascii) { octets += ascii.size(); }, [&octets](char) { ++octets; });
-    return held ? std::optional(octets) : std::nullopt;
+    return Latin1Octets<false>(utf8, nullptr);
 }
 
 std::optional<std::string> ConvertFromUtf8(std::string_view utf8, std::string_view charset)
