@@ -10,6 +10,15 @@
 
 using namespace sendolin::platform;
 
+namespace {
+
+// German with long lines: an umlaut every dozen bytes or so, and a run of
+// nothing else.
+const std::string kGerman = "Gr\u00FC\u00DFe aus der \u00C4nderungsabteilung, die \u00FCber gro\u00DFe Zahlen schreibt; "
+                            "\u00E4\u00F6\u00FC\u00C4\u00D6\u00DC\u00DF\u00E4\u00F6\u00FC\u00C4\u00D6\u00DC\u00DF \u00D8re";
+
+} // namespace
+
 TEST(CharsetsTest, ValidUtf8IsTheShortestFormOfAScalarValue)
 {
     const struct {
@@ -85,7 +94,9 @@ TEST(CharsetsTest, Cp1252ReadsEveryByteAndRoundTripsItsOwnCharacters)
 // The direct Latin-1 conversion, and its length, against iconv's, reached
 // through an alias that the direct path does not take. The cases put the
 // first non-ASCII byte at every place within and across the eight-byte words
-// that are checked at once, and cover the edges of Latin-1 and of valid UTF-8.
+// and 32-byte blocks that are checked at once, in short texts and in texts
+// long enough for the blocks, and cover the edges of Latin-1 and of valid
+// UTF-8.
 TEST(CharsetsTest, DirectLatin1ConversionGivesIconvsBytes)
 {
     std::vector<std::pair<std::string, std::string>> cases = {
@@ -112,6 +123,39 @@ TEST(CharsetsTest, DirectLatin1ConversionGivesIconvsBytes)
         cases.emplace_back(std::to_string(ascii) + " ASCII, euro sign", prefix + "\u20AC");
         cases.emplace_back(std::to_string(ascii) + " ASCII, cut umlaut", prefix + "\xC3");
     }
+    const std::pair<std::string, std::string> pieces[] = {
+        {"umlaut", "\u00FC"},
+        {"euro sign", "\u20AC"},
+        {"lone continuation byte", "\xBC"},
+        {"lead before a lead", "\xC3\xC3\xBC"},
+        {"lead before ASCII", "\xC3" "a"},
+    };
+    for (size_t ascii = 0; ascii <= 70; ++ascii) {
+        for (const auto& [pieceName, piece] : pieces)
+            cases.emplace_back(std::to_string(ascii) + " ASCII, " + pieceName + ", 70 ASCII",
+                               std::string(ascii, 'x') + piece + std::string(70, 'y'));
+    }
+    // A sequence whole or cut at the end, after the blocks.
+    for (size_t ascii = 18; ascii <= 100; ++ascii) {
+        cases.emplace_back(std::to_string(ascii) + " ASCII, umlaut at the end", std::string(ascii, 'x') + "\u00E4");
+        cases.emplace_back(std::to_string(ascii) + " ASCII, cut umlaut at the end", std::string(ascii, 'x') + "\xC3");
+    }
+    // Runs of umlauts, on one shift with a sequence begun in the last byte of
+    // every block, and umlauts among words and long ASCII runs.
+    std::string umlauts;
+    for (int i = 0; i < 100; ++i)
+        umlauts += "\u00E4\u00D6";
+    for (size_t shift = 0; shift <= 3; ++shift) {
+        const std::string prefix(shift, 'x');
+        cases.emplace_back(std::to_string(shift) + " ASCII, umlauts", prefix + umlauts);
+        cases.emplace_back(std::to_string(shift) + " ASCII, umlauts, euro sign", prefix + umlauts + "\u20AC");
+        cases.emplace_back(std::to_string(shift) + " ASCII, umlauts, cut umlaut", prefix + umlauts + "\xC3");
+    }
+    for (size_t shift = 0; shift <= 33; ++shift) {
+        const std::string prefix(shift, 'x');
+        cases.emplace_back(std::to_string(shift) + " ASCII, German",
+                           prefix + kGerman + kGerman + std::string(100, 'z') + kGerman);
+    }
     std::string everyCharacter;
     for (char32_t ch = 0; ch <= 0xFF; ++ch)
         AppendUtf8(everyCharacter, ch);
@@ -126,24 +170,36 @@ TEST(CharsetsTest, DirectLatin1ConversionGivesIconvsBytes)
     EXPECT_EQ(Utf8ToLatin1(everyCharacter)->size(), 256u);
 }
 
-// The word-at-a-time check of ASCII runs against the decoder that looks at
-// every character: an invalid sequence is found wherever it stands.
+// The word- and block-at-a-time checks of ASCII runs and of umlauts against
+// the decoder that looks at every character: an invalid sequence is found
+// wherever it stands, among ASCII or among umlauts.
 TEST(CharsetsTest, ValidityDoesNotDependOnWhereTheAsciiRunsEnd)
 {
     const std::string sequences[] = {"\u00FC", "\u07FF", "\xDF", "\xDF\xC0", "\u20AC", "\U0001F389", "\x80",
                                      "\xC3", "\xE2\x82", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF"};
-    for (size_t ascii = 0; ascii <= 17; ++ascii) {
+    const auto decodesWhole = [](const std::string& text) {
+        return DecodeUtf8(text).find(U'\uFFFD') == std::u32string::npos;
+    };
+    for (size_t ascii = 0; ascii <= 40; ++ascii) {
         for (const std::string& sequence : sequences) {
             for (const std::string& text : {std::string(ascii, 'a') + sequence,
                                             std::string(ascii, 'a') + sequence + std::string(ascii, 'b'),
                                             sequence + std::string(ascii, 'a') + sequence}) {
-                const std::u32string decoded = DecodeUtf8(text);
-                const bool decodesWhole = decoded.find(U'\uFFFD') == std::u32string::npos;
-                EXPECT_EQ(IsValidUtf8(text), decodesWhole) << ascii << " ASCII bytes around " << sequence;
+                EXPECT_EQ(IsValidUtf8(text), decodesWhole(text)) << ascii << " ASCII bytes around " << sequence;
                 const auto firstHigh = std::find_if(text.begin(), text.end(),
                                                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
                 EXPECT_EQ(AsciiPrefixLength(text), static_cast<size_t>(firstHigh - text.begin()));
             }
         }
+    }
+    // Each sequence at every place of a text with an umlaut every few bytes,
+    // inside its umlauts as well, and that text cut at every place.
+    for (size_t at = 0; at <= kGerman.size(); ++at) {
+        for (const std::string& sequence : sequences) {
+            const std::string text = kGerman.substr(0, at) + sequence + kGerman.substr(at);
+            EXPECT_EQ(IsValidUtf8(text), decodesWhole(text)) << sequence << " at " << at;
+        }
+        const std::string cut = kGerman.substr(0, at);
+        EXPECT_EQ(IsValidUtf8(cut), decodesWhole(cut)) << "cut at " << at;
     }
 }
