@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace sendolin {
@@ -29,6 +30,11 @@ struct ByteCode {
     std::uint8_t lineBreak;
 };
 
+constexpr ByteCode EscapeCode(int c, std::uint8_t lineBreak)
+{
+    return {{'=', kHexDigits[c >> 4], kHexDigits[c & 0x0F], 0}, 3, lineBreak};
+}
+
 constexpr std::array<ByteCode, 256> MakeCodeTable()
 {
     std::array<ByteCode, 256> table{};
@@ -39,12 +45,102 @@ constexpr std::array<ByteCode, 256> MakeCodeTable()
         if (literal)
             table[c] = {{static_cast<char>(c), 0, 0, 0}, 1, lineBreak};
         else
-            table[c] = {{'=', kHexDigits[c >> 4], kHexDigits[c & 0x0F], 0}, 3, lineBreak};
+            table[c] = EscapeCode(c, lineBreak);
     }
     return table;
 }
 
 constexpr std::array<ByteCode, 256> Codes = MakeCodeTable();
+
+// Sixteen bytes of a line, tested all at once (the compiler maps GCC's vector
+// extensions onto the target's vector instructions, or plain words).
+using Block = unsigned char __attribute__((vector_size(16)));
+
+// The bytes that are their own code, as ranges: the blank, "%" to "<", ">"
+// and "?", the letters of either case, and "_". Bytes is one byte, or a Block
+// for which every byte of the result is all ones or zero.
+template <typename Bytes>
+constexpr auto IsLiteral(Bytes b)
+{
+    const auto letter = static_cast<Bytes>((b | 0x20) - 'a');
+    return (b == ' ') | (static_cast<Bytes>(b - '%') < 24) | (static_cast<Bytes>(b - '>') < 2) | (letter < 26) |
+           (b == '_');
+}
+
+constexpr bool LiteralRangesMatchCodes()
+{
+    for (int c = 0; c < 256; ++c)
+        if ((IsLiteral(static_cast<unsigned char>(c)) != 0) != (Codes[c].length == 1))
+            return false;
+    return true;
+}
+static_assert(LiteralRangesMatchCodes(), "the literal ranges are the table's literal bytes");
+
+// Writes the code of one byte at out; returns where it ends.
+char* PutCode(char* out, const ByteCode& code)
+{
+    std::memcpy(out, code.text, sizeof code.text);
+    return out + code.length;
+}
+
+// Marks are the top bits of the bytes to escape in a word of eight bytes
+// read from memory; the first byte is the word's lowest on a little-endian
+// machine, its highest on a big-endian one.
+constexpr bool LittleEndian = std::endian::native == std::endian::little;
+
+std::size_t FirstMarkedByte(std::uint64_t marks)
+{
+    return static_cast<std::size_t>(LittleEndian ? std::countr_zero(marks) : std::countl_zero(marks)) / 8;
+}
+
+std::uint64_t WithoutFirstMark(std::uint64_t marks)
+{
+    return LittleEndian ? marks & (marks - 1) : marks & ~(std::uint64_t{1} << 63 >> std::countl_zero(marks));
+}
+
+// The bytes of a word read from memory from the nth on, moved to its start,
+// as they would be read from n bytes further on; none from the eighth.
+std::uint64_t BytesFrom(std::uint64_t word, std::size_t n)
+{
+    if (n >= 8)
+        return 0;
+    return LittleEndian ? word >> (8 * n) : word << (8 * n);
+}
+
+// Codes the sixteen bytes at in to out; returns where the code ends. The
+// bytes to escape are found all at once, and the plain text between them is
+// copied a word at a time (taken from the word read, so that nothing beyond
+// the block is read), so that the next block does not wait on this one's
+// escapes. Sets lineBreak where one of the bytes is CR or LF.
+char* CodeBlock(const unsigned char* in, char* out, std::uint8_t& lineBreak)
+{
+    Block block;
+    std::memcpy(&block, in, sizeof block);
+    const auto literal = IsLiteral(block);
+    std::uint64_t words[2];
+    std::memcpy(words, &literal, sizeof words);
+    for (const std::uint64_t word : words) {
+        std::uint64_t text;
+        std::memcpy(&text, in, sizeof text);
+        std::uint64_t marks = ~word & 0x8080808080808080;
+        std::size_t done = 0;
+        for (; marks != 0; marks = WithoutFirstMark(marks)) {
+            const std::size_t at = FirstMarkedByte(marks);
+            const std::uint64_t plain = BytesFrom(text, done);
+            std::memcpy(out, &plain, sizeof plain);
+            out += at - done;
+            const ByteCode& code = Codes[in[at]];
+            out = PutCode(out, code);
+            lineBreak |= code.lineBreak;
+            done = at + 1;
+        }
+        const std::uint64_t plain = BytesFrom(text, done);
+        std::memcpy(out, &plain, sizeof plain);
+        out += 8 - done;
+        in += 8;
+    }
+    return out;
+}
 
 // "=" and the byte as two uppercase hexadecimal digits.
 std::string HexEscape(unsigned char byte)
@@ -59,12 +155,24 @@ bool IsBlank(char c)
 
 // RFC 2045, section 6.7, rule 3: a blank that ends an encoded line is
 // escaped, as a gateway may strip it.
+const ByteCode& FinalCode(unsigned char byte)
+{
+    static constexpr ByteCode EscapedSpace = EscapeCode(' ', 0);
+    static constexpr ByteCode EscapedTab = EscapeCode('\t', 0);
+    if (byte == ' ')
+        return EscapedSpace;
+    if (byte == '\t')
+        return EscapedTab;
+    return Codes[byte];
+}
+
+// Coded text ends in a blank only where the blank was its own code.
 void EscapeFinalBlank(std::string& line)
 {
     if (!line.empty() && IsBlank(line.back())) {
-        const auto blank = static_cast<unsigned char>(line.back());
+        const ByteCode& code = FinalCode(static_cast<unsigned char>(line.back()));
         line.pop_back();
-        line += HexEscape(blank);
+        line.append(code.text, code.length);
     }
 }
 
@@ -79,6 +187,29 @@ std::size_t SoftLineLength(std::string_view text)
     if (text[74] == '=')
         return 74;
     return 75;
+}
+
+// The line is checked for a cut after every block or byte coded, so that
+// fewer characters than this stand behind a cut: the code of a block (48)
+// and what the line held beyond 72 before it (3).
+constexpr std::size_t MaxBehindCut = 64;
+static_assert(3 * sizeof(Block) + 3 <= MaxBehindCut);
+
+// Cuts a soft line off the coded line from lineStart to end if it is longer
+// than MaxLineLength. Then the characters that decide the cut are all
+// written; those behind it move down for the soft line end, as one block
+// of MaxBehindCut characters.
+inline void CutSoftLine(char*& lineStart, char*& end)
+{
+    if (static_cast<std::size_t>(end - lineStart) <= MaxLineLength)
+        return;
+    char* const cut = lineStart + SoftLineLength({lineStart, static_cast<std::size_t>(end - lineStart)});
+    char behind[MaxBehindCut];
+    std::memcpy(behind, cut, sizeof behind);
+    SoftLineEnd.copy(cut, SoftLineEnd.size());
+    lineStart = cut + SoftLineEnd.size();
+    std::memcpy(lineStart, behind, sizeof behind);
+    end += SoftLineEnd.size();
 }
 
 } // namespace
@@ -124,32 +255,53 @@ void QuotedPrintableEncoder::CodeLine(std::string_view line, std::string& out)
         Coder::CodeLine(line, out);
         return;
     }
-    // Room for three characters a byte and the fourth of padding of the
-    // last one.
-    coded_.resize(line.size() * 3 + 1);
-    char* end = coded_.data();
-    std::uint8_t lineBreak = 0;
-    for (const char c : line) {
-        const ByteCode& code = Codes[static_cast<unsigned char>(c)];
-        std::memcpy(end, code.text, sizeof code.text);
-        end += code.length;
-        lineBreak |= code.lineBreak;
+    if (line.empty()) {
+        out.append(LineEnd);
+        return;
     }
+    char* const coded = LineScratch(line.size());
+    char* end = coded;
+    char* lineStart = coded;
+    std::uint8_t lineBreak = 0;
+    const auto* in = reinterpret_cast<const unsigned char*>(line.data());
+    // The last byte is coded on its own, as the one that ends the line.
+    const unsigned char* const last = in + line.size() - 1;
+    for (; last - in >= static_cast<std::ptrdiff_t>(sizeof(Block)); in += sizeof(Block)) {
+        end = CodeBlock(in, end, lineBreak);
+        CutSoftLine(lineStart, end);
+    }
+    for (; in != last; ++in) {
+        const ByteCode& code = Codes[*in];
+        end = PutCode(end, code);
+        lineBreak |= code.lineBreak;
+        CutSoftLine(lineStart, end);
+    }
+    const ByteCode& code = FinalCode(*last);
+    end = PutCode(end, code);
+    lineBreak |= code.lineBreak;
+    CutSoftLine(lineStart, end);
     // A line break inside the line is the general path's to code, as one
     // input with the rest.
     if (lineBreak != 0) {
         Coder::CodeLine(line, out);
         return;
     }
-    coded_.resize(static_cast<std::size_t>(end - coded_.data()));
-    EscapeFinalBlank(coded_);
-    std::string_view text = coded_;
-    while (text.size() > MaxLineLength) {
-        const std::size_t length = SoftLineLength(text);
-        out.append(text.substr(0, length)).append(SoftLineEnd);
-        text.remove_prefix(length);
+    out.append(coded, end).append(LineEnd);
+}
+
+// Room for the coded line: three characters a byte, a soft line end for
+// every 72 of them (3 * 3 / 72 = 1 / 8 a byte), and slack for the words
+// copied whole beyond its end: plain text, the padding of a code, and the
+// characters behind a cut.
+char* QuotedPrintableEncoder::LineScratch(std::size_t lineSize)
+{
+    const std::size_t size = lineSize * 3 + lineSize / 8 + MaxBehindCut;
+    if (size > lineScratchSize_) {
+        // Not zero-filled: only what is written is read back.
+        lineScratch_ = std::make_unique_for_overwrite<char[]>(size);
+        lineScratchSize_ = size;
     }
-    out.append(text).append(LineEnd);
+    return lineScratch_.get();
 }
 
 void QuotedPrintableEncoder::CodeRemainder()

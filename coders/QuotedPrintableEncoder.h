@@ -6,6 +6,7 @@
 
 #include "coders/Coder.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,11 +33,16 @@ private:
     void FlushLines(std::string_view text);
     void QueueLine(std::string_view line, std::string_view lineEnd);
     std::size_t QueueSoftLines(std::string_view text);
+    // Storage for a line coded by CodeLine, at least as much as lineSize
+    // bytes may take.
+    char* LineScratch(std::size_t lineSize);
 
     std::string pending_;  // encoded text of a line whose end has not come yet
     // Scratch texts, reused so that their capacity stays.
     std::string coded_;
     std::string line_;
+    std::unique_ptr<char[]> lineScratch_;
+    std::size_t lineScratchSize_ = 0;
 };
 
 } // namespace sendolin

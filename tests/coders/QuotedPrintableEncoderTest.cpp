@@ -132,19 +132,34 @@ TEST(QuotedPrintableEncoderTest, RandomTextDecodesToItselfWithShortLines)
 
 // CodeLine codes a line straight into the text it is given; what it gives
 // must be what the general way gives for the line and CR LF: at the soft
-// line breaks of each escape position, with blanks at the end, with line
-// breaks inside the line (which take the general way), one after the other
-// on one coder.
+// line breaks of each escape position, with an escape or a blank last, with
+// line breaks inside the line (which take the general way), for every byte
+// value, one after the other on one coder.
 TEST(QuotedPrintableEncoderTest, CodedLineIsTheLineFedAndCompleted)
 {
     std::vector<std::string> lines = {"", " ", "\t", "=", "a b ", "a\tb\t", Letters(75), Letters(76), Letters(151),
-                                      Letters(74) + " ", Letters(75) + " ", Letters(150) + " ", "a\r\nb", "a\nb",
-                                      "a\rb", "\r", "ab\r", std::string("\0\x80\xFF", 3)};
+                                      Letters(150) + " ", "a\r\nb", "a\nb", "a\rb", "\r", "ab\r",
+                                      std::string("\0\x80\xFF", 3), Letters(40) + "\r\n" + Letters(40),
+                                      Letters(47) + "\r\n" + Letters(40)};
     for (std::size_t at = 70; at <= 78; ++at) {
         lines.push_back(Letters(at) + "\xE4" + Letters(80));
         lines.push_back(Letters(at) + "=" + Letters(at));
         lines.push_back(Letters(at) + "\xE4\xFC");
+        lines.push_back(Letters(at) + "\xE4");
+        lines.push_back(Letters(at) + " ");
+        lines.push_back(Letters(at) + "\t");
     }
+    // Escapes only: every soft line is cut before the escape at 72.
+    for (const std::size_t count : {24u, 25u, 26u, 200u}) {
+        lines.push_back(std::string(count, '\xE4'));
+        lines.push_back(std::string(count, '=') + " ");
+    }
+    std::string everyByte;
+    for (int c = 0; c < 256; ++c)
+        if (c != '\r' && c != '\n')
+            everyByte.push_back(static_cast<char>(c));
+    lines.push_back(everyByte);
+    lines.push_back(everyByte.substr(100) + everyByte.substr(0, 100));
     std::mt19937 random(2045);
     const std::string alphabet = "abc 9=.\t\xE4\xFC";
     for (const std::size_t length : {1u, 2u, 997u, 998u, 999u, 2000u}) {
