@@ -83,6 +83,11 @@ char* PutCode(char* out, const ByteCode& code)
     return out + code.length;
 }
 
+std::string_view TextOf(const ByteCode& code)
+{
+    return {code.text, code.length};
+}
+
 // Marks are the top bits of the bytes to escape in a word of eight bytes
 // read from memory; the first byte is the word's lowest on a little-endian
 // machine, its highest on a big-endian one.
@@ -142,37 +147,21 @@ char* CodeBlock(const unsigned char* in, char* out, std::uint8_t& lineBreak)
     return out;
 }
 
-// "=" and the byte as two uppercase hexadecimal digits.
-std::string HexEscape(unsigned char byte)
-{
-    return {'=', kHexDigits[byte >> 4], kHexDigits[byte & 0x0F]};
-}
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
 // RFC 2045, section 6.7, rule 3: a blank that ends an encoded line is
-// escaped, as a gateway may strip it.
+// escaped, as a gateway may strip it. The table escapes a tab anywhere, so
+// only the space needs a code of its own.
 const ByteCode& FinalCode(unsigned char byte)
 {
     static constexpr ByteCode EscapedSpace = EscapeCode(' ', 0);
-    static constexpr ByteCode EscapedTab = EscapeCode('\t', 0);
-    if (byte == ' ')
-        return EscapedSpace;
-    if (byte == '\t')
-        return EscapedTab;
-    return Codes[byte];
+    return byte == ' ' ? EscapedSpace : Codes[byte];
 }
 
-// Coded text ends in a blank only where the blank was its own code.
+// Coded text ends in a blank only where a space was its own code.
 void EscapeFinalBlank(std::string& line)
 {
-    if (!line.empty() && IsBlank(line.back())) {
-        const ByteCode& code = FinalCode(static_cast<unsigned char>(line.back()));
+    if (!line.empty() && line.back() == ' ') {
         line.pop_back();
-        line.append(code.text, code.length);
+        line.append(TextOf(FinalCode(' ')));
     }
 }
 
@@ -237,8 +226,7 @@ void QuotedPrintableEncoder::CodeFullBuffer()
                 continue;
             }
         }
-        std::memcpy(out, Codes[byte].text, sizeof Codes[byte].text);
-        out += Codes[byte].length;
+        out = PutCode(out, Codes[byte]);
     }
     coded_.resize(static_cast<std::size_t>(out - coded_.data()));
     // A CR at the end waits for the byte that decides whether it starts a
@@ -324,7 +312,7 @@ void QuotedPrintableEncoder::CodeRemainder()
         CodeFullBuffer();
     // A CR still waiting was the last byte of the input: no LF follows.
     if (BufferedCount() != 0)
-        FlushLines(HexEscape('\r'));
+        FlushLines(TextOf(Codes['\r']));
     if (!pending_.empty()) {
         QueueLine(pending_, {});
         pending_.clear();
