@@ -77,10 +77,14 @@ std::string Enveloped(std::string_view command, const std::string& address,
 // text writes it: 10.485.760.
 std::string GroupedDecimal(int64_t number)
 {
-    std::string digits = std::to_string(number);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(static_cast<size_t>(at), ".");
-    return digits;
+    const std::string digits = std::to_string(number);
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0 && digits[i - 1] != '-')
+            grouped += '.';
+        grouped += digits[i];
+    }
+    return grouped;
 }
 
 // The limit of "SIZE 10485760"; 0, no limit, for "SIZE" alone or a
