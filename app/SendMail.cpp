@@ -3,6 +3,7 @@
 #include "app/MessageDraft.h"
 #include "app/SentCopy.h"
 #include "app/Settings.h"
+#include "mail/Mailbox.h"
 #include "mail/TextUtil.h"
 #include "mail/Message.h"
 #include "platform/Files.h"
@@ -75,6 +76,8 @@ void FillMessage(const MessageDraft& draft, const Settings& settings, Message& m
     message.BccList().SetAddressesText(draft.bcc);
     message.ReplyTo().SetAddressesText(draft.replyTo);
     message.ReceiptRecipient() = draft.readReceipt ? message.From() : MailAddress();
+    // Before a connection is made: what is no address goes nowhere.
+    CheckMessageAddresses(message);
 }
 
 void ConfigureClient(const Settings& settings, const AccessTokenSource& accessToken, SmtpClient& smtp)
