@@ -23,7 +23,13 @@ namespace {
 // on-screen wrapping of the body never makes a line break of its own.
 std::vector<std::string> SplitLines(std::string_view text)
 {
+    // Counted first: a vector that grows by doubling holds its old storage
+    // and twice as much new at once, which for a body of millions of lines
+    // is hundreds of megabytes.
+    size_t count = 0;
+    ForEachLinePiece(text, [&count](std::string_view) { ++count; });
     std::vector<std::string> lines;
+    lines.reserve(count);
     ForEachLinePiece(text, [&lines](std::string_view piece) { lines.emplace_back(piece); });
     // A line break at the end starts no line of its own.
     if (lines.back().empty())
