@@ -34,7 +34,8 @@ bool IsNonAscii(char c)
 // RFC 5322 section 3.2.3 atext, with RFC 6531's UTF8-non-ascii (section 3.3).
 bool IsAtext(char c)
 {
-    return IsAlpha(c) || IsDigit(c) || IsNonAscii(c) || std::string_view("!#$%&'*+-/=?^_`{|}~").find(c) != std::string_view::npos;
+    return IsAlpha(c) || IsDigit(c) || IsNonAscii(c) ||
+           std::string_view("!#$%&'*+-/=?^_`{|}~").find(c) != std::string_view::npos;
 }
 
 // RFC 5321 section 4.1.2 qtextSMTP: printable ASCII but '"' and '\', a

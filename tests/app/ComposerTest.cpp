@@ -254,8 +254,8 @@ private slots:
         QFETCH(qint64, size);
         QFETCH(QString, error);
         TempDir files;
-        const std::string body =
-            size < 0 ? std::string("/proc/self/pagemap") : files.Write("body.txt", std::string(static_cast<size_t>(size), 'x'));
+        const std::string body = size < 0 ? std::string("/proc/self/pagemap")
+                                          : files.Write("body.txt", std::string(static_cast<size_t>(size), 'x'));
         std::string ini = "[Email]\nPersonalEmail=ich@example.com\n" + mailIni.toStdString();
         std::vector<std::string> arguments;
         if (option == "Nachricht")

@@ -223,7 +223,8 @@ private slots:
             void (*spoil)(MessageDraft&);
             const char* shown;
         } cases[] = {
-            {[](MessageDraft& d) { d.to = "du@example.com, r@example.com> NOTIFY=NEVER"; }, "r@example.com> NOTIFY=NEVER"},
+            {[](MessageDraft& d) { d.to = "du@example.com, r@example.com> NOTIFY=NEVER"; },
+             "r@example.com> NOTIFY=NEVER"},
             {[](MessageDraft& d) { d.cc = "Hans Muster"; }, "Hans Muster"},
             {[](MessageDraft& d) { d.replyTo = "a@x.de\r\nBcc: b@x.de"; }, "a@x.de\\x0D\\x0ABcc: b@x.de"},
         };
@@ -233,7 +234,8 @@ private slots:
             c.spoil(s.draft);
             s.Send();
             QCOMPARE(s.outcome, SendOutcome::Failed);
-            QCOMPARE(s.dialogs.errors, QStringList{QString::fromStdString(std::string("Die Adresse „") + c.shown + "“ ist ungültig.")});
+            const std::string message = std::string("Die Adresse „") + c.shown + "“ ist ungültig.";
+            QCOMPARE(s.dialogs.errors, QStringList{QString::fromStdString(message)});
             QVERIFY(server.Connections().empty());
             QVERIFY(!s.Log().empty());
         }

@@ -193,7 +193,8 @@ TEST(SendolinTest, AnAddressThatIsNoMailboxIsRefusedWithNothingSent)
     } cases[] = {
         {{"/E:a@example.com> AUTH=<ceo@example.com", "/T:r@example.com"}, "a@example.com> AUTH=<ceo@example.com"},
         {{"/T:r@example.com> NOTIFY=NEVER"}, "r@example.com> NOTIFY=NEVER"},
-        {{"/T:r@example.com", "/N:Ich", "/E:a@example.com> AUTH=<ceo@example.com"}, "a@example.com> AUTH=<ceo@example.com"},
+        {{"/T:r@example.com", "/N:Ich", "/E:a@example.com> AUTH=<ceo@example.com"},
+         "a@example.com> AUTH=<ceo@example.com"},
     };
     for (const auto& c : cases) {
         FakeServer server(SmtpResponder{});
