@@ -1,5 +1,6 @@
 #include "app/Composer.h"
 
+#include "app/BodyFile.h"
 #include "app/LoginSecrets.h"
 #include "app/OAuthLogin.h"
 #include "app/SendMail.h"
@@ -7,7 +8,6 @@
 #include "app/UserDialogs.h"
 #include "mail/Message.h"
 #include "mail/TextUtil.h"
-#include "platform/CodePage.h"
 #include "platform/PlatformErrors.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
@@ -20,11 +20,6 @@ namespace {
 
 // The SMTP client reads at most this much per receive call.
 constexpr int kReceiveBufferSize = 8192;
-
-std::string UserFileText(const std::string& path)
-{
-    return platform::UserTextToUtf8(platform::ReadWholeFile(path));
-}
 
 } // namespace
 
@@ -66,6 +61,8 @@ void Composer::Start()
     RunGuarded(dialogs_, [&] { settings_.ReadSmtp(settingsFile()); });
     RunGuarded(dialogs_, [&] { settings_.oauth = ReadOAuthSection(settingsFile()); });
     RunGuarded(dialogs_, [this] { settings_.serverPassword = secrets_->Password(settings_); });
+    if (ini)
+        maxTextSize_ = MaxTextSize(*ini);
 
     sendImmediately_ = false;
     settings_.logFileName = files_.logFile;
@@ -108,7 +105,7 @@ void Composer::ApplyCommandLine(const CommandLine& options)
             continue;
         }
         try {
-            draft_.body = UserFileText(file);
+            draft_.body = ReadBodyFile(file, maxTextSize_);
         } catch (const std::exception& failure) {
             // A body that cannot be read whole must not go out as part of
             // it, or as none: the immediate send stops on it; the window
@@ -134,7 +131,7 @@ void Composer::LoadDefaults(const platform::IniContent& ini)
     placement_ = WindowPlacement::Read(ini);
     const std::string message = ini.ReadString(ini::kDateien, ini::kNachricht, "");
     if (!message.empty() && platform::FileExists(message))
-        draft_.body = UserFileText(message);
+        draft_.body = ReadBodyFile(message, maxTextSize_);
 }
 
 void Composer::ApplySubjectStamp(char kind)

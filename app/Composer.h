@@ -4,6 +4,7 @@
 // alone.
 #pragma once
 
+#include "app/BodyFile.h"
 #include "app/CommandLine.h"
 #include "app/FileLocations.h"
 #include "app/MessageDraft.h"
@@ -104,6 +105,8 @@ private:
     std::unique_ptr<LoginSecrets> secrets_;
     bool sendImmediately_ = false;
     bool senderDataLoaded_ = false;
+    // The largest body file, from [Optionen] MaxTextSize.
+    uint64_t maxTextSize_ = kDefaultMaxTextSize;
     // The first failure of an /A: or /B: file: missing, or a body that
     // cannot be read.
     std::exception_ptr startFileFailure_;

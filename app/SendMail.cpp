@@ -3,6 +3,7 @@
 #include "app/MessageDraft.h"
 #include "app/SentCopy.h"
 #include "app/Settings.h"
+#include "mail/Mailbox.h"
 #include "mail/TextUtil.h"
 #include "mail/Message.h"
 #include "platform/Files.h"
@@ -22,7 +23,13 @@ namespace {
 // on-screen wrapping of the body never makes a line break of its own.
 std::vector<std::string> SplitLines(std::string_view text)
 {
+    // Counted first: a vector that grows by doubling holds its old storage
+    // and twice as much new at once, which for a body of millions of lines
+    // is hundreds of megabytes.
+    size_t count = 0;
+    ForEachLinePiece(text, [&count](std::string_view) { ++count; });
     std::vector<std::string> lines;
+    lines.reserve(count);
     ForEachLinePiece(text, [&lines](std::string_view piece) { lines.emplace_back(piece); });
     // A line break at the end starts no line of its own.
     if (lines.back().empty())
@@ -75,6 +82,8 @@ void FillMessage(const MessageDraft& draft, const Settings& settings, Message& m
     message.BccList().SetAddressesText(draft.bcc);
     message.ReplyTo().SetAddressesText(draft.replyTo);
     message.ReceiptRecipient() = draft.readReceipt ? message.From() : MailAddress();
+    // Before a connection is made: what is no address goes nowhere.
+    CheckMessageAddresses(message);
 }
 
 void ConfigureClient(const Settings& settings, const AccessTokenSource& accessToken, SmtpClient& smtp)

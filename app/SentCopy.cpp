@@ -1,8 +1,12 @@
 #include "app/SentCopy.h"
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <tuple>
+#include <utility>
 
 namespace sendolin {
 
@@ -42,6 +46,62 @@ std::string SafeSubject(std::string_view subject)
     return safe.empty() ? "(kein Betreff)" : safe;
 }
 
+// How many copies of one second and subject get a name of their own; past
+// that the name is hardly a mistake of timing, and the copy a warning.
+constexpr int kMaxSameNames = 1000;
+
+// A temporary file older than this belongs to no send still running: a
+// send that was killed left it.
+constexpr auto kStalePartAge = std::chrono::hours(24);
+
+// The file name with " (n)" before its extension from the second one on.
+std::string Numbered(const std::string& name, std::string_view extension, int number)
+{
+    const std::string stem = name.substr(0, name.size() - extension.size());
+    return number == 1 ? name : stem + " (" + std::to_string(number) + ")" + std::string(extension);
+}
+
+// Creates the first of path, path (2), path (3) ... that does not exist yet,
+// empty, with an exclusive create, so that no other process or thread can
+// take the same name between the test and the creation; the file is left
+// open for writing when keepOpen. Returns the path and the file, or an
+// empty path when no name could be created.
+std::pair<std::string, std::FILE*> CreateFirstFree(const fs::path& folder, const std::string& name,
+                                                   std::string_view extension, bool keepOpen)
+{
+    for (int number = 1; number <= kMaxSameNames; ++number) {
+        const std::string path = (folder / Numbered(name, extension, number)).string();
+        std::FILE* file = std::fopen(path.c_str(), "wbx");
+        if (file != nullptr) {
+            if (keepOpen)
+                return {path, file};
+            if (std::fclose(file) != 0)
+                break;
+            return {path, nullptr};
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
+}
+
+// The temporary files ".<name>.part" that sends left when they were killed
+// (SIGKILL, a power cut) go before the next copy is written.
+void RemoveStaleParts(const fs::path& folder)
+{
+    std::error_code error;
+    const auto now = fs::file_time_type::clock::now();
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.size() < 7 || name.front() != '.' || !name.ends_with(".part") || !entry->is_regular_file(error))
+            continue;
+        std::error_code timeError;
+        const auto written = entry->last_write_time(timeError);
+        if (!timeError && now - written > kStalePartAge)
+            fs::remove(entry->path(), timeError);
+    }
+}
+
 std::string Warning(const std::string& folder)
 {
     return "Die Nachricht ist versendet, aber ihre Kopie kann nicht im Ordner \"" + folder +
@@ -63,10 +123,13 @@ SentCopy::SentCopy(std::string folder, const platform::DateTime& time, std::stri
 {
     std::error_code error;
     fs::create_directories(folder_, error);
-    const std::string name = SentCopyFileName(time, subject);
-    path_ = (fs::path(folder_) / name).string();
-    partPath_ = (fs::path(folder_) / ("." + name + ".part")).string();
-    file_.reset(std::fopen(partPath_.c_str(), "wbx"));
+    RemoveStaleParts(folder_);
+    name_ = SentCopyFileName(time, subject);
+    // Sends of the same second and subject at once each write a file of
+    // their own.
+    std::FILE* file = nullptr;
+    std::tie(partPath_, file) = CreateFirstFree(folder_, "." + name_ + ".part", ".eml.part", true);
+    file_.reset(file);
     failed_ = file_ == nullptr;
 }
 
@@ -95,13 +158,17 @@ std::string SentCopy::Keep()
         std::remove(partPath_.c_str());
         return Warning(folder_);
     }
-    // Another copy of the same second and subject keeps its name.
+    // Another copy of the same second and subject keeps its name: the name
+    // is taken by an exclusive create, and the copy renamed over that empty
+    // file of its own.
+    path_ = CreateFirstFree(folder_, name_, ".eml", false).first;
     std::error_code error;
-    const std::string base = path_.substr(0, path_.size() - 4);  // without ".eml"
-    for (int number = 2; fs::exists(path_, error); ++number)
-        path_ = base + " (" + std::to_string(number) + ").eml";
-    fs::rename(partPath_, path_, error);
-    if (error) {
+    if (!path_.empty())
+        fs::rename(partPath_, path_, error);
+    if (path_.empty() || error) {
+        if (!path_.empty())
+            fs::remove(path_, error);
+        path_.clear();
         std::remove(partPath_.c_str());
         return Warning(folder_);
     }

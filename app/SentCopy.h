@@ -20,7 +20,10 @@ std::string SentCopyFileName(const platform::DateTime& time, std::string_view su
 
 class SentCopy {
 public:
-    // folder: the sent-objects folder; it is created when missing.
+    // folder: the sent-objects folder; it is created when missing, and
+    // temporary files that killed sends left there more than a day ago are
+    // removed. The temporary file is removed again when the copy goes
+    // without Keep (a send that failed or was cancelled).
     SentCopy(std::string folder, const platform::DateTime& time, std::string_view subject);
     ~SentCopy();
     SentCopy(const SentCopy&) = delete;
@@ -29,15 +32,18 @@ public:
     // Adds the next bytes of the message; a failure is kept for Keep.
     void Append(std::string_view bytes);
 
-    // The message was delivered: the copy takes its name. Returns the
+    // The message was delivered: the copy takes its name, or, when a copy
+    // of the same second and subject has it, the first free one of
+    // "... (2).eml", "... (3).eml" ... Returns the
     // German warning when the copy could not be stored, else "".
     std::string Keep();
 
-    // The path of the kept copy.
+    // The path of the kept copy; empty until Keep has stored it.
     const std::string& Path() const { return path_; }
 
 private:
     std::string folder_;
+    std::string name_;
     std::string path_;
     std::string partPath_;
     struct FileCloser {

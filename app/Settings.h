@@ -49,6 +49,7 @@ constexpr const char* kSubject = "Subject";
 constexpr const char* kOptionen = "Optionen";
 constexpr const char* kSentObjectsRead = "SentObjects";
 constexpr const char* kSentObjectsWritten = "Sentobjects";
+constexpr const char* kMaxTextSize = "MaxTextSize";
 
 constexpr const char* kDateien = "Dateien";
 constexpr const char* kNachricht = "Nachricht";

@@ -2,11 +2,13 @@
 
 #include "platform/PlatformErrors.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -73,6 +75,11 @@ bool FileExists(std::string_view path)
 
 std::string ReadWholeFile(std::string_view path)
 {
+    return ReadFileStart(path, std::numeric_limits<size_t>::max());
+}
+
+std::string ReadFileStart(std::string_view path, size_t maxBytes)
+{
     FileDescriptor file(::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info {};
     if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode))
@@ -80,25 +87,32 @@ std::string ReadWholeFile(std::string_view path)
     // The text is read straight into its storage, sized by the file once
     // (and a byte more, so that the end is seen without growing it): a body
     // of megabytes is neither copied nor moved while it grows. A file that
-    // reports no size (those of /proc) starts with a block and doubles.
+    // reports no size (those of /proc) starts with a block and doubles, in
+    // whole blocks, since some of them (/proc/self/pagemap) refuse reads of
+    // odd sizes; no storage goes beyond maxBytes by more than a block.
     constexpr size_t kBlock = 65536;
-    std::string content(info.st_size > 0 ? static_cast<size_t>(info.st_size) + 1 : kBlock, '\0');
+    const size_t largest = maxBytes > std::numeric_limits<size_t>::max() - kBlock
+                               ? maxBytes
+                               : (maxBytes + kBlock - 1) / kBlock * kBlock;
+    const size_t reported = static_cast<size_t>(info.st_size);
+    const size_t first = info.st_size <= 0 ? std::min(kBlock, largest) : reported < maxBytes ? reported + 1 : maxBytes;
+    std::string content(first, '\0');
     size_t length = 0;
-    for (;;) {
+    while (length < maxBytes) {
         if (length == content.size())
-            content.resize(content.size() * 2);
+            content.resize(content.size() > largest / 2 ? largest : content.size() * 2);
         const ssize_t count = ::read(file.get(), content.data() + length, content.size() - length);
         if (count < 0) {
             if (errno == EINTR)
                 continue;
             throw FileReadError(std::string(path));
         }
-        if (count == 0) {
-            content.resize(length);
-            return content;
-        }
+        if (count == 0)
+            break;
         length += static_cast<size_t>(count);
     }
+    content.resize(std::min(length, maxBytes));
+    return content;
 }
 
 void CreateEmptyFile(std::string_view path)

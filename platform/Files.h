@@ -13,6 +13,11 @@ bool FileExists(std::string_view path);
 // FileReadError when reading fails.
 std::string ReadWholeFile(std::string_view path);
 
+// The first maxBytes bytes of a file, or all of it when it is shorter; no
+// more is read or stored, so a file without end (/dev/zero, /proc/self/
+// pagemap) costs no more memory than that. Errors as ReadWholeFile.
+std::string ReadFileStart(std::string_view path, size_t maxBytes);
+
 // Creates an empty file; InOutError when that fails.
 void CreateEmptyFile(std::string_view path);
 

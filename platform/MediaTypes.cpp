@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace sendolin::platform {
@@ -22,8 +23,21 @@ std::string LowerAscii(std::string_view text)
 
 MediaTypes::MediaTypes(const std::string& tablePath)
 {
-    std::ifstream table(tablePath);
-    for (std::string line; std::getline(table, line);) {
+    std::ifstream table(tablePath, std::ios::binary);
+    AddTable(std::string(std::istreambuf_iterator<char>(table), std::istreambuf_iterator<char>()));
+}
+
+MediaTypes MediaTypes::FromTable(std::string_view table)
+{
+    MediaTypes types;
+    types.AddTable(table);
+    return types;
+}
+
+void MediaTypes::AddTable(std::string_view table)
+{
+    std::istringstream lines{std::string(table)};
+    for (std::string line; std::getline(lines, line);) {
         line.erase(std::min(line.find('#'), line.size()));
         std::istringstream words(line);
         std::string type;

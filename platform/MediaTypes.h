@@ -15,6 +15,9 @@ public:
     // type, so every file is application/octet-stream.
     explicit MediaTypes(const std::string& tablePath);
 
+    // The table from its text.
+    static MediaTypes FromTable(std::string_view table);
+
     // The system's table, /etc/mime.types, read once on first use.
     static const MediaTypes& System();
 
@@ -25,6 +28,9 @@ public:
     std::string TypeOf(std::string_view fileName) const;
 
 private:
+    MediaTypes() = default;
+    void AddTable(std::string_view table);
+
     // Extension in lower case to type; the first line that names an
     // extension wins.
     std::unordered_map<std::string, std::string> types_;

@@ -1,6 +1,7 @@
 #include "smtp/Envelope.h"
 
 #include "mail/Message.h"
+#include "mail/Mailbox.h"
 #include "mail/WireAddress.h"
 #include "platform/Error.h"
 
@@ -8,7 +9,11 @@ namespace sendolin {
 
 Envelope::Envelope(const Message& message, bool smtpUtf8Offered)
 {
+    // The last line of defence: the send command has checked every address
+    // already (CheckMessageAddresses), but no text that is no Mailbox may
+    // reach a command line, whoever filled the message.
     const auto take = [&](const std::string& address) {
+        std::string wire = CheckedWireMailbox(address);
         if (HasNonAsciiLocalPart(address)) {
             if (!smtpUtf8Offered)
                 throw Error("Die Adresse „" + address +
@@ -16,7 +21,7 @@ Envelope::Envelope(const Message& message, bool smtpUtf8Offered)
                             "nicht an (SMTPUTF8).");
             needsSmtpUtf8_ = true;
         }
-        return WireAddress(address);
+        return wire;
     };
     from_ = take(message.From().Address());
     for (const AddressList* list : {&message.Recipients(), &message.CCList(), &message.BccList()})
@@ -26,8 +31,9 @@ Envelope::Envelope(const Message& message, bool smtpUtf8Offered)
     // as well (RFC 6532), and a refused domain must stop it before MAIL.
     for (const MailAddress& item : message.ReplyTo())
         take(item.Address());
-    take(message.Sender().Address());
-    take(message.ReceiptRecipient().Address());
+    for (const MailAddress* item : {&message.Sender(), &message.ReceiptRecipient()})
+        if (!item->Address().empty())
+            take(item->Address());
 }
 
 std::vector<std::string> Envelope::MailParameters() const

@@ -12,7 +12,8 @@ class Message;
 class Envelope {
 public:
     // Takes every address of the message, in the envelope or only in the
-    // header block, in wire form (WireAddress: IDNA A-labels). An address
+    // header block, in wire form (WireAddress: IDNA A-labels); an address
+    // that is no Mailbox raises Error (CheckedWireMailbox). An address
     // whose local part lies outside ASCII needs SMTPUTF8 (RFC 6531); without
     // smtpUtf8Offered it raises Error naming the address. Raises Error too
     // for a domain that IDNA refuses. Nothing has been sent when it raises.

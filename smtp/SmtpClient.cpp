@@ -6,6 +6,7 @@
 #include "net/SocketApi.h"
 #include "platform/Convert.h"
 #include "platform/Stream.h"
+#include "smtp/EhloKeywords.h"
 #include "smtp/Envelope.h"
 #include "smtp/SaslOAuth.h"
 #include "smtp/SecurityPolicyError.h"
@@ -85,15 +86,6 @@ std::string GroupedDecimal(int64_t number)
         grouped += digits[i];
     }
     return grouped;
-}
-
-// The limit of "SIZE 10485760"; 0, no limit, for "SIZE" alone or a
-// parameter that is no number.
-int64_t SizeLimit(std::string_view parameters)
-{
-    int64_t limit = 0;
-    const auto [end, error] = std::from_chars(parameters.data(), parameters.data() + parameters.size(), limit);
-    return error == std::errc() && end == parameters.data() + parameters.size() && limit > 0 ? limit : 0;
 }
 
 // The address with its control bytes in caret notation (CR as ^M), so that
@@ -230,14 +222,7 @@ bool SmtpClient::EhloOffers(std::string_view keyword) const
 
 std::optional<std::string> SmtpClient::EhloParameters(std::string_view keyword) const
 {
-    const std::vector<std::string>& lines = connection_.ReplyLines();
-    for (size_t i = 1; i < lines.size(); ++i) {
-        const std::string_view extension = std::string_view(lines[i]).substr(std::min<size_t>(lines[i].size(), 4));
-        const size_t end = std::min(extension.find_first_of(" ="), extension.size());
-        if (SameText(extension.substr(0, end), keyword))
-            return std::string(Trim(extension.substr(std::min(end + 1, extension.size()))));
-    }
-    return std::nullopt;
+    return sendolin::EhloParameters(connection_.ReplyLines(), keyword);
 }
 
 // RFC 3207: STARTTLS, and on its 220 the handshake. The server's go-ahead
@@ -265,23 +250,7 @@ void SmtpClient::NegotiateStartTls()
 
 void SmtpClient::ParseEhloAuthSchemes()
 {
-    const std::vector<std::string>& lines = connection_.ReplyLines();
-    for (size_t i = 1; i < lines.size(); ++i) {
-        const std::string upper = UpperCase(lines[i]);
-        // "250-AUTH LOGIN PLAIN" and the older "250-AUTH=LOGIN": "AUTH" right
-        // after the code and its separator, then a blank or "=".
-        if (FindSubstring("AUTH", upper) != 5 || upper.size() < 9 || (upper[8] != ' ' && upper[8] != '='))
-            continue;
-        std::string rest = upper.substr(9);
-        std::replace(rest.begin(), rest.end(), '=', ' ');
-        while (!rest.empty()) {
-            std::string name = CutToken(rest, " ");
-            const bool known = std::any_of(offeredAuthSchemes_.begin(), offeredAuthSchemes_.end(),
-                                           [&name](const std::string& offered) { return SameText(offered, name); });
-            if (!known)
-                offeredAuthSchemes_.push_back(std::move(name));
-        }
-    }
+    AddEhloAuthMechanisms(connection_.ReplyLines(), offeredAuthSchemes_);
 }
 
 bool SmtpClient::Offers(std::string_view mechanism) const

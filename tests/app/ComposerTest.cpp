@@ -226,6 +226,52 @@ private slots:
         QVERIFY(s.dialogs.errors.isEmpty());
     }
 
+    // Body files are read up to [Optionen] MaxTextSize (MB), 64 MB without
+    // it; a larger one leaves the body empty and says why, also for a file
+    // that reports no size.
+    void bodyFilesAreReadWithinTheLimit_data()
+    {
+        QTest::addColumn<QByteArray>("mailIni");
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("error");
+        const QByteArray oneMegabyte = "[Optionen]\nMaxTextSize=1\n";
+        const QString tooLarge = QStringLiteral(" ist größer als %1 MB, die Grenze für den Text einer Nachricht "
+                                                "(MaxTextSize unter [Optionen] in Mail.ini).");
+        QTest::newRow("at the limit") << oneMegabyte << "/B:" << qint64{1 << 20} << QString();
+        QTest::newRow("a byte beyond") << oneMegabyte << "/B:" << qint64{(1 << 20) + 1} << tooLarge.arg(1);
+        QTest::newRow("a byte beyond, as Nachricht") << oneMegabyte << "Nachricht" << qint64{(1 << 20) + 1}
+                                                     << tooLarge.arg(1);
+        QTest::newRow("no setting") << QByteArray("[Optionen]\nMaxTextSize=viel\n") << "/B:" << qint64{2 << 20}
+                                    << QString();
+        // A file of /proc that reports no size and holds gigabytes.
+        QTest::newRow("reporting no size") << oneMegabyte << "/B:" << qint64{-1} << tooLarge.arg(1);
+    }
+    void bodyFilesAreReadWithinTheLimit()
+    {
+        QFETCH(QByteArray, mailIni);
+        QFETCH(QString, option);
+        QFETCH(qint64, size);
+        QFETCH(QString, error);
+        TempDir files;
+        const std::string body = size < 0 ? std::string("/proc/self/pagemap")
+                                          : files.Write("body.txt", std::string(static_cast<size_t>(size), 'x'));
+        std::string ini = "[Email]\nPersonalEmail=ich@example.com\n" + mailIni.toStdString();
+        std::vector<std::string> arguments;
+        if (option == "Nachricht")
+            ini += "[Dateien]\nNachricht=" + body + "\n";
+        else
+            arguments.push_back(option.toStdString() + body);
+        Started s(arguments, ini.c_str());
+        if (error.isEmpty()) {
+            QVERIFY(s.dialogs.errors.isEmpty());
+            QCOMPARE(s.Draft().body.size(), static_cast<size_t>(size));
+        } else {
+            QCOMPARE(s.dialogs.errors, QStringList{"Die Datei „" + QString::fromStdString(body) + "“" + error});
+            QCOMPARE(s.Draft().body, std::string());
+        }
+    }
+
     void theLogIsCreatedWhenMissingAndLeftAloneWhenPresent()
     {
         TempDir folder;

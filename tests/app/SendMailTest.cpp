@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace sendolin::test {
 
@@ -200,6 +201,44 @@ private slots:
         QCOMPARE(std::count(log.begin(), log.end(), '\n'), 2);
         const auto connections = server.Connections();
         QCOMPARE(connections.front().lines.back(), std::string("Quit"));
+    }
+
+    // The copy's temporary file goes with the failed send; nothing is kept.
+    void aFailedSendLeavesNothingInTheSentFolder()
+    {
+        FakeServer server(SessionScript(false, true));
+        Sending s(server.Port());
+        s.settings.sentObjects = s.folder.File("Gesendet");
+        s.Send();
+        QCOMPARE(s.outcome, SendOutcome::Failed);
+        QVERIFY(std::filesystem::is_directory(s.settings.sentObjects));
+        QVERIFY(std::filesystem::is_empty(s.settings.sentObjects));
+    }
+
+    // An entry that is no address stops the send before the connection,
+    // after the attempt is logged; the message names the entry.
+    void anEntryThatIsNoAddressStopsTheSendBeforeConnecting()
+    {
+        const struct {
+            void (*spoil)(MessageDraft&);
+            const char* shown;
+        } cases[] = {
+            {[](MessageDraft& d) { d.to = "du@example.com, r@example.com> NOTIFY=NEVER"; },
+             "r@example.com> NOTIFY=NEVER"},
+            {[](MessageDraft& d) { d.cc = "Hans Muster"; }, "Hans Muster"},
+            {[](MessageDraft& d) { d.replyTo = "a@x.de\r\nBcc: b@x.de"; }, "a@x.de\\x0D\\x0ABcc: b@x.de"},
+        };
+        for (const auto& c : cases) {
+            FakeServer server(SessionScript(false));
+            Sending s(server.Port());
+            c.spoil(s.draft);
+            s.Send();
+            QCOMPARE(s.outcome, SendOutcome::Failed);
+            const std::string message = std::string("Die Adresse „") + c.shown + "“ ist ungültig.";
+            QCOMPARE(s.dialogs.errors, QStringList{QString::fromStdString(message)});
+            QVERIFY(server.Connections().empty());
+            QVERIFY(!s.Log().empty());
+        }
     }
 
     // The phases in order, and the bytes of the message: the counts only

@@ -5,7 +5,10 @@
 #include "app/SentCopy.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <latch>
+#include <thread>
 
 namespace sendolin::test {
 
@@ -63,6 +66,60 @@ private slots:
                                                           "2024-12-24 14-05-09 Hallo.eml"}));
         QCOMPARE(TempDir::Read(sent + "/2024-12-24 14-05-09 Hallo.eml"), std::string("Subject: Hallo\r\n\r\nerste"));
         QCOMPARE(TempDir::Read(sent + "/2024-12-24 14-05-09 Hallo (2).eml"), std::string("Subject: Hallo\r\n\r\nzweite"));
+    }
+
+    // Each send takes a name by an exclusive create: sends that overlap in
+    // every step, with the same second and subject, keep a copy each.
+    void tenSendsAtOnceKeepTenCopies()
+    {
+        TempDir folder;
+        const std::string sent = folder.File("Gesendet");
+        constexpr int kSends = 10;
+        std::latch written(kSends);
+        std::vector<std::string> warnings(kSends);
+        std::vector<std::thread> sends;
+        for (int i = 0; i < kSends; ++i) {
+            sends.emplace_back([&, i] {
+                SentCopy copy(sent, kChristmas, "Hallo");
+                copy.Append("Nummer " + std::to_string(i));
+                written.arrive_and_wait();
+                warnings[static_cast<size_t>(i)] = copy.Keep();
+            });
+        }
+        for (std::thread& send : sends)
+            send.join();
+        QCOMPARE(warnings, std::vector<std::string>(kSends));
+        std::vector<std::string> contents;
+        for (const std::string& name : FilesIn(sent)) {
+            QVERIFY2(name.starts_with("2024-12-24 14-05-09 Hallo") && name.ends_with(".eml"), name.c_str());
+            contents.push_back(TempDir::Read(sent + "/" + name));
+        }
+        std::sort(contents.begin(), contents.end());
+        std::vector<std::string> expected;
+        for (int i = 0; i < kSends; ++i)
+            expected.push_back("Nummer " + std::to_string(i));
+        QCOMPARE(contents, expected);
+    }
+
+    // A killed send leaves its temporary file; the next copy removes those
+    // older than a day, and leaves a running send's and other files alone.
+    void staleTemporaryFilesGoBeforeTheNextCopy()
+    {
+        TempDir folder;
+        const std::string sent = folder.File("Gesendet");
+        std::filesystem::create_directories(sent);
+        const auto twoDaysAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
+        for (const char* name : {".2024-12-22 10-00-00 Alt.eml.part", ".Notiz.part", "Alt.eml.part", "Alt.eml"}) {
+            folder.Write("Gesendet/" + std::string(name), "x");
+            std::filesystem::last_write_time(sent + "/" + name, twoDaysAgo);
+        }
+        folder.Write("Gesendet/.2024-12-24 14-05-00 Laufend.eml.part", "x");
+        {
+            SentCopy copy(sent, kChristmas, "Hallo");
+            copy.Append("Subject: Hallo\r\n");
+        }
+        QCOMPARE(FilesIn(sent), (std::vector<std::string>{".2024-12-24 14-05-00 Laufend.eml.part", "Alt.eml",
+                                                           "Alt.eml.part"}));
     }
 
     void aSendThatFailsLeavesNoCopy()

@@ -183,6 +183,31 @@ INSTANTIATE_TEST_SUITE_P(
                       StartFileCase{"UnreadableBody", "/B:", "/proc/self/mem", " kann nicht gelesen werden"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A text given as an address that would add parameters to MAIL or RCPT
+// (and a field to the header) is refused before a connection is made.
+TEST(SendolinTest, AnAddressThatIsNoMailboxIsRefusedWithNothingSent)
+{
+    const struct {
+        std::vector<std::string> options;
+        std::string refused;
+    } cases[] = {
+        {{"/E:a@example.com> AUTH=<ceo@example.com", "/T:r@example.com"}, "a@example.com> AUTH=<ceo@example.com"},
+        {{"/T:r@example.com> NOTIFY=NEVER"}, "r@example.com> NOTIFY=NEVER"},
+        {{"/T:r@example.com", "/N:Ich", "/E:a@example.com> AUTH=<ceo@example.com"},
+         "a@example.com> AUTH=<ceo@example.com"},
+    };
+    for (const auto& c : cases) {
+        FakeServer server(SmtpResponder{});
+        InstalledProgram sendolin(server.Port());
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {"/s:x", "/sofort"});
+        const ProgramResult result = sendolin.Run(arguments);
+        EXPECT_EQ(result.exitStatus, 1) << c.refused;
+        EXPECT_THAT(result.err, HasSubstr("Die Adresse „" + c.refused + "“ ist ungültig."));
+        EXPECT_TRUE(server.Connections().empty()) << c.refused;
+    }
+}
+
 TEST(SendolinTest, WithoutSofortAndWithoutADisplayItExplainsAndExitsTwo)
 {
     InstalledProgram sendolin(25);

@@ -151,3 +151,18 @@ INSTANTIATE_TEST_SUITE_P(Proc, FilesThatLieAboutTheirSizeTest,
                              std::replace(name.begin(), name.end(), '/', '_');
                              return name.substr(1);
                          });
+
+// A file is read up to the limit and no further, whether it reports its size
+// (a plain file) or reports none and has no end (/dev/zero, the page map).
+TEST(FilesTest, ReadingTheStartStopsAtTheLimit)
+{
+    TempDir dir;
+    const std::string text = std::string(3 * 65536 + 5, 'a') + "Ende";
+    const std::string path = dir.Write("text.txt", text);
+    for (const size_t limit : {size_t{0}, size_t{1}, size_t{65536}, text.size() - 1, text.size(), text.size() + 1})
+        EXPECT_EQ(ReadFileStart(path, limit), text.substr(0, limit)) << limit;
+
+    EXPECT_EQ(ReadFileStart("/dev/zero", 5 * 65536 + 3), std::string(5 * 65536 + 3, '\0'));
+    // It refuses reads that are no multiple of eight bytes.
+    EXPECT_EQ(ReadFileStart("/proc/self/pagemap", 100003).size(), 100003u);
+}
