@@ -17,6 +17,7 @@
 using namespace sendolin::test;
 using ::testing::Contains;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -133,6 +134,24 @@ TEST(SendolinTest, ARefusedConnectionExitsOneWithTheSocketError)
                                       " nimmt keine Verbindung an. Pr\xC3\xBC" "fen Sie Server und Port unter Extras "
                                       "\xE2\x86\x92 Optionen."));
     EXPECT_THAT(sendolin.Log(), HasSubstr("\ta@example.com\tx\r\n")) << "the attempt is logged";
+}
+
+TEST(SendolinTest, AClientCredentialsSendWithoutTheKeyringModuleExitsOneWithTheGermanMessage)
+{
+    TempDir folder;
+    const std::string program = CopyProgram(folder.Path().string());
+    std::filesystem::remove(folder.File("libsendolin-keyring.so"));
+    folder.Write("Mail.ini", "[Smtp]\nServerName=127.0.0.1\nServerPort=1\nServerUser=erika@example.com\n"
+                             "SMTPAuthenticationType=2\n[Email]\nPersonalEmail=erika@example.com\n"
+                             "[OAuth2]\nProvider=custom\nClientId=sendolin-test\nScope=mail.send\nFlow=client\n"
+                             "TokenUrl=http://127.0.0.1:1/token\n");
+    // An announced session bus makes the program look for the keyring.
+    const ProgramResult result = RunProgram(program, {"/T:du@example.com", "/s:Hallo", "/sofort"},
+                                            {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder.File("bus")});
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("Die Programmbibliothek"));
+    EXPECT_THAT(result.err, HasSubstr("libsendolin-keyring.so kann nicht geladen werden"));
+    EXPECT_THAT(result.err, Not(HasSubstr("terminate")));
 }
 
 TEST(SendolinTest, AnEmptyToExitsTwoAndLogsNothing)
