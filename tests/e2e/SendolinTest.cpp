@@ -70,7 +70,7 @@ TEST(SendolinTest, DeliversAMessageGivenOnTheCommandLineAndExitsZero)
     EXPECT_THAT(lines, Contains("From: \"Ich Selbst\" <ich@example.com>"));
     EXPECT_THAT(lines, Contains("Subject: =?ISO-8859-1?Q?Gr=FC=DFe?="));
     EXPECT_THAT(lines, Contains("        filename=\"Bericht.txt\""));
-    EXPECT_THAT(sendolin.Log(), ::testing::MatchesRegex(".+\tempfaenger@example.com\tGrüße\r\n"));
+    EXPECT_THAT(sendolin.Log(), ::testing::MatchesRegex(".+\tempfaenger@example.com\tGrüße\tversendet\n"));
 }
 
 // The copy in the sent-objects folder holds the bytes the server took as
@@ -133,7 +133,8 @@ TEST(SendolinTest, ARefusedConnectionExitsOneWithTheSocketError)
     EXPECT_THAT(result.err, HasSubstr("Der Server 127.0.0.1:" + std::to_string(port) +
                                       " nimmt keine Verbindung an. Pr\xC3\xBC" "fen Sie Server und Port unter Extras "
                                       "\xE2\x86\x92 Optionen."));
-    EXPECT_THAT(sendolin.Log(), HasSubstr("\ta@example.com\tx\r\n")) << "the attempt is logged";
+    EXPECT_THAT(sendolin.Log(), HasSubstr("\ta@example.com\tx\tfehlgeschlagen: Socket-Fehler # 10061"))
+        << "the attempt is logged with its failure";
 }
 
 TEST(SendolinTest, AClientCredentialsSendWithoutTheKeyringModuleExitsOneWithTheGermanMessage)
@@ -249,6 +250,6 @@ TEST(SendolinTest, TheProgramItsBodyFileAndItsAttachmentWorkInAFolderNamedInCyri
 
     const std::string log = sendolin.Log();
     EXPECT_TRUE(sendolin::platform::IsValidUtf8(log)) << log;
-    EXPECT_THAT(log, ::testing::EndsWith("\tempfaenger@example.com\t" + subject + "\r\n"));
+    EXPECT_THAT(log, ::testing::EndsWith("\tempfaenger@example.com\t" + subject + "\tversendet\n"));
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
 }
