@@ -111,7 +111,7 @@ void ShowStatus(const StatusReport& report, const std::string& text)
 }
 
 // A field of a line of Email.log: a tab, CR or LF inside it becomes a
-// blank, so that every line is one record of three tab-separated fields.
+// blank, so that every line is one record of four tab-separated fields.
 std::string LogField(std::string text)
 {
     for (char& c : text)
@@ -119,6 +119,10 @@ std::string LogField(std::string text)
             c = ' ';
     return text;
 }
+
+// The last field of a line of Email.log: the outcome of the attempt.
+constexpr const char* kLogDelivered = "versendet";
+constexpr const char* kLogFailed = "fehlgeschlagen: ";
 
 // Hands what the client's connection reports to the progress of the send,
 // and the message text to the sent copy, while it lives; the client keeps
@@ -133,8 +137,6 @@ public:
                 progress.Connecting();
             else if (status == ConnectionStatus::Connected)
                 progress.Connected();
-            else if (status == ConnectionStatus::Disconnecting)
-                progress.Disconnecting();
         };
         reports_.OnWorkBegin = [&progress](WorkMode mode, int64_t) {
             if (mode == WorkMode::Write)
@@ -144,10 +146,7 @@ public:
             if (mode == WorkMode::Write)
                 progress.MessageWritten(count);
         };
-        reports_.OnWorkEnd = [&progress](WorkMode mode) {
-            if (mode == WorkMode::Write)
-                progress.MessageEnded();
-        };
+        smtp_.OnEndOfData = [&progress] { progress.EndOfDataSent(); };
         if (copy != nullptr)
             smtp_.OnMessageText = [copy](std::string_view text) { copy->Append(text); };
     }
@@ -156,7 +155,7 @@ public:
         reports_.OnStatus = nullptr;
         reports_.OnWorkBegin = nullptr;
         reports_.OnWork = nullptr;
-        reports_.OnWorkEnd = nullptr;
+        smtp_.OnEndOfData = nullptr;
         smtp_.OnMessageText = nullptr;
     }
     ClientWatch(const ClientWatch&) = delete;
@@ -175,6 +174,38 @@ std::string SentObjectsFolder(const Settings& settings)
     if (folder.is_absolute())
         return folder.string();
     return (std::filesystem::path(settings.iniFileName).parent_path() / folder).string();
+}
+
+// The session of one send: the message and the client filled in, connect,
+// deliver, close; the sent copy kept once the server has the message.
+void Deliver(const MessageDraft& draft, const Settings& settings, Message& message, SmtpClient& smtp,
+             const SendEvents& events, const AccessTokenSource& accessToken)
+{
+    FillMessage(draft, settings, message);
+    ConfigureClient(settings, accessToken, smtp);
+
+    SendProgress progress(events.progress, ExpectedMessageSize(message));
+    std::optional<SentCopy> copy;
+    if (!Trim(settings.sentObjects).empty())
+        copy.emplace(SentObjectsFolder(settings), platform::NowLocal(), draft.subject);
+    {
+        const ClientWatch watch(smtp, progress, copy ? &*copy : nullptr);
+        progress.Connecting();
+        smtp.ConnectToHost();
+        try {
+            smtp.DeliverMessage(message);
+        } catch (...) {
+            CloseQuietly(smtp);
+            throw;
+        }
+        progress.Delivered();
+        CloseQuietly(smtp);
+    }
+    if (copy) {
+        const std::string warning = copy->Keep();
+        if (!warning.empty())
+            ShowStatus(events.onWarning, warning);
+    }
 }
 
 } // namespace
@@ -200,33 +231,19 @@ SendOutcome SendMail(const MessageDraft& draft, const Settings& settings, Messag
     const StatusReport& report = events.onStatus;
     ShowStatus(report, platform::LongTime(platform::NowLocal()) + ": Mail wird an " + recipients + " versendet");
 
-    platform::AppendToFile(settings.logFileName, platform::ShortDateLongTime(platform::NowLocal()) + "\t" +
-                                                     LogField(recipients) + "\t" + LogField(draft.subject) + "\r\n");
-
-    FillMessage(draft, settings, message);
-    ConfigureClient(settings, accessToken, smtp);
-
-    SendProgress progress(events.progress, ExpectedMessageSize(message));
-    std::optional<SentCopy> copy;
-    if (!Trim(settings.sentObjects).empty())
-        copy.emplace(SentObjectsFolder(settings), platform::NowLocal(), draft.subject);
-    {
-        const ClientWatch watch(smtp, progress, copy ? &*copy : nullptr);
-        progress.Connecting();
-        smtp.ConnectToHost();
-        try {
-            smtp.DeliverMessage(message);
-        } catch (...) {
-            CloseQuietly(smtp);
-            throw;
-        }
-        CloseQuietly(smtp);
+    // The line of the attempt is written once its outcome is known; a log
+    // that cannot take it stops the send before anything goes out.
+    const std::string logLine = platform::ShortDateLongTime(platform::NowLocal()) + "\t" + LogField(recipients) +
+                                "\t" + LogField(draft.subject) + "\t";
+    platform::AppendToFile(settings.logFileName, "");
+    try {
+        Deliver(draft, settings, message, smtp, events, accessToken);
+    } catch (const std::exception& failure) {
+        platform::AppendToFile(settings.logFileName,
+                               logLine + kLogFailed + LogField(failure.what()) + std::string(platform::kLineEnd));
+        throw;
     }
-    if (copy) {
-        const std::string warning = copy->Keep();
-        if (!warning.empty())
-            ShowStatus(events.onWarning, warning);
-    }
+    platform::AppendToFile(settings.logFileName, logLine + kLogDelivered + std::string(platform::kLineEnd));
 
     ShowStatus(report, platform::LongTime(platform::NowLocal()) + ": Mail ist an " + recipients + " versendet worden.");
     return SendOutcome::Delivered;

@@ -1,5 +1,5 @@
-// Sending a draft: it becomes the message, the attempt is logged in
-// Email.log, and the SMTP client delivers it in one session.
+// Sending a draft: it becomes the message, the SMTP client delivers it in
+// one session, and the attempt and its outcome are logged in Email.log.
 #pragma once
 
 #include "app/SendProgress.h"
@@ -40,7 +40,10 @@ const std::string& ShownRecipients(const MessageDraft& draft);
 // keeps what the settings leave open from one send to the next;
 // accessToken gives the token of an OAuth 2.0 login. Without a recipient
 // nothing is logged or sent and the outcome is NoRecipients; otherwise it is
-// Delivered, and every failure is raised.
+// Delivered, and every failure is raised. Every attempt adds one line to the
+// log, with the system's line end: date and time, recipients, subject and
+// "versendet", or "fehlgeschlagen: " and the failure's text, separated by
+// tabs. A log that cannot be written stops the send before it connects.
 // When the settings name a sent-objects folder, a delivered message is kept
 // there as an .eml file (SentCopy); a copy that cannot be stored is a
 // warning, not a failure.

@@ -65,18 +65,17 @@ void SendProgress::MessageWritten(int64_t bytes)
         report_.onBytes(sent_, total_);
 }
 
-void SendProgress::MessageEnded()
+void SendProgress::EndOfDataSent()
 {
-    // The whole message is on its way, whatever the guess was.
-    sent_ = total_;
-    if (report_.onBytes)
-        report_.onBytes(sent_, total_);
     EnterPhase(SendPhase::Finishing);
 }
 
-void SendProgress::Disconnecting()
+void SendProgress::Delivered()
 {
-    EnterPhase(SendPhase::Finishing);
+    // The whole message has arrived, whatever the guess was.
+    sent_ = total_;
+    if (report_.onBytes)
+        report_.onBytes(sent_, total_);
 }
 
 int64_t ExpectedMessageSize(const Message& message)

@@ -1,6 +1,6 @@
 // Turns what the SMTP client reports while it works into what the user is
-// shown: the phase of the send and the bytes of the message sent so far of
-// the expected total.
+// shown: the phase of the send and the bytes of the message the server has
+// taken so far of the expected total.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,8 @@ namespace sendolin {
 
 class Message;
 
+// Finishing begins exactly when the end-of-data line has been handed over:
+// before it, a cancelled send cannot have been delivered.
 enum class SendPhase { Connecting, LoggingIn, Sending, Finishing };
 
 // The phase and byte reports of a send; either may be empty. They are
@@ -28,10 +30,13 @@ public:
     // The connection stands: greeting, EHLO, TLS, login and envelope follow.
     void Connected();
     void MessageStarted();
-    // bytes: the running total of the message written so far.
+    // bytes: the running total of the message the server has acknowledged.
     void MessageWritten(int64_t bytes);
-    void MessageEnded();
-    void Disconnecting();
+    // The end-of-data line has been handed over: from now on the server may
+    // store the message, whatever becomes of the session.
+    void EndOfDataSent();
+    // The server has accepted the message: the bar is full.
+    void Delivered();
 
 private:
     void EnterPhase(SendPhase phase);

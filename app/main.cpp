@@ -12,10 +12,13 @@
 #include "app/FileLocations.h"
 #include "app/LoginSecrets.h"
 #include "app/OAuthLogin.h"
+#include "app/ProgramFailure.h"
 #include "app/Settings.h"
 #include "app/UserDialogs.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
+#include "platform/InterruptRequests.h"
+#include "smtp/SmtpClient.h"
 
 #include <cerrno>
 #include <clocale>
@@ -82,11 +85,15 @@ int SendHeadless(const std::vector<std::string>& arguments, const std::string& f
     composer.Events.onStatus = [](const std::string& text) { PrintLine(stdout, text); };
     composer.Events.onWarning = [](const std::string& text) { PrintLine(stderr, text); };
     composer.Start();
-    RunGuarded(dialogs, [&composer, &settings] {
+    // Ctrl+C, SIGTERM and SIGHUP stop the send as a cancel does: the
+    // connection ends abortively and the normal failure path cleans up.
+    const platform::InterruptRequests interrupts([&composer] { composer.Smtp().Connection().Abort(); });
+    RunGuarded(dialogs, [&composer, &settings, &interrupts] {
         try {
             composer.SendOnStart();
         } catch (const std::exception& failure) {
-            throw Error(FailureText(failure, settings));
+            const std::string text = FailureText(failure, settings);
+            throw Error(interrupts.Received() ? "Der Versand wurde abgebrochen. " + text : text);
         }
     });
     return ExitStatus(composer.LastSendOutcome());
@@ -122,9 +129,8 @@ int RunWindow(char** argv, const std::string& folder)
     return 1;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The program's work; main only keeps its failures from escaping.
+int Run(int argc, char** argv)
 {
     std::setlocale(LC_TIME, "");
     std::setlocale(LC_CTYPE, "");
@@ -147,4 +153,17 @@ int main(int argc, char** argv)
         return 2;
     }
     return SendHeadless(arguments, folder);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Nothing escapes: every failure ends as a German message and exit 1.
+    try {
+        return Run(argc, argv);
+    } catch (...) {
+        PrintLine(stderr, ProgramFailureText(std::current_exception()));
+        return 1;
+    }
 }

@@ -2,17 +2,39 @@
 // starts it when a display is available.
 #include "app/DesktopDialogs.h"
 #include "app/EditorWindow.h"
+#include "app/ProgramFailure.h"
 #include "app/QtGerman.h"
 #include "app/QtText.h"
 #include "app/Settings.h"
 
 #include <QApplication>
 
+#include <exception>
+
 using namespace sendolin;
 
-int main(int argc, char** argv)
+namespace {
+
+// An error that escapes an event handler would pass through the toolkit,
+// which does not allow that; it ends in the error box here instead, and the
+// window stays.
+class GuardedApplication : public QApplication {
+public:
+    GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            DesktopDialogs().ShowError(ProgramFailureText(std::current_exception()));
+            return false;
+        }
+    }
+};
+
+int Run(GuardedApplication& app)
 {
-    QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sendolin"));
     InstallQtGerman(app);
     std::vector<std::string> arguments;
@@ -24,4 +46,19 @@ int main(int argc, char** argv)
     EditorWindow window({FromQString(QApplication::applicationDirPath()), arguments}, settings, dialogs);
     window.show();
     return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    GuardedApplication app(argc, argv);
+    // Nothing escapes: a failure while the window is made ends in the error
+    // box and exit 1.
+    try {
+        return Run(app);
+    } catch (...) {
+        DesktopDialogs().ShowError(ProgramFailureText(std::current_exception()));
+        return 1;
+    }
 }

@@ -59,10 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     try {
         for (;;) {
-            client.ReadReply();
-            FUZZ_CHECK(!client.ReplyLines().empty());
-            FUZZ_CHECK(client.ReplyLines().size() <= sendolin::LineConnection::MaxReplyLines);
-            for (const std::string& line : client.ReplyLines())
+            const sendolin::Reply reply = client.ReadReply();
+            FUZZ_CHECK(!reply.lines.empty());
+            FUZZ_CHECK(reply.lines.size() <= sendolin::LineConnection::MaxReplyLines);
+            for (const std::string& line : reply.lines)
                 FUZZ_CHECK(line.size() <= sendolin::LineConnection::MaxLineLength);
         }
     } catch (const sendolin::Error&) {

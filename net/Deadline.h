@@ -23,6 +23,8 @@ public:
     }
 
     bool Limited() const { return limited_; }
+    // Whether the deadline has passed; never without one.
+    bool Expired() const { return limited_ && Clock::now() >= end_; }
 
     // The time left as a wait's limit: none without a deadline, 0 once it
     // has passed, rounded up before, so that a wait does not end a little

@@ -12,6 +12,7 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 #include <utility>
 
@@ -21,11 +22,21 @@ namespace {
 
 constexpr int kDefaultBufferSize = 32768;
 
+// How often the bytes acknowledged by the peer are reported while a wait
+// goes on.
+constexpr std::chrono::milliseconds kAcknowledgementInterval(200);
+
 // The code of a reply line: its first three characters read as a number,
 // or 0 when they are none.
 int ReplyCodeOf(std::string_view line)
 {
     return platform::ParseInteger(line.substr(0, 3)).value_or(0);
+}
+
+// What is left of the limit, at most one interval of the reports.
+TimeLimit Slice(const Deadline& limit)
+{
+    return std::min(limit.Remaining().value_or(kAcknowledgementInterval), kAcknowledgementInterval);
 }
 
 } // namespace
@@ -100,46 +111,70 @@ void LineConnection::ResetForConnect()
     socketHandle_.Reset();
     inputBuffer_.clear();
     peerClosed_ = false;
+    handedOver_ = 0;
+    acknowledged_ = 0;
     transport_ = std::make_unique<PlainTransport>(socketHandle_);
 }
 
 // --- Commands and replies ---
 
-int LineConnection::ReadReply()
+Reply LineConnection::ReadReply()
 {
     const Deadline limit = Deadline::After(readTimeout_);
-    replyLines_.clear();
-    replyLines_.push_back(ReceiveNonEmptyLineWithin(limit));
-    const std::string& first = replyLines_.front();
+    Reply reply;
+    size_t linesRead = 0;
+    reply.lines.push_back(ReceiveReplyLine(limit, linesRead));
+    const std::string& first = reply.lines.front();
     // A multi-line reply has "-" after the code on every line but the last
     // (RFC 5321, section 4.2.1); it ends at the line that begins with the
     // code and a blank, or at a line too short to hold one.
     if (first.size() > 3 && first[3] == '-') {
         const std::string endMark = first.substr(0, 3) + " ";
         for (;;) {
-            if (replyLines_.size() == MaxReplyLines) {
-                DropSocket();
-                throw Error(std::string("Die Antwort des Servers hat mehr als ") +
-                            std::to_string(MaxReplyLines) + " Zeilen.");
-            }
-            const std::string& line = replyLines_.emplace_back(ReceiveNonEmptyLineWithin(limit));
+            const std::string& line = reply.lines.emplace_back(ReceiveReplyLine(limit, linesRead));
             if (line.size() < 4 || platform::SameText(std::string_view(line).substr(0, 4), endMark))
                 break;
         }
     }
-    lastReplyCode_ = ReplyCodeOf(replyLines_.back());
-    return lastReplyCode_;
+    reply.code = ReplyCodeOf(reply.lines.back());
+    // The peer has taken everything it answers; its acknowledgement came
+    // with the reply.
+    ReportAcknowledged();
+    return reply;
 }
 
-int LineConnection::SendCommand(std::string_view command)
+Reply LineConnection::SendCommand(std::string_view command)
 {
     SendLine(command);
     return ReadReply();
 }
 
-std::string LineConnection::LastReplyLine() const
+bool LineConnection::ReplyWaiting()
 {
-    return replyLines_.empty() ? std::string() : replyLines_.back();
+    if (socketHandle_.IsOpen() && !peerClosed_ && transport_->WaitReadable(std::chrono::milliseconds(0)))
+        ReceiveIntoBuffer(Deadline::After(std::nullopt));
+    return !platform::Trim(inputBuffer_).empty();
+}
+
+std::string LineConnection::ReceiveReplyLine(const Deadline& limit, size_t& linesRead)
+{
+    for (;;) {
+        // Blank lines count too: a server that sends nothing else must not
+        // keep the reader.
+        if (linesRead == MaxReplyLines)
+            RaiseTooManyLines();
+        ++linesRead;
+        const std::string line = ReceiveLineWithin(limit);
+        const std::string_view trimmed = platform::Trim(line);
+        if (!trimmed.empty())
+            return std::string(trimmed);
+    }
+}
+
+void LineConnection::RaiseTooManyLines()
+{
+    DropSocket();
+    throw Error(std::string("Die Antwort des Servers hat mehr als ") + std::to_string(MaxReplyLines) + " Zeilen.");
 }
 
 // --- Receiving ---
@@ -182,16 +217,6 @@ void LineConnection::RaiseLineTooLong()
                 " Bytes.");
 }
 
-std::string LineConnection::ReceiveNonEmptyLineWithin(const Deadline& limit)
-{
-    for (;;) {
-        const std::string line = ReceiveLineWithin(limit);
-        const std::string_view trimmed = platform::Trim(line);
-        if (!trimmed.empty())
-            return std::string(trimmed);
-    }
-}
-
 // One receive into the input buffer after waiting for what is left of the
 // limit; running out of a limit is an error. Returns the bytes received, 0
 // when the peer has closed with bytes left in the buffer (or a wait without
@@ -203,7 +228,11 @@ size_t LineConnection::ReceiveIntoBuffer(const Deadline& limit)
         return 0;
     // The peer answers only what it has received.
     Flush();
-    if (!transport_->WaitReadable(limit.Remaining())) {
+    // Checked before every receive, not only when the wait runs out: a peer
+    // that sends without end must not outrun the limit.
+    if (limit.Expired())
+        RaiseTimeout();
+    if (!WaitReadable(limit)) {
         if (limit.Limited())
             RaiseTimeout();
         return 0;
@@ -227,6 +256,29 @@ size_t LineConnection::ReceiveIntoBuffer(const Deadline& limit)
     inputBuffer_.append(receiveArea_.get(), count);
     RequireOpenOrBuffered();
     return count;
+}
+
+bool LineConnection::WaitReadable(const Deadline& limit)
+{
+    for (;;) {
+        const bool awaitingAcknowledgement = acknowledged_ < handedOver_;
+        if (transport_->WaitReadable(awaitingAcknowledgement ? Slice(limit) : limit.Remaining()))
+            return true;
+        ReportAcknowledged();
+        if (!awaitingAcknowledgement || limit.Expired())
+            return false;
+    }
+}
+
+void LineConnection::ReportAcknowledged()
+{
+    const int64_t unsent = socketHandle_.UnsentCount();
+    // A system that cannot tell counts what it was handed.
+    const int64_t acknowledged = unsent < 0 ? handedOver_ : handedOver_ - unsent;
+    if (acknowledged > acknowledged_) {
+        progress_.WorkDone(WorkMode::Write, acknowledged - acknowledged_);
+        acknowledged_ = acknowledged;
+    }
 }
 
 void LineConnection::DiscardBytes(size_t count)
@@ -283,7 +335,13 @@ void LineConnection::Write(const char* memory, size_t count)
     const Deadline limit = Deadline::After(writeTimeout_);
     size_t position = 0;
     while (position < count) {
-        const std::ptrdiff_t sent = transport_->Send(memory + position, count - position, limit.Remaining());
+        // The wait for room is cut into slices, so that the bytes the peer
+        // takes meanwhile are reported; the same bytes are offered again.
+        const std::ptrdiff_t sent = transport_->Send(memory + position, count - position, Slice(limit));
+        if (sent < 0 && transport_->LastError() == NetError::TimedOut && !limit.Expired()) {
+            ReportAcknowledged();
+            continue;
+        }
         if (sent == 0) {
             // Nothing can be sent to a peer that has gone, whatever is still
             // buffered for reading.
@@ -296,8 +354,9 @@ void LineConnection::Write(const char* memory, size_t count)
                 DropSocket();
             throw NetworkError(error);
         }
-        progress_.WorkDone(WorkMode::Write, sent);
+        handedOver_ += sent;
         position += static_cast<size_t>(sent);
+        ReportAcknowledged();
     }
 }
 
@@ -314,7 +373,7 @@ void LineConnection::CloseConnection()
     // What was sent goes out before the socket closes; the socket closes
     // also when that fails.
     try {
-        if (socketHandle_.IsOpen() && !peerClosed_)
+        if (socketHandle_.IsOpen() && !peerClosed_ && !abortiveClose_)
             Flush();
     } catch (...) {
         DropSocket();
@@ -328,8 +387,12 @@ void LineConnection::DropSocket()
     pendingSend_.clear();
     if (socketHandle_.IsOpen()) {
         progress_.ReportStatus(ConnectionStatus::Disconnecting, socketHandle_.PeerIP());
-        transport_->Close();
-        socketHandle_.ShutSocket(false);
+        if (abortiveClose_) {
+            socketHandle_.CloseAbortively();
+        } else {
+            transport_->Close();
+            socketHandle_.ShutSocket(false);
+        }
         peerClosed_ = true;
         progress_.ReportStatus(ConnectionStatus::Disconnected);
     }

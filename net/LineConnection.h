@@ -5,15 +5,19 @@
 // multi-line replies (a three-digit code, "-" after the code on every line
 // but the last, a blank on the last), and sends texts and lines. It knows
 // nothing of any one protocol. Its WorkProgress reports each stage as a
-// status and the bytes it moves.
+// status and the bytes it moves: read work as the bytes taken from the
+// input, write work as the bytes the peer has acknowledged (not merely
+// handed to the system), where the system can tell.
 #pragma once
 
+#include "net/Reply.h"
 #include "net/Socket.h"
 #include "net/TimeLimit.h"
 #include "net/Transport.h"
 #include "net/WorkProgress.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,7 +51,6 @@ public:
     int Port() const { return port_; }
     void SetPort(int port) { port_ = port; }
     // False switches the TCP no-delay option on before connecting.
-    bool UseNagle() const { return useNagle_; }
     void SetUseNagle(bool on) { useNagle_ = on; }
     // How long each address may take to connect; none leaves it to the
     // system. Running out counts as that address's failure, NetworkError
@@ -57,13 +60,13 @@ public:
 
     // --- Commands and replies ---
 
-    // Reads one reply and returns its code: the first three characters of
-    // its last line as a number, 0 when they are none. ReplyLines then holds
-    // the whole reply; whether the code is the one wanted is the protocol's
-    // to judge. The whole reply, all its lines, must arrive within
-    // ReadTimeout. A reply of more than MaxReplyLines lines closes the
-    // connection and raises Error.
-    int ReadReply();
+    // Reads one reply: its lines and the code of the last one; whether the
+    // code is the one wanted is the protocol's to judge. The whole reply
+    // must arrive within ReadTimeout, which is checked before every receive,
+    // also while data keeps arriving. A reply of more than MaxReplyLines
+    // lines, blank lines between its lines counted, closes the connection
+    // and raises Error.
+    Reply ReadReply();
 
     // RFC 5321 (section 4.5.3.1.5) allows reply lines of 512 octets; these
     // limits leave a server ample room and keep a hostile one from filling
@@ -71,13 +74,13 @@ public:
     static constexpr size_t MaxLineLength = 64 * 1024;
     static constexpr size_t MaxReplyLines = 1000;
 
-    // Sends the command as a line and reads the reply (see ReadReply).
-    int SendCommand(std::string_view command);
+    // Sends the command as a line and reads its reply (see ReadReply).
+    Reply SendCommand(std::string_view command);
 
-    // The lines of the last reply, each trimmed, in arrival order.
-    const std::vector<std::string>& ReplyLines() const { return replyLines_; }
-    int LastReplyCode() const { return lastReplyCode_; }
-    std::string LastReplyLine() const;
+    // Whether the peer has sent something that has not been read: a line
+    // other than blanks in the input, or bytes waiting at the socket, which
+    // are taken in without waiting.
+    bool ReplyWaiting();
 
     // --- Receiving ---
 
@@ -109,17 +112,27 @@ public:
 
     // Whether the socket is open, after acting on a close already seen.
     bool IsConnected();
-    // Hands over what is gathered and closes the socket (also when that
-    // fails).
+    // Hands over what is gathered, unless the close is abortive, and closes
+    // the socket (also when that fails).
     void CloseConnection();
     // Closes the socket and reports the two statuses. What is gathered and
-    // not yet sent is dropped.
+    // not yet handed to the transport is dropped; what the system holds
+    // still leaves before the close, unless the close is abortive.
     void DropSocket();
+
+    // While on, every close of the socket (DropSocket, CloseConnection, a
+    // failure or a time limit) is abortive: the system drops what it has
+    // not yet sent and resets the connection, and TLS says no goodbye, so
+    // the peer never receives the rest (RFC 9293, section 3.10.7.1: ABORT).
+    // A protocol switches it on while the peer must not take a partial
+    // transfer for a finished one.
+    void SetAbortiveClose(bool on) { abortiveClose_ = on; }
 
     // Ends the connection at once from another thread (a user's cancel):
     // the socket is shut down, so the operation running on it fails and
-    // nothing more goes out, and connecting fails until ClearAbort. The
-    // only members safe to call while another thread uses the connection.
+    // nothing more goes out, its close is abortive, and connecting fails
+    // until ClearAbort. The only members safe to call while another thread
+    // uses the connection.
     void Abort() { socketHandle_.Interrupt(); }
     void ClearAbort() { socketHandle_.ClearInterrupt(); }
 
@@ -175,7 +188,6 @@ public:
 
     // --- Buffers ---
 
-    int RecvBufferSize() const { return static_cast<int>(receiveAreaSize_); }
     void SetRecvBufferSize(int size);
     int SendBufferSize() const { return sendBufferSize_; }
     void SetSendBufferSize(int size);
@@ -190,8 +202,18 @@ private:
     void ResetForConnect();
 
     std::string ReceiveLineWithin(const Deadline& limit);
-    std::string ReceiveNonEmptyLineWithin(const Deadline& limit);
+    // The next line that holds more than blanks, trimmed; every line read
+    // counts towards the reply's lines.
+    std::string ReceiveReplyLine(const Deadline& limit, size_t& linesRead);
     size_t ReceiveIntoBuffer(const Deadline& limit);
+    // Waits for something to read within the limit; while bytes handed to
+    // the transport await the peer's acknowledgement, reports them as they
+    // are acknowledged.
+    bool WaitReadable(const Deadline& limit);
+    // Reports the bytes the peer has acknowledged since the last report as
+    // write work.
+    void ReportAcknowledged();
+    [[noreturn]] void RaiseTooManyLines();
     void DiscardBytes(size_t count);
 
     // Drops an open socket when the peer is known to have closed; true when
@@ -220,8 +242,11 @@ private:
     std::unique_ptr<char[]> receiveArea_;
     size_t receiveAreaSize_ = 0;
     bool peerClosed_ = false;
-    std::vector<std::string> replyLines_;
-    int lastReplyCode_ = 0;
+    bool abortiveClose_ = false;
+    // Bytes handed to the transport since connecting, and how many of them
+    // have been reported as acknowledged by the peer.
+    int64_t handedOver_ = 0;
+    int64_t acknowledged_ = 0;
     int sendBufferSize_ = 32768;
     std::string pendingSend_;  // gathered, not yet handed to the transport
     TimeLimit readTimeout_;

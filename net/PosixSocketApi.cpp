@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -333,6 +334,26 @@ int PosixSocketApi::SockShutdown(NativeSocket socket, int how)
 int PosixSocketApi::SockClose(NativeSocket socket)
 {
     return ::close(socket) == 0 ? 0 : FailWithErrno();
+}
+
+int PosixSocketApi::SockResetOnClose(NativeSocket socket)
+{
+    const linger abortive{1, 0};
+    return ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive) == 0 ? 0 : FailWithErrno();
+}
+
+int64_t PosixSocketApi::SockUnsentCount(NativeSocket socket)
+{
+#ifdef TIOCOUTQ
+    // On Linux SIOCOUTQ, the same request as TIOCOUTQ, gives the bytes of the
+    // send queue not yet acknowledged (tcp(7)); elsewhere the call fails.
+    int unsent = 0;
+    if (::ioctl(socket, TIOCOUTQ, &unsent) == 0)
+        return unsent;
+#else
+    (void)socket;
+#endif
+    return -1;
 }
 
 std::ptrdiff_t PosixSocketApi::SockSend(NativeSocket socket, const char* data, size_t length, int flags)

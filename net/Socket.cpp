@@ -25,34 +25,58 @@ void Socket::OpenSocket(int type, int protocol, int family)
     if (interrupted_)
         throw NetworkError(NetError::ConnectionAborted);
     socket_ = Sockets().NewSocket(type, protocol, family);
-    family_ = family;
 }
 
 void Socket::ShutSocket(bool clearLocal)
 {
     if (!IsOpen())
         return;
-    SocketApi& stack = Sockets();
-    stack.SockShutdown(socket_, kShutdownSending);
-    {
-        const std::lock_guard lock(handleMutex_);
-        stack.SockClose(socket_);
-        socket_ = kInvalidSocket;
-    }
-    peerIP_.clear();
-    peerPort_ = 0;
+    Sockets().SockShutdown(socket_, kShutdownSending);
+    CloseHandle();
     if (clearLocal) {
         ip_.clear();
         port_ = 0;
     }
 }
 
+void Socket::CloseAbortively()
+{
+    if (!IsOpen())
+        return;
+    Sockets().SockResetOnClose(socket_);
+    CloseHandle();
+}
+
+void Socket::CloseHandle()
+{
+    {
+        const std::lock_guard lock(handleMutex_);
+        Sockets().SockClose(socket_);
+        socket_ = kInvalidSocket;
+    }
+    ForgetPeer();
+}
+
+void Socket::ForgetPeer()
+{
+    peerIP_.clear();
+    peerPort_ = 0;
+}
+
 void Socket::Interrupt()
 {
     const std::lock_guard lock(handleMutex_);
     interrupted_ = true;
-    if (socket_ != kInvalidSocket)
-        Sockets().SockShutdown(socket_, kShutdownBoth);
+    if (socket_ != kInvalidSocket) {
+        SocketApi& stack = Sockets();
+        stack.SockResetOnClose(socket_);
+        stack.SockShutdown(socket_, kShutdownBoth);
+    }
+}
+
+int64_t Socket::UnsentCount() const
+{
+    return IsOpen() ? Sockets().SockUnsentCount(socket_) : -1;
 }
 
 void Socket::ClearInterrupt()
@@ -64,11 +88,9 @@ void Socket::ClearInterrupt()
 void Socket::Reset()
 {
     ShutSocket(true);
-    family_ = kPfInet;
     ip_.clear();
     port_ = 0;
-    peerIP_.clear();
-    peerPort_ = 0;
+    ForgetPeer();
 }
 
 void Socket::BindLocal()

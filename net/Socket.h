@@ -30,11 +30,17 @@ public:
     // Closes any socket and forgets every address.
     void Reset();
 
+    // Closes the socket abortively: what the system has not yet sent is
+    // dropped and the peer receives a reset instead of the orderly end.
+    // Forgets the peer address; nothing happens while no socket is held.
+    void CloseAbortively();
+
     // The one member another thread may call while this one works: shuts
     // the socket down in both directions, so that a send, a receive, a
-    // wait or a connect running on it returns at once and nothing more
-    // goes out, and makes OpenSocket fail (NetworkError ConnectionAborted)
-    // until ClearInterrupt. The socket stays open until its owner closes it.
+    // wait or a connect running on it returns at once, makes its close
+    // abortive, so that nothing more goes out, and makes OpenSocket fail
+    // (NetworkError ConnectionAborted) until ClearInterrupt. The socket
+    // stays open until its owner closes it.
     void Interrupt();
     void ClearInterrupt();
 
@@ -69,25 +75,28 @@ public:
     // NetworkError on failure.
     void SetOption(int level, int option, int32_t value);
 
+    // The bytes handed to the system that the peer has not yet
+    // acknowledged; −1 when the system cannot tell or no socket is held.
+    int64_t UnsentCount() const;
+
     bool IsOpen() const { return socket_ != kInvalidSocket; }
     NativeSocket Handle() const { return socket_; }
-    // The family the socket was opened with (kPfInet or kPfInet6).
-    int Family() const { return family_; }
 
     const std::string& IP() const { return ip_; }
-    void SetIP(std::string ip) { ip_ = std::move(ip); }
     int Port() const { return port_; }
     void SetPort(int port) { port_ = port; }
     const std::string& PeerIP() const { return peerIP_; }
     int PeerPort() const { return peerPort_; }
 
 private:
+    void CloseHandle();
+    void ForgetPeer();
+
     // Guards socket_ and interrupted_ wherever the socket is opened or
     // closed, so that Interrupt never reaches a closed (or reused) handle.
     std::mutex handleMutex_;
     bool interrupted_ = false;
     NativeSocket socket_ = kInvalidSocket;
-    int family_ = kPfInet;
     std::string ip_;
     std::string peerIP_;
     int port_ = 0;

@@ -52,6 +52,12 @@ public:
                             TimeLimit limit = std::nullopt) = 0;
     virtual int SockShutdown(NativeSocket socket, int how) = 0;
     virtual int SockClose(NativeSocket socket) = 0;
+    // Makes the socket's close abortive (a linger time of 0): the unsent
+    // data is dropped and the peer receives a reset.
+    virtual int SockResetOnClose(NativeSocket socket) = 0;
+    // The bytes sent on the socket that the peer has not yet acknowledged,
+    // those still waiting to leave included; −1 when the system cannot tell.
+    virtual int64_t SockUnsentCount(NativeSocket socket) = 0;
     virtual std::ptrdiff_t SockSend(NativeSocket socket, const char* data, size_t length, int flags) = 0;
     virtual std::ptrdiff_t SockRecv(NativeSocket socket, char* buffer, size_t length, int flags) = 0;
     // 1 when the socket can be read (data or the peer's close), 0 when the

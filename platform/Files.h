@@ -21,6 +21,13 @@ std::string ReadFileStart(std::string_view path, size_t maxBytes);
 // Creates an empty file; InOutError when that fails.
 void CreateEmptyFile(std::string_view path);
 
+// The line end of the system's text files.
+#ifdef _WIN32
+inline constexpr std::string_view kLineEnd = "\r\n";
+#else
+inline constexpr std::string_view kLineEnd = "\n";
+#endif
+
 // Appends bytes to an existing file; InOutError when it is missing or cannot
 // be written.
 void AppendToFile(std::string_view path, std::string_view bytes);

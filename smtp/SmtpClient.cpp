@@ -3,6 +3,8 @@
 #include "coders/Base64Encoder.h"
 #include "mail/TextUtil.h"
 #include "mail/Message.h"
+#include "net/ConnectionClosedError.h"
+#include "net/NetworkError.h"
 #include "net/SocketApi.h"
 #include "platform/Convert.h"
 #include "platform/Stream.h"
@@ -56,6 +58,12 @@ constexpr std::string_view CmdRcptTo = "RCPT to:<";
 constexpr std::string_view CmdData = "Data";
 constexpr std::string_view CmdEndOfData = ".";
 constexpr std::string_view CmdQuit = "Quit";
+
+constexpr const char* kClosedAfterEndOfData =
+    "Der Server hat die Verbindung nach dem Ende der Nachricht getrennt, ohne den Empfang zu bestätigen; "
+    "ob die Nachricht zugestellt wurde, ist ungewiss.";
+constexpr const char* kEarlyReply =
+    "Der Server hat eine Antwort gesendet, bevor der zugehörige Befehl gesendet war; die Sitzung wurde beendet.";
 
 // 251, "user not local; will forward", accepts the recipient too (RFC 5321,
 // section 4.2.2).
@@ -167,6 +175,7 @@ void SmtpClient::ConnectToHost()
     connection_.SetConnectTimeout(timeLimits_.Connect);
     LimitWaits(timeLimits_.Command, timeLimits_.Command);
     connectionStands_ = false;
+    connection_.SetAbortiveClose(false);
     connection_.ConnectToHost();
     connectionStands_ = true;
     try {
@@ -174,7 +183,9 @@ void SmtpClient::ConnectToHost()
         // whole dialogue runs inside it.
         if (security_ == TlsMode::Implicit)
             connection_.StartTLS(Host(), caFile_);
-        ExpectReply(220);
+        const Reply greeting = connection_.ReadReply();
+        if (greeting.code != 220)
+            throw SmtpReplyError(greeting);
         SayHello();
         if (security_ == TlsMode::StartTlsIfOffered || security_ == TlsMode::StartTlsRequired)
             NegotiateStartTls();
@@ -200,29 +211,30 @@ void SmtpClient::SayHello()
     pipeliningOffered_ = false;
     sizeLimit_.reset();
     const std::string hostName = Sockets().LocalHostName();
-    if (SendCommand(std::string(CmdEhlo) + hostName) == 250) {
-        ParseEhloAuthSchemes();
-        startTlsOffered_ = EhloOffers(CmdStartTls);
-        smtpUtf8Offered_ = EhloOffers(ExtSmtpUtf8);
-        eightBitMimeOffered_ = EhloOffers(Ext8BitMime);
-        pipeliningOffered_ = EhloOffers(ExtPipelining);
-        if (const std::optional<std::string> size = EhloParameters(ExtSize))
+    const Reply ehlo = SendCommand(std::string(CmdEhlo) + hostName);
+    if (ehlo.code == 250) {
+        ParseEhloAuthSchemes(ehlo);
+        startTlsOffered_ = EhloOffers(ehlo, CmdStartTls);
+        smtpUtf8Offered_ = EhloOffers(ehlo, ExtSmtpUtf8);
+        eightBitMimeOffered_ = EhloOffers(ehlo, Ext8BitMime);
+        pipeliningOffered_ = EhloOffers(ehlo, ExtPipelining);
+        if (const std::optional<std::string> size = EhloParameters(ehlo, ExtSize))
             sizeLimit_ = SizeLimit(*size);
     } else {
-        SendCommand(std::string(CmdHelo) + hostName, 250);
+        SendRequiringCode(std::string(CmdHelo) + hostName, 250);
     }
 }
 
 // Whether a line of the EHLO reply after the salutation names the
 // keyword, alone or with parameters (RFC 5321, section 4.1.1.1).
-bool SmtpClient::EhloOffers(std::string_view keyword) const
+bool SmtpClient::EhloOffers(const Reply& ehlo, std::string_view keyword)
 {
-    return EhloParameters(keyword).has_value();
+    return EhloParameters(ehlo, keyword).has_value();
 }
 
-std::optional<std::string> SmtpClient::EhloParameters(std::string_view keyword) const
+std::optional<std::string> SmtpClient::EhloParameters(const Reply& ehlo, std::string_view keyword)
 {
-    return sendolin::EhloParameters(connection_.ReplyLines(), keyword);
+    return sendolin::EhloParameters(ehlo.lines, keyword);
 }
 
 // RFC 3207: STARTTLS, and on its 220 the handshake. The server's go-ahead
@@ -238,19 +250,20 @@ void SmtpClient::NegotiateStartTls()
             throw SecurityPolicyError(SecurityFailure::EncryptionRequired);
         return;
     }
-    if (SendCommand(CmdStartTls) != 220) {
+    const Reply reply = SendCommand(CmdStartTls);
+    if (reply.code != 220) {
         if (required)
-            throw SecurityPolicyError(SecurityFailure::EncryptionRequired, connection_.LastReplyLine());
-        startTlsRefusal_ = connection_.LastReplyLine();
+            throw SecurityPolicyError(SecurityFailure::EncryptionRequired, reply.LastLine());
+        startTlsRefusal_ = reply.LastLine();
         return;
     }
     connection_.StartTLS(Host(), caFile_);
     SayHello();
 }
 
-void SmtpClient::ParseEhloAuthSchemes()
+void SmtpClient::ParseEhloAuthSchemes(const Reply& ehlo)
 {
-    AddEhloAuthMechanisms(connection_.ReplyLines(), offeredAuthSchemes_);
+    AddEhloAuthMechanisms(ehlo.lines, offeredAuthSchemes_);
 }
 
 bool SmtpClient::Offers(std::string_view mechanism) const
@@ -293,16 +306,16 @@ void SmtpClient::AuthPlain()
 {
     std::string message(1, '\0');
     message.append(userId_).append(1, '\0').append(password_);
-    SendCommand(std::string(CmdAuthPlain) + EncodeTextBase64(message), AuthAccepted);
+    SendRequiringCode(std::string(CmdAuthPlain) + EncodeTextBase64(message), AuthAccepted);
 }
 
 void SmtpClient::AuthLogin()
 {
     // The server's challenges ("Username:", "Password:") are not read:
     // the order of the two answers is fixed.
-    SendCommand(CmdAuthLogin, AuthChallenge);
-    SendCommand(EncodeTextBase64(userId_), AuthChallenge);
-    SendCommand(EncodeTextBase64(password_), AuthAccepted);
+    SendRequiringCode(CmdAuthLogin, AuthChallenge);
+    SendRequiringCode(EncodeTextBase64(userId_), AuthChallenge);
+    SendRequiringCode(EncodeTextBase64(password_), AuthAccepted);
 }
 
 // The token travels in the initial response. A refused token is answered
@@ -319,10 +332,11 @@ void SmtpClient::AuthBearer()
     const std::string command =
         xoauth2 ? std::string(CmdAuthXOAuth2) + XOAuth2InitialResponse(user, token)
                 : std::string(CmdAuthOAuthBearer) + OAuthBearerInitialResponse(user, Host(), Port(), token);
-    if (SendCommand(command) == AuthChallenge)
-        SendCommand(xoauth2 ? std::string_view() : OAuthBearerFailureAnswer);
-    if (connection_.LastReplyCode() != AuthAccepted)
-        throw SmtpReplyError(connection_.LastReplyCode(), connection_.LastReplyLine());
+    Reply reply = SendCommand(command);
+    if (reply.code == AuthChallenge)
+        reply = SendCommand(xoauth2 ? std::string_view() : OAuthBearerFailureAnswer);
+    if (reply.code != AuthAccepted)
+        throw SmtpReplyError(reply);
 }
 
 void SmtpClient::DeliverMessage(Message& message)
@@ -362,31 +376,62 @@ void SmtpClient::DeliverMessage(Message& message)
 
     LimitWaits(timeLimits_.DataBlock, timeLimits_.DataTermination);
     dataFilter_ = DataLineFilter();
+    // Until the server has answered the end-of-data line, every close is
+    // abortive: what the system has not yet sent is dropped and never
+    // reaches the server, which discards the unfinished transaction (RFC
+    // 5321, section 3.8) instead of storing a message the user cancelled.
+    connection_.SetAbortiveClose(true);
+    // The bytes of the message count as the server acknowledges them, up to
+    // its answer.
+    const WorkPhase data(connection_.Progress(), WorkMode::Write, 0);
+    Reply verdict;
     try {
         writer_.WriteMessage(message);
+        verdict = EndMessageData();
     } catch (...) {
         // Whatever stops the message midway, the server must not take the
         // part sent so far for the whole message, nor read a command as
-        // message text: the connection closes without the end-of-data line
-        // and without QUIT, and the server discards the unfinished
-        // transaction (RFC 5321, section 3.8).
+        // message text: the connection closes without QUIT.
         connection_.DropSocket();
         connectionStands_ = false;
         throw;
     }
-    SendCommand(CmdEndOfData, 250);
+    // A refusal ends the transaction; the session goes on.
+    if (verdict.code != 250)
+        throw SmtpReplyError(verdict);
+}
+
+Reply SmtpClient::EndMessageData()
+{
+    RefuseEarlyReply();
+    connection_.SendLine(CmdEndOfData);
+    connection_.Flush();
+    if (OnEndOfData)
+        OnEndOfData();
+    Reply verdict;
+    try {
+        verdict = connection_.ReadReply();
+    } catch (const ConnectionClosedError&) {
+        throw Error(kClosedAfterEndOfData);
+    } catch (const NetworkError& failure) {
+        if (failure.Code() != NetError::ConnectionReset)
+            throw;
+        throw Error(kClosedAfterEndOfData);
+    }
+    connection_.SetAbortiveClose(false);
+    return verdict;
 }
 
 void SmtpClient::SendEnvelopeInStep(const std::string& mailFrom, const std::vector<std::string>& recipients)
 {
-    SendCommand(mailFrom, 250);
+    SendRequiringCode(mailFrom, 250);
     for (const std::string& recipient : recipients) {
-        const int reply = SendCommand(Enveloped(CmdRcptTo, recipient));
-        if (!RecipientAccepted(reply))
-            throw SmtpReplyError(connection_.LastReplyCode(), connection_.LastReplyLine());
+        const Reply reply = SendCommand(Enveloped(CmdRcptTo, recipient));
+        if (!RecipientAccepted(reply.code))
+            throw SmtpReplyError(reply);
     }
     LimitWaits(timeLimits_.Command, timeLimits_.DataInitiation);
-    SendCommand(CmdData, 354);
+    SendRequiringCode(CmdData, 354);
 }
 
 // RFC 2920, section 3.1: RSET, MAIL and RCPT may stand anywhere in a group and
@@ -399,6 +444,7 @@ void SmtpClient::SendEnvelopeInStep(const std::string& mailFrom, const std::vect
 void SmtpClient::SendEnvelopeInOneGroup(const std::string& mailFrom, const std::vector<std::string>& recipients,
                                         bool withRset)
 {
+    RefuseEarlyReply();
     if (withRset)
         connection_.SendLine(CmdRset);
     connection_.SendLine(mailFrom);
@@ -409,20 +455,23 @@ void SmtpClient::SendEnvelopeInOneGroup(const std::string& mailFrom, const std::
     if (withRset)
         connection_.ReadReply();
     std::optional<SmtpReplyError> refusal;
-    const auto note = [this, &refusal](bool accepted) {
+    const auto note = [&refusal](const Reply& reply, bool accepted) {
         if (!accepted && !refusal)
-            refusal.emplace(connection_.LastReplyCode(), connection_.LastReplyLine());
+            refusal.emplace(reply);
     };
-    note(connection_.ReadReply() == 250);
-    for (size_t i = 0; i < recipients.size(); ++i)
-        note(RecipientAccepted(connection_.ReadReply()));
+    const Reply mail = connection_.ReadReply();
+    note(mail, mail.code == 250);
+    for (size_t i = 0; i < recipients.size(); ++i) {
+        const Reply rcpt = connection_.ReadReply();
+        note(rcpt, RecipientAccepted(rcpt.code));
+    }
     LimitWaits(timeLimits_.Command, timeLimits_.DataInitiation);
-    const int data = connection_.ReadReply();
-    if (refusal && data == 354) {
+    const Reply data = connection_.ReadReply();
+    if (refusal && data.code == 354) {
         connection_.DropSocket();
         connectionStands_ = false;
     }
-    note(data == 354);
+    note(data, data.code == 354);
     if (refusal)
         throw *refusal;
 }
@@ -488,21 +537,30 @@ void SmtpClient::LimitWaits(TimeLimit sendLimit, TimeLimit replyLimit)
     connection_.SetReadTimeout(replyLimit);
 }
 
-int SmtpClient::SendCommand(std::string_view command)
+Reply SmtpClient::SendCommand(std::string_view command)
 {
+    RefuseEarlyReply();
     return connection_.SendCommand(command);
 }
 
-void SmtpClient::SendCommand(std::string_view command, int expected)
+Reply SmtpClient::SendRequiringCode(std::string_view command, int code)
 {
-    connection_.SendLine(command);
-    ExpectReply(expected);
+    Reply reply = SendCommand(command);
+    if (reply.code != code)
+        throw SmtpReplyError(reply);
+    return reply;
 }
 
-void SmtpClient::ExpectReply(int expected)
+// RFC 5321, section 4.2: every reply answers a command sent before it, in
+// order. One that is already there would be taken for the answer to the
+// next command, the end-of-data line's included.
+void SmtpClient::RefuseEarlyReply()
 {
-    if (connection_.ReadReply() != expected)
-        throw SmtpReplyError(connection_.LastReplyCode(), connection_.LastReplyLine());
+    if (!connection_.ReplyWaiting())
+        return;
+    connection_.DropSocket();
+    connectionStands_ = false;
+    throw Error(kEarlyReply);
 }
 
 // The one place where the message meets the connection: whatever the writer

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "net/LineConnection.h"
+#include "net/Reply.h"
 #include "smtp/DataLineFilter.h"
 #include "smtp/MessageWriter.h"
 #include "smtp/SmtpTimeouts.h"
@@ -153,6 +154,10 @@ public:
     // and before it becomes message data: without the dot-stuffing of RFC
     // 5321, section 4.5.2, so the bytes the server stores. May be empty.
     ByteSink OnMessageText;
+    // Called once the end-of-data line has been handed to the system: from
+    // then on the server may store the message, whatever becomes of the
+    // session. May be empty.
+    std::function<void()> OnEndOfData;
 
     // The connection of the session, and through it its progress reports.
     LineConnection& Connection() { return connection_; }
@@ -168,19 +173,26 @@ protected:
     virtual bool PeerIsLoopback();
 
 private:
-    // Sends the command, or only reads a reply, and raises SmtpReplyError
-    // with the last reply line unless the reply has the expected code; the
-    // connection stays open either way.
-    int SendCommand(std::string_view command);
-    void SendCommand(std::string_view command, int expected);
-    void ExpectReply(int expected);
+    // Sends the command and returns its reply, whatever its code. A reply
+    // that arrives before its command is a protocol error (Error, the
+    // connection closed): it would be taken for the answer to the command.
+    Reply SendCommand(std::string_view command);
+    // The same, and raises SmtpReplyError with the reply unless it has the
+    // required code; the connection stays open either way.
+    Reply SendRequiringCode(std::string_view command, int code);
+    // Raises the protocol error when a reply waits before a command is sent.
+    void RefuseEarlyReply();
+    // Sends the end-of-data line and returns the server's verdict on the
+    // message; a connection that ends before it raises Error saying that
+    // the delivery is uncertain.
+    Reply EndMessageData();
 
     // Hands message text to the connection as message data.
     void SendMessageData(std::string_view text);
 
-    // Reads the mechanism names from the AUTH lines of the EHLO reply in
-    // ReplyLines; the first line, the server's salutation, is not one of them.
-    void ParseEhloAuthSchemes();
+    // Reads the mechanism names from the AUTH lines of the EHLO reply; the
+    // first line, the server's salutation, is not one of them.
+    void ParseEhloAuthSchemes(const Reply& ehlo);
     // Whether the server's last EHLO reply offered a mechanism for the type.
     bool IsAuthSchemeOffered(AuthMethod type) const;
     bool Offers(std::string_view mechanism) const;
@@ -189,10 +201,10 @@ private:
     void AuthBearer();
 
     void SayHello();
-    bool EhloOffers(std::string_view keyword) const;
+    static bool EhloOffers(const Reply& ehlo, std::string_view keyword);
     // The parameters that follow the keyword on its line of the EHLO reply;
     // none when the reply does not name it.
-    std::optional<std::string> EhloParameters(std::string_view keyword) const;
+    static std::optional<std::string> EhloParameters(const Reply& ehlo, std::string_view keyword);
     // Raises Error before anything of the delivery is sent when the message
     // is larger than the server's announced limit.
     void CheckSizeLimit(const MessageMeasure& measure) const;

@@ -1,16 +1,15 @@
-// The server refused a step of the SMTP dialogue: the message is its last
-// reply line, and the reply code travels with it.
+// The server refused a step of the SMTP dialogue: the message is the last
+// line of its reply, and the reply code travels with it.
 #pragma once
 
+#include "net/Reply.h"
 #include "platform/Error.h"
-
-#include <string>
 
 namespace sendolin {
 
 class SmtpReplyError : public Error {
 public:
-    SmtpReplyError(int replyCode, std::string replyLine) : Error(std::move(replyLine)), replyCode_(replyCode) {}
+    explicit SmtpReplyError(const Reply& reply) : Error(reply.LastLine()), replyCode_(reply.code) {}
     int ReplyCode() const noexcept { return replyCode_; }
 
 private:

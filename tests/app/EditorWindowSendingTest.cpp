@@ -171,7 +171,7 @@ private slots:
             QVERIFY2(w.dialogs.errors.isEmpty(), qPrintable(w.dialogs.errors.join('\n')));
             QVERIFY(std::find(lines.begin(), lines.end(), rcpt.toStdString()) != lines.end());
             QVERIFY(HasEndOfData(lines));
-            QVERIFY2(log.find("\tkopie@example.com\tBetreff\r\n") != std::string::npos, log.c_str());
+            QVERIFY2(log.find("\tkopie@example.com\tBetreff\tversendet\n") != std::string::npos, log.c_str());
         }
     }
 };

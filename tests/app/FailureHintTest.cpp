@@ -58,18 +58,18 @@ private slots:
             {"handshake", Make<TlsError>(TlsFailure::Handshake, std::string_view("wrong version number")),
              "Mit dem Server mail.example.com:587 kam keine verschlüsselte Verbindung zustande. Prüfen Sie Port und "
              "Verschlüsselung (465: SSL/TLS, 587: STARTTLS) unter Extras → Optionen."},
-            {"refused login", Make<SmtpReplyError>(535, std::string("535 5.7.8 Authentication credentials invalid")),
+            {"refused login", Make<SmtpReplyError>(Reply{535, {std::string("535 5.7.8 Authentication credentials invalid")}}),
              "Der Server mail.example.com:587 hat die Anmeldung abgelehnt. Prüfen Sie Anmeldetyp, Kontoname und "
              "Passwort unter Extras → Optionen."},
-            {"refused recipient", Make<SmtpReplyError>(550, std::string("550 5.1.1 <max@example.com>: Recipient "
-                                                                        "address rejected")),
+            {"refused recipient", Make<SmtpReplyError>(Reply{550, {std::string("550 5.1.1 <max@example.com>: Recipient "
+                                                                        "address rejected")}}),
              "Der Server mail.example.com:587 hat eine Adresse abgelehnt. Prüfen Sie die Empfänger und die "
              "Absenderadresse."},
-            {"refused address without enhanced code", Make<SmtpReplyError>(553, std::string("553 no such user")),
+            {"refused address without enhanced code", Make<SmtpReplyError>(Reply{553, {std::string("553 no such user")}}),
              "Der Server mail.example.com:587 hat eine Adresse abgelehnt. Prüfen Sie die Empfänger und die "
              "Absenderadresse."},
-            {"refused content", Make<SmtpReplyError>(550, std::string("550 5.7.1 Message rejected as spam")), ""},
-            {"server busy", Make<SmtpReplyError>(421, std::string("421 try again later")), ""},
+            {"refused content", Make<SmtpReplyError>(Reply{550, {std::string("550 5.7.1 Message rejected as spam")}}), ""},
+            {"server busy", Make<SmtpReplyError>(Reply{421, {std::string("421 try again later")}}), ""},
             {"any other error", Make<Error>(std::string("Datei nicht gefunden")), ""},
         };
         for (const HintCase& row : cases) {

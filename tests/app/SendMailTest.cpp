@@ -105,28 +105,28 @@ private slots:
         QVERIFY(server.Lines().empty());
     }
 
-    void theLogLineHoldsDateRecipientsAsTypedAndSubject()
+    void theLogLineHoldsDateRecipientsAsTypedSubjectAndOutcome()
     {
         FakeServer server(SmtpResponder{});
         Sending s(server.Port());
         s.draft.to = " du@example.com ";
         s.Send();
         QVERIFY2(s.dialogs.errors.isEmpty(), qPrintable(s.dialogs.errors.join('\n')));
-        QVERIFY2(QRegularExpression(QStringLiteral("^[^\t]+ \\d\\d:\\d\\d:\\d\\d\t du@example.com \tBetreff\r\n$"))
+        QVERIFY2(QRegularExpression(QStringLiteral("^[^\t]+ \\d\\d:\\d\\d:\\d\\d\t du@example.com \tBetreff\tversendet\n$"))
                      .match(QString::fromStdString(s.Log())).hasMatch(),
                  s.Log().c_str());
         QCOMPARE(s.outcome, SendOutcome::Delivered);
     }
 
-    void theLogLineIsUtf8AndOneRecordOfThreeFields()
+    void theLogLineIsUtf8AndOneRecordOfFourFields()
     {
         FakeServer server(SmtpResponder{});
         Sending s(server.Port());
         s.draft.subject = "Rechnung „5“\t– 100 €\r\nОтчёт 日本 🎉";
         s.Send();
         const std::string log = s.Log();
-        QVERIFY2(log.ends_with("\tRechnung „5“ – 100 €  Отчёт 日本 🎉\r\n"), log.c_str());
-        QCOMPARE(std::count(log.begin(), log.end(), '\t'), 2L);
+        QVERIFY2(log.ends_with("\tRechnung „5“ – 100 €  Отчёт 日本 🎉\tversendet\n"), log.c_str());
+        QCOMPARE(std::count(log.begin(), log.end(), '\t'), 3L);
         QCOMPARE(std::count(log.begin(), log.end(), '\n'), 1L);
     }
 
@@ -197,8 +197,13 @@ private slots:
         s.Send();
         QCOMPARE(s.outcome, SendOutcome::Delivered);
         QCOMPARE(s.dialogs.errors.size(), 1);
+        // A script tells the failed attempt from the delivered one by the
+        // last field.
         const std::string log = s.Log();
         QCOMPARE(std::count(log.begin(), log.end(), '\n'), 2);
+        const size_t firstEnd = log.find('\n');
+        QVERIFY2(log.substr(0, firstEnd).ends_with("\tBetreff\tfehlgeschlagen: 550 Mailbox unbekannt"), log.c_str());
+        QVERIFY2(log.substr(firstEnd + 1).ends_with("\tBetreff\tversendet\n"), log.c_str());
         const auto connections = server.Connections();
         QCOMPARE(connections.front().lines.back(), std::string("Quit"));
     }
@@ -242,8 +247,23 @@ private slots:
     }
 
     // The phases in order, and the bytes of the message: the counts only
-    // grow, never pass what the server received between DATA and ".", and
-    // the last report fills the bar.
+    // grow, never pass what the server received after DATA up to the
+    // end-of-data line (the server's acknowledgements count), and the last
+    // report fills the bar.
+    // Finishing says that the server may store the message; a send that
+    // fails before the end-of-data line never reaches it.
+    void aSendRefusedBeforeTheEndOfDataNeverReachesFinishing()
+    {
+        FakeServer server(SessionScript(false, true));
+        Sending s(server.Port());
+        std::vector<SendPhase> phases;
+        SendEvents events;
+        events.progress.onPhase = [&phases](SendPhase phase) { phases.push_back(phase); };
+        s.Send(events);
+        QCOMPARE(s.outcome, SendOutcome::Failed);
+        QCOMPARE(phases, (std::vector<SendPhase>{SendPhase::Connecting, SendPhase::LoggingIn}));
+    }
+
     void theProgressFollowsTheDialogueAndCountsTheMessage()
     {
         FakeServer server(SmtpResponder{});
@@ -261,7 +281,7 @@ private slots:
         QVERIFY(reports.size() > 2);
         const std::string received = server.Connections().front().received;
         const size_t data = received.find("\r\n", received.find("\r\nData\r\n") + 2) + 2;
-        const size_t end = received.find("\r\n.\r\n", data) + 2;
+        const size_t end = received.find("\r\n.\r\n", data) + 5;
         const auto wire = static_cast<int64_t>(end - data);
         QCOMPARE(reports.back().first, reports.back().second);
         for (size_t i = 1; i + 1 < reports.size(); ++i) {
@@ -298,7 +318,7 @@ private slots:
         events.onStatus = [&statuses](const std::string& text) { statuses << ToQString(text); };
         s.Send(events);
         QCOMPARE(s.outcome, SendOutcome::Delivered);
-        QVERIFY(s.Log().find("\t" + shown.toStdString() + "\tBetreff\r\n") != std::string::npos);
+        QVERIFY(s.Log().find("\t" + shown.toStdString() + "\tBetreff\tversendet\n") != std::string::npos);
         QCOMPARE(statuses.size(), 2);
         QVERIFY(statuses.back().endsWith(": Mail ist an " + shown + " versendet worden."));
         const std::vector<std::string> lines = server.Lines();

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kLogLine = ".+\tempfaenger@example.com\tInstalliert\r\n";
+const char* const kLogLine = ".+\tempfaenger@example.com\tInstalliert\tversendet\n";
 
 // A machine of the test's: an installation prefix, a home folder, and XDG
 // folders, named by the environment while the object lives.

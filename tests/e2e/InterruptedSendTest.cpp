@@ -1,6 +1,7 @@
 // The built program ended by a signal in the middle of sending a large
 // attachment: whatever ends it, no file of its own stays in its temporary
-// folder.
+// folder; a signal it can catch stops the send as a cancel does, which
+// removes the unfinished sent copy and exits 1.
 #include "ProgramRun.h"
 
 #include "support/FakeServer.h"
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace sendolin::test;
 
@@ -86,4 +88,43 @@ TEST_P(InterruptedSendTest, LeavesNoFileInTheTemporaryFolder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedSendTest, ::testing::ValuesIn(kSignalCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const SignalCase kHandledSignals[] = {
+    {"Terminate", SIGTERM},
+    {"Interrupt", SIGINT},
+    {"HangUp", SIGHUP},
+};
+
+class HandledSignalTest : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(HandledSignalTest, StopsTheSendRemovesTheUnfinishedSentCopyAndExitsOne)
+{
+    FakeServer server({"S: 220 fake.test", "C:", "S: 250 ok", "C:", "S: 250 ok", "C:", "S: 250 ok", "C:",
+                       "S: 250 ok", "C:", "S: 354 go ahead", "W"});
+    TempDir folder;
+    folder.Write("Mail.ini", "[Smtp]\r\nServerName=127.0.0.1\r\nServerPort=" + std::to_string(server.Port()) +
+                                 "\r\n[Email]\r\nPersonalEmail=absender@example.com\r\n"
+                                 "[Optionen]\r\nSentObjects=Gesendet\r\n");
+    const std::string program = CopyProgram(folder.Path().string());
+    const std::string attachment = folder.File("gross.bin");
+    std::ofstream(attachment, std::ios::binary) << std::string(8 * 1024 * 1024, 'x');
+
+    StartedProgram sendolin(program, {"/T:a@example.com", "/s:gross", "/A:" + attachment, "/sofort"}, {});
+    while (UnreadBytesAt(server.Port()) < kStreaming)
+        ::usleep(10'000);
+    EXPECT_EQ(sendolin.EndWith(GetParam().signal), 1);
+
+    std::vector<std::string> unfinished;
+    const std::filesystem::path sent = folder.Path() / "Gesendet";
+    if (std::filesystem::exists(sent)) {
+        for (const auto& entry : std::filesystem::directory_iterator(sent))
+            if (entry.path().string().ends_with(".part"))
+                unfinished.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(unfinished, std::vector<std::string>());
+    EXPECT_NE(TempDir::Read(folder.File("Email.log")).find("\tgross\tfehlgeschlagen: "), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, HandledSignalTest, ::testing::ValuesIn(kHandledSignals),
                          [](const auto& info) { return std::string(info.param.name); });

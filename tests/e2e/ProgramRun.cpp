@@ -55,7 +55,8 @@ std::string CopyProgram(const std::string& folder)
     return copy.string();
 }
 
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments)
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& environment)
 {
     int out[2];
     int err[2];
@@ -70,10 +71,11 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
 
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> environment = HeadlessEnvironment();
+    std::vector<std::string> fullEnvironment = HeadlessEnvironment();
+    fullEnvironment.insert(fullEnvironment.end(), environment.begin(), environment.end());
     pid_t pid = 0;
-    const int spawned =
-        posix_spawn(&pid, program.c_str(), &actions, nullptr, Pointers(argv).data(), Pointers(environment).data());
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, Pointers(argv).data(),
+                                    Pointers(fullEnvironment).data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     ::close(err[1]);
@@ -138,11 +140,13 @@ StartedProgram::~StartedProgram()
         EndWith(SIGKILL);
 }
 
-void StartedProgram::EndWith(int signal)
+int StartedProgram::EndWith(int signal)
 {
     ::kill(pid_, signal);
-    ::waitpid(pid_, nullptr, 0);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
     pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace sendolin::test

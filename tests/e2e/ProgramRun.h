@@ -19,8 +19,10 @@ struct ProgramResult {
 std::string CopyProgram(const std::string& folder);
 
 // Runs program with the arguments, in the environment of the test without a
-// display, and waits for it to end.
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments);
+// display and with the variables of environment added ("NAME=value"), and
+// waits for it to end.
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& environment = {});
 
 // The program started without a display, with its output thrown away and
 // the variables of environment added to the test's ("NAME=value"); killed
@@ -34,8 +36,9 @@ public:
     StartedProgram& operator=(const StartedProgram&) = delete;
 
     pid_t Pid() const { return pid_; }
-    // Sends the signal and waits until the process has ended.
-    void EndWith(int signal);
+    // Sends the signal, waits until the process has ended and returns its
+    // exit status, or −1 when the signal ended it.
+    int EndWith(int signal);
 
 private:
     pid_t pid_ = -1;

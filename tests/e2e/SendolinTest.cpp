@@ -17,6 +17,7 @@
 using namespace sendolin::test;
 using ::testing::Contains;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -69,7 +70,7 @@ TEST(SendolinTest, DeliversAMessageGivenOnTheCommandLineAndExitsZero)
     EXPECT_THAT(lines, Contains("From: \"Ich Selbst\" <ich@example.com>"));
     EXPECT_THAT(lines, Contains("Subject: =?ISO-8859-1?Q?Gr=FC=DFe?="));
     EXPECT_THAT(lines, Contains("        filename=\"Bericht.txt\""));
-    EXPECT_THAT(sendolin.Log(), ::testing::MatchesRegex(".+\tempfaenger@example.com\tGrüße\r\n"));
+    EXPECT_THAT(sendolin.Log(), ::testing::MatchesRegex(".+\tempfaenger@example.com\tGrüße\tversendet\n"));
 }
 
 // The copy in the sent-objects folder holds the bytes the server took as
@@ -132,7 +133,26 @@ TEST(SendolinTest, ARefusedConnectionExitsOneWithTheSocketError)
     EXPECT_THAT(result.err, HasSubstr("Der Server 127.0.0.1:" + std::to_string(port) +
                                       " nimmt keine Verbindung an. Pr\xC3\xBC" "fen Sie Server und Port unter Extras "
                                       "\xE2\x86\x92 Optionen."));
-    EXPECT_THAT(sendolin.Log(), HasSubstr("\ta@example.com\tx\r\n")) << "the attempt is logged";
+    EXPECT_THAT(sendolin.Log(), HasSubstr("\ta@example.com\tx\tfehlgeschlagen: Socket-Fehler # 10061"))
+        << "the attempt is logged with its failure";
+}
+
+TEST(SendolinTest, AClientCredentialsSendWithoutTheKeyringModuleExitsOneWithTheGermanMessage)
+{
+    TempDir folder;
+    const std::string program = CopyProgram(folder.Path().string());
+    std::filesystem::remove(folder.File("libsendolin-keyring.so"));
+    folder.Write("Mail.ini", "[Smtp]\nServerName=127.0.0.1\nServerPort=1\nServerUser=erika@example.com\n"
+                             "SMTPAuthenticationType=2\n[Email]\nPersonalEmail=erika@example.com\n"
+                             "[OAuth2]\nProvider=custom\nClientId=sendolin-test\nScope=mail.send\nFlow=client\n"
+                             "TokenUrl=http://127.0.0.1:1/token\n");
+    // An announced session bus makes the program look for the keyring.
+    const ProgramResult result = RunProgram(program, {"/T:du@example.com", "/s:Hallo", "/sofort"},
+                                            {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder.File("bus")});
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("Die Programmbibliothek"));
+    EXPECT_THAT(result.err, HasSubstr("libsendolin-keyring.so kann nicht geladen werden"));
+    EXPECT_THAT(result.err, Not(HasSubstr("terminate")));
 }
 
 TEST(SendolinTest, AnEmptyToExitsTwoAndLogsNothing)
@@ -255,6 +275,6 @@ TEST(SendolinTest, TheProgramItsBodyFileAndItsAttachmentWorkInAFolderNamedInCyri
 
     const std::string log = sendolin.Log();
     EXPECT_TRUE(sendolin::platform::IsValidUtf8(log)) << log;
-    EXPECT_THAT(log, ::testing::EndsWith("\tempfaenger@example.com\t" + subject + "\r\n"));
+    EXPECT_THAT(log, ::testing::EndsWith("\tempfaenger@example.com\t" + subject + "\tversendet\n"));
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
 }

@@ -25,16 +25,14 @@ TEST(FakeServerTest, SmtpResponderAnswersEveryCommandAndServesOneConnectionAfter
 
     for (int send = 0; send < 2; ++send) {
         auto client = ConnectedClient(server);
-        EXPECT_EQ(client->ReadReply(), 220);
-        EXPECT_EQ(client->SendCommand("ehlo me"), 250);
-        EXPECT_EQ(client->ReplyLines(), (std::vector<std::string>{"250-fake.test", "250 AUTH LOGIN"}));
-        EXPECT_EQ(client->SendCommand("Mail from:<a@b>"), 250);
-        EXPECT_EQ(client->SendCommand("RCPT to:<c@d>"), 550);
-        EXPECT_EQ(client->SendCommand("Data"), 354);
+        EXPECT_EQ(client->ReadReply().code, 220);
+        EXPECT_EQ(client->SendCommand("ehlo me").lines, (std::vector<std::string>{"250-fake.test", "250 AUTH LOGIN"}));
+        EXPECT_EQ(client->SendCommand("Mail from:<a@b>").code, 250);
+        EXPECT_EQ(client->SendCommand("RCPT to:<c@d>").code, 550);
+        EXPECT_EQ(client->SendCommand("Data").code, 354);
         for (const char* line : {"Subject: x", "", "..dot", "DATA", "QUIT"})
             client->SendLine(line);
-        EXPECT_EQ(client->SendCommand("."), 250);
-        EXPECT_EQ(client->LastReplyLine(), "250 queued as 1");
+        EXPECT_EQ(client->SendCommand(".").LastLine(), "250 queued as 1");
         client->SendLine("Quit");
         EXPECT_EQ(client->ReceiveLine(), "221 Bye");
         client->CloseConnection();
@@ -55,8 +53,8 @@ TEST(FakeServerTest, RefusedDataKeepsTheResponderInCommandMode)
     FakeServer server(responder);
     auto client = ConnectedClient(server);
     client->ReadReply();
-    EXPECT_EQ(client->SendCommand("DATA"), 554);
-    EXPECT_EQ(client->SendCommand("NOOP"), 250);
+    EXPECT_EQ(client->SendCommand("DATA").code, 554);
+    EXPECT_EQ(client->SendCommand("NOOP").code, 250);
     client->CloseConnection();
     EXPECT_EQ(server.Lines(), (std::vector<std::string>{"DATA", "NOOP"}));
 }
@@ -67,12 +65,11 @@ TEST(FakeServerTest, SmtpResponderWithACertificateStartsTlsAfterItsGoAhead)
     responder.replies["EHLO"] = "250-fake.test\r\n250 STARTTLS";
     FakeServer server(responder, test::TlsServer(test::Certificates().Good(), false));
     auto client = ConnectedClient(server, "localhost");
-    EXPECT_EQ(client->ReadReply(), 220);
-    EXPECT_EQ(client->SendCommand("EHLO me"), 250);
-    EXPECT_EQ(client->SendCommand("STARTTLS"), 220);
-    EXPECT_EQ(client->LastReplyLine(), "220 Ready to start TLS");
+    EXPECT_EQ(client->ReadReply().code, 220);
+    EXPECT_EQ(client->SendCommand("EHLO me").code, 250);
+    EXPECT_EQ(client->SendCommand("STARTTLS").LastLine(), "220 Ready to start TLS");
     client->StartTLS("localhost", test::Certificates().CAFile());
-    EXPECT_EQ(client->SendCommand("EHLO me"), 250);
+    EXPECT_EQ(client->SendCommand("EHLO me").code, 250);
     client->SendLine("QUIT");
     EXPECT_EQ(client->ReceiveLine(), "221 Bye");
     client->CloseConnection();
@@ -103,7 +100,7 @@ TEST(FakeServerTest, WaitNeverAnswersYetLetsTheNextConnectionIn)
 {
     FakeServer server({"S: 220 ready", "C:", "W"});
     auto silent = ConnectedClient(server);
-    EXPECT_EQ(silent->SendCommand("NOOP"), 220);
+    EXPECT_EQ(silent->SendCommand("NOOP").code, 220);
     silent->SendLine("anyone there?");
     silent->SetReadTimeout(std::chrono::milliseconds(50));
     try {
@@ -135,7 +132,7 @@ TEST(FakeServerTest, PauseGoesOnAfterResumeAndEndsWithTheServer)
     auto resumed = ConnectedClient(*server);
     EXPECT_EQ(resumed->ReceiveLine(), "220 ready");
     server->Resume();
-    EXPECT_EQ(resumed->SendCommand("NOOP"), 250);
+    EXPECT_EQ(resumed->SendCommand("NOOP").code, 250);
     resumed->CloseConnection();
     EXPECT_EQ(server->Lines(), std::vector<std::string>{"NOOP"});
 

@@ -53,7 +53,7 @@ TEST(LineConnectionTest, RefusedConnectionRaises10061AndLeavesNoSocketBehind)
 
     client.SetPort(server.Port());
     client.ConnectToHost();
-    EXPECT_EQ(client.ReadReply(), 220);
+    EXPECT_EQ(client.ReadReply().code, 220);
 }
 
 TEST(LineConnectionTest, UnresolvableHostRaisesTheResolverNumber)
@@ -86,7 +86,7 @@ TEST(LineConnectionTest, SecondConnectRaisesAlreadyConnectedAndLeavesTheConnecti
     } catch (const Error& error) {
         EXPECT_EQ(error.Message(), "Verbindung besteht bereits.");
     }
-    EXPECT_EQ(client->SendCommand("NOOP"), 250);
+    EXPECT_EQ(client->SendCommand("NOOP").code, 250);
     client->CloseConnection();
     EXPECT_EQ(server.Connections().size(), 1u);
 }
@@ -183,7 +183,7 @@ TEST(LineConnectionTest, IPv6LiteralConnectsBareAndInBracketsWithoutALookup)
             << host;
         EXPECT_EQ(client.SocketHandle().PeerIP(), "::1");
         EXPECT_EQ(client.SocketHandle().IP(), "::1");
-        EXPECT_EQ(client.ReadReply(), 220);
+        EXPECT_EQ(client.ReadReply().code, 220);
         client.CloseConnection();
     }
 }
@@ -218,7 +218,7 @@ TEST(LineConnectionTest, AddressesAreTriedInOrderUntilOneConnects)
                                              {ConnectionStatus::Connecting, "Verbinden mit 127.0.0.1."},
                                              {ConnectionStatus::Connected, "Verbunden."}}));
     EXPECT_EQ(client.SocketHandle().PeerIP(), "127.0.0.1");
-    EXPECT_EQ(client.ReadReply(), 220);
+    EXPECT_EQ(client.ReadReply().code, 220);
 }
 
 TEST(LineConnectionTest, WhenNoAddressConnectsTheLastFailureIsRaised)
@@ -268,7 +268,7 @@ TEST(LineConnectionTest, ConnectThatDoesNotStandWithinTheLimitRaises10060)
     client.SetPort(server.Port());
     client.ConnectToHost();
     EXPECT_EQ(::fcntl(client.SocketHandle().Handle(), F_GETFL) & O_NONBLOCK, 0);
-    EXPECT_EQ(client.ReadReply(), 220);
+    EXPECT_EQ(client.ReadReply().code, 220);
 }
 
 } // namespace

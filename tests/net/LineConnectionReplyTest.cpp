@@ -32,10 +32,10 @@ TEST_P(LineConnectionReplyTest, ReadsTheWholeReplyAndItsCode)
     FakeServer server({std::string("R: ") + c.sent, "X"});
     auto client = ConnectedClient(server);
 
-    EXPECT_EQ(client->ReadReply(), c.code);
-    EXPECT_EQ(client->ReplyLines(), c.lines);
-    EXPECT_EQ(client->LastReplyCode(), c.code);
-    EXPECT_EQ(client->LastReplyLine(), c.lines.back());
+    const Reply reply = client->ReadReply();
+    EXPECT_EQ(reply.code, c.code);
+    EXPECT_EQ(reply.lines, c.lines);
+    EXPECT_EQ(reply.LastLine(), c.lines.back());
 }
 
 const ReplyCase kReplyCases[] = {
@@ -58,14 +58,15 @@ TEST(LineConnectionTest, AnyReplyIsReadWholeAndLeavesTheConnectionOpen)
     FakeServer server({"C:", "S: 500-first\r\n500 bad command", "C:", "S: 500 bad command", "S: 221 extra"});
     auto client = ConnectedClient(server);
 
-    EXPECT_EQ(client->SendCommand("NOOP"), 500);
-    EXPECT_EQ(client->ReplyLines(), (std::vector<std::string>{"500-first", "500 bad command"}));
-    EXPECT_EQ(client->LastReplyLine(), "500 bad command");
+    const Reply reply = client->SendCommand("NOOP");
+    EXPECT_EQ(reply.code, 500);
+    EXPECT_EQ(reply.lines, (std::vector<std::string>{"500-first", "500 bad command"}));
+    EXPECT_EQ(reply.LastLine(), "500 bad command");
     EXPECT_TRUE(client->IsConnected());
 
-    EXPECT_EQ(client->SendCommand("NOOP"), 500);
+    EXPECT_EQ(client->SendCommand("NOOP").code, 500);
     // A reply without a command before it.
-    EXPECT_EQ(client->ReadReply(), 221);
+    EXPECT_EQ(client->ReadReply().code, 221);
 
     client->CloseConnection();
     EXPECT_EQ(server.Lines(), (std::vector<std::string>{"NOOP", "NOOP"}));

@@ -36,7 +36,7 @@ TEST(LineConnectionTest, AbortFromAnotherThreadEndsTheWaitAndConnectingUntilClea
     client->SendLine("NOOP");
     client->Flush();
     std::thread cancel([&client] { client->Abort(); });
-    EXPECT_THROW(client->ReadReply(), Error);
+    EXPECT_THROW(client->ReadReply().code, Error);
     cancel.join();
     EXPECT_THROW(client->SendLine("after the abort"), Error);
     client->CloseConnection();
@@ -83,8 +83,9 @@ TEST(LineConnectionTest, CloseWithAPartialLineLeavesItBufferedOnce)
 
     // The same input read as replies.
     client = ConnectedClient(server);
-    EXPECT_EQ(client->ReadReply(), 0);
-    EXPECT_EQ(client->LastReplyLine(), "abc");
+    const Reply reply = client->ReadReply();
+    EXPECT_EQ(reply.code, 0);
+    EXPECT_EQ(reply.LastLine(), "abc");
     EXPECT_THROW(client->ReadReply(), ConnectionClosedError);
 }
 
@@ -122,7 +123,6 @@ TEST(LineConnectionTest, ANeverOpenedConnectionRaisesOnEveryReadAndWrite)
     EXPECT_THROW(connection.SendLine("x"), ConnectionClosedError);
     EXPECT_THROW(connection.ReceiveLine(), ConnectionClosedError);
     EXPECT_THROW(connection.ReadReply(), ConnectionClosedError);
-    EXPECT_EQ(connection.LastReplyLine(), "");
     connection.CloseConnection();
 }
 
@@ -239,8 +239,10 @@ TEST(LineConnectionTest, SentTextGoesOutInBlocksOfSendBufferSize)
             client->SendText(piece);
         }
         client->Flush();
+        // Write work counts what the server has acknowledged; its reply
+        // comes after it has taken everything.
+        EXPECT_EQ(client->ReadReply().code, 250);
     }
-    EXPECT_EQ(client->ReadReply(), 250);
     client->CloseConnection();
     EXPECT_NE(dynamic_cast<PlainTransport*>(&client->ActiveTransport()), nullptr);
 

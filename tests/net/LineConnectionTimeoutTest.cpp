@@ -71,7 +71,7 @@ TEST_P(LineConnectionTimeoutTest, AReplyThatNeverComesRaises10060AndDropsTheSock
         disconnects += status == ConnectionStatus::Disconnected;
     };
     client->SetReadTimeout(std::chrono::milliseconds(300));
-    EXPECT_EQ(client->ReadReply(), 220);
+    EXPECT_EQ(client->ReadReply().code, 220);
 
     ExpectTimeOut(300, [&] { client->SendCommand("NOOP"); });
     EXPECT_FALSE(client->IsConnected());

@@ -61,7 +61,7 @@ TEST_P(ReplyLimitsTest, ReplyBeyondALimitClosesTheConnection)
     auto client = ConnectedClient(server);
 
     if (c.error.empty()) {
-        EXPECT_GT(client->ReadReply(), 0);
+        EXPECT_GT(client->ReadReply().code, 0);
         EXPECT_TRUE(client->IsConnected());
         return;
     }

@@ -61,7 +61,7 @@ TEST_F(SocketTest, BindingAnAddressInUseRaisesCouldNotBind)
     FakeServer server({});
     Socket handle;
     handle.OpenSocket(kSockStream, 0);
-    handle.SetIP("127.0.0.1");
+    // The any-address of the port collides with the server's loopback one.
     handle.SetPort(server.Port());
     try {
         handle.BindLocal();

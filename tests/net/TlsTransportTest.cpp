@@ -27,9 +27,8 @@ TEST(TlsTransportTest, HandshakeThenTheDialogueRunsEncryptedAndEndsWithTheGoodby
     client->StartTLS("localhost", Certificates().CAFile());
     EXPECT_TRUE(client->TLSActive());
 
-    EXPECT_EQ(client->ReadReply(), 220);
-    EXPECT_EQ(client->SendCommand("EHLO me"), 250);
-    EXPECT_EQ(client->ReplyLines(), (std::vector<std::string>{"250-first", "250 last"}));
+    EXPECT_EQ(client->ReadReply().code, 220);
+    EXPECT_EQ(client->SendCommand("EHLO me").lines, (std::vector<std::string>{"250-first", "250 last"}));
     client->SendLine("QUIT");
     client->CloseConnection();
     EXPECT_FALSE(client->TLSActive());
@@ -116,7 +115,7 @@ TEST(TlsTransportTest, AddressesAreCheckedAsAddressesAndNamesGoOutAsSni)
         FakeServer server({"S: 220 hello"}, TlsServer(Certificates().Good(), true, c.listen));
         auto client = ConnectedClient(server);
         client->StartTLS(c.host, Certificates().CAFile());
-        EXPECT_EQ(client->ReadReply(), 220);
+        EXPECT_EQ(client->ReadReply().code, 220);
         client->CloseConnection();
         EXPECT_EQ(server.Connections().at(0).serverName, c.sentName);
     }
@@ -150,7 +149,7 @@ TEST(TlsTransportTest, TheCAFileIsTheOnlyTrustWhenSetAndTheSystemStoreOtherwise)
         auto client = ConnectedClient(server, "localhost");
         if (c.trusted) {
             client->StartTLS("localhost", c.caFile);
-            EXPECT_EQ(client->ReadReply(), 220);
+            EXPECT_EQ(client->ReadReply().code, 220);
         } else {
             try {
                 client->StartTLS("localhost", c.caFile);
@@ -185,14 +184,13 @@ TEST(TlsTransportTest, StartTlsDiscardsThePlainBytesThatCameWithTheGoAhead)
     FakeServer server({"S: 220 plain hello", "C:", "S: 220 go ahead\r\n250 injected", "T", "C:", "S: 250 from inside"},
                       TlsServer(Certificates().Good(), false));
     auto client = ConnectedClient(server, "localhost");
-    EXPECT_EQ(client->ReadReply(), 220);
-    EXPECT_EQ(client->SendCommand("STARTTLS"), 220);
+    EXPECT_EQ(client->ReadReply().code, 220);
+    EXPECT_EQ(client->SendCommand("STARTTLS").code, 220);
     ASSERT_GT(client->BufferedCount(), 0u) << "the injected reply did not arrive with the go-ahead";
 
     client->StartTLS("localhost", Certificates().CAFile());
     EXPECT_EQ(client->BufferedCount(), 0u);
-    EXPECT_EQ(client->SendCommand("NOOP"), 250);
-    EXPECT_EQ(client->LastReplyLine(), "250 from inside");
+    EXPECT_EQ(client->SendCommand("NOOP").LastLine(), "250 from inside");
     client->CloseConnection();
 
     const auto connections = server.Connections();
@@ -211,8 +209,10 @@ TEST(TlsTransportTest, BytesTheLibraryAlreadyDecryptedCountAsReadable)
     client->SetReadTimeout(std::chrono::milliseconds(10000));
     client->StartTLS("localhost", Certificates().CAFile());
     EXPECT_EQ(client->ReceiveLine(), "first line");
-    // Without any time to wait.
-    client->SetReadTimeout(std::chrono::milliseconds(0));
+    // A wait on the socket, which holds nothing more, would run out of time;
+    // a limit of 0 would refuse even bytes already there, as every receive
+    // checks it.
+    client->SetReadTimeout(std::chrono::milliseconds(200));
     EXPECT_EQ(client->ReceiveLine(), "second line");
     client->CloseConnection();
 }
@@ -222,8 +222,8 @@ TEST(TlsTransportTest, TheServerClosingInsideTlsIsAnOrderlyClose)
     FakeServer server({"S: 221 bye", "X"}, TlsServer(Certificates().Good()));
     auto client = ConnectedClient(server, "localhost");
     client->StartTLS("localhost", Certificates().CAFile());
-    EXPECT_EQ(client->ReadReply(), 221);
-    EXPECT_THROW(client->ReadReply(), ConnectionClosedError);
+    EXPECT_EQ(client->ReadReply().code, 221);
+    EXPECT_THROW(client->ReadReply().code, ConnectionClosedError);
     EXPECT_FALSE(client->IsConnected());
 }
 

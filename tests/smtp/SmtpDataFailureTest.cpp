@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <exception>
 #include <ostream>
 #include <string>
@@ -102,6 +103,39 @@ TEST_F(SmtpDataFailureTest, AResetDuringDataEndsTheDeliveryWithTheSocketError)
     const std::vector<std::string> lines = server.Lines();
     EXPECT_EQ(lines.at(4), "Data");
     EXPECT_EQ(lines.size(), 8u) << "the three lines of data the server read, and nothing more";
+}
+
+// The dialogue up to DATA's go-ahead, with the extra step given in place of
+// the plain "354".
+std::vector<std::string> UpToGoAhead(std::vector<std::string> rest)
+{
+    std::vector<std::string> script{"S: 220 fake.test", "C:", "S: 250 fake.test", "C:", "S: 250 Reset", "C:",
+                                    "S: 250 Sender ok", "C:", "S: 250 Recipient ok", "C:"};
+    script.insert(script.end(), rest.begin(), rest.end());
+    return script;
+}
+
+bool HasEndOfData(const std::vector<std::string>& lines)
+{
+    return std::find(lines.begin(), lines.end(), ".") != lines.end();
+}
+
+TEST_F(SmtpDataFailureTest, AReplyBeforeItsCommandIsAProtocolErrorAndTheMessageIsNotEnded)
+{
+    // "250 extra" comes with the go-ahead; read as the answer to the end of
+    // data it would report a message as stored that the server never took.
+    FakeServer server(UpToGoAhead({"S: 354 go\r\n250 extra"}));
+    EXPECT_EQ(MessageOf(Send(server)), "Der Server hat eine Antwort gesendet, bevor der zugehörige Befehl gesendet "
+                                       "war; die Sitzung wurde beendet.");
+    EXPECT_FALSE(HasEndOfData(server.Lines()));
+}
+
+TEST_F(SmtpDataFailureTest, AServerThatClosesAfterTheEndOfDataLeavesTheDeliveryUncertain)
+{
+    FakeServer server(UpToGoAhead({"S: 354 go", "D:", "X"}));
+    EXPECT_EQ(MessageOf(Send(server)), "Der Server hat die Verbindung nach dem Ende der Nachricht getrennt, ohne den "
+                                       "Empfang zu bestätigen; ob die Nachricht zugestellt wurde, ist ungewiss.");
+    EXPECT_TRUE(HasEndOfData(server.Lines()));
 }
 
 } // namespace

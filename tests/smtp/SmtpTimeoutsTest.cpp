@@ -3,7 +3,9 @@
 #include "smtp/SmtpClient.h"
 
 #include "PrivateTempFolder.h"
+#include "SessionServer.h"
 #include "SmtpFixtures.h"
+#include "mail/Message.h"
 #include "net/ConnectionClosedError.h"
 #include "net/NetworkError.h"
 #include "net/NetFixtures.h"
@@ -14,6 +16,8 @@
 #include <chrono>
 #include <climits>
 #include <optional>
+#include <ostream>
+#include <thread>
 
 namespace sendolin {
 namespace {
@@ -119,6 +123,94 @@ INSTANTIATE_TEST_SUITE_P(
                       StallCase{"NoReplyToEndOfData", Then({"S: 354 Go ahead", "D:", "W"}),
                                 &SmtpTimeouts::DataTermination, 1024}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A server that sends blank lines without end, from the greeting on or in
+// place of the answer to the end of data: however the lines come, the send
+// ends, by the reply's line cap (blank lines count) or by the time limit
+// (checked before every receive, also while lines keep coming).
+struct FloodCase {
+    const char* name;
+    bool afterEndOfData;
+    int linesPerBurst;  // sent every 10 ms; 0: as fast as the socket takes them
+    bool timesOut;      // else the line cap ends it
+};
+
+void PrintTo(const FloodCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// Answers the dialogue up to and including the end-of-data line, except
+// for that line's answer; false when the client closed before.
+bool AnswerUpToEndOfData(int socket)
+{
+    using test::SessionServer;
+    SessionServer::SendAll(socket, "220 flood.test\r\n");
+    for (;;) {
+        const std::string line = SessionServer::ReadLine(socket);
+        if (line.empty())
+            return false;
+        if (!line.starts_with("Data")) {
+            SessionServer::SendAll(socket, "250 ok\r\n");
+            continue;
+        }
+        SessionServer::SendAll(socket, "354 go\r\n");
+        for (std::string data; data != ".\r\n";) {
+            data = SessionServer::ReadLine(socket);
+            if (data.empty())
+                return false;
+        }
+        return true;
+    }
+}
+
+test::SessionServer::Session Flood(const FloodCase& c)
+{
+    return [c](test::SessionServer& server, int socket) {
+        if (c.afterEndOfData && !AnswerUpToEndOfData(socket))
+            return;
+        std::string lines;
+        for (int i = 0; i < (c.linesPerBurst > 0 ? c.linesPerBurst : 32 * 1024); ++i)
+            lines += "\r\n";
+        while (!server.Stopping() && test::SessionServer::SendAll(socket, lines)) {
+            if (c.linesPerBurst > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+}
+
+class SmtpFloodTest : public ::testing::TestWithParam<FloodCase> {};
+
+TEST_P(SmtpFloodTest, BlankLinesWithoutEndEndTheSend)
+{
+    const FloodCase& c = GetParam();
+    test::SessionServer server(Flood(c));
+    SmtpClient client;
+    client.SetHost("127.0.0.1");
+    client.SetPort(server.Port());
+    client.SetTimeLimits(SmtpTimeouts::Uniform(2));
+    Message message;
+    message.From().SetText("absender@example.test");
+    message.Recipients().Add().SetAddress("to@example.test");
+    try {
+        client.ConnectToHost();
+        client.DeliverMessage(message);
+        FAIL() << "the send ended without an error";
+    } catch (const NetworkError& error) {
+        EXPECT_TRUE(c.timesOut) << error.Message();
+        EXPECT_EQ(error.Code(), NetError::TimedOut);
+    } catch (const Error& error) {
+        EXPECT_FALSE(c.timesOut) << error.Message();
+        EXPECT_EQ(error.Message(), "Die Antwort des Servers hat mehr als 1000 Zeilen.");
+    }
+    client.CloseConnection();
+}
+
+INSTANTIATE_TEST_SUITE_P(Floods, SmtpFloodTest,
+                         ::testing::Values(FloodCase{"FastFloodForTheGreeting", false, 0, false},
+                                           FloodCase{"SteadyFloodForTheGreeting", false, 2, true},
+                                           FloodCase{"SteadyFloodAfterTheEndOfData", true, 2, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace sendolin
