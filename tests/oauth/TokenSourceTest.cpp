@@ -3,6 +3,10 @@
 
 #include "support/FakeIdentityProvider.h"
 #include "support/MemorySecretStore.h"
+#include "support/ParallelProcesses.h"
+#include "support/TempDir.h"
+
+#include "platform/IniSecretStore.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +117,75 @@ TEST_F(TokenSourceTest, RevokedRefreshTokenAsksToSignInAgainAndIsForgotten)
     EXPECT_EQ(message, "Die Anmeldung bei 127.0.0.1 ist abgelaufen oder wurde widerrufen. Bitte melden Sie sich "
                        "erneut an (Extras > Optionen > Anmelden… oder /ANMELDEN).");
     EXPECT_TRUE(store_.Empty());
+}
+
+// Ten sends at once, each with an ended access token, against a provider that
+// takes every refresh token once: all but the first refresh of a token are
+// refused, and none of those refusals may forget the sign-in that the first
+// one renewed.
+TEST(ParallelRefreshTest, TenParallelRefreshesWithRotationKeepTheUserSignedIn)
+{
+    test::FakeIdentityProvider provider({"--refresh-token", kRefreshToken, "--rotate-refresh-tokens"});
+    test::TempDir dir;
+    const std::string file = dir.File("Mail.ini");
+    platform::IniSecretStore store(file, "OAuth2");
+    store.Save(kAccount, TokenSource::kRefreshTokenKind, kRefreshToken);
+    store.Save(kAccount, TokenSource::kAccessTokenKind, StoredAccessToken(-60s, "ended"));
+    const HttpClient http;
+
+    enum Outcome { kToken = 0, kSignInRequired = 2, kOtherError = 3 };
+    const auto outcomes = test::RunInParallelProcesses(10, [&](int) {
+        try {
+            platform::IniSecretStore own(file, "OAuth2");
+            return TokenSource(provider.Settings(), kAccount, own, http).AccessToken().rfind("access-", 0) == 0
+                       ? kToken
+                       : kOtherError;
+        } catch (const SignInRequiredError&) {
+            return kSignInRequired;
+        } catch (...) {
+            return kOtherError;
+        }
+    });
+    for (const int outcome : outcomes)
+        EXPECT_TRUE(outcome == kToken || outcome == kSignInRequired) << outcome;
+    EXPECT_GE(std::count(outcomes.begin(), outcomes.end(), kToken), 1);
+
+    // The stored refresh token is the one the provider takes now.
+    const auto refreshToken = store.Load(kAccount, TokenSource::kRefreshTokenKind);
+    ASSERT_TRUE(refreshToken);
+    EXPECT_NE(*refreshToken, kRefreshToken);
+    store.Remove(kAccount, TokenSource::kAccessTokenKind);
+    EXPECT_EQ(TokenSource(provider.Settings(), kAccount, store, http).AccessToken().rfind("access-", 0), 0u);
+}
+
+// A refused token that is no longer the stored one was replaced by a parallel
+// run: the request follows the new one instead of signing out.
+TEST(ParallelRefreshTest, ARefusedTokenThatWasReplacedMeanwhileIsFollowed)
+{
+    test::FakeIdentityProvider provider({"--refresh-token", kRefreshToken, "--revoked-refresh-token", kRevokedToken});
+    // The first read of the refresh token gives the revoked one, as a run
+    // that read it just before another run replaced it.
+    class ReplacedMeanwhile : public test::MemorySecretStore {
+    public:
+        std::optional<std::string> Load(std::string_view account, std::string_view kind) const override
+        {
+            if (kind == TokenSource::kRefreshTokenKind && !replaced_) {
+                replaced_ = true;
+                return kRevokedToken;
+            }
+            return MemorySecretStore::Load(account, kind);
+        }
+        mutable bool replaced_ = false;
+    } store;
+    store.Save(kAccount, TokenSource::kRefreshTokenKind, kRefreshToken);
+    const HttpClient http;
+
+    EXPECT_EQ(TokenSource(provider.Settings(), kAccount, store, http).AccessToken().rfind("access-", 0), 0u);
+    EXPECT_EQ(store.Load(kAccount, TokenSource::kRefreshTokenKind), kRefreshToken);
+    const auto refreshes = provider.RequestsTo("/token");
+    ASSERT_EQ(refreshes.size(), 2u);
+    EXPECT_EQ(refreshes[0].params["refresh_token"], kRevokedToken);
+    EXPECT_EQ(refreshes[1].params["refresh_token"], kRefreshToken);
 }
 
 TEST_F(TokenSourceTest, WithoutASignInAsksToSignIn)
