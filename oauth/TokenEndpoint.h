@@ -14,6 +14,10 @@
 
 namespace sendolin::oauth {
 
+// No provider issues tokens this long; a longer one would only swell the
+// settings file and every command that carries it.
+inline constexpr size_t kMaxTokenBytes = 16 * 1024;
+
 // An error answer (RFC 6749 section 5.2).
 struct TokenRefusal {
     std::string error;        // "invalid_grant", "authorization_pending", ...
