@@ -100,6 +100,90 @@ TEST_F(TokenSourceTest, RenewsTheAccessTokenOnlyWhenItEndsWithinAMinute)
     }
 }
 
+// A stored end that no token can have is no reason to use the token for
+// ever, nor to compute a time that overflows.
+TEST_F(TokenSourceTest, AStoredTokenWithAnImpossibleEndIsRenewed)
+{
+    const char* stored[] = {"99999999999999999 cached-token", "99999999999999999999999 cached-token",
+                            "-5 cached-token", "1e9 cached-token", " cached-token", "12x cached-token",
+                            "cached-token"};
+    for (const char* text : stored) {
+        store_.Save(kAccount, TokenSource::kRefreshTokenKind, kRefreshToken);
+        store_.Save(kAccount, TokenSource::kAccessTokenKind, text);
+        EXPECT_EQ(Source().AccessToken().rfind("access-", 0), 0u) << text;
+    }
+    EXPECT_EQ(provider_.RequestsTo("/token").size(), std::size(stored));
+}
+
+// The provider's expires_in, of any size or sign, gives an end between now
+// and a day from now; none or a negative one makes a token for one use.
+TEST(TokenLifetimeTest, ALifetimeOfAnySizeEndsWithinADay)
+{
+    using namespace std::chrono;
+    const struct {
+        const char* expiresIn;  // as the JSON value sent
+        seconds lifetime;
+    } cases[] = {
+        {"3600", 3600s},
+        {"\"3600\"", 3600s},
+        {"86401", 24h},
+        {"9223372036854775807", 24h},
+        {"18446744073709551615", 24h},
+        {"1e300", 24h},
+        {"\"99999999999999999999\"", 24h},
+        {"-9223372036854775808", 0s},
+        {"-1e300", 0s},
+        {"null", 0s},
+    };
+    for (const auto& c : cases) {
+        test::FakeIdentityProvider provider({"--refresh-token", kRefreshToken, std::string("--expires-in=") + c.expiresIn});
+        test::MemorySecretStore store;
+        store.Save(kAccount, TokenSource::kRefreshTokenKind, kRefreshToken);
+        const HttpClient http;
+        const auto before = duration_cast<seconds>(system_clock::now().time_since_epoch());
+        TokenSource(provider.Settings(), kAccount, store, http).AccessToken();
+        const auto after = duration_cast<seconds>(system_clock::now().time_since_epoch());
+        const std::string kept = store.Load(kAccount, TokenSource::kAccessTokenKind).value_or("");
+        const seconds end(std::stoll(kept.substr(0, kept.find(' '))));
+        EXPECT_GE(end, before + c.lifetime - 1s) << c.expiresIn;
+        EXPECT_LE(end, after + c.lifetime + 1s) << c.expiresIn;
+    }
+}
+
+// What the provider sends is read up to a bound: neither an answer without
+// end nor a token of any size reaches memory or the settings file.
+TEST(TokenSizeTest, AnEndlessAnswerAndAnOversizedTokenAreRefused)
+{
+    const struct {
+        const char* option;
+        const char* message;
+    } cases[] = {
+        {"--endless-token-response", "Die Antwort von 127.0.0.1 ist größer als 1 MB; sie wird nicht angenommen."},
+        {"--access-token-bytes=51200", "127.0.0.1 hat ein Token von mehr als 16 KB ausgegeben; es wird nicht "
+                                       "angenommen."},
+    };
+    for (const auto& c : cases) {
+        test::FakeIdentityProvider provider({"--refresh-token", kRefreshToken, c.option});
+        test::MemorySecretStore store;
+        store.Save(kAccount, TokenSource::kRefreshTokenKind, kRefreshToken);
+        const HttpClient http;
+        try {
+            TokenSource(provider.Settings(), kAccount, store, http).AccessToken();
+            ADD_FAILURE() << c.option << ": got a token";
+        } catch (const OAuthError& error) {
+            EXPECT_EQ(error.Message(), c.message) << c.option;
+        }
+        EXPECT_FALSE(store.Load(kAccount, TokenSource::kAccessTokenKind)) << c.option;
+        EXPECT_EQ(store.Load(kAccount, TokenSource::kRefreshTokenKind), kRefreshToken) << c.option;
+    }
+    // A token just within the bound is taken.
+    test::FakeIdentityProvider provider({"--refresh-token", kRefreshToken, "--access-token-bytes=16384"});
+    test::MemorySecretStore store;
+    store.Save(kAccount, TokenSource::kRefreshTokenKind, kRefreshToken);
+    const HttpClient http;
+    EXPECT_EQ(TokenSource(provider.Settings(), kAccount, store, http).AccessToken().size(), 16384u);
+}
+
 TEST_F(TokenSourceTest, KeepsASignInAndUsesItsTokenUntilItEnds)
 {
     TokenSource source = Source();
