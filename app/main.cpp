@@ -16,6 +16,7 @@
 #include "app/UserDialogs.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
+#include "platform/ShownText.h"
 
 #include <cerrno>
 #include <clocale>
@@ -49,7 +50,7 @@ bool IsHeadless()
 
 void PrintLine(std::FILE* stream, const std::string& text)
 {
-    std::fprintf(stream, "%s\n", text.c_str());
+    std::fprintf(stream, "%s\n", platform::PrintableText(text).c_str());
     std::fflush(stream);
 }
 
