@@ -26,23 +26,22 @@ constexpr seconds kMostInterval{60};
 // Section 3.5: every slow_down adds 5 seconds for good.
 constexpr seconds kSlowDownStep{5};
 
-struct DeviceAuthorization {
-    std::string deviceCode;
-    std::string userCode;
-    std::string verificationUri;
-    seconds lifetime{0};  // within the flow's time limit
-    seconds interval = kDefaultInterval;
-};
-
 DeviceAuthorization RequestDeviceCode(const OAuthSettings& settings, const HttpClient& http, seconds timeLimit)
 {
     FormFields request = {{"client_id", settings.clientId}};
     if (!settings.scope.empty())
         request.emplace_back("scope", settings.scope);
-    const HttpResponse response = http.PostForm(settings.deviceUrl, request);
+    return ReadDeviceAuthorization(http.PostForm(settings.deviceUrl, request), settings.ProviderName(), timeLimit);
+}
+
+} // namespace
+
+DeviceAuthorization ReadDeviceAuthorization(const HttpResponse& response, const std::string& providerName,
+                                            std::chrono::seconds timeLimit)
+{
     const Json answer = Json::parse(response.body, nullptr, false);
     if (response.status < 200 || response.status >= 300) {
-        std::string text = settings.ProviderName() + " gibt keinen Anmeldecode aus";
+        std::string text = providerName + " gibt keinen Anmeldecode aus";
         if (answer.is_object() && !StringField(answer, "error").empty())
             text += ": " + platform::ShownText(StringField(answer, "error"));
         throw OAuthError(text + " (HTTP " + std::to_string(response.status) + ").");
@@ -65,15 +64,13 @@ DeviceAuthorization RequestDeviceCode(const OAuthSettings& settings, const HttpC
             SecondsField(answer, "interval", kLeastInterval, kMostInterval).value_or(kDefaultInterval);
     }
     if (authorization.deviceCode.empty() || authorization.userCode.empty() || authorization.verificationUri.empty())
-        throw OAuthError("Die Antwort von " + settings.ProviderName() + " auf die Bitte um einen Anmeldecode ist "
+        throw OAuthError("Die Antwort von " + providerName + " auf die Bitte um einen Anmeldecode ist "
                          "unverständlich.");
     if (authorization.deviceCode.size() > kMaxTokenBytes)
-        throw OAuthError(settings.ProviderName() + " hat einen Gerätecode von mehr als 16 KB ausgegeben; er wird "
-                                                   "nicht angenommen.");
+        throw OAuthError(providerName + " hat einen Gerätecode von mehr als 16 KB ausgegeben; er wird nicht "
+                                        "angenommen.");
     return authorization;
 }
-
-} // namespace
 
 TokenSet SignInWithDeviceCode(const OAuthSettings& settings, const HttpClient& http, const SignInOptions& options)
 {

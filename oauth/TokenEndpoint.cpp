@@ -43,6 +43,49 @@ std::string FirstLine(const std::string& text)
 
 } // namespace
 
+std::variant<TokenSet, TokenRefusal> ReadTokenAnswer(const HttpResponse& response, const FormFields& sent,
+                                                     const std::string& providerName,
+                                                     std::chrono::system_clock::time_point requestedAt)
+{
+    const Json answer = Json::parse(response.body, nullptr, false);
+    const bool success = response.status >= 200 && response.status < 300;
+    if (!answer.is_object()) {
+        if (success)
+            throw OAuthError("Die Antwort von " + providerName + " ist unverständlich (HTTP " +
+                             std::to_string(response.status) + ").");
+        throw OAuthError(providerName + " hat die Anmeldung mit HTTP " + std::to_string(response.status) +
+                         " abgelehnt.");
+    }
+    if (!success || answer.contains("error")) {
+        TokenRefusal refusal{Redacted(StringField(answer, "error"), sent),
+                             platform::ShownText(Redacted(FirstLine(StringField(answer, "error_description")), sent),
+                                                 kMaxDescription)};
+        if (refusal.error.empty())
+            refusal.error = "HTTP " + std::to_string(response.status);
+        return refusal;
+    }
+
+    TokenSet tokens;
+    tokens.accessToken = StringField(answer, "access_token");
+    tokens.refreshToken = StringField(answer, "refresh_token");
+    tokens.expiresAt = requestedAt + SecondsField(answer, "expires_in", std::chrono::seconds(0), kLongestTokenLifetime)
+                                         .value_or(std::chrono::seconds(0));
+    const std::string tokenType = StringField(answer, "token_type");
+    if (tokens.accessToken.empty())
+        throw OAuthError("Die Antwort von " + providerName + " enthält kein Zugriffstoken.");
+    if (tokens.accessToken.size() > kMaxTokenBytes || tokens.refreshToken.size() > kMaxTokenBytes)
+        throw OAuthError(providerName + " hat ein Token von mehr als 16 KB ausgegeben; es wird nicht "
+                                                    "angenommen.");
+    // SMTP carries bearer tokens only (RFC 6750); section 7.1 of RFC 6749
+    // leaves the type to the provider.
+    if (!tokenType.empty() && !platform::SameText(tokenType, "Bearer"))
+        throw OAuthError(providerName + " hat ein Token der Art „" +
+                         platform::ShownText(Redacted(tokenType, sent)) +
+                         "“ ausgegeben; Sendolin kann nur Bearer-Tokens verwenden.");
+    return tokens;
+}
+
+
 TokenEndpoint::TokenEndpoint(const OAuthSettings& settings, const HttpClient& http) : settings_(settings), http_(http)
 {
     RequireSetting(settings_.clientId, "ClientId");
@@ -57,42 +100,7 @@ std::variant<TokenSet, TokenRefusal> TokenEndpoint::TryExchange(FormFields grant
     const auto requestedAt = std::chrono::system_clock::now();
     const HttpResponse response = http_.PostForm(settings_.tokenUrl, grant);
 
-    const Json answer = Json::parse(response.body, nullptr, false);
-    const bool success = response.status >= 200 && response.status < 300;
-    if (!answer.is_object()) {
-        if (success)
-            throw OAuthError("Die Antwort von " + settings_.ProviderName() + " ist unverständlich (HTTP " +
-                             std::to_string(response.status) + ").");
-        throw OAuthError(settings_.ProviderName() + " hat die Anmeldung mit HTTP " + std::to_string(response.status) +
-                         " abgelehnt.");
-    }
-    if (!success || answer.contains("error")) {
-        TokenRefusal refusal{Redacted(StringField(answer, "error"), grant),
-                             platform::ShownText(Redacted(FirstLine(StringField(answer, "error_description")), grant),
-                                                 kMaxDescription)};
-        if (refusal.error.empty())
-            refusal.error = "HTTP " + std::to_string(response.status);
-        return refusal;
-    }
-
-    TokenSet tokens;
-    tokens.accessToken = StringField(answer, "access_token");
-    tokens.refreshToken = StringField(answer, "refresh_token");
-    tokens.expiresAt = requestedAt + SecondsField(answer, "expires_in", std::chrono::seconds(0), kLongestTokenLifetime)
-                                         .value_or(std::chrono::seconds(0));
-    const std::string tokenType = StringField(answer, "token_type");
-    if (tokens.accessToken.empty())
-        throw OAuthError("Die Antwort von " + settings_.ProviderName() + " enthält kein Zugriffstoken.");
-    if (tokens.accessToken.size() > kMaxTokenBytes || tokens.refreshToken.size() > kMaxTokenBytes)
-        throw OAuthError(settings_.ProviderName() + " hat ein Token von mehr als 16 KB ausgegeben; es wird nicht "
-                                                    "angenommen.");
-    // SMTP carries bearer tokens only (RFC 6750); section 7.1 of RFC 6749
-    // leaves the type to the provider.
-    if (!tokenType.empty() && !platform::SameText(tokenType, "Bearer"))
-        throw OAuthError(settings_.ProviderName() + " hat ein Token der Art „" +
-                         platform::ShownText(Redacted(tokenType, grant)) +
-                         "“ ausgegeben; Sendolin kann nur Bearer-Tokens verwenden.");
-    return tokens;
+    return ReadTokenAnswer(response, grant, settings_.ProviderName(), requestedAt);
 }
 
 TokenSet TokenEndpoint::Exchange(FormFields grant) const
