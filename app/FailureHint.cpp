@@ -4,6 +4,7 @@
 #include "app/UserDialogs.h"
 #include "net/NetworkError.h"
 #include "net/TlsError.h"
+#include "platform/ShownText.h"
 #include "smtp/SmtpReplyError.h"
 
 #include <string_view>
@@ -104,7 +105,9 @@ std::string FailureHint(const std::exception& failure, const Settings& settings)
 std::string FailureText(const std::exception& failure, const Settings& settings)
 {
     const std::string hint = FailureHint(failure, settings);
-    std::string text = ErrorBoxText(failure.what());
+    // A server's reply line is the server's text, shown as such.
+    const bool fromServer = dynamic_cast<const SmtpReplyError*>(&failure) != nullptr;
+    std::string text = ErrorBoxText(fromServer ? platform::ShownText(failure.what()) : std::string(failure.what()));
     if (!hint.empty())
         text += "\n" + hint;
     return text;

@@ -1,5 +1,7 @@
 #include "app/UserDialogs.h"
 
+#include "platform/ShownText.h"
+
 #include <cstdio>
 
 namespace sendolin {
@@ -24,12 +26,12 @@ Answer ConsoleDialogs::Ask(const std::string&)
 
 void ConsoleDialogs::ShowWarning(const std::string& message)
 {
-    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fprintf(stderr, "%s\n", platform::PrintableText(message).c_str());
 }
 
 void ConsoleDialogs::ShowError(const std::string& message)
 {
-    std::fprintf(stderr, "%s\n", ErrorBoxText(message).c_str());
+    std::fprintf(stderr, "%s\n", platform::PrintableText(ErrorBoxText(message)).c_str());
 }
 
 std::optional<std::string> ConsoleDialogs::ChooseAttachment()

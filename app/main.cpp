@@ -19,6 +19,7 @@
 #include "platform/IniFile.h"
 #include "platform/InterruptRequests.h"
 #include "smtp/SmtpClient.h"
+#include "platform/ShownText.h"
 
 #include <cerrno>
 #include <clocale>
@@ -52,7 +53,7 @@ bool IsHeadless()
 
 void PrintLine(std::FILE* stream, const std::string& text)
 {
-    std::fprintf(stream, "%s\n", text.c_str());
+    std::fprintf(stream, "%s\n", platform::PrintableText(text).c_str());
     std::fflush(stream);
 }
 

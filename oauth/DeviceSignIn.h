@@ -8,7 +8,27 @@
 #include "oauth/SignInOptions.h"
 #include "oauth/TokenSet.h"
 
+#include <chrono>
+#include <string>
+
 namespace sendolin::oauth {
+
+// What the device authorization endpoint gives (section 3.2), its numbers
+// brought into bounds: a poll every 1 to 60 seconds (5 when it names none),
+// a lifetime within the flow's time limit (the limit when it names none).
+struct DeviceAuthorization {
+    std::string deviceCode;
+    std::string userCode;
+    std::string verificationUri;
+    std::chrono::seconds lifetime{0};
+    std::chrono::seconds interval{5};
+};
+
+// The answer of the device authorization endpoint read. Raises OAuthError
+// naming the provider for a refusal, an answer without the codes and the
+// address, and a device code larger than kMaxTokenBytes.
+DeviceAuthorization ReadDeviceAuthorization(const HttpResponse& response, const std::string& providerName,
+                                            std::chrono::seconds timeLimit);
 
 // Shows the page's address and the code through the status, then polls.
 // Raises OAuthError when the user refuses or the code expires.

@@ -2,6 +2,7 @@
 
 #include "oauth/Encoding.h"
 #include "oauth/HttpsModule.h"
+#include "oauth/LoopbackUrl.h"
 #include "oauth/OAuthError.h"
 
 namespace sendolin::oauth {
@@ -13,9 +14,10 @@ HttpClient::HttpClient(HttpOptions options) : options_(std::move(options))
 
 void HttpClient::RequireSecureUrl(const std::string& url)
 {
+    if (IsLoopbackHttpUrl(url))
+        return;
     const UrlParts parsed = Https().parseUrl(url);
-    const bool loopback = parsed.host == "127.0.0.1" || parsed.host == "[::1]" || parsed.host == "localhost";
-    if (parsed.scheme == "https" || (parsed.scheme == "http" && loopback))
+    if (parsed.scheme == "https")
         return;
     if (parsed.scheme.empty())
         throw OAuthError("Die Adresse „" + url + "“ des Anmeldedienstes ist ungültig.");

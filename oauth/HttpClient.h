@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +15,10 @@
 namespace sendolin::oauth {
 
 using FormFields = std::vector<std::pair<std::string, std::string>>;
+
+// No answer of an OAuth endpoint comes near this; a larger one is refused
+// rather than read into memory without end.
+inline constexpr std::size_t kMaxResponseBytes = 1024 * 1024;
 
 struct HttpResponse {
     long status = 0;
@@ -35,11 +40,13 @@ public:
     // Posts the fields as application/x-www-form-urlencoded and returns the
     // answer, whatever its status. Raises OAuthError (German text that names
     // the host, never a field's value) when the address is not allowed or
-    // the exchange fails; redirections are not followed.
+    // the exchange fails or the answer is larger than kMaxResponseBytes;
+    // redirections are not followed.
     HttpResponse PostForm(const std::string& url, const FormFields& fields) const;
 
     // Raises OAuthError unless the address is https, or http to 127.0.0.1,
-    // ::1 or localhost.
+    // ::1 or localhost in a form that nobody can read as another host
+    // (IsLoopbackHttpUrl).
     static void RequireSecureUrl(const std::string& url);
 
     // The host of an address; empty when it is no valid address.

@@ -43,10 +43,15 @@ UrlParts ParseUrl(const std::string& url)
     return result;
 }
 
+// A shorter count than given ends the transfer with CURLE_WRITE_ERROR.
 size_t AppendBody(char* data, size_t size, size_t count, void* body)
 {
-    static_cast<std::string*>(body)->append(data, size * count);
-    return size * count;
+    auto& text = *static_cast<std::string*>(body);
+    const size_t bytes = size * count;
+    if (bytes > kMaxResponseBytes - text.size())
+        return 0;
+    text.append(data, bytes);
+    return bytes;
 }
 
 // libcurl is set up once for the process, before any other thread uses it.
@@ -73,6 +78,9 @@ std::string FailureText(CURLcode code, const std::string& host)
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING: return "Die Verbindung zu " + host + " ist abgebrochen.";
+    case CURLE_WRITE_ERROR:
+    case CURLE_FILESIZE_EXCEEDED:
+        return "Die Antwort von " + host + " ist größer als 1 MB; sie wird nicht angenommen.";
     default:
         return "Die Anfrage an " + host + " ist fehlgeschlagen (" + curl_easy_strerror(code) + ", curl-Fehler " +
                std::to_string(static_cast<int>(code)) + ").";
@@ -104,6 +112,8 @@ HttpResponse PostForm(const std::string& url, const std::string& host, const std
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.c_str());
     curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    // An answer that announces its size is refused before it comes.
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxResponseBytes));
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, AppendBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &response.body);
 

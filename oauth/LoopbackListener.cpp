@@ -1,7 +1,7 @@
 #include "oauth/LoopbackListener.h"
 
-#include "oauth/Encoding.h"
 #include "oauth/OAuthError.h"
+#include "oauth/RedirectRequest.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -25,6 +25,17 @@ using Clock = std::chrono::steady_clock;
 // A request line and its headers; a browser sends nothing longer for a redirect.
 constexpr size_t kMaxRequestBytes = 16 * 1024;
 
+// A browser needs one connection, two with its icon; anyone else on the
+// computer may open as many as they like. Beyond the cap the oldest one is
+// closed, so that a flood of silent connections cannot shut the browser out,
+// and none may stay silent for long.
+constexpr size_t kMaxConnections = 8;
+constexpr std::chrono::seconds kIdleLimit{5};
+
+// When accept fails (no descriptors left), the listener rests this long
+// rather than polling a socket that stays ready.
+constexpr std::chrono::milliseconds kAcceptPause{200};
+
 [[noreturn]] void ThrowTimeout(std::chrono::milliseconds timeLimit)
 {
     const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(timeLimit).count();
@@ -42,16 +53,20 @@ constexpr size_t kMaxRequestBytes = 16 * 1024;
 // is read as its bytes come, side by side with the others.
 class Connection {
 public:
-    explicit Connection(int fd) : fd_(fd) {}
+    explicit Connection(int fd) : fd_(fd), idleEnd_(Clock::now() + kIdleLimit) {}
     ~Connection()
     {
         if (fd_ >= 0)
             ::close(fd_);
     }
-    Connection(Connection&& other) noexcept : fd_(std::exchange(other.fd_, -1)), head_(std::move(other.head_)) {}
+    Connection(Connection&& other) noexcept
+        : fd_(std::exchange(other.fd_, -1)), idleEnd_(other.idleEnd_), head_(std::move(other.head_))
+    {
+    }
     Connection& operator=(Connection&& other) noexcept
     {
         std::swap(fd_, other.fd_);
+        std::swap(idleEnd_, other.idleEnd_);
         std::swap(head_, other.head_);
         return *this;
     }
@@ -59,6 +74,8 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     int fd() const { return fd_; }
+    // When the connection is closed unless its request is complete by then.
+    Clock::time_point IdleEnd() const { return idleEnd_; }
     const std::string& Head() const { return head_; }
     bool HeadComplete() const { return head_.find("\r\n\r\n") != std::string::npos; }
 
@@ -77,32 +94,9 @@ public:
 
 private:
     int fd_;
+    Clock::time_point idleEnd_;
     std::string head_;
 };
-
-// The query parameters of "GET /path?query HTTP/1.1".
-std::map<std::string, std::string> QueryOf(const std::string& head)
-{
-    std::map<std::string, std::string> parameters;
-    const std::string line = head.substr(0, head.find("\r\n"));
-    if (line.rfind("GET ", 0) != 0)
-        return parameters;
-    const size_t targetEnd = line.find(' ', 4);
-    const std::string target = line.substr(4, targetEnd == std::string::npos ? std::string::npos : targetEnd - 4);
-    const size_t question = target.find('?');
-    if (question == std::string::npos)
-        return parameters;
-    std::string_view query = std::string_view(target).substr(question + 1);
-    while (!query.empty()) {
-        const size_t amp = query.find('&');
-        const std::string_view pair = query.substr(0, amp);
-        const size_t equals = pair.find('=');
-        if (equals != std::string_view::npos)
-            parameters.emplace(PercentDecode(pair.substr(0, equals)), PercentDecode(pair.substr(equals + 1)));
-        query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
-    }
-    return parameters;
-}
 
 std::string Parameter(const std::map<std::string, std::string>& parameters, const std::string& name)
 {
@@ -130,22 +124,25 @@ void SendPage(int fd, std::string_view status, std::string_view title, std::stri
     }
 }
 
-// Answers one complete request: the sign-in's answer when it carries one,
-// nothing for any other request.
+// Answers one complete request: the sign-in's answer when it carries the
+// expected state, a refusal for any other request, which ends nothing: a
+// forged or stray request must not end the sign-in that the browser is
+// still bringing back (RFC 6749 section 10.12).
 std::optional<AuthorizationAnswer> Answer(int fd, const std::string& head, std::string_view expectedState)
 {
-    const auto parameters = QueryOf(head);
-    AuthorizationAnswer answer{Parameter(parameters, "code"), Parameter(parameters, "error"),
-                               Parameter(parameters, "error_description")};
-    if (answer.code.empty() && answer.error.empty()) {
-        SendPage(fd, "404 Not Found", "Sendolin", "Diese Seite gibt es nicht.");
+    const auto request = ParseRedirectRequest(head);
+    if (!request || request->path != "/") {
+        SendPage(fd, "400 Bad Request", "Sendolin", "Diese Seite gibt es nicht.");
         return std::nullopt;
     }
-    if (Parameter(parameters, "state") != expectedState) {
+    const auto& parameters = request->query;
+    AuthorizationAnswer answer{Parameter(parameters, "code"), Parameter(parameters, "error"),
+                               Parameter(parameters, "error_description")};
+    const auto state = parameters.find("state");
+    if ((answer.code.empty() && answer.error.empty()) || state == parameters.end() || state->second != expectedState) {
         SendPage(fd, "400 Bad Request", "Sendolin: Anmeldung verworfen",
                  "Diese Antwort gehört nicht zu der Anmeldung, die Sendolin begonnen hat.");
-        throw OAuthError("Die Antwort aus dem Browser gehört nicht zu dieser Anmeldung (der Wert state stimmt "
-                         "nicht überein); sie wurde verworfen.");
+        return std::nullopt;
     }
     if (answer.error.empty())
         SendPage(fd, "200 OK", "Sendolin: Anmeldung abgeschlossen",
@@ -167,7 +164,7 @@ LoopbackListener::LoopbackListener()
     address.sin_port = 0;
     socklen_t length = sizeof address;
     if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(socket_, 8) != 0 || ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::listen(socket_, SOMAXCONN) != 0 || ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         if (socket_ >= 0)
             ::close(socket_);
         throw OAuthError("Für die Anmeldung im Browser lässt sich auf diesem Rechner kein Port öffnen.");
@@ -189,15 +186,26 @@ AuthorizationAnswer LoopbackListener::WaitForAnswer(std::string_view expectedSta
                                                     std::chrono::milliseconds timeLimit)
 {
     const Clock::time_point deadline = Clock::now() + timeLimit;
-    std::vector<Connection> connections;
+    std::vector<Connection> connections;  // the oldest first
+    Clock::time_point acceptPauseEnd;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline)
             ThrowTimeout(timeLimit);
-        std::vector<pollfd> entries{{socket_, POLLIN, 0}};
+        std::erase_if(connections, [now](const Connection& connection) { return connection.IdleEnd() <= now; });
+
+        // The wait ends at the deadline, the first idle end, or the end of a pause.
+        Clock::time_point wakeUp = deadline;
+        for (const Connection& connection : connections)
+            wakeUp = std::min(wakeUp, connection.IdleEnd());
+        const bool accepting = now >= acceptPauseEnd;
+        if (!accepting)
+            wakeUp = std::min(wakeUp, acceptPauseEnd);
+        std::vector<pollfd> entries{{accepting ? socket_ : -1, POLLIN, 0}};
         for (const Connection& connection : connections)
             entries.push_back({connection.fd(), POLLIN, 0});
-        const int ready = ::poll(entries.data(), entries.size(), static_cast<int>(std::min<long long>(left, 60000)));
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(wakeUp - now).count();
+        const int ready = ::poll(entries.data(), entries.size(), static_cast<int>(std::clamp<long long>(left, 0, 60000)));
         if (ready < 0 && errno != EINTR)
             throw OAuthError("Beim Warten auf die Antwort aus dem Browser ist ein Fehler aufgetreten.");
         if (ready <= 0)
@@ -220,8 +228,17 @@ AuthorizationAnswer LoopbackListener::WaitForAnswer(std::string_view expectedSta
         }
         if (entries[0].revents != 0) {
             const int accepted = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-            if (accepted >= 0)
+            if (accepted >= 0) {
+                if (connections.size() >= kMaxConnections)
+                    connections.erase(connections.begin());
                 connections.emplace_back(accepted);
+            } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED) {
+                // Out of descriptors or memory: one connection fewer and a
+                // rest give the computer room, and the loop does not spin.
+                if (!connections.empty())
+                    connections.erase(connections.begin());
+                acceptPauseEnd = Clock::now() + kAcceptPause;
+            }
         }
     }
 }

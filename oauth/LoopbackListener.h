@@ -1,7 +1,7 @@
 // The end of a browser sign-in (RFC 8252 section 7.3): a port on 127.0.0.1
 // that the system picks, where the browser brings the authorization code.
-// The listener takes requests one after the other until one carries the
-// answer of the sign-in, answers it with a short German page, and closes.
+// The listener takes requests until one carries the answer of this sign-in,
+// answers it with a short German page, and closes.
 #pragma once
 
 #include <chrono>
@@ -31,11 +31,12 @@ public:
     // "http://127.0.0.1:<port>", the redirect_uri of the authorization request.
     std::string RedirectUri() const;
 
-    // Waits for the answer that carries the expected state. Requests without
-    // an answer (a browser's request for its icon) get "404" and the wait
-    // goes on. An answer with another state is refused (RFC 6749 section
-    // 10.12: it may come from someone else's sign-in) and raises OAuthError,
-    // as does the end of the time limit.
+    // Waits for the answer that carries the expected state; the first one
+    // ends the wait. Every other request (a browser's request for its icon,
+    // another path, an answer with another state or none, which may come
+    // from anyone on the computer: RFC 6749 section 10.12) gets "400" and
+    // the wait goes on. A few connections are held at a time, each for a
+    // few seconds only. The end of the time limit raises OAuthError.
     AuthorizationAnswer WaitForAnswer(std::string_view expectedState, std::chrono::milliseconds timeLimit);
 
 private:

@@ -17,6 +17,9 @@ struct SignInOptions {
     BrowserLauncher openBrowser = LaunchSystemBrowser;
     // How long the browser sign-in may take.
     std::chrono::milliseconds browserTimeLimit = std::chrono::minutes(5);
+    // How long a sign-in on another device may take, whatever the provider
+    // names as its code's lifetime (a shorter one counts).
+    std::chrono::seconds deviceTimeLimit = std::chrono::minutes(15);
     // Waits between two polls of the device flow. It may throw to end the
     // sign-in (the window's "Abbrechen").
     std::function<void(std::chrono::seconds)> wait = [](std::chrono::seconds span) {

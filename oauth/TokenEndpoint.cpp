@@ -1,6 +1,9 @@
 #include "oauth/TokenEndpoint.h"
 
+#include "oauth/JsonFields.h"
 #include "oauth/OAuthError.h"
+#include "oauth/StoredToken.h"
+#include "platform/ShownText.h"
 #include "platform/Text.h"
 
 #include <nlohmann/json.hpp>
@@ -21,6 +24,7 @@ constexpr std::array<std::string_view, 6> kSecretFields = {"client_secret", "cod
 // A provider's description on one line and of a readable length.
 constexpr size_t kMaxDescription = 200;
 
+
 std::string Redacted(std::string text, const FormFields& sent)
 {
     for (const auto& [name, value] : sent) {
@@ -32,46 +36,55 @@ std::string Redacted(std::string text, const FormFields& sent)
     return text;
 }
 
-std::string OneLine(std::string text)
+std::string FirstLine(const std::string& text)
 {
-    text = std::string(platform::Trim(text.substr(0, text.find_first_of("\r\n"))));
-    if (text.size() > kMaxDescription) {
-        text.resize(kMaxDescription);
-        // Do not cut a UTF-8 sequence in two.
-        while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80)
-            text.pop_back();
-        if (!text.empty() && static_cast<unsigned char>(text.back()) >= 0xC0)
-            text.pop_back();
-        text += "…";
-    }
-    return text;
-}
-
-std::string StringField(const Json& object, const char* name)
-{
-    const auto found = object.find(name);
-    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
-// expires_in is a number of seconds; some providers send it as a string.
-std::optional<long long> Seconds(const Json& object, const char* name)
-{
-    const auto found = object.find(name);
-    if (found == object.end())
-        return std::nullopt;
-    if (found->is_number_integer())
-        return found->get<long long>();
-    if (found->is_string()) {
-        try {
-            return std::stoll(found->get<std::string>());
-        } catch (const std::exception&) {
-            return std::nullopt;
-        }
-    }
-    return std::nullopt;
+    return std::string(platform::Trim(std::string_view(text).substr(0, text.find_first_of("\r\n"))));
 }
 
 } // namespace
+
+std::variant<TokenSet, TokenRefusal> ReadTokenAnswer(const HttpResponse& response, const FormFields& sent,
+                                                     const std::string& providerName,
+                                                     std::chrono::system_clock::time_point requestedAt)
+{
+    const Json answer = Json::parse(response.body, nullptr, false);
+    const bool success = response.status >= 200 && response.status < 300;
+    if (!answer.is_object()) {
+        if (success)
+            throw OAuthError("Die Antwort von " + providerName + " ist unverständlich (HTTP " +
+                             std::to_string(response.status) + ").");
+        throw OAuthError(providerName + " hat die Anmeldung mit HTTP " + std::to_string(response.status) +
+                         " abgelehnt.");
+    }
+    if (!success || answer.contains("error")) {
+        TokenRefusal refusal{Redacted(StringField(answer, "error"), sent),
+                             platform::ShownText(Redacted(FirstLine(StringField(answer, "error_description")), sent),
+                                                 kMaxDescription)};
+        if (refusal.error.empty())
+            refusal.error = "HTTP " + std::to_string(response.status);
+        return refusal;
+    }
+
+    TokenSet tokens;
+    tokens.accessToken = StringField(answer, "access_token");
+    tokens.refreshToken = StringField(answer, "refresh_token");
+    tokens.expiresAt = requestedAt + SecondsField(answer, "expires_in", std::chrono::seconds(0), kLongestTokenLifetime)
+                                         .value_or(std::chrono::seconds(0));
+    const std::string tokenType = StringField(answer, "token_type");
+    if (tokens.accessToken.empty())
+        throw OAuthError("Die Antwort von " + providerName + " enthält kein Zugriffstoken.");
+    if (tokens.accessToken.size() > kMaxTokenBytes || tokens.refreshToken.size() > kMaxTokenBytes)
+        throw OAuthError(providerName + " hat ein Token von mehr als 16 KB ausgegeben; es wird nicht "
+                                                    "angenommen.");
+    // SMTP carries bearer tokens only (RFC 6750); section 7.1 of RFC 6749
+    // leaves the type to the provider.
+    if (!tokenType.empty() && !platform::SameText(tokenType, "Bearer"))
+        throw OAuthError(providerName + " hat ein Token der Art „" +
+                         platform::ShownText(Redacted(tokenType, sent)) +
+                         "“ ausgegeben; Sendolin kann nur Bearer-Tokens verwenden.");
+    return tokens;
+}
+
 
 TokenEndpoint::TokenEndpoint(const OAuthSettings& settings, const HttpClient& http) : settings_(settings), http_(http)
 {
@@ -87,36 +100,7 @@ std::variant<TokenSet, TokenRefusal> TokenEndpoint::TryExchange(FormFields grant
     const auto requestedAt = std::chrono::system_clock::now();
     const HttpResponse response = http_.PostForm(settings_.tokenUrl, grant);
 
-    const Json answer = Json::parse(response.body, nullptr, false);
-    const bool success = response.status >= 200 && response.status < 300;
-    if (!answer.is_object()) {
-        if (success)
-            throw OAuthError("Die Antwort von " + settings_.ProviderName() + " ist unverständlich (HTTP " +
-                             std::to_string(response.status) + ").");
-        throw OAuthError(settings_.ProviderName() + " hat die Anmeldung mit HTTP " + std::to_string(response.status) +
-                         " abgelehnt.");
-    }
-    if (!success || answer.contains("error")) {
-        TokenRefusal refusal{Redacted(StringField(answer, "error"), grant),
-                             Redacted(OneLine(StringField(answer, "error_description")), grant)};
-        if (refusal.error.empty())
-            refusal.error = "HTTP " + std::to_string(response.status);
-        return refusal;
-    }
-
-    TokenSet tokens;
-    tokens.accessToken = StringField(answer, "access_token");
-    tokens.refreshToken = StringField(answer, "refresh_token");
-    tokens.expiresAt = requestedAt + std::chrono::seconds(Seconds(answer, "expires_in").value_or(0));
-    const std::string tokenType = StringField(answer, "token_type");
-    if (tokens.accessToken.empty())
-        throw OAuthError("Die Antwort von " + settings_.ProviderName() + " enthält kein Zugriffstoken.");
-    // SMTP carries bearer tokens only (RFC 6750); section 7.1 of RFC 6749
-    // leaves the type to the provider.
-    if (!tokenType.empty() && !platform::SameText(tokenType, "Bearer"))
-        throw OAuthError(settings_.ProviderName() + " hat ein Token der Art „" + Redacted(tokenType, grant) +
-                         "“ ausgegeben; Sendolin kann nur Bearer-Tokens verwenden.");
-    return tokens;
+    return ReadTokenAnswer(response, grant, settings_.ProviderName(), requestedAt);
 }
 
 TokenSet TokenEndpoint::Exchange(FormFields grant) const
@@ -158,9 +142,10 @@ TokenSet TokenEndpoint::ClientCredentials() const
 
 std::string TokenEndpoint::FailureText(const TokenRefusal& refusal) const
 {
-    std::string text = "Die Anmeldung bei " + settings_.ProviderName() + " ist fehlgeschlagen: " + refusal.error;
+    std::string text =
+        "Die Anmeldung bei " + settings_.ProviderName() + " ist fehlgeschlagen: " + platform::ShownText(refusal.error);
     if (!refusal.description.empty())
-        text += " (" + refusal.description + ")";
+        text += " (" + platform::ShownText(refusal.description) + ")";
     return text + ".";
 }
 

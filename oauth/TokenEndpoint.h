@@ -14,11 +14,25 @@
 
 namespace sendolin::oauth {
 
+// No provider issues tokens this long; a longer one would only swell the
+// settings file and every command that carries it.
+inline constexpr size_t kMaxTokenBytes = 16 * 1024;
+
 // An error answer (RFC 6749 section 5.2).
 struct TokenRefusal {
     std::string error;        // "invalid_grant", "authorization_pending", ...
     std::string description;  // error_description, secrets cut out
 };
+
+// The token endpoint's answer (RFC 6749 sections 5.1 and 5.2) to the fields
+// sent, whose secrets are cut out of what it echoes: the tokens, their
+// lifetime counted from requestedAt, or the provider's refusal. Raises
+// OAuthError naming the provider when the answer is no JSON object, holds
+// no access token, one of a type other than Bearer, or a token larger than
+// kMaxTokenBytes.
+std::variant<TokenSet, TokenRefusal> ReadTokenAnswer(const HttpResponse& response, const FormFields& sent,
+                                                     const std::string& providerName,
+                                                     std::chrono::system_clock::time_point requestedAt);
 
 class TokenEndpoint {
 public:

@@ -1,6 +1,7 @@
 #include "oauth/TokenSource.h"
 
 #include "oauth/OAuthError.h"
+#include "oauth/StoredToken.h"
 #include "oauth/TokenEndpoint.h"
 
 #include <optional>
@@ -14,27 +15,9 @@ using SystemClock = std::chrono::system_clock;
 // Sending takes a while; a token must outlast it.
 constexpr std::chrono::seconds kMargin{60};
 
-// The stored access token: "<end in seconds since 1970> <token>".
-std::string Encode(const TokenSet& tokens)
-{
-    const auto end = std::chrono::duration_cast<std::chrono::seconds>(tokens.expiresAt.time_since_epoch()).count();
-    return std::to_string(end) + " " + tokens.accessToken;
-}
-
-std::optional<TokenSet> Decode(const std::string& stored)
-{
-    const size_t blank = stored.find(' ');
-    if (blank == std::string::npos || blank + 1 == stored.size())
-        return std::nullopt;
-    TokenSet tokens;
-    try {
-        tokens.expiresAt = SystemClock::time_point(std::chrono::seconds(std::stoll(stored.substr(0, blank))));
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    tokens.accessToken = stored.substr(blank + 1);
-    return tokens;
-}
+// Refreshes of one request: each one after the first follows a refresh token
+// that a parallel run stored meanwhile.
+constexpr int kRefreshAttempts = 3;
 
 } // namespace
 
@@ -46,38 +29,48 @@ TokenSource::TokenSource(OAuthSettings settings, std::string account, platform::
 
 std::string TokenSource::AccessToken()
 {
-    if (const auto stored = store_.Load(account_, kAccessTokenKind)) {
-        const auto cached = Decode(*stored);
-        if (cached && cached->expiresAt - kMargin > SystemClock::now())
-            return cached->accessToken;
-    }
-
-    const TokenEndpoint endpoint(settings_, http_);
-    TokenSet tokens;
-    if (settings_.flow == SignInFlow::ClientCredentials) {
-        tokens = endpoint.ClientCredentials();
-    } else {
-        const auto refreshToken = store_.Load(account_, kRefreshTokenKind);
-        if (!refreshToken)
-            throw SignInRequiredError("Sie sind bei " + settings_.ProviderName() +
-                                      " nicht angemeldet. Bitte melden Sie sich an (Extras > Optionen > Anmelden… "
-                                      "oder /ANMELDEN).");
-        try {
-            tokens = endpoint.Refresh(*refreshToken);
-        } catch (const SignInRequiredError&) {
-            Forget();
-            throw;
+    for (int attempt = 1;; ++attempt) {
+        if (const auto stored = store_.Load(account_, kAccessTokenKind)) {
+            const auto cached = DecodeStoredToken(*stored, SystemClock::now());
+            if (cached && cached->expiresAt - kMargin > SystemClock::now())
+                return cached->accessToken;
         }
+
+        const TokenEndpoint endpoint(settings_, http_);
+        TokenSet tokens;
+        if (settings_.flow == SignInFlow::ClientCredentials) {
+            tokens = endpoint.ClientCredentials();
+        } else {
+            const auto refreshToken = store_.Load(account_, kRefreshTokenKind);
+            if (!refreshToken)
+                throw SignInRequiredError("Sie sind bei " + settings_.ProviderName() +
+                                          " nicht angemeldet. Bitte melden Sie sich an (Extras > Optionen > "
+                                          "Anmelden… oder /ANMELDEN).");
+            try {
+                tokens = endpoint.Refresh(*refreshToken);
+            } catch (const SignInRequiredError&) {
+                // A provider that rotates refresh tokens refuses one that a
+                // parallel run has just used; that run keeps the new one,
+                // which then serves this run too. Only a refused token that
+                // is still the stored one ends the sign-in.
+                const bool ended = store_.RemoveIfStill(account_, kRefreshTokenKind, *refreshToken);
+                if (ended)
+                    store_.Remove(account_, kAccessTokenKind);
+                if (ended || attempt == kRefreshAttempts)
+                    throw;
+                continue;
+            }
+        }
+        Keep(tokens);
+        return tokens.accessToken;
     }
-    Keep(tokens);
-    return tokens.accessToken;
 }
 
 void TokenSource::Keep(const TokenSet& tokens)
 {
     if (!tokens.refreshToken.empty())
         store_.Save(account_, kRefreshTokenKind, tokens.refreshToken);
-    store_.Save(account_, kAccessTokenKind, Encode(tokens));
+    store_.Save(account_, kAccessTokenKind, EncodeStoredToken(tokens));
 }
 
 void TokenSource::Forget()

@@ -2,6 +2,7 @@
 
 #include "platform/Charsets.h"
 #include "platform/Convert.h"
+#include "platform/FileLock.h"
 #include "platform/PlatformErrors.h"
 #include "platform/Files.h"
 #include "platform/OwnerOnlyFile.h"
@@ -123,6 +124,17 @@ int IniContent::ReadInteger(std::string_view section, std::string_view key, int 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
 {
     RefuseLineEnds(fileName_, key, value);
+    ChangeString(section, key, [value](const std::string&) { return std::string(value); });
+}
+
+void IniFile::ChangeString(std::string_view section, std::string_view key, const Change& change)
+{
+    std::optional<FileLock> lock;
+    try {
+        lock.emplace(FileLock::LockFileOf(fileName_));
+    } catch (const Error&) {
+        throw IniFileError(fileName_);
+    }
     const std::string systemPath(fileName_);
     struct stat info {};
     const bool exists = ::stat(systemPath.c_str(), &info) == 0;
@@ -144,7 +156,11 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
             throw IniFileError(fileName_);
         }
     }
-    const std::string entry = std::string(key) + "=" + std::string(value);
+    const auto value = change(IniContent(fileName_, content).ReadString(section, key, ""));
+    if (!value)
+        return;
+    RefuseLineEnds(fileName_, key, *value);
+    const std::string entry = std::string(key) + "=" + *value;
     const std::vector<Line> lines = SplitLines(content);
     const std::string_view newline = LineEndOf(lines);
     std::optional<size_t> sectionLine;  // the section's header line

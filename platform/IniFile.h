@@ -2,6 +2,8 @@
 // "key=value" lines, names matched without regard to letter case.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +29,7 @@ public:
     int ReadInteger(std::string_view section, std::string_view key, int defaultValue) const;
 
 private:
+    friend class IniFile;
     IniContent(std::string fileName, std::string text) : fileName_(std::move(fileName)), text_(std::move(text)) {}
 
     std::string fileName_;
@@ -58,7 +61,17 @@ public:
     // old one), so a failure leaves the old file intact; it raises
     // IniFileError. A new file gets the permissions the umask leaves. A value
     // with CR or LF in it is refused with an Error, and nothing is written.
+    // The whole read-modify-write holds the file's lock (FileLock, beside the
+    // file), so that parallel runs that write other keys lose none.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
+
+    // What becomes of a key's value: its new value, or nothing to leave the
+    // file as it is. Given the value as it is now, empty when absent.
+    using Change = std::function<std::optional<std::string>(const std::string& current)>;
+    // WriteString with the value that change makes of the current one, read
+    // under the same lock: a compare-and-set that no parallel writer can
+    // slip into.
+    void ChangeString(std::string_view section, std::string_view key, const Change& change);
     void WriteInteger(std::string_view section, std::string_view key, int value);
 
     // WriteString for a secret (a password, a token): the file is made

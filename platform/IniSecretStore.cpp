@@ -39,4 +39,17 @@ void IniSecretStore::Remove(std::string_view account, std::string_view kind)
         IniFile(fileName_).WriteString(section_, KeyOf(account, kind), "");
 }
 
+bool IniSecretStore::RemoveIfStill(std::string_view account, std::string_view kind, std::string_view expected)
+{
+    bool removed = false;
+    IniFile(fileName_).ChangeString(section_, KeyOf(account, kind),
+                                    [&](const std::string& stored) -> std::optional<std::string> {
+                                        if (stored.empty() || (decode_ ? decode_(stored) : stored) != expected)
+                                            return std::nullopt;
+                                        removed = true;
+                                        return std::string();
+                                    });
+    return removed;
+}
+
 } // namespace sendolin::platform

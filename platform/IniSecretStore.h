@@ -24,6 +24,8 @@ public:
     // Raises IniFileError when the file cannot be written.
     void Save(std::string_view account, std::string_view kind, std::string_view secret) override;
     void Remove(std::string_view account, std::string_view kind) override;
+    // Compares and removes under the file's lock (IniFile::ChangeString).
+    bool RemoveIfStill(std::string_view account, std::string_view kind, std::string_view expected) override;
 
 private:
     std::string fileName_;

@@ -19,6 +19,17 @@ public:
     virtual void Save(std::string_view account, std::string_view kind, std::string_view secret) = 0;
     // Forgets the secret; one that is not there is no error.
     virtual void Remove(std::string_view account, std::string_view kind) = 0;
+    // Forgets the secret only while it is still `expected`, so that one that
+    // another run has stored since stays; true when it was forgotten. This
+    // form compares and removes in two steps; a store that several processes
+    // share does both under one lock.
+    virtual bool RemoveIfStill(std::string_view account, std::string_view kind, std::string_view expected)
+    {
+        if (Load(account, kind) != expected)
+            return false;
+        Remove(account, kind);
+        return true;
+    }
 };
 
 } // namespace sendolin::platform

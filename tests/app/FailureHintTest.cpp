@@ -81,6 +81,20 @@ private slots:
         }
     }
 
+    // The server's reply line is its own text: escaped and cut, so that it
+    // can neither steer the terminal nor fill it.
+    void aServersReplyIsShownEscapedAndCut()
+    {
+        Settings settings;
+        settings.serverName = "mail.example.com";
+        const SmtpReplyError reply(554, "554 \x1B]0;PWNED\x07\x1B[2J" + std::string(60 * 1024, 'x'));
+        const std::string text = FailureText(reply, settings);
+        QVERIFY(text.starts_with("554 \\x1B]0;PWNED\\x07\\x1B[2Jxxx"));
+        QVERIFY(text.find('\x1B') == std::string::npos);
+        QVERIFY(text.ends_with("xxx…."));
+        QVERIFY(text.size() < 400);
+    }
+
     void anIpv6ServerStandsInBrackets()
     {
         Settings settings;

@@ -173,10 +173,11 @@ TEST_P(SignInFailureTest, ExitsOneWithTheGermanMessageAndKeepsNothing)
             EXPECT_THAT(result.err, Not(HasSubstr(request.params.value(field, "<none>")))) << field;
 }
 
+// An answer with another state ends no sign-in: the program waits on for its
+// own (tests/oauth: LoopbackListenerTest, BrowserSignInTest).
 INSTANTIATE_TEST_SUITE_P(
     Provider, SignInFailureTest,
     testing::Values(FailedSignIn{"UserRefuses", {"--deny"}, "wurde im Browser abgelehnt"},
-                    FailedSignIn{"AnswerOfAnotherSignIn", {"--wrong-state"}, "gehört nicht zu dieser Anmeldung"},
                     FailedSignIn{"VerifierRefused", {"--break-pkce"}, "invalid_grant"}),
     [](const testing::TestParamInfo<FailedSignIn>& info) { return std::string(info.param.name); });
 

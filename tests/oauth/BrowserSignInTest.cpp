@@ -26,7 +26,7 @@ protected:
         SignInOptions options;
         options.status = [this](const std::string& line) { status_.push_back(line); };
         options.openBrowser = [this](const std::string& url) { return browserStarted_ = LaunchSystemBrowser(url); };
-        options.browserTimeLimit = 30s;
+        options.browserTimeLimit = timeLimit_;
         return SignInWithBrowser(provider.Settings(), HttpClient(), options);
     }
 
@@ -56,6 +56,7 @@ protected:
     std::string BrowserLog() const { return test::TempDir::Read(dir_.File("browser.log")); }
 
     bool browserStarted_ = false;
+    std::chrono::milliseconds timeLimit_ = 30s;
 
     test::TempDir dir_;
     const std::string browserCommand_ = std::string(SENDOLIN_PYTHON) + " " + SENDOLIN_TEST_SUPPORT "/test_browser.py";
@@ -104,11 +105,13 @@ TEST_F(BrowserSignInTest, TradesTheCodeWithItsVerifierForTokens)
     EXPECT_NE(page.find("Sendolin: Anmeldung abgeschlossen"), std::string::npos) << page;
 }
 
-TEST_F(BrowserSignInTest, RefusesAnAnswerWithAnotherState)
+// An answer with another state may be someone else's: it is refused and the
+// sign-in waits on for its own until the time limit.
+TEST_F(BrowserSignInTest, RefusesAnAnswerWithAnotherStateAndWaitsOn)
 {
     test::FakeIdentityProvider provider({"--wrong-state"});
-    EXPECT_EQ(SignInError(provider), "Die Antwort aus dem Browser gehört nicht zu dieser Anmeldung (der Wert state "
-                                     "stimmt nicht überein); sie wurde verworfen.");
+    timeLimit_ = 2s;
+    EXPECT_EQ(SignInError(provider), "Die Anmeldung im Browser wurde nicht innerhalb von 2 Sekunden abgeschlossen.");
     EXPECT_TRUE(provider.RequestsTo("/token").empty());
     EXPECT_EQ(BrowserLogAfterItsEnd().substr(0, 4), "400\n");
 }

@@ -99,5 +99,92 @@ TEST_F(DeviceSignInTest, EndsWhenTheWaitIsCancelled)
     EXPECT_EQ(provider.RequestsTo("/token").size(), 2u);
 }
 
+// The provider's numbers are brought into bounds: a poll every second at
+// most and every minute at least, whatever their size or form.
+TEST_F(DeviceSignInTest, TheIntervalStaysBetweenOneSecondAndOneMinute)
+{
+    const struct {
+        const char* interval;  // as the JSON value sent
+        long long wait;
+    } cases[] = {
+        {"0", 1},
+        {"-3", 1},
+        {"7", 7},
+        {"\"7\"", 7},
+        {"2.5", 2},
+        {"61", 60},
+        {"9223372036854775807", 60},
+        {"18446744073709551615", 60},
+        {"1e300", 60},
+        {"-1e300", 1},
+        {"\"99999999999999999999999\"", 60},
+        {"null", 5},
+        {"\"soon\"", 5},
+    };
+    for (const auto& c : cases) {
+        waits_.clear();
+        test::FakeIdentityProvider provider({std::string("--interval=") + c.interval, "--device-pending", "1"});
+        SignIn(provider);
+        EXPECT_EQ(waits_, (std::vector<long long>{c.wait, c.wait})) << c.interval;
+    }
+}
+
+// A provider that never lets the sign-in end, with an interval of 0 and no
+// lifetime, or with slow_down for ever, ends at the flow's own limit, with
+// the waits of section 3.5 up to a minute.
+TEST_F(DeviceSignInTest, EndlessPendingOrSlowDownEndsAtTheFlowsLimit)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        std::chrono::seconds limit;
+        std::vector<long long> waits;
+    } cases[] = {
+        {"interval 0 without lifetime",
+         {"--interval", "0", "--device-expires-in", "omit", "--device-pending", "1000000"},
+         2min,
+         std::vector<long long>(120, 1)},
+        {"slow_down for ever",
+         {"--interval", "1", "--device-pending", "1000000", "--device-slow-down-always"},
+         10min,
+         {1, 6, 11, 16, 21, 26, 31, 36, 41, 46, 51, 56, 60, 60, 60, 60}},
+        {"a lifetime beyond any number",
+         {"--interval", "60", "--device-expires-in", "9223372036854775807", "--device-pending", "1000000"},
+         2min,
+         {60, 60}},
+    };
+    for (const auto& c : cases) {
+        waits_.clear();
+        options_.deviceTimeLimit = c.limit;
+        test::FakeIdentityProvider provider(c.options);
+        try {
+            SignIn(provider);
+            ADD_FAILURE() << c.name << ": signed in";
+        } catch (const OAuthError& error) {
+            EXPECT_EQ(error.Message(), "Der Anmeldecode ist abgelaufen, bevor die Anmeldung bestätigt wurde. Bitte "
+                                       "melden Sie sich erneut an.")
+                << c.name;
+        }
+        EXPECT_EQ(waits_, c.waits) << c.name;
+        EXPECT_EQ(provider.RequestsTo("/token").size(), c.waits.size()) << c.name;
+    }
+}
+
+TEST_F(DeviceSignInTest, AShorterLifetimeOfTheCodeCounts)
+{
+    test::FakeIdentityProvider provider({"--interval", "5", "--device-expires-in", "12", "--device-pending", "100"});
+    EXPECT_THROW(SignIn(provider), OAuthError);
+    EXPECT_EQ(waits_, (std::vector<long long>{5, 5}));
+}
+
+// The code to type and the page's address are the provider's texts.
+TEST_F(DeviceSignInTest, TheUserCodeIsShownEscaped)
+{
+    test::FakeIdentityProvider provider({"--user-code", "\x1B]0;PWNED\x07\x1B[2JABCD"});
+    SignIn(provider);
+    ASSERT_EQ(status_.size(), 1u);
+    EXPECT_NE(status_[0].find(" den Code \\x1B]0;PWNED\\x07\\x1B[2JABCD ein."), std::string::npos) << status_[0];
+}
+
 } // namespace
 } // namespace sendolin::oauth

@@ -33,6 +33,35 @@ TEST(HttpClient, SpeaksPlainHttpOnlyToThisComputer)
         {"http://10.0.0.1/token", false},
         {"ftp://127.0.0.1/token", false},
         {"token", false},
+        // As a browser reads them (WHATWG URL): "\" is "/", so the host is
+        // the one before it; libcurl takes what stands before "@" as a
+        // user name. What the two could read apart is refused.
+        {"http://host\\@127.0.0.1/", false},
+        {"http://" + kUnknownHost + "\\@127.0.0.1/token", false},
+        {"http://127.0.0.1\\@" + kUnknownHost + "/token", false},
+        {"http://127.0.0.1\\token", false},
+        {"http://user@127.0.0.1/token", false},
+        {"http://" + kUnknownHost + "@127.0.0.1/token", false},
+        {"http://127.0.0.1@" + kUnknownHost + "/token", false},
+        {"http://127.0.0.%31/token", false},
+        {"http://%6Cocalhost/token", false},
+        {"http://127.0.0.1:80@" + kUnknownHost + "/token", false},
+        {"http://127.0.0.1:/token", false},
+        {"http://127.0.0.1:8x/token", false},
+        {"http://127.0.0.1\t/token", false},
+        {"http://127.0.0.1 /token", false},
+        {" http://127.0.0.1/token", false},
+        {"http:/127.0.0.1/token", false},
+        {"http:\\\\127.0.0.1/token", false},
+        {"http:127.0.0.1/token", false},
+        {"http://127.1/token", false},
+        {"http://localhost./token", false},
+        {"http://[::1]@" + kUnknownHost + "/token", false},
+        // Unambiguous forms of this computer.
+        {"HTTP://LocalHost:8080", true},
+        {"http://127.0.0.1?x=1", true},
+        {"http://127.0.0.1#f", true},
+        {"http://[::1]/a@b", true},
     };
     for (const auto& c : cases) {
         if (c.allowed)

@@ -53,6 +53,23 @@ TEST_F(IniSecretStoreTest, TheFileHoldsWhatTheEncodingMakesOfTheSecret)
     EXPECT_EQ(store.Load("erika@example.com", "RefreshToken"), "abc123");
 }
 
+// The comparison is with the secret, not with what the encoding made of it.
+TEST_F(IniSecretStoreTest, RemovesASecretOnlyWhileItIsStillTheExpectedOne)
+{
+    auto reverse = [](std::string_view text) { return std::string(text.rbegin(), text.rend()); };
+    IniSecretStore store(file_, "OAuth2", reverse, reverse);
+    store.Save("erika@example.com", "RefreshToken", "r-2");
+
+    EXPECT_FALSE(store.RemoveIfStill("erika@example.com", "RefreshToken", "r-1"));
+    EXPECT_FALSE(store.RemoveIfStill("erika@example.com", "RefreshToken", "2-r"));
+    EXPECT_FALSE(store.RemoveIfStill("max@example.com", "RefreshToken", "r-2"));
+    EXPECT_EQ(store.Load("erika@example.com", "RefreshToken"), "r-2");
+
+    EXPECT_TRUE(store.RemoveIfStill("erika@example.com", "RefreshToken", "r-2"));
+    EXPECT_FALSE(store.Load("erika@example.com", "RefreshToken"));
+    EXPECT_FALSE(store.RemoveIfStill("erika@example.com", "RefreshToken", "r-2"));
+}
+
 TEST_F(IniSecretStoreTest, OnlyTheOwnerMayReadAFileWithASecret)
 {
     IniSecretStore store(file_, "OAuth2");

@@ -5,10 +5,14 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <future>
+#include <memory>
+#include <vector>
 
 namespace sendolin::oauth {
 namespace {
@@ -66,7 +70,7 @@ TEST(LoopbackListener, WaitsPastSilentConnectionsAndOtherRequestsForTheAnswer)
     // A browser opens a connection ahead of need and says nothing on it,
     // and asks for its icon before the redirect arrives.
     BrowserConnection silent(listener.Port());
-    EXPECT_EQ(StatusLine(BrowserConnection(listener.Port()).Get("/favicon.ico")), "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(StatusLine(BrowserConnection(listener.Port()).Get("/favicon.ico")), "HTTP/1.1 400 Bad Request");
     const std::string page = BrowserConnection(listener.Port()).Get("/?code=c%2Fd+e&state=s-1");
 
     const AuthorizationAnswer answer = waiting.get();
@@ -89,19 +93,56 @@ TEST(LoopbackListener, ReturnsTheProvidersError)
     EXPECT_NE(page.find("Anmeldung nicht abgeschlossen"), std::string::npos);
 }
 
-TEST(LoopbackListener, RefusesAnAnswerOfAnotherSignIn)
+// Anyone on the computer can reach the port: what does not carry this
+// sign-in's state on the redirect's path is refused and ends nothing.
+TEST(LoopbackListener, IgnoresForgedAnswersAndTakesTheRealOneAfterwards)
 {
     LoopbackListener listener;
     auto waiting = std::async(std::launch::async, [&] { return listener.WaitForAnswer("s-3", 30s); });
-    const std::string page = BrowserConnection(listener.Port()).Get("/?code=stolen&state=s-other");
-    try {
-        waiting.get();
-        FAIL() << "accepted";
-    } catch (const OAuthError& error) {
-        EXPECT_EQ(error.Message(), "Die Antwort aus dem Browser gehört nicht zu dieser Anmeldung (der Wert state "
-                                   "stimmt nicht überein); sie wurde verworfen.");
+    const char* forged[] = {
+        "/?code=stolen&state=s-other",
+        "/?code=stolen",
+        "/?error=access_denied&state=s-33",
+        "/?code=stolen&state=s-3&state=s-other",  // two states: which one counts?
+        "/callback?code=stolen&state=s-3",
+        "//?code=stolen&state=s-3",
+        "/?state=s-3",
+        "http://127.0.0.1/?code=stolen&state=s-3",
+    };
+    for (const char* target : forged)
+        EXPECT_EQ(StatusLine(BrowserConnection(listener.Port()).Get(target)), "HTTP/1.1 400 Bad Request") << target;
+
+    const std::string page = BrowserConnection(listener.Port()).Get("/?state=s-3&code=real");
+    const AuthorizationAnswer answer = waiting.get();
+    EXPECT_EQ(answer.code, "real");
+    EXPECT_EQ(StatusLine(page), "HTTP/1.1 200 OK");
+}
+
+// More silent connections than the process has descriptors for the listener
+// (its own limit of 1,024 and the test's connections share one table): the
+// listener holds a few, and the browser's request still comes through.
+TEST(LoopbackListener, TwoThousandSilentConnectionsDoNotShutTheBrowserOut)
+{
+    constexpr int kSilent = 2000;
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit before = limit;
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, kSilent + 200);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_cur < kSilent + 100)
+        GTEST_SKIP() << "the hard limit of descriptors is " << limit.rlim_max;
+
+    {
+        LoopbackListener listener;
+        auto waiting = std::async(std::launch::async, [&] { return listener.WaitForAnswer("s-5", 60s); });
+        std::vector<std::unique_ptr<BrowserConnection>> silent;
+        for (int i = 0; i < kSilent; ++i)
+            silent.push_back(std::make_unique<BrowserConnection>(listener.Port()));
+        const std::string page = BrowserConnection(listener.Port()).Get("/?code=c-5&state=s-5");
+        EXPECT_EQ(waiting.get().code, "c-5");
+        EXPECT_EQ(StatusLine(page), "HTTP/1.1 200 OK");
     }
-    EXPECT_EQ(StatusLine(page), "HTTP/1.1 400 Bad Request");
+    ::setrlimit(RLIMIT_NOFILE, &before);
 }
 
 TEST(LoopbackListener, GivesUpAfterItsTimeLimit)

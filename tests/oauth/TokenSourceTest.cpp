@@ -3,6 +3,10 @@
 
 #include "support/FakeIdentityProvider.h"
 #include "support/MemorySecretStore.h"
+#include "support/ParallelProcesses.h"
+#include "support/TempDir.h"
+
+#include "platform/IniSecretStore.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +100,90 @@ TEST_F(TokenSourceTest, RenewsTheAccessTokenOnlyWhenItEndsWithinAMinute)
     }
 }
 
+// A stored end that no token can have is no reason to use the token for
+// ever, nor to compute a time that overflows.
+TEST_F(TokenSourceTest, AStoredTokenWithAnImpossibleEndIsRenewed)
+{
+    const char* stored[] = {"99999999999999999 cached-token", "99999999999999999999999 cached-token",
+                            "-5 cached-token", "1e9 cached-token", " cached-token", "12x cached-token",
+                            "cached-token"};
+    for (const char* text : stored) {
+        store_.Save(kAccount, TokenSource::kRefreshTokenKind, kRefreshToken);
+        store_.Save(kAccount, TokenSource::kAccessTokenKind, text);
+        EXPECT_EQ(Source().AccessToken().rfind("access-", 0), 0u) << text;
+    }
+    EXPECT_EQ(provider_.RequestsTo("/token").size(), std::size(stored));
+}
+
+// The provider's expires_in, of any size or sign, gives an end between now
+// and a day from now; none or a negative one makes a token for one use.
+TEST(TokenLifetimeTest, ALifetimeOfAnySizeEndsWithinADay)
+{
+    using namespace std::chrono;
+    const struct {
+        const char* expiresIn;  // as the JSON value sent
+        seconds lifetime;
+    } cases[] = {
+        {"3600", 3600s},
+        {"\"3600\"", 3600s},
+        {"86401", 24h},
+        {"9223372036854775807", 24h},
+        {"18446744073709551615", 24h},
+        {"1e300", 24h},
+        {"\"99999999999999999999\"", 24h},
+        {"-9223372036854775808", 0s},
+        {"-1e300", 0s},
+        {"null", 0s},
+    };
+    for (const auto& c : cases) {
+        test::FakeIdentityProvider provider({"--refresh-token", kRefreshToken, std::string("--expires-in=") + c.expiresIn});
+        test::MemorySecretStore store;
+        store.Save(kAccount, TokenSource::kRefreshTokenKind, kRefreshToken);
+        const HttpClient http;
+        const auto before = duration_cast<seconds>(system_clock::now().time_since_epoch());
+        TokenSource(provider.Settings(), kAccount, store, http).AccessToken();
+        const auto after = duration_cast<seconds>(system_clock::now().time_since_epoch());
+        const std::string kept = store.Load(kAccount, TokenSource::kAccessTokenKind).value_or("");
+        const seconds end(std::stoll(kept.substr(0, kept.find(' '))));
+        EXPECT_GE(end, before + c.lifetime - 1s) << c.expiresIn;
+        EXPECT_LE(end, after + c.lifetime + 1s) << c.expiresIn;
+    }
+}
+
+// What the provider sends is read up to a bound: neither an answer without
+// end nor a token of any size reaches memory or the settings file.
+TEST(TokenSizeTest, AnEndlessAnswerAndAnOversizedTokenAreRefused)
+{
+    const struct {
+        const char* option;
+        const char* message;
+    } cases[] = {
+        {"--endless-token-response", "Die Antwort von 127.0.0.1 ist größer als 1 MB; sie wird nicht angenommen."},
+        {"--access-token-bytes=51200", "127.0.0.1 hat ein Token von mehr als 16 KB ausgegeben; es wird nicht "
+                                       "angenommen."},
+    };
+    for (const auto& c : cases) {
+        test::FakeIdentityProvider provider({"--refresh-token", kRefreshToken, c.option});
+        test::MemorySecretStore store;
+        store.Save(kAccount, TokenSource::kRefreshTokenKind, kRefreshToken);
+        const HttpClient http;
+        try {
+            TokenSource(provider.Settings(), kAccount, store, http).AccessToken();
+            ADD_FAILURE() << c.option << ": got a token";
+        } catch (const OAuthError& error) {
+            EXPECT_EQ(error.Message(), c.message) << c.option;
+        }
+        EXPECT_FALSE(store.Load(kAccount, TokenSource::kAccessTokenKind)) << c.option;
+        EXPECT_EQ(store.Load(kAccount, TokenSource::kRefreshTokenKind), kRefreshToken) << c.option;
+    }
+    // A token just within the bound is taken.
+    test::FakeIdentityProvider provider({"--refresh-token", kRefreshToken, "--access-token-bytes=16384"});
+    test::MemorySecretStore store;
+    store.Save(kAccount, TokenSource::kRefreshTokenKind, kRefreshToken);
+    const HttpClient http;
+    EXPECT_EQ(TokenSource(provider.Settings(), kAccount, store, http).AccessToken().size(), 16384u);
+}
+
 TEST_F(TokenSourceTest, KeepsASignInAndUsesItsTokenUntilItEnds)
 {
     TokenSource source = Source();
@@ -113,6 +201,75 @@ TEST_F(TokenSourceTest, RevokedRefreshTokenAsksToSignInAgainAndIsForgotten)
     EXPECT_EQ(message, "Die Anmeldung bei 127.0.0.1 ist abgelaufen oder wurde widerrufen. Bitte melden Sie sich "
                        "erneut an (Extras > Optionen > Anmelden… oder /ANMELDEN).");
     EXPECT_TRUE(store_.Empty());
+}
+
+// Ten sends at once, each with an ended access token, against a provider that
+// takes every refresh token once: all but the first refresh of a token are
+// refused, and none of those refusals may forget the sign-in that the first
+// one renewed.
+TEST(ParallelRefreshTest, TenParallelRefreshesWithRotationKeepTheUserSignedIn)
+{
+    test::FakeIdentityProvider provider({"--refresh-token", kRefreshToken, "--rotate-refresh-tokens"});
+    test::TempDir dir;
+    const std::string file = dir.File("Mail.ini");
+    platform::IniSecretStore store(file, "OAuth2");
+    store.Save(kAccount, TokenSource::kRefreshTokenKind, kRefreshToken);
+    store.Save(kAccount, TokenSource::kAccessTokenKind, StoredAccessToken(-60s, "ended"));
+    const HttpClient http;
+
+    enum Outcome { kToken = 0, kSignInRequired = 2, kOtherError = 3 };
+    const auto outcomes = test::RunInParallelProcesses(10, [&](int) {
+        try {
+            platform::IniSecretStore own(file, "OAuth2");
+            return TokenSource(provider.Settings(), kAccount, own, http).AccessToken().rfind("access-", 0) == 0
+                       ? kToken
+                       : kOtherError;
+        } catch (const SignInRequiredError&) {
+            return kSignInRequired;
+        } catch (...) {
+            return kOtherError;
+        }
+    });
+    for (const int outcome : outcomes)
+        EXPECT_TRUE(outcome == kToken || outcome == kSignInRequired) << outcome;
+    EXPECT_GE(std::count(outcomes.begin(), outcomes.end(), kToken), 1);
+
+    // The stored refresh token is the one the provider takes now.
+    const auto refreshToken = store.Load(kAccount, TokenSource::kRefreshTokenKind);
+    ASSERT_TRUE(refreshToken);
+    EXPECT_NE(*refreshToken, kRefreshToken);
+    store.Remove(kAccount, TokenSource::kAccessTokenKind);
+    EXPECT_EQ(TokenSource(provider.Settings(), kAccount, store, http).AccessToken().rfind("access-", 0), 0u);
+}
+
+// A refused token that is no longer the stored one was replaced by a parallel
+// run: the request follows the new one instead of signing out.
+TEST(ParallelRefreshTest, ARefusedTokenThatWasReplacedMeanwhileIsFollowed)
+{
+    test::FakeIdentityProvider provider({"--refresh-token", kRefreshToken, "--revoked-refresh-token", kRevokedToken});
+    // The first read of the refresh token gives the revoked one, as a run
+    // that read it just before another run replaced it.
+    class ReplacedMeanwhile : public test::MemorySecretStore {
+    public:
+        std::optional<std::string> Load(std::string_view account, std::string_view kind) const override
+        {
+            if (kind == TokenSource::kRefreshTokenKind && !replaced_) {
+                replaced_ = true;
+                return kRevokedToken;
+            }
+            return MemorySecretStore::Load(account, kind);
+        }
+        mutable bool replaced_ = false;
+    } store;
+    store.Save(kAccount, TokenSource::kRefreshTokenKind, kRefreshToken);
+    const HttpClient http;
+
+    EXPECT_EQ(TokenSource(provider.Settings(), kAccount, store, http).AccessToken().rfind("access-", 0), 0u);
+    EXPECT_EQ(store.Load(kAccount, TokenSource::kRefreshTokenKind), kRefreshToken);
+    const auto refreshes = provider.RequestsTo("/token");
+    ASSERT_EQ(refreshes.size(), 2u);
+    EXPECT_EQ(refreshes[0].params["refresh_token"], kRevokedToken);
+    EXPECT_EQ(refreshes[1].params["refresh_token"], kRefreshToken);
 }
 
 TEST_F(TokenSourceTest, WithoutASignInAsksToSignIn)

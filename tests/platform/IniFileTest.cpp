@@ -1,9 +1,11 @@
 #include "platform/IniFile.h"
 
 #include "platform/PlatformErrors.h"
+#include "support/ParallelProcesses.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 #include <sys/stat.h>
@@ -133,10 +135,67 @@ TEST(IniFileTest, WritingLeavesNoTemporaryFileBehind)
     IniFile ini(dir.File("Mail.ini"));
     ini.WriteString("Smtp", "ServerName", "a");
     ini.WriteString("Smtp", "ServerName", "b");
-    size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path()))
-        ++files;
-    EXPECT_EQ(files, 1u);
+    // The lock file stays on purpose (platform/FileLock.h); nothing else may.
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"Mail.ini", "Mail.ini.lock"}));
+}
+
+// Each write is a read-modify-write of the whole file; without the lock a
+// writer renames its copy over keys that another has just added.
+TEST(IniFileTest, ParallelWritersInFourProcessesKeepEveryKey)
+{
+    TempDir dir;
+    const std::string path = dir.Write("Mail.ini", "[Smtp]\r\nServerName=mail.test\r\n");
+    constexpr int kWriters = 4;
+    constexpr int kKeysEach = 40;
+    const auto codes = sendolin::test::RunInParallelProcesses(kWriters, [&](int writer) {
+        try {
+            IniFile ini(path);
+            for (int key = 0; key < kKeysEach; ++key) {
+                // Half into a shared section, half into the writer's own.
+                const std::string section = key % 2 == 0 ? "Smtp" : "Writer" + std::to_string(writer);
+                ini.WriteString(section, "Key" + std::to_string(writer) + "_" + std::to_string(key),
+                                std::to_string(writer * 1000 + key));
+            }
+            return 0;
+        } catch (...) {
+            return 1;
+        }
+    });
+    EXPECT_EQ(codes, std::vector<int>(kWriters, 0));
+
+    const IniContent content = IniContent::Read(path);
+    EXPECT_EQ(content.ReadString("Smtp", "ServerName", ""), "mail.test");
+    for (int writer = 0; writer < kWriters; ++writer)
+        for (int key = 0; key < kKeysEach; ++key) {
+            const std::string section = key % 2 == 0 ? "Smtp" : "Writer" + std::to_string(writer);
+            EXPECT_EQ(content.ReadString(section, "Key" + std::to_string(writer) + "_" + std::to_string(key), "lost"),
+                      std::to_string(writer * 1000 + key))
+                << "writer " << writer << ", key " << key;
+        }
+}
+
+TEST(IniFileTest, AChangeSeesTheCurrentValueAndMayLeaveTheFileAlone)
+{
+    TempDir dir;
+    const std::string path = dir.Write("Mail.ini", "[OAuth2]\nToken=t-1\n");
+    IniFile ini(path);
+    std::vector<std::string> seen;
+    auto replaceT1 = [&](const std::string& current) -> std::optional<std::string> {
+        seen.push_back(current);
+        return current == "t-1" ? std::optional<std::string>("t-2") : std::nullopt;
+    };
+    ini.ChangeString("OAuth2", "Token", replaceT1);
+    ini.ChangeString("OAuth2", "Token", replaceT1);
+    ini.ChangeString("OAuth2", "Other", replaceT1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"t-1", "t-2", ""}));
+    EXPECT_EQ(TempDir::Read(path), "[OAuth2]\nToken=t-2\n");
+    EXPECT_THROW(ini.ChangeString("OAuth2", "Token", [](const std::string&) { return std::string("a\nb=c"); }),
+                 sendolin::Error);
+    EXPECT_EQ(TempDir::Read(path), "[OAuth2]\nToken=t-2\n");
 }
 
 TEST(IniFileTest, Utf8WithOrWithoutMarkAndCodePage1252GiveTheSameSettings)

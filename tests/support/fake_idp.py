@@ -33,7 +33,11 @@ def parse_arguments():
     parser.add_argument("--record", required=True, help="file for the JSON lines of the requests")
     parser.add_argument("--client-id", default="sendolin-test")
     parser.add_argument("--client-secret", default="", help="the confidential client's secret")
-    parser.add_argument("--expires-in", type=int, default=3600, help="lifetime of access tokens")
+    parser.add_argument("--expires-in", type=json.loads, default=3600,
+                        help="lifetime of access tokens, as the JSON value to send")
+    parser.add_argument("--access-token-bytes", type=int, default=0, help="give access tokens of this size")
+    parser.add_argument("--endless-token-response", action="store_true",
+                        help="answer the token endpoint with a body that never ends")
     parser.add_argument("--refresh-token", action="append", default=[],
                         help="a refresh token the provider takes from the start")
     parser.add_argument("--revoked-refresh-token", action="append", default=[],
@@ -44,7 +48,13 @@ def parse_arguments():
     parser.add_argument("--deny", action="store_true", help="the user refuses: redirect with access_denied")
     parser.add_argument("--break-pkce", action="store_true",
                         help="remember another code challenge than the one given")
-    parser.add_argument("--interval", type=int, default=None, help="interval of the device authorization")
+    parser.add_argument("--interval", type=json.loads, default=None,
+                        help="interval of the device authorization, as the JSON value to send")
+    parser.add_argument("--device-expires-in", default="600",
+                        help="expires_in of the device authorization as the JSON value to send, or omit")
+    parser.add_argument("--device-slow-down-always", action="store_true",
+                        help="answer every poll before the outcome with slow_down")
+    parser.add_argument("--user-code", default="WDJB-MJHT", help="the user code of the device authorization")
     parser.add_argument("--device-pending", type=int, default=0,
                         help="the first polls, before the outcome: authorization_pending or slow_down")
     parser.add_argument("--device-slow-down", type=int, action="append", default=[],
@@ -68,8 +78,11 @@ class Provider:
 
     def issue_tokens(self, with_refresh_token):
         self.issued += 1
+        access_token = f"access-{self.issued}-{secrets.token_urlsafe(12)}"
+        if self.options.access_token_bytes:
+            access_token = access_token.ljust(self.options.access_token_bytes, "A")
         answer = {
-            "access_token": f"access-{self.issued}-{secrets.token_urlsafe(12)}",
+            "access_token": access_token,
             "token_type": "Bearer",
             "expires_in": self.options.expires_in,
         }
@@ -105,6 +118,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(data)))
         self.end_headers()
         self.wfile.write(data)
+
+    def send_endless_body(self):
+        """A JSON text that never ends, until the client hangs up."""
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.end_headers()
+        self.close_connection = True
+        chunk = b"A" * 65536
+        try:
+            self.wfile.write(b'{"access_token": "')
+            while True:
+                self.wfile.write(chunk)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
 
     def send_error_json(self, status, error, description=""):
         body = {"error": error}
@@ -175,6 +202,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_error_json(401, "invalid_client", "Client authentication failed.")
             return
         grant = form.get("grant_type")
+        if options.endless_token_response:
+            self.send_endless_body()
+            return
         with provider.lock:
             if grant == "authorization_code":
                 remembered = provider.codes.pop(form.get("code", ""), None)
@@ -215,7 +245,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         provider.devices[device_code] += 1
         poll = provider.devices[device_code]
         if poll <= options.device_pending:
-            self.send_error_json(400, "slow_down" if poll in options.device_slow_down else "authorization_pending")
+            slow_down = options.device_slow_down_always or poll in options.device_slow_down
+            self.send_error_json(400, "slow_down" if slow_down else "authorization_pending")
         elif options.device_outcome == "deny":
             self.send_error_json(400, "access_denied")
         elif options.device_outcome == "expire":
@@ -232,8 +263,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with provider.lock:
             provider.devices[device_code] = 0
         host, port = self.server.server_address[:2]
-        answer = {"device_code": device_code, "user_code": "WDJB-MJHT",
-                  "verification_uri": f"http://{host}:{port}/device", "expires_in": 600}
+        answer = {"device_code": device_code, "user_code": provider.options.user_code,
+                  "verification_uri": f"http://{host}:{port}/device"}
+        if provider.options.device_expires_in != "omit":
+            answer["expires_in"] = json.loads(provider.options.device_expires_in)
         if provider.options.interval is not None:
             answer["interval"] = provider.options.interval
         self.send_json(200, answer)
