@@ -18,8 +18,8 @@
 #include "platform/Error.h"
 #include "platform/IniFile.h"
 #include "platform/InterruptRequests.h"
-#include "smtp/SmtpClient.h"
 #include "platform/ShownText.h"
+#include "smtp/SmtpClient.h"
 
 #include <cerrno>
 #include <clocale>

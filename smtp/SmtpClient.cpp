@@ -15,7 +15,6 @@
 #include "smtp/SmtpReplyError.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string_view>
 
 namespace sendolin {
