@@ -87,7 +87,7 @@ private slots:
     {
         Settings settings;
         settings.serverName = "mail.example.com";
-        const SmtpReplyError reply(554, "554 \x1B]0;PWNED\x07\x1B[2J" + std::string(60 * 1024, 'x'));
+        const SmtpReplyError reply(Reply{554, {"554 \x1B]0;PWNED\x07\x1B[2J" + std::string(60 * 1024, 'x')}});
         const std::string text = FailureText(reply, settings);
         QVERIFY(text.starts_with("554 \\x1B]0;PWNED\\x07\\x1B[2Jxxx"));
         QVERIFY(text.find('\x1B') == std::string::npos);
