@@ -17,7 +17,7 @@
 
 #include "net/LineConnection.h"
 #include "smtp/DataLineFilter.h"
-#include "smtp/MessageWriter.h"
+#include "mime/MessageWriter.h"
 #include "smtp/SmtpTimeouts.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "mail/Message.h"
 #include "net/WorkProgress.h"
 #include "smtp/DataLineFilter.h"
-#include "smtp/MessageWriter.h"
+#include "mime/MessageWriter.h"
 #include "smtp/SmtpClient.h"
 #include "support/FakeServer.h"
 

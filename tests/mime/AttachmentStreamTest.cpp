@@ -1,7 +1,7 @@
 // The attachment coded while it is sent: the bytes must be exactly those of
 // coding the file piece by piece, 57 bytes at a time, whatever the size of
 // the file, the blocks it is read in and the size it reports.
-#include "smtp/AttachmentStream.h"
+#include "mime/AttachmentStream.h"
 
 #include "coders/Coder.h"
 #include "coders/CoderRegistry.h"

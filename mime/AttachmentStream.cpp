@@ -1,4 +1,4 @@
-#include "smtp/AttachmentStream.h"
+#include "mime/AttachmentStream.h"
 
 #include "coders/Coder.h"
 

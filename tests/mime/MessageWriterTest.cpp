@@ -1,7 +1,7 @@
-#include "smtp/MessageWriter.h"
+#include "mime/MessageWriter.h"
 
 #include "coders/Base64Encoder.h"
-#include "SmtpFixtures.h"
+#include "smtp/SmtpFixtures.h"
 #include "net/WorkProgress.h"
 #include "platform/PlatformErrors.h"
 #include "platform/Files.h"

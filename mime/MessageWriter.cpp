@@ -1,4 +1,4 @@
-#include "smtp/MessageWriter.h"
+#include "mime/MessageWriter.h"
 
 #include "coders/CoderRegistry.h"
 #include "mail/TextUtil.h"
@@ -10,8 +10,8 @@
 #include "platform/Error.h"
 #include "platform/MediaTypes.h"
 #include "platform/Stream.h"
-#include "smtp/AttachmentStream.h"
-#include "smtp/MessageId.h"
+#include "mime/AttachmentStream.h"
+#include "mime/MessageId.h"
 
 #include <algorithm>
 #include <memory>
