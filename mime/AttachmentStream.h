@@ -6,7 +6,9 @@
 
 #include "platform/Stream.h"
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,9 +19,9 @@ class Coder;
 class AttachmentStream {
 public:
     // 57 bytes give one base64 line of 76 characters (RFC 2045, section 6.8).
-    static constexpr std::size_t PieceSize = 57;
+    static constexpr std::size_t kPieceSize = 57;
     // The file is read in blocks of this many whole pieces.
-    static constexpr std::size_t PiecesPerBlock = 2300;
+    static constexpr std::size_t kPiecesPerBlock = 2300;
 
     // Opens the file; FileOpenError names it when it cannot be opened.
     explicit AttachmentStream(const std::string& fileName);
@@ -28,10 +30,27 @@ public:
     // those of /proc report none), codes every piece as a whole input of
     // its own and hands the coded text to sink, one block at a time. A read
     // that fails raises FileReadError, which names the file, midway: what
-    // went to the sink before it is out already.
-    void WriteCoded(Coder& coder, const std::function<void(std::string_view)>& sink);
+    // went to the sink before it is out already. With an expected size, a
+    // file that holds more or fewer bytes than that raises Error naming the
+    // file, before any byte beyond the size reaches the sink.
+    void WriteCoded(Coder& coder, const std::function<void(std::string_view)>& sink,
+                    std::optional<int64_t> expectedSize = std::nullopt);
+
+    // Hands the file on as lines that end in CR LF: an LF without a CR
+    // before it gets one, and a last line without its end is ended. The
+    // expected size (of the file, not of the lines) as for WriteCoded.
+    void WriteLines(const std::function<void(std::string_view)>& sink, std::optional<int64_t> expectedSize);
+
+    // The text of the error about a file whose size changed.
+    static std::string SizeChangedText(std::string_view fileName);
 
 private:
+    // Reads the next bytes into buffer; raises the size error when the file
+    // holds more than the expected size, or ends short of it (0 bytes read).
+    size_t ReadChecked(char* buffer, size_t count, std::optional<int64_t> expectedSize);
+
+    int64_t total_ = 0;
+    std::string fileName_;
     platform::FileStream file_;
 };
 

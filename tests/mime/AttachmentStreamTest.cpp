@@ -19,8 +19,8 @@
 namespace sendolin {
 namespace {
 
-constexpr std::size_t kPiece = AttachmentStream::PieceSize;
-constexpr std::size_t kBlock = AttachmentStream::PieceSize * AttachmentStream::PiecesPerBlock;
+constexpr std::size_t kPiece = AttachmentStream::kPieceSize;
+constexpr std::size_t kBlock = AttachmentStream::kPieceSize * AttachmentStream::kPiecesPerBlock;
 
 // Every byte value, in an order without a short period.
 std::string Bytes(std::size_t count)
@@ -36,7 +36,7 @@ std::string Bytes(std::size_t count)
 
 std::unique_ptr<Coder> CoderFor(const std::string& transfer)
 {
-    std::unique_ptr<Coder> coder = CoderRegistry().FindCoder("", transfer, CoderDirection::Encoder).CreateCoder();
+    std::unique_ptr<Coder> coder = CoderRegistry().FindCoder("", transfer).CreateCoder();
     coder->SetAppendLineEnd(true);
     return coder;
 }

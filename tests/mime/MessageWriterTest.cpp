@@ -23,9 +23,9 @@ using test::HeaderWire;
 using test::RecordWriter;
 using test::Wire;
 
-const std::string Mixed = test::Boundary(MessageWriter::MixedBoundary);
-const std::string Related = test::Boundary(MessageWriter::RelatedBoundary);
-const std::string Alternative = test::Boundary(MessageWriter::AlternativeBoundary);
+const std::string Mixed = test::Boundary(MessageWriter::kMixedBoundary);
+const std::string Related = test::Boundary(MessageWriter::kRelatedBoundary);
+const std::string Alternative = test::Boundary(MessageWriter::kAlternativeBoundary);
 const std::string Preamble = "This is a multi-part message in MIME format";
 
 // 57 bytes "aaa..." in base64: one full line.
@@ -104,11 +104,12 @@ TEST_F(MessageWriterTest, AttachmentMessageGoesOutByteForByte)
     // The header above carries "MIME-Version: 1.0", since the message has a part.
     EXPECT_NE(transcript.received.find("\r\nMIME-Version: 1.0\r\n"), std::string::npos);
 
-    // The defaults stay with the part.
-    EXPECT_EQ(attachment.ContentType(), "application/pdf");
-    EXPECT_EQ(attachment.ContentTransfer(), "base64");
-    EXPECT_EQ(attachment.ContentDisposition(), "attachment");
+    // The defaults go out, but the message and its part stay as they were.
+    EXPECT_EQ(attachment.ContentType(), "");
+    EXPECT_EQ(attachment.ContentTransfer(), "");
+    EXPECT_EQ(attachment.ContentDisposition(), "");
     EXPECT_EQ(message.ContentType(), "text/plain");
+    EXPECT_EQ(message.ContentTransferEncoding(), "");
 }
 
 // Body lines as they are stored, and as they must go out: dot-stuffed
@@ -225,7 +226,6 @@ struct PartTypeCase {
     const char* contentType;
     const char* transfer;
     std::vector<std::string> expectedHeader;  // the part header up to its disposition
-    const char* typeAfterwards;
 };
 
 void PrintTo(const PartTypeCase& c, std::ostream* out)
@@ -249,7 +249,7 @@ TEST_P(MessageWriterAttachmentTypeTest, ContentTypeAndTransferAreKeptOrDefaulted
     // Whatever the case of its name, the transfer encoding is base64.
     expected.insert(expected.end(), {"Content-Disposition: attachment;", "        filename=\"t.bin\"", "", "YWJj"});
     EXPECT_NE(transcript.received.find(Wire(expected)), std::string::npos) << transcript.received;
-    EXPECT_EQ(attachment.ContentType(), GetParam().typeAfterwards);
+    EXPECT_EQ(attachment.ContentType(), GetParam().contentType);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -259,18 +259,15 @@ INSTANTIATE_TEST_SUITE_P(
                      "",
                      "",
                      {"Content-Type: application/octet-stream;", "        name=\"t.bin\"",
-                      "Content-Transfer-Encoding: base64"},
-                     "application/octet-stream"},
+                      "Content-Transfer-Encoding: base64"}},
         PartTypeCase{"OwnTypeKept",
                      "image/png",
                      "",
-                     {"Content-Type: image/png;", "        name=\"t.bin\"", "Content-Transfer-Encoding: base64"},
-                     "image/png"},
+                     {"Content-Type: image/png;", "        name=\"t.bin\"", "Content-Transfer-Encoding: base64"}},
         PartTypeCase{"UpperCaseBase64KeepsTheEmptyType",
                      "",
                      "BASE64",
-                     {"Content-Type: ;", "        name=\"t.bin\"", "Content-Transfer-Encoding: BASE64"},
-                     ""}),
+                     {"Content-Type: ;", "        name=\"t.bin\"", "Content-Transfer-Encoding: BASE64"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MessageWriterTest, TwoTextPartsMakeAnAlternativeBodyWithoutTheOwnBody)
@@ -312,8 +309,8 @@ TEST_F(MessageWriterTest, TwoTextPartsMakeAnAlternativeBodyWithoutTheOwnBody)
                         "..y",
                         "",
                         "--" + Mixed + "--"}));
-    EXPECT_EQ(plain.ContentType(), "text/plain");
-    EXPECT_EQ(plain.ContentTransfer(), "quoted-printable");
+    EXPECT_EQ(plain.ContentType(), "");
+    EXPECT_EQ(plain.ContentTransfer(), "");
 }
 
 TEST_F(MessageWriterTest, ContentIdMakesARelatedBodyWithTheTextPartsFirst)
@@ -375,7 +372,7 @@ TEST_F(MessageWriterTest, OneTextPartStopsAfterTheHeaderBlock)
     try {
         std::rethrow_exception(transcript.error);
     } catch (const Error& error) {
-        EXPECT_EQ(error.Message(), "Ungültige Anzahl für Text. TIdText muß größer als 1 sein");
+        EXPECT_EQ(error.Message(), "Ungültige Anzahl für Text. Es müssen mindestens zwei Textteile vorhanden sein");
     }
     EXPECT_EQ(transcript.received,
               HeaderWire(message, "multipart/alternative; boundary=\"" + Mixed + "\""));
@@ -394,13 +391,6 @@ TEST_F(MessageWriterTest, LaterWritesStartFromTheMessagesOwnContentType)
     ASSERT_FALSE(plain.error);
     EXPECT_EQ(plain.received, HeaderWire(message, "text/plain") + Wire({"", "Hallo"}));
     EXPECT_EQ(plain.received.find("multipart"), std::string::npos);
-
-    // CharSet is appended once, however often the message is written.
-    message.SetCharSet("ISO-8859-1");
-    ASSERT_FALSE(Write().error);
-    const auto again = Write();
-    ASSERT_FALSE(again.error);
-    EXPECT_EQ(again.received, HeaderWire(message, "text/plain;ISO-8859-1") + Wire({"", "Hallo"}));
 }
 
 TEST_F(MessageWriterTest, JapaneseBodyIsConvertedBeforeItIsDotStuffed)
@@ -561,7 +551,7 @@ TEST_P(MessageWriterBoundaryTest, NoTextLineHoldsABoundaryOfItsMessage)
         test::RecordWriter([&](MessageWriter& writer) { writer.WriteMessage(message); }, test::RepeatedLetters("abc"));
 
     ASSERT_FALSE(transcript.error);
-    const std::string mixed = test::Boundary(MessageWriter::MixedBoundary, GetParam().chosen);
+    const std::string mixed = test::Boundary(MessageWriter::kMixedBoundary, GetParam().chosen);
     // The header field may be folded before "boundary=".
     std::string unfolded = transcript.received;
     for (size_t fold = unfolded.find("\r\n "); fold != std::string::npos; fold = unfolded.find("\r\n ", fold))
@@ -578,27 +568,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BoundaryCase{"NoBoundaryInTheText", [](Message& m) { m.SetBody({"Hallo"}); }, 'a'},
         BoundaryCase{"AnotherMessagesBoundary",
-                     [](Message& m) { m.SetBody({"--" + test::Boundary(MessageWriter::MixedBoundary, 'z')}); }, 'a'},
+                     [](Message& m) { m.SetBody({"--" + test::Boundary(MessageWriter::kMixedBoundary, 'z')}); }, 'a'},
         BoundaryCase{"TheFixedPartAlone",
-                     [](Message& m) { m.SetBody({"--" + std::string(MessageWriter::MixedBoundary)}); }, 'a'},
+                     [](Message& m) { m.SetBody({"--" + std::string(MessageWriter::kMixedBoundary)}); }, 'a'},
         BoundaryCase{"MixedDelimiterLine",
-                     [](Message& m) { m.SetBody({"vorher", "--" + test::Boundary(MessageWriter::MixedBoundary, 'a'),
+                     [](Message& m) { m.SetBody({"vorher", "--" + test::Boundary(MessageWriter::kMixedBoundary, 'a'),
                                                  "nachher"}); },
                      'b'},
         BoundaryCase{"InsideALine",
                      [](Message& m) {
-                         m.SetBody({"siehe " + test::Boundary(MessageWriter::MixedBoundary, 'a') + " oben"});
+                         m.SetBody({"siehe " + test::Boundary(MessageWriter::kMixedBoundary, 'a') + " oben"});
                      },
                      'b'},
         BoundaryCase{"AlternativeAndThenMixed",
                      [](Message& m) {
-                         m.SetBody({"--" + test::Boundary(MessageWriter::AlternativeBoundary, 'a'),
-                                    "--" + test::Boundary(MessageWriter::MixedBoundary, 'b') + "--"});
+                         m.SetBody({"--" + test::Boundary(MessageWriter::kAlternativeBoundary, 'a'),
+                                    "--" + test::Boundary(MessageWriter::kMixedBoundary, 'b') + "--"});
                      },
                      'c'},
         BoundaryCase{"InATextPart",
                      [](Message& m) {
-                         m.Parts().AddText({"--" + test::Boundary(MessageWriter::AlternativeBoundary, 'a')});
+                         m.Parts().AddText({"--" + test::Boundary(MessageWriter::kAlternativeBoundary, 'a')});
                          m.Parts().AddText({"zwei"});
                      },
                      'b'}),
@@ -675,7 +665,7 @@ TEST_P(HoldsEightBitTextTest, AnswersWhatTheWrittenMessageHolds)
         MessageWriter writer([&](std::string_view bytes) { text.append(bytes); }, progress, test::RepeatedLetters());
         writer.SetTransport(transport);
 
-        const bool eightBit = writer.HoldsEightBitText(message);
+        const bool eightBit = writer.MeasureEightBit(message).eightBit;
 
         EXPECT_TRUE(text.empty()) << "looking writes nothing";
         writer.WriteMessage(message);
