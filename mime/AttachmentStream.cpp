@@ -71,6 +71,10 @@ void AttachmentStream::WriteLines(const std::function<void(std::string_view)>& s
 
 size_t AttachmentStream::ReadChecked(char* buffer, size_t count, std::optional<int64_t> expectedSize)
 {
+    // A file whose size is already another than measured is refused before
+    // any of it goes out.
+    if (expectedSize && total_ == 0 && file_.Size() != *expectedSize)
+        throw Error(SizeChangedText(fileName_));
     const std::size_t read = file_.Read(buffer, count);
     total_ += static_cast<int64_t>(read);
     // The size was declared to the server (RFC 1870): a file that grows

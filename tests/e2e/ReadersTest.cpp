@@ -23,7 +23,7 @@ namespace {
 
 // What the reader makes of the first message in the mail folder, as JSON:
 // the subject, its raw first line, the body text and its transfer
-// encoding, the length of the longest line, the greeting name and for each attachment its type, transfer
+// encoding, the length of the longest line (line ends as LF), the greeting name and for each attachment its type, transfer
 // encoding, both names and its content (text decoded by its charset; an
 // attached message as subject and body).
 constexpr const char* kReadBack = R"PY(
@@ -35,10 +35,13 @@ raw = open(os.path.join(folder, "1.eml"), "rb").read()
 msg = email.message_from_bytes(raw, policy=policy.default)
 out = {"subject": msg["subject"], "helo": json.load(open(os.path.join(folder, "1.json")))["helo"]}
 header = raw.split(b"\r\n\r\n", 1)[0].decode("ascii", "replace").split("\r\n")
-out["subject_line"] = next(line for line in header if line.startswith("Subject:"))
+out["subject_line"] = next((line for line in header if line.startswith("Subject:")), "")
 out["longest_line"] = max(len(line) for line in raw.decode("latin-1").split("\r\n"))
 body = msg.get_body(("plain",))
-out["body"] = body.get_content()
+# The wire's CR LF line ends, as a reader shows them.
+def text(content):
+    return content.replace("\r\n", "\n")
+out["body"] = text(body.get_content())
 out["body_cte"] = body["content-transfer-encoding"] or ""
 out["attachments"] = []
 for part in msg.iter_attachments():
@@ -47,9 +50,9 @@ for part in msg.iter_attachments():
             "name": part.get_param("name")}
     if part.get_content_type() == "message/rfc822":
         inner = part.get_content()
-        item["content"] = inner["subject"] + "|" + inner.get_content()
+        item["content"] = inner["subject"] + "|" + text(inner.get_content())
     elif part.get_content_maintype() == "text":
-        item["content"] = part.get_content()
+        item["content"] = text(part.get_content())
     out["attachments"].append(item)
 out["defects"] = [str(type(d).__name__) for part in msg.walk() for d in part.defects]
 sys.stdout.write(json.dumps(out, ensure_ascii=False))
