@@ -1,6 +1,8 @@
 #include "app/CommandLine.h"
 
 #include "mail/TextUtil.h"
+#include "platform/Charsets.h"
+#include "platform/CodePage.h"
 
 #include <string_view>
 
@@ -11,6 +13,15 @@ namespace {
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix)
 {
     return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
+}
+
+// A text value as UTF-8: a script written in a code page hands over its
+// bytes, which are read in the code page, as body files are. File paths stay
+// the bytes the file system knows them by.
+std::string TextValue(std::string_view value)
+{
+    value = Trim(value);
+    return platform::IsValidUtf8(value) ? std::string(value) : platform::AnsiToUtf8(value);
 }
 
 } // namespace
@@ -30,7 +41,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         else if (arg == "/?" || arg == "-h" || arg == "--help")
             result.showHelp = true;
         else if (StartsWithIgnoringCase(arg, "/E:"))
-            result.email = std::string(Trim(rest("/E:")));
+            result.email = TextValue(rest("/E:"));
         else if (StartsWithIgnoringCase(arg, "/sofort"))
             result.sendImmediately = true;
         else if (SameText(arg, "/ANMELDEN"))
@@ -40,24 +51,24 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         else if (StartsWithIgnoringCase(arg, "/B:"))
             result.bodyFiles.emplace_back(rest("/B:"));
         else if (StartsWithIgnoringCase(arg, "/s:"))
-            result.subject = std::string(Trim(rest("/s:")));
+            result.subject = TextValue(rest("/s:"));
         else if (StartsWithIgnoringCase(arg, "/D")) {
             // Any other third character leaves an earlier stamp as it was.
             const char kind = arg.size() > 2 ? UpperCase(arg.substr(2, 1))[0] : '\0';
             if (kind == 'A' || kind == 'D' || kind == 'T')
                 result.subjectStamp = kind;
         } else if (StartsWithIgnoringCase(arg, "/R:"))
-            result.replyTo = std::string(Trim(rest("/R:")));
+            result.replyTo = TextValue(rest("/R:"));
         else if (StartsWithIgnoringCase(arg, "/N:"))
-            result.name = std::string(Trim(rest("/N:")));
+            result.name = TextValue(rest("/N:"));
         else if (StartsWithIgnoringCase(arg, "/INI:"))
             result.iniFiles.emplace_back(rest("/INI:"));
         else if (StartsWithIgnoringCase(arg, "/T:"))
-            result.to = std::string(Trim(rest("/T:")));
+            result.to = TextValue(rest("/T:"));
         else if (StartsWithIgnoringCase(arg, "/CC:"))
-            result.cc = std::string(Trim(rest("/CC:")));
+            result.cc = TextValue(rest("/CC:"));
         else if (StartsWithIgnoringCase(arg, "/BCC:"))
-            result.bcc = std::string(Trim(rest("/BCC:")));
+            result.bcc = TextValue(rest("/BCC:"));
     }
     return result;
 }

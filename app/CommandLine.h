@@ -33,7 +33,8 @@ struct CommandLine {
 
 // Examines every argument (the program name excluded) against the options;
 // an argument that matches none is ignored. Text options are cut to 100
-// characters, file paths are taken whole.
+// characters, file paths are taken whole. A text option that is not valid
+// UTF-8 is read in the code page of the user's locale (AnsiToUtf8).
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // One German line per option, and the files in use, for "/?".

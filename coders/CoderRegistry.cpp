@@ -5,24 +5,15 @@
 
 namespace sendolin {
 
-namespace {
-
-// The start-up registrations live here rather than in static objects of the
+// The registrations live here rather than in static objects of the
 // encoders' files: a static library drops object files that nothing refers
 // to, and their registrations with them.
-CoderTable& MakeRegistry()
+const CoderTable& CoderRegistry()
 {
-    static CoderTable registry;
-    registry.RegisterCoder(MakeCoder<Base64Encoder>, CoderDirection::Encoder, "base64", "");
-    registry.RegisterCoder(MakeCoder<QuotedPrintableEncoder>, CoderDirection::Encoder, "quoted-printable", "");
-    return registry;
-}
-
-} // namespace
-
-CoderTable& CoderRegistry()
-{
-    static CoderTable& registry = MakeRegistry();
+    static const CoderTable registry({
+        {MakeCoder<Base64Encoder>, "", "base64"},
+        {MakeCoder<QuotedPrintableEncoder>, "", "quoted-printable"},
+    });
     return registry;
 }
 

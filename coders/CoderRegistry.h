@@ -5,9 +5,8 @@
 
 namespace sendolin {
 
-// The one registry of the process. It is made on first use, together with
-// the registrations of the pass-through, base64 and quoted-printable
-// encoders; later registrations go to the end.
-CoderTable& CoderRegistry();
+// The one registry of the process, made on first use with the
+// pass-through, base64 and quoted-printable encoders.
+const CoderTable& CoderRegistry();
 
 } // namespace sendolin

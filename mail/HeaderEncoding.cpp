@@ -18,6 +18,8 @@ constexpr size_t kMaxEncodedWord = 75;
 // a pair of quotes around it, it would not fit a line of 78 characters
 // (RFC 5322 section 2.1.1), and it could not be folded at all.
 constexpr size_t kLongestPlainWord = 75;
+// RFC 5322 section 2.1.1: a line should hold at most 78 characters.
+constexpr size_t kLineWidth = 78;
 constexpr std::string_view kEndText = "?=";
 constexpr std::string_view kWordSeparator = "\r\n\t";
 constexpr std::string_view kEnterJisX0208 = "\x1B$B";
@@ -128,7 +130,9 @@ size_t CharacterLength(std::string_view text, size_t pos, CharacterForm form)
 // characters. In ISO-2022-JP (RFC 1468) every piece also begins and ends in
 // ASCII, so a piece cut in JIS X 0208 mode is closed with ESC "(B" and the
 // next one opened again with ESC "$B". A run that fits comes back unchanged.
-std::vector<std::string> CutIntoWholeCharacters(std::string_view run, size_t capacity, CharacterForm form)
+// The first piece has a capacity of its own.
+std::vector<std::string> CutIntoWholeCharacters(std::string_view run, size_t firstCapacity, size_t capacity,
+                                                CharacterForm form)
 {
     const bool iso2022jp = form == CharacterForm::Iso2022Jp;
     std::vector<std::string> pieces(1);
@@ -145,7 +149,8 @@ std::vector<std::string> CutIntoWholeCharacters(std::string_view run, size_t cap
         i += character.size();
 
         const size_t escapes = (pieceInJis != runInJis ? 3 : 0) + (runInJis ? 3 : 0);
-        if (!pieces.back().empty() && pieces.back().size() + escapes + character.size() > capacity) {
+        const size_t room = pieces.size() == 1 ? firstCapacity : capacity;
+        if (!pieces.back().empty() && pieces.back().size() + escapes + character.size() > room) {
             if (pieceInJis)
                 pieces.back() += kEnterAscii;
             pieces.emplace_back();
@@ -163,17 +168,24 @@ std::vector<std::string> CutIntoWholeCharacters(std::string_view run, size_t cap
     return pieces;
 }
 
-// Writes a run of text as one or more encoded words.
+// Writes a run of text as one or more encoded words, each of at most
+// maxWord characters.
 class EncodedWordWriter {
 public:
-    EncodedWordWriter(std::string& out, std::string_view charset, char encoding, std::string_view separator)
+    EncodedWordWriter(std::string& out, std::string_view charset, char encoding, std::string_view separator,
+                      size_t maxWord = kMaxEncodedWord)
         : out_(out),
           startText_("=?" + std::string(charset) + "?" + encoding + "?"),
           separator_(separator),
           base64_(encoding == 'B'),
-          form_(FormOf(charset))
+          form_(FormOf(charset)),
+          maxWord_(maxWord),
+          limit_(maxWord)
     {
     }
+
+    // The next word written is at most firstWord characters long.
+    void LimitNextWord(size_t firstWord) { limit_ = std::min(firstWord, maxWord_); }
 
     void Write(std::string_view run, std::string_view specials)
     {
@@ -184,6 +196,7 @@ public:
         else
             WriteQ(run, specials);
         out_ += kEndText;
+        limit_ = maxWord_;
     }
 
 private:
@@ -195,6 +208,7 @@ private:
         out_ += separator_;
         out_ += startText_;
         length_ = startText_.size() + kEndText.size();
+        limit_ = maxWord_;
     }
 
     // RFC 2047 section 4.2; the bytes of one character stay in one word.
@@ -217,7 +231,7 @@ private:
                 }
             }
             i += length;
-            if (length_ + piece.size() > kMaxEncodedWord)
+            if (length_ + piece.size() > limit_ && length_ > startText_.size() + kEndText.size())
                 NextWord();
             out_ += piece;
             length_ += piece.size();
@@ -229,8 +243,8 @@ private:
     // every encoded word decodes on its own.
     void WriteBase64(std::string_view run)
     {
-        const size_t capacity = length_ < kMaxEncodedWord ? (kMaxEncodedWord - length_) / 4 * 3 : 0;
-        const std::vector<std::string> pieces = CutIntoWholeCharacters(run, capacity, form_);
+        const auto capacity = [this](size_t limit) { return length_ < limit ? (limit - length_) / 4 * 3 : 0; };
+        const std::vector<std::string> pieces = CutIntoWholeCharacters(run, capacity(limit_), capacity(maxWord_), form_);
         for (size_t i = 0; i < pieces.size(); ++i) {
             if (i > 0)
                 NextWord();
@@ -243,17 +257,24 @@ private:
     const std::string_view separator_;
     const bool base64_;
     const CharacterForm form_;
+    const size_t maxWord_;
+    size_t limit_;
     size_t length_ = 0;
 };
 
 // Neighbouring words that need encoding form one run with the blanks
 // between them (RFC 2047 section 5: white space between encoded words is
 // not displayed, so it has to be inside them).
-std::string EncodeRuns(std::string_view text, std::string_view specials, std::string_view charset, char encoding)
+std::string EncodeRuns(std::string_view text, std::string_view specials, std::string_view charset, char encoding,
+                       size_t firstLineUsed)
 {
     std::string out;
     out.reserve(text.size() * 2);
     EncodedWordWriter writer(out, charset, encoding, kWordSeparator);
+    // A run at the very start has no blank before it where the field could
+    // fold: its first word must fit beside what stands before it.
+    if (firstLineUsed < kLineWidth)
+        writer.LimitNextWord(kLineWidth - firstLineUsed);
     constexpr size_t kNoRun = std::string_view::npos;
     size_t runStart = kNoRun;
     size_t pos = 0;
@@ -275,6 +296,8 @@ std::string EncodeRuns(std::string_view text, std::string_view specials, std::st
                 runStart = kNoRun;
             }
             out += text.substr(blanksStart, pos - blanksStart);
+            if (pos > 0)
+                writer.LimitNextWord(kMaxEncodedWord);
         }
     }
     if (runStart != kNoRun)
@@ -318,27 +341,35 @@ std::string SingleLineText(std::string_view text)
     return out;
 }
 
-std::string EncodeHeaderText(std::string_view text, std::string_view specials)
+std::string EncodeHeaderText(std::string_view text, std::string_view specials, size_t firstLineUsed)
 {
     const std::string line = SingleLineText(text);
     if (!TextNeedsEncoding(line, specials))
         return line;
-    return EncodeInNarrowestCharset(line, [specials](std::string_view bytes, std::string_view charset, char encoding) {
-        return EncodeRuns(bytes, specials, charset, encoding);
+    return EncodeInNarrowestCharset(line, [&](std::string_view bytes, std::string_view charset, char encoding) {
+        return EncodeRuns(bytes, specials, charset, encoding, firstLineUsed);
     });
 }
 
-std::string EncodeQuotedWords(std::string_view text)
+std::vector<std::string> EncodeQuotedWords(std::string_view text, size_t maxWord)
 {
-    return EncodeInNarrowestCharset(SingleLineText(text), [](std::string_view bytes, std::string_view charset,
-                                                             char encoding) {
-        std::string out;
-        EncodedWordWriter(out, charset, encoding, " ").Write(bytes, AddressSpecials);
-        return out;
-    });
+    const std::string words = EncodeInNarrowestCharset(
+        SingleLineText(text), [maxWord](std::string_view bytes, std::string_view charset, char encoding) {
+            std::string out;
+            EncodedWordWriter(out, charset, encoding, " ", maxWord).Write(bytes, AddressSpecials);
+            return out;
+        });
+    // Neither Q nor B puts a blank into a word.
+    std::vector<std::string> list;
+    for (size_t start = 0; start <= words.size();) {
+        const size_t end = std::min(words.find(' ', start), words.size());
+        list.push_back(words.substr(start, end - start));
+        start = end + 1;
+    }
+    return list;
 }
 
-std::string EncodeAddressItem(const MailAddress& item)
+std::string EncodeAddressItem(const MailAddress& item, size_t firstLineUsed)
 {
     const std::string address = WireAddress(item.Address());
     const std::string name = SingleLineText(item.Name());
@@ -349,7 +380,7 @@ std::string EncodeAddressItem(const MailAddress& item)
     // Readers decode encoded words even inside a quoted string. A word too
     // long for a line is no longer plain either.
     if (TextNeedsEncoding(name, "")) {
-        nameText = EncodeHeaderText(name, AddressSpecials);
+        nameText = EncodeHeaderText(name, AddressSpecials, firstLineUsed);
     } else {
         // RFC 822 section 3.3: a quoted string, with quoted-pairs for "\" and '"'.
         nameText = "\"";
@@ -363,13 +394,13 @@ std::string EncodeAddressItem(const MailAddress& item)
     return nameText + " <" + address + ">";
 }
 
-std::string EncodeAddressList(const AddressList& list)
+std::string EncodeAddressList(const AddressList& list, size_t firstLineUsed)
 {
     std::string out;
     for (int i = 0; i < list.Count(); ++i) {
         if (i > 0)
             out += ", ";
-        out += EncodeAddressItem(list[i]);
+        out += EncodeAddressItem(list[i], i == 0 ? firstLineUsed : kLineWidth);
     }
     return out;
 }

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sendolin {
 
@@ -26,22 +27,26 @@ std::string SingleLineText(std::string_view text);
 // to fold) by encoded words of at most 75 characters and of whole
 // characters, joined by CR LF TAB. Plain words and the blanks in front of
 // them stay as they are. ISO-8859-1 is written in Q, the charsets of
-// Japanese, Chinese and Korean in B, UTF-8 in whichever is shorter.
-std::string EncodeHeaderText(std::string_view text, std::string_view specials);
+// Japanese, Chinese and Korean in B, UTF-8 in whichever is shorter. When
+// the text begins with encoded words, the first is short enough to stand on
+// a line of 78 characters after the firstLineUsed characters before it (the
+// field name, say), so that the field never begins with an empty line.
+std::string EncodeHeaderText(std::string_view text, std::string_view specials, size_t firstLineUsed = 0);
 
-// The whole text as encoded words, for a parameter value inside double
-// quotes (the "name" of an attachment): words joined by a blank, without
-// line breaks.
-std::string EncodeQuotedWords(std::string_view text);
+// The whole text as encoded words of at most maxWord characters each, for a
+// parameter value inside double quotes (the "name" of an attachment), one
+// word after another.
+std::vector<std::string> EncodeQuotedWords(std::string_view text, size_t maxWord);
 
 // "\"Name\" <address>" for an ASCII name (RFC 5322 section 3.2.4, with
 // quoted-pairs for "\\" and '"'), encoded words for any other name and for
 // one with a word too long to fold, the bare address when there is no name.
 // The address goes out as WireAddress gives it (Error when IDNA refuses its
-// domain).
-std::string EncodeAddressItem(const MailAddress& item);
+// domain). firstLineUsed as for EncodeHeaderText.
+std::string EncodeAddressItem(const MailAddress& item, size_t firstLineUsed = 0);
 
 // The items' header texts joined by ", "; empty text for an empty list.
-std::string EncodeAddressList(const AddressList& list);
+// firstLineUsed holds for the first item.
+std::string EncodeAddressList(const AddressList& list, size_t firstLineUsed = 0);
 
 } // namespace sendolin

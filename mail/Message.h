@@ -16,6 +16,15 @@ namespace sendolin {
 
 enum class Priority { Highest, High, Normal, Low, Lowest };
 
+// The fields a writer fills in for one write, in place of the message's
+// own: the content type and transfer encoding of what it writes, and the
+// Message-ID it goes out with.
+struct HeaderOverrides {
+    std::string contentType;
+    std::string contentTransferEncoding;
+    std::string messageId;
+};
+
 class Message {
 public:
     Message() = default;
@@ -26,6 +35,8 @@ public:
     // folded header lines. Raises Error when the local offset from UTC cannot
     // be read.
     HeaderFields GenerateHeaderBlock() const;
+    // The same with the fields given in place of the message's own.
+    HeaderFields GenerateHeaderBlock(const HeaderOverrides& fields) const;
 
     std::vector<std::string>& Body() { return body_; }
     const std::vector<std::string>& Body() const { return body_; }
@@ -49,10 +60,6 @@ public:
     MailAddress& ReceiptRecipient() { return receiptRecipient_; }
     const MailAddress& ReceiptRecipient() const { return receiptRecipient_; }
 
-    // Appended to ContentType after a ";" by the message writer; plays no
-    // part in header encoding.
-    const std::string& CharSet() const { return charSet_; }
-    void SetCharSet(std::string charSet) { charSet_ = std::move(charSet); }
     const std::string& ContentType() const { return contentType_; }
     void SetContentType(std::string contentType) { contentType_ = std::move(contentType); }
     const std::string& ContentTransferEncoding() const { return contentTransferEncoding_; }
@@ -93,7 +100,6 @@ private:
     HeaderFields extraHeaders_;
     MailAddress receiptRecipient_;
 
-    std::string charSet_;
     std::string contentType_;
     std::string contentTransferEncoding_;
     platform::DateTime date_;

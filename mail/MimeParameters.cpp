@@ -85,12 +85,17 @@ std::vector<std::string> FileNameParameter(std::string_view name)
     return pieces;
 }
 
-std::string NameParameter(std::string_view name)
+std::vector<std::string> NameParameter(std::string_view name)
 {
     const std::string fileName = SingleLineText(name);
     if (IsPlainFileName(fileName))
-        return "name=\"" + fileName + "\"";
-    return "name=\"" + EncodeQuotedWords(fileName) + "\"";
+        return {"name=\"" + fileName + "\""};
+    // 78, less the eight blanks, 'name="' and the closing quote.
+    constexpr size_t kMaxWord = 78 - 8 - 6 - 1;
+    std::vector<std::string> pieces = EncodeQuotedWords(fileName, kMaxWord);
+    pieces.front().insert(0, "name=\"");
+    pieces.back() += '"';
+    return pieces;
 }
 
 } // namespace sendolin

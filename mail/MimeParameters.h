@@ -26,9 +26,12 @@ bool IsPlainFileName(std::string_view fileName);
 // end between whole characters.
 std::vector<std::string> FileNameParameter(std::string_view fileName);
 
-// The "name" parameter: name="name" for a plain name; for any other the whole
-// name as encoded words (RFC 2047) inside the double quotes, the way readers
-// without RFC 2231 expect it.
-std::string NameParameter(std::string_view fileName);
+// The "name" parameter, one piece per line: name="name" for a plain name;
+// for any other the whole name as encoded words (RFC 2047) inside the
+// double quotes, the way readers without RFC 2231 expect it, one word per
+// piece, so that with the eight blanks in front of each piece a line stays
+// within 78. The line breaks fall between encoded words, where a reader
+// drops the folding white space (RFC 2047 section 6.2).
+std::vector<std::string> NameParameter(std::string_view fileName);
 
 } // namespace sendolin

@@ -1,7 +1,5 @@
 #include "mail/TextUtil.h"
 
-#include "platform/Files.h"
-
 #include <utility>
 
 namespace sendolin {
@@ -22,11 +20,6 @@ std::string CutToken(std::string& text, std::string_view delimiter)
     std::string token = text.substr(0, position - 1);
     text.erase(0, position - 1 + delimiter.size());
     return token;
-}
-
-std::string NewTempFileName()
-{
-    return platform::CreateUniqueFile(platform::TempFolder(), "Sendolin");
 }
 
 } // namespace sendolin

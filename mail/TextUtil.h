@@ -59,9 +59,4 @@ using platform::TrimLeft;
 using platform::TrimRight;
 using platform::UpperCase;
 
-// Full path of a new, empty, uniquely named file in the temporary folder,
-// whose name begins with "Sendolin". Raises FileCreateError when the system
-// cannot create it.
-std::string NewTempFileName();
-
 } // namespace sendolin

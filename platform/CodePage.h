@@ -15,8 +15,10 @@ int AnsiCodePage();
 std::string AnsiToUtf8(std::string_view ansi);
 
 // The text of a file the user hands in, as UTF-8: the file is taken as
-// UTF-8 when it is valid UTF-8 (a byte-order mark is dropped), otherwise as
-// text in the code page above. Valid UTF-8 without a byte-order mark is
+// UTF-16 when it begins with a UTF-16 byte-order mark (either byte order, as
+// Windows editors and PowerShell write it; a lone surrogate or a last odd
+// byte becomes U+FFFD), as UTF-8 when it is valid UTF-8 (a byte-order mark
+// is dropped), otherwise as text in the code page above. Valid UTF-8 without a byte-order mark is
 // handed back itself, so that a text of megabytes is not copied.
 std::string UserTextToUtf8(std::string bytes);
 

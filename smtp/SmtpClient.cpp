@@ -145,9 +145,9 @@ void CheckAddresses(const Message& message)
 
 // Each attachment is opened before MAIL, so that one that cannot be read
 // stops the delivery before any of it goes out (FileOpenError names it).
-void CheckAttachmentsReadable(Message& message)
+void CheckAttachmentsReadable(const Message& message)
 {
-    MessageParts& parts = message.Parts();
+    const MessageParts& parts = message.Parts();
     for (int i = 0; i < parts.Count(); ++i) {
         if (const auto* attachment = dynamic_cast<const Attachment*>(&parts[i]))
             const platform::FileStream readable(attachment->FileName(), platform::FileStream::Mode::OpenRead);
@@ -209,7 +209,7 @@ void SmtpClient::SayHello()
     eightBitMimeOffered_ = false;
     pipeliningOffered_ = false;
     sizeLimit_.reset();
-    const std::string hostName = Sockets().LocalHostName();
+    const std::string hostName = HelloName(Sockets().LocalHostName(), connection_.SocketHandle().IP());
     const Reply ehlo = SendCommand(std::string(CmdEhlo) + hostName);
     if (ehlo.code == 250) {
         ParseEhloAuthSchemes(ehlo);
@@ -338,7 +338,7 @@ void SmtpClient::AuthBearer()
         throw SmtpReplyError(reply);
 }
 
-void SmtpClient::DeliverMessage(Message& message)
+void SmtpClient::DeliverMessage(const Message& message)
 {
     CheckAddresses(message);
     const Envelope envelope(message, smtpUtf8Offered_);
@@ -346,13 +346,12 @@ void SmtpClient::DeliverMessage(Message& message)
     // A delivery that cannot log in sends nothing at all.
     if (authenticationType_ != AuthMethod::None)
         CheckLoginIsProtected();
-    message.ExtraHeaders().WriteValue("X-Mailer", mailAgent_);
     writer_.SetTransport(eightBitMimeOffered_ ? BodyTransport::EightBit : BodyTransport::SevenBit);
     // Only SIZE (RFC 1870) needs the message coded in full before it is
     // sent; BODY=8BITMIME (RFC 6152) needs only whether it holds 8-bit text.
-    // Either way a message the writer refuses is refused before RSET.
-    const MessageMeasure measure =
-        sizeLimit_ ? writer_.MeasureMessage(message) : MessageMeasure{0, writer_.HoldsEightBitText(message)};
+    // Either way a message the writer refuses is refused before RSET, and
+    // the attachments go out with the sizes measured here.
+    const MessageMeasure measure = sizeLimit_ ? writer_.MeasureMessage(message) : writer_.MeasureEightBit(message);
     CheckSizeLimit(measure);
 
     LimitWaits(timeLimits_.Command, timeLimits_.Command);
@@ -385,7 +384,7 @@ void SmtpClient::DeliverMessage(Message& message)
     const WorkPhase data(connection_.Progress(), WorkMode::Write, 0);
     Reply verdict;
     try {
-        writer_.WriteMessage(message);
+        writer_.WriteMessage(message, measure);
         verdict = EndMessageData();
     } catch (...) {
         // Whatever stops the message midway, the server must not take the
@@ -514,13 +513,35 @@ bool SmtpClient::PeerIsLoopback()
     return IsLoopbackAddress(connection_.SocketHandle().PeerIP());
 }
 
+namespace {
+
+// An IPv4 address mapped into IPv6 (RFC 4291, section 2.5.5.2) is that
+// IPv4 address.
+std::string_view WithoutIpv4Mapping(std::string_view ip)
+{
+    constexpr std::string_view kMappedPrefix = "::ffff:";
+    if (ip.size() > kMappedPrefix.size() && SameText(ip.substr(0, kMappedPrefix.size()), kMappedPrefix) &&
+        SocketApi::IsDottedAddress(ip.substr(kMappedPrefix.size())))
+        ip.remove_prefix(kMappedPrefix.size());
+    return ip;
+}
+
+} // namespace
+
+std::string SmtpClient::HelloName(std::string_view hostName, std::string_view localIp)
+{
+    if (hostName.find('.') != std::string_view::npos && hostName.front() != '.' && hostName.back() != '.')
+        return std::string(hostName);
+    // RFC 5321, section 4.1.3: the address literal forms.
+    const std::string_view ip = WithoutIpv4Mapping(localIp);
+    if (ip.find(':') != std::string_view::npos)
+        return "[IPv6:" + std::string(ip) + "]";
+    return "[" + std::string(ip) + "]";
+}
+
 bool SmtpClient::IsLoopbackAddress(std::string_view ip)
 {
-    // An IPv4 address mapped into IPv6 (RFC 4291, section 2.5.5.2) is that
-    // IPv4 address.
-    constexpr std::string_view MappedPrefix = "::ffff:";
-    if (ip.size() > MappedPrefix.size() && SameText(ip.substr(0, MappedPrefix.size()), MappedPrefix))
-        ip.remove_prefix(MappedPrefix.size());
+    ip = WithoutIpv4Mapping(ip);
     if (ip == "::1")
         return true;
     // 127.0.0.0/8 (RFC 1122, section 3.2.1.3).

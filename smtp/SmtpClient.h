@@ -18,7 +18,7 @@
 #include "net/LineConnection.h"
 #include "net/Reply.h"
 #include "smtp/DataLineFilter.h"
-#include "smtp/MessageWriter.h"
+#include "mime/MessageWriter.h"
 #include "smtp/SmtpTimeouts.h"
 
 #include <cstdint>
@@ -96,10 +96,11 @@ public:
     // are all read first and the first refusal among them is raised; a
     // DATA accepted after a refusal closes the connection without the
     // end-of-data line, so no empty message is delivered. Any failure while
-    // the message data goes out (a file that cannot be read, a broken
-    // connection) closes the connection without the end-of-data line and
-    // without "Quit", so the server discards the message, and passes on.
-    void DeliverMessage(Message& message);
+    // the message data goes out (a file that cannot be read or whose size
+    // has changed since it was measured, a broken connection) closes the
+    // connection without the end-of-data line and without "Quit", so the
+    // server discards the message, and passes on.
+    void DeliverMessage(const Message& message);
 
     // Sends "Quit" (no reply is awaited) while connected and always closes
     // the socket, also when "Quit" cannot be sent; that failure passes on.
@@ -128,9 +129,6 @@ public:
 
     AuthMethod AuthenticationType() const { return authenticationType_; }
     void SetAuthenticationType(AuthMethod type) { authenticationType_ = type; }
-    // The "X-Mailer" header of every message sent; empty: none.
-    const std::string& MailAgent() const { return mailAgent_; }
-    void SetMailAgent(std::string agent) { mailAgent_ = std::move(agent); }
     const std::string& Password() const { return password_; }
     void SetPassword(std::string password) { password_ = std::move(password); }
     const std::string& UserId() const { return userId_; }
@@ -166,6 +164,13 @@ public:
     // IPv6 in its RFC 5952 form), is this computer: 127.0.0.0/8, ::1, or
     // 127.0.0.0/8 mapped into IPv6. Anything else counts as remote.
     static bool IsLoopbackAddress(std::string_view ip);
+
+    // The name the client gives in EHLO and HELO (RFC 5321, section
+    // 4.1.4): the host's name when it is fully qualified (holds a dot),
+    // otherwise an address literal of the connection's local address as the
+    // socket layer reports it: "[192.0.2.1]", "[IPv6:2001:db8::1]" (an
+    // IPv4 address mapped into IPv6 as IPv4).
+    static std::string HelloName(std::string_view hostName, std::string_view localIp);
 
 protected:
     // Whether the connected server is this computer, by the address the
@@ -229,7 +234,6 @@ private:
     bool sessionAuthenticated_ = false;
     AuthMethod authenticationType_ = AuthMethod::None;
     std::vector<std::string> offeredAuthSchemes_;
-    std::string mailAgent_;
     std::string password_;
     std::string userId_;
     AccessTokenSource accessTokenSource_;

@@ -51,7 +51,7 @@ const std::string& Input()
 
 void EncodeAttachment(std::string_view input, std::string& output)
 {
-    const auto coder = CoderRegistry().FindCoder("", "base64", CoderDirection::Encoder).CreateCoder();
+    const auto coder = CoderRegistry().FindCoder("", "base64").CreateCoder();
     coder->SetAppendLineEnd(true);
     for (std::size_t at = 0; at < input.size(); at += PieceSize) {
         output += coder->FeedInput(input.substr(at, PieceSize));

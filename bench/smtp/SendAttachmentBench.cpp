@@ -9,7 +9,6 @@
 // and removed at the end. Output, one line:
 //   size_mib=<M> seconds=<s> mib_per_s=<r> peak_rss_kib=<k> peak_rss_before_send_kib=<k>
 
-#include "mail/TextUtil.h"
 #include "mail/Message.h"
 #include "platform/Files.h"
 #include "platform/Stream.h"
@@ -39,7 +38,7 @@ long PeakRssKiB()
 // A file of pseudo-random bytes, written 1 MiB at a time; removed with the object.
 class AttachmentFile {
 public:
-    explicit AttachmentFile(long long mebibytes) : path_(NewTempFileName())
+    explicit AttachmentFile(long long mebibytes) : path_(platform::CreateUniqueFile(platform::TempFolder(), "Sendolin"))
     {
         platform::FileStream file(path_, platform::FileStream::Mode::Create);
         std::string piece(1 << 20, '\0');

@@ -26,6 +26,18 @@ private slots:
         QCOMPARE(c.subjectStamp, 'D');
     }
 
+    // A script written in a code page hands over its bytes: text values are
+    // read in it, as body files are; file paths stay the bytes they are.
+    void textValuesThatAreNotUtf8AreReadInTheCodePage()
+    {
+        const CommandLine c = ParseCommandLine({"/s:Gr\xFC\xDF" "e", "/N:J\xFCrgen", "/T:Gr\xC3\xBC\xC3\x9F" "e",
+                                                 "/A:K\xF6ln.txt"});
+        QCOMPARE(*c.subject, std::string("Grüße"));
+        QCOMPARE(*c.name, std::string("Jürgen"));
+        QCOMPARE(*c.to, std::string("Grüße"));
+        QCOMPARE(c.attachments.at(0), std::string("K\xF6ln.txt"));
+    }
+
     // Unlike the older options, the sign-in is asked for by the whole word only.
     void signingInIsNotAskedForByALongerWordOrAfterTwoDashes()
     {

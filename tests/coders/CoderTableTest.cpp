@@ -48,7 +48,7 @@ TEST(CoderRegistryTest, MakesTheEncoderRegisteredForATransferEncoding)
         {"", "", Made::PassThrough},
     };
     for (const auto& c : cases) {
-        const CoderEntry& item = CoderRegistry().FindCoder(c.contentType, c.transferEncoding, CoderDirection::Encoder);
+        const CoderEntry& item = CoderRegistry().FindCoder(c.contentType, c.transferEncoding);
         const auto coder = item.CreateCoder();
         ASSERT_NE(coder, nullptr);
         EXPECT_EQ(KindOf(*coder), c.made) << c.contentType << " / " << c.transferEncoding;
@@ -57,7 +57,7 @@ TEST(CoderRegistryTest, MakesTheEncoderRegisteredForATransferEncoding)
 
 TEST(CoderRegistryTest, MakesAFreshCoderEachTime)
 {
-    const CoderEntry& item = CoderRegistry().FindCoder("", "base64", CoderDirection::Encoder);
+    const CoderEntry& item = CoderRegistry().FindCoder("", "base64");
     const auto first = item.CreateCoder();
     first->SetAppendLineEnd(true);
     first->FeedInput("pending");
@@ -67,40 +67,31 @@ TEST(CoderRegistryTest, MakesAFreshCoderEachTime)
     EXPECT_EQ(second->FinishInput(), "YQ==") << "neither the input nor the line end of the first";
 }
 
-TEST(CoderRegistryTest, HasNoDecodersButThePassThroughCoder)
-{
-    const auto coder = CoderRegistry().FindCoder("", "base64", CoderDirection::Decoder).CreateCoder();
-    EXPECT_EQ(KindOf(*coder), Made::PassThrough);
-}
-
 class CoderTableTest : public ::testing::Test {
 protected:
     // The registration found, told apart by what it was registered with.
-    std::string Find(const char* contentType, const char* transferEncoding,
-                     CoderDirection direction = CoderDirection::Encoder)
+    static std::string Find(const CoderTable& collection, const char* contentType, const char* transferEncoding)
     {
-        const CoderEntry& item = collection.FindCoder(contentType, transferEncoding, direction);
-        return std::string(item.Direction == CoderDirection::Encoder ? "encoder" : "decoder") + " "
-               + item.TransferEncoding + " | " + item.ContentType;
+        const CoderEntry& item = collection.FindCoder(contentType, transferEncoding);
+        return "encoder " + item.TransferEncoding + " | " + item.ContentType;
     }
-
-    CoderTable collection;
 };
 
 constexpr const char* PassThroughEncoder = "encoder  | application/octet-stream";
 
-TEST_F(CoderTableTest, StartsWithThePassThroughCoderInBothDirections)
+TEST_F(CoderTableTest, StartsWithThePassThroughCoder)
 {
-    EXPECT_EQ(Find("", "base64"), PassThroughEncoder);
-    EXPECT_EQ(Find("", "base64", CoderDirection::Decoder), "decoder  | application/octet-stream");
+    const CoderTable collection;
+    EXPECT_EQ(Find(collection, "", "base64"), PassThroughEncoder);
 }
 
 TEST_F(CoderTableTest, TriesItsFourStepsInOrder)
 {
-    collection.RegisterCoder(MakeCoder<Base64Encoder>, CoderDirection::Encoder, "base64", "");
-    collection.RegisterCoder(MakeCoder<Base64Encoder>, CoderDirection::Encoder, "base64", "image/png");
-    collection.RegisterCoder(MakeCoder<Coder>, CoderDirection::Encoder, "", "text/html");
-    collection.RegisterCoder(MakeCoder<Base64Encoder>, CoderDirection::Decoder, "uuencode", "");
+    const CoderTable collection({
+        {MakeCoder<Base64Encoder>, "", "base64"},
+        {MakeCoder<Base64Encoder>, "image/png", "base64"},
+        {MakeCoder<Coder>, "text/html", ""},
+    });
 
     const struct {
         const char* contentType;
@@ -114,24 +105,25 @@ TEST_F(CoderTableTest, TriesItsFourStepsInOrder)
         {"image/png", "", "encoder base64 | image/png", "step 3: the content type alone, for an empty transfer encoding"},
         {"image/png", "7bit", PassThroughEncoder, "step 4: no content-type fallback with a transfer encoding"},
         {"image/gif", "", PassThroughEncoder, "step 4: nothing fits"},
-        {"", "uuencode", PassThroughEncoder, "a registration of the other direction does not answer"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Find(c.contentType, c.transferEncoding), c.found) << c.why;
+        EXPECT_EQ(Find(collection, c.contentType, c.transferEncoding), c.found) << c.why;
 }
 
 TEST_F(CoderTableTest, KeepsDuplicatesAndFindsTheEarlierOne)
 {
-    collection.RegisterCoder(MakeCoder<Base64Encoder>, CoderDirection::Encoder, "base64", "");
-    collection.RegisterCoder(MakeCoder<QuotedPrintableEncoder>, CoderDirection::Encoder, "Base64", "");
-    EXPECT_EQ(Find("", "BASE64"), "encoder base64 | ");
-    EXPECT_EQ(KindOf(*collection.FindCoder("", "BASE64", CoderDirection::Encoder).CreateCoder()), Made::Base64);
+    const CoderTable collection({
+        {MakeCoder<Base64Encoder>, "", "base64"},
+        {MakeCoder<QuotedPrintableEncoder>, "", "Base64"},
+    });
+    EXPECT_EQ(Find(collection, "", "BASE64"), "encoder base64 | ");
+    EXPECT_EQ(KindOf(*collection.FindCoder("", "BASE64").CreateCoder()), Made::Base64);
 }
 
 TEST_F(CoderTableTest, IgnoresTheCaseOfAsciiLettersOnly)
 {
     // In code page 1252, 0xE4 is a lower-case and 0xC4 an upper-case a-umlaut.
-    collection.RegisterCoder(MakeCoder<Base64Encoder>, CoderDirection::Encoder, "x-\xE4", "");
-    EXPECT_EQ(Find("", "X-\xE4"), "encoder x-\xE4 | ");
-    EXPECT_EQ(Find("", "x-\xC4"), PassThroughEncoder);
+    const CoderTable collection({{MakeCoder<Base64Encoder>, "", "x-\xE4"}});
+    EXPECT_EQ(Find(collection, "", "X-\xE4"), "encoder x-\xE4 | ");
+    EXPECT_EQ(Find(collection, "", "x-\xC4"), PassThroughEncoder);
 }

@@ -226,13 +226,19 @@ TEST(HeaderEncodingTest, DisplayNamesReadBackExactly)
     }
 }
 
-TEST(HeaderEncodingTest, QuotedWordsEncodeTheWholeTextWithoutLineBreaks)
+TEST(HeaderEncodingTest, QuotedWordsEncodeTheWholeTextInWordsOfTheGivenLength)
 {
-    EXPECT_EQ(EncodeQuotedWords("Prüfbericht Ärger.pdf"), "=?ISO-8859-1?Q?Pr=FCfbericht_=C4rger=2Epdf?=");
-    EXPECT_EQ(EncodeQuotedWords("a\"b\\c;ä"), "=?ISO-8859-1?Q?a=22b=5Cc=3B=E4?=");
-    const std::string longName = EncodeQuotedWords(Repeat("Отчёт ", 10) + ".pdf");
-    EXPECT_EQ(longName.find('\r'), std::string::npos);
-    EXPECT_NE(longName.find("?= =?UTF-8?B?"), std::string::npos) << longName;
+    using Words = std::vector<std::string>;
+    EXPECT_EQ(EncodeQuotedWords("Prüfbericht Ärger.pdf", 75), Words{"=?ISO-8859-1?Q?Pr=FCfbericht_=C4rger=2Epdf?="});
+    EXPECT_EQ(EncodeQuotedWords("a\"b\\c;ä", 75), Words{"=?ISO-8859-1?Q?a=22b=5Cc=3B=E4?="});
+    for (const size_t length : {40u, 63u, 75u}) {
+        const Words words = EncodeQuotedWords(Repeat("Отчёт ", 10) + ".pdf", length);
+        EXPECT_GT(words.size(), 1u);
+        for (const std::string& word : words) {
+            EXPECT_LE(word.size(), length) << word;
+            EXPECT_TRUE(word.starts_with("=?UTF-8?B?") && word.ends_with("?=")) << word;
+        }
+    }
 }
 
 TEST(HeaderEncodingTest, AddressItemQuotesAnASCIINameAndEncodesAnyOther)

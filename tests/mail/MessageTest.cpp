@@ -19,7 +19,7 @@ TEST(MessageTest, ANewMessageIsEmpty)
         EXPECT_EQ(item->Name(), "");
     }
     for (const std::string* text :
-         {&message.CharSet(), &message.ContentType(), &message.ContentTransferEncoding(), &message.Subject()})
+         {&message.ContentType(), &message.ContentTransferEncoding(), &message.Subject()})
         EXPECT_EQ(*text, "");
     EXPECT_EQ(message.Priority(), Priority::Normal);
     EXPECT_TRUE(message.Date().IsZero());

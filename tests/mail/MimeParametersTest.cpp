@@ -13,8 +13,10 @@ namespace {
 // The header of an attachment part as the message writer lays it out.
 std::string PartHeader(std::string_view fileName)
 {
-    std::string header = "Content-Type: application/octet-stream;\r\n        " + NameParameter(fileName) +
-                         "\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment;\r\n";
+    std::string header = "Content-Type: application/octet-stream;\r\n";
+    for (const std::string& piece : NameParameter(fileName))
+        header += "        " + piece + "\r\n";
+    header += "Content-Transfer-Encoding: base64\r\nContent-Disposition: attachment;\r\n";
     const Pieces pieces = FileNameParameter(fileName);
     for (size_t i = 0; i < pieces.size(); ++i)
         header += "        " + pieces[i] + (i + 1 < pieces.size() ? ";" : "") + "\r\n";
@@ -26,8 +28,8 @@ std::string PartHeader(std::string_view fileName)
 TEST(MimeParametersTest, APlainNameKeepsItsQuotedForm)
 {
     EXPECT_EQ(FileNameParameter("Bericht 2024.pdf"), Pieces{"filename=\"Bericht 2024.pdf\""});
-    EXPECT_EQ(NameParameter("Bericht 2024.pdf"), "name=\"Bericht 2024.pdf\"");
-    EXPECT_EQ(NameParameter("a(b)=c.txt"), "name=\"a(b)=c.txt\"");
+    EXPECT_EQ(NameParameter("Bericht 2024.pdf"), Pieces{"name=\"Bericht 2024.pdf\""});
+    EXPECT_EQ(NameParameter("a(b)=c.txt"), Pieces{"name=\"a(b)=c.txt\""});
 }
 
 TEST(MimeParametersTest, OtherNamesArePercentEncodedUtf8)
@@ -36,17 +38,19 @@ TEST(MimeParametersTest, OtherNamesArePercentEncodedUtf8)
         const char* name;
         std::string fileName;
         Pieces filename;
-        std::string nameParameter;
+        Pieces nameParameter;
     } cases[] = {
         {"umlauts", "Prüfbericht Ärger.pdf", {"filename*=UTF-8''Pr%C3%BCfbericht%20%C3%84rger.pdf"},
-         "name=\"=?ISO-8859-1?Q?Pr=FCfbericht_=C4rger=2Epdf?=\""},
-        {"double quote", "a\"b.pdf", {"filename*=UTF-8''a%22b.pdf"}, "name=\"=?ISO-8859-1?Q?a=22b=2Epdf?=\""},
-        {"backslash and semicolon", "a\\b;c", {"filename*=UTF-8''a%5Cb%3Bc"}, "name=\"=?ISO-8859-1?Q?a=5Cb=3Bc?=\""},
-        {"emoji", "🎉.png", {"filename*=UTF-8''%F0%9F%8E%89.png"}, "name=\"=?UTF-8?B?8J+OiS5wbmc=?=\""},
+         {"name=\"=?ISO-8859-1?Q?Pr=FCfbericht_=C4rger=2Epdf?=\""}},
+        {"double quote", "a\"b.pdf", {"filename*=UTF-8''a%22b.pdf"}, {"name=\"=?ISO-8859-1?Q?a=22b=2Epdf?=\""}},
+        {"backslash and semicolon", "a\\b;c", {"filename*=UTF-8''a%5Cb%3Bc"},
+         {"name=\"=?ISO-8859-1?Q?a=5Cb=3Bc?=\""}},
+        {"emoji", "🎉.png", {"filename*=UTF-8''%F0%9F%8E%89.png"}, {"name=\"=?UTF-8?B?8J+OiS5wbmc=?=\""}},
         // A line break in a file name (Linux allows it) is a blank when read.
-        {"control characters", "a\r\nBcc: x\x7F.txt", {"filename=\"a  Bcc: x .txt\""}, "name=\"a  Bcc: x .txt\""},
+        {"control characters", "a\r\nBcc: x\x7F.txt", {"filename=\"a  Bcc: x .txt\""},
+         {"name=\"a  Bcc: x .txt\""}},
         {"control characters and an umlaut", "ä\nb\u0085.pdf", {"filename*=UTF-8''%C3%A4%20b%20.pdf"},
-         "name=\"=?ISO-8859-1?Q?=E4_b_=2Epdf?=\""},
+         {"name=\"=?ISO-8859-1?Q?=E4_b_=2Epdf?=\""}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FileNameParameter(c.fileName), c.filename) << c.name;
@@ -94,6 +98,9 @@ TEST(MimeParametersTest, ReadersFindTheExactNameInBothParameters)
         test::ScopedLocale scoped(locale);
         for (const std::string& name : names) {
             const std::string message = PartHeader(name) + "\r\nAAAA\r\n";
+            // RFC 5322 section 2.1.1: no line of the header beyond 78.
+            for (size_t start = 0, end; (end = message.find("\r\n", start)) != std::string::npos; start = end + 2)
+                EXPECT_LE(end - start, 78u) << message.substr(start, end - start);
             EXPECT_EQ(test::RunPython(R"(
 import email, email.header, email.policy, sys
 raw = sys.stdin.buffer.read()

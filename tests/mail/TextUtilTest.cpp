@@ -41,15 +41,6 @@ TEST(TextUtilTest, FindSubstringCountsFromOneAndGivesZeroWhenAbsent)
     EXPECT_EQ(FindSubstring("abcd", "abc"), 0u);
 }
 
-TEST(TextUtilTest, NewTempFileNameCreatesAnEmptyFileWithThePrefixInTheTemporaryFolder)
-{
-    const std::string path = NewTempFileName();
-    EXPECT_EQ(path.rfind(platform::TempFolder() + "/Sendolin", 0), 0u) << path;
-    EXPECT_TRUE(platform::FileExists(path));
-    EXPECT_EQ(platform::ReadWholeFile(path), "");
-    platform::RemoveFile(path);
-}
-
 TEST(TextUtilTest, LinePiecesLieBetweenEveryKindOfLineBreak)
 {
     const struct {

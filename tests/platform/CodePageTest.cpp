@@ -40,3 +40,26 @@ TEST(CodePageTest, UserTextIsReadAsUtf8WhenValidAndInTheCodePageOtherwise)
     ScopedLocale japanese("ja_JP.UTF-8");
     EXPECT_EQ(UserTextToUtf8("\x93\xFA\x96\x7B"), "日本") << "Shift_JIS under a Japanese locale";
 }
+
+// What Windows editors and PowerShell's ">" write: UTF-16 after its mark,
+// in either byte order.
+TEST(CodePageTest, UserTextWithAUtf16MarkIsReadAsUtf16)
+{
+    using namespace std::string_literals;
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"little endian", "\xFF\xFEG\0r\0\xFC\0\xDF\0e\0\r\0\n\0"s, "Grüße\r\n"},
+        {"big endian", "\xFE\xFF\0G\0r\0\xFC\0\xDF\0e"s, "Grüße"},
+        {"surrogate pair", "\xFF\xFE\x3C\xD8\x89\xDF"s, "🎉"},
+        {"euro sign and a NUL", "\xFE\xFF\x20\xAC\0\0"s, "€\0"s},
+        {"lone high surrogate", "\xFF\xFE\x3C\xD8" "a\0"s, "\uFFFD" "a"},
+        {"lone low surrogate", "\xFE\xFF\xDF\x89"s, "\uFFFD"},
+        {"odd last byte", "\xFF\xFE" "a\0b"s, "a\uFFFD"},
+        {"only the mark", "\xFF\xFE"s, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UserTextToUtf8(c.bytes), c.text) << c.name;
+}

@@ -261,7 +261,7 @@ TEST_P(SmtpClientCaptureRoundTripTest, EveryTextAndByteComesBack)
         paragraph += "Grüße aus Köln, wo die Straßen übervoll sind und der Dom ";
     const std::vector<std::string> body = {
         "Hallo Max,", "", paragraph, "Zeile mit Blanks am Ende   ", "Tab am Ende\t", ".", "=3D ist kein Code",
-        "--" + std::string(MessageWriter::MixedBoundary), "--" + std::string(MessageWriter::MixedBoundary) + "--",
+        "--" + std::string(MessageWriter::kMixedBoundary), "--" + std::string(MessageWriter::kMixedBoundary) + "--",
         std::string(998, 'x'), std::string(999, 'y'), "Viele Grüße", "Erika"};
     message.SetBody(body);
     std::string binary(70 * 1024 + 5, '\0');

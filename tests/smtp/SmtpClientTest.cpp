@@ -66,8 +66,8 @@ protected:
 
     std::exception_ptr Send(const FakeServer& server) { return test::DeliverAndClose(smtp, message, server); }
 
-    std::string Ehlo() { return "ehlo " + Sockets().LocalHostName(); }
-    std::string Helo() { return "Helo " + Sockets().LocalHostName(); }
+    std::string Ehlo() { return "ehlo " + test::HelloName(); }
+    std::string Helo() { return "Helo " + test::HelloName(); }
 
     Message message;
     SmtpClient smtp;
@@ -151,21 +151,21 @@ TEST_F(SmtpClientTest, RecipientsOfToCcAndBccGetOneRcptEachInThatOrder)
 
 TEST_F(SmtpClientTest, MessageFollowsDataAndTheDotLineEndsIt)
 {
-    smtp.SetMailAgent("Sendolin-Test 1.0");
+    message.ExtraHeaders().WriteValue("X-Mailer", "Sendolin-Test 1.0");
     FakeServer server(SmtpResponder{});
 
     Connect(server);
     smtp.DeliverMessage(message);
-    // An empty MailAgent removes the header the first delivery put there.
-    smtp.SetMailAgent("");
     smtp.DeliverMessage(message);
     smtp.CloseConnection();
 
+    // The message's own header lines go out; delivering adds none to it.
     const auto connection = server.Connections().at(0);
     const auto messages = MessageData(connection.lines);
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_TRUE(Holds(messages[0], "X-Mailer: Sendolin-Test 1.0"));
-    EXPECT_FALSE(Holds(messages[1], "X-Mailer: Sendolin-Test 1.0"));
+    EXPECT_TRUE(Holds(messages[1], "X-Mailer: Sendolin-Test 1.0"));
+    EXPECT_EQ(message.ExtraHeaders().Count(), 1);
     EXPECT_TRUE(connection.received.ends_with("\r\nHallo\r\n.\r\nQuit\r\n")) << connection.received;
 }
 
@@ -519,6 +519,27 @@ INSTANTIATE_TEST_SUITE_P(
         InjectionCase{"ReadReceipt", "Disposition-Notification-To",
                       [](Message& m, const std::string& a) { m.ReceiptRecipient().SetAddress(a); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// RFC 5321, section 4.1.4: servers that demand a fully qualified name
+// refuse a bare host name; an address literal is always acceptable.
+TEST(SmtpClientHelloNameTest, AFullyQualifiedNameOrTheLocalAddressAsALiteral)
+{
+    const struct {
+        const char* host;
+        const char* localIp;
+        const char* hello;
+    } cases[] = {
+        {"mail.example.test", "192.0.2.1", "mail.example.test"},
+        {"vm", "192.0.2.1", "[192.0.2.1]"},
+        {"vm", "2001:db8::1", "[IPv6:2001:db8::1]"},
+        {"vm", "::ffff:192.0.2.7", "[192.0.2.7]"},
+        {"vm.", "::1", "[IPv6:::1]"},
+        {".vm", "127.0.0.1", "[127.0.0.1]"},
+        {"localhost", "127.0.0.1", "[127.0.0.1]"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SmtpClient::HelloName(c.host, c.localIp), c.hello) << c.host << " " << c.localIp;
+}
 
 } // namespace
 } // namespace sendolin

@@ -18,6 +18,7 @@
 #include <exception>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sendolin {
@@ -83,6 +84,41 @@ TEST_F(SmtpDataFailureTest, AnAttachmentThatFailsAfterDataHasBegunLeavesTheMessa
     EXPECT_EQ(connection.received.find("\r\n.\r\n"), std::string::npos) << "no end-of-data line";
     EXPECT_NE(connection.lines.back(), "Quit") << "no command inside the message data";
     EXPECT_FALSE(smtp.Connection().IsConnected());
+}
+
+// The size was measured before MAIL (and declared with SIZE); a file that
+// grows while the message goes out must not carry it beyond, and ends the
+// delivery without the end-of-data line, whether the server announced SIZE
+// or not.
+TEST_F(SmtpDataFailureTest, AnAttachmentThatGrowsDuringTheSendEndsItWithoutTheEndOfData)
+{
+    for (const char* ehlo : {"250 fake.test", "250-fake.test\r\n250 SIZE 1000000"}) {
+        SCOPED_TRACE(ehlo);
+        SmtpResponder responder;
+        responder.replies["EHLO"] = ehlo;
+        FakeServer server(responder);
+        const std::string path = dir.Write("wächst.log", std::string(1000, 'a'));
+        message.Parts().Clear();
+        message.Parts().AddAttachment(path);
+        // The header block is the first text of the message: the file grows
+        // once the data phase has begun.
+        bool grown = false;
+        smtp.OnMessageText = [&](std::string_view) {
+            if (!std::exchange(grown, true))
+                dir.Write("wächst.log", std::string(5000, 'b'));
+        };
+
+        const std::exception_ptr error = Send(server);
+
+        ASSERT_TRUE(error);
+        EXPECT_EQ(MessageOf(error), "Die Datei " + path +
+                                        " hat ihre Größe während des Sendens geändert; die Nachricht wurde nicht "
+                                        "gesendet.");
+        const FakeServer::Connection connection = server.Connections().at(0);
+        EXPECT_NE(connection.received.find("\r\nData\r\n"), std::string::npos);
+        EXPECT_EQ(connection.received.find("\r\n.\r\n"), std::string::npos) << "no end-of-data line";
+        EXPECT_EQ(connection.received.find("YmJi"), std::string::npos) << "nothing of the grown file";
+    }
 }
 
 TEST_F(SmtpDataFailureTest, AResetDuringDataEndsTheDeliveryWithTheSocketError)

@@ -4,7 +4,8 @@
 #include "mail/Message.h"
 #include "net/WorkProgress.h"
 #include "smtp/DataLineFilter.h"
-#include "smtp/MessageWriter.h"
+#include "mime/MessageWriter.h"
+#include "net/SocketApi.h"
 #include "smtp/SmtpClient.h"
 #include "support/FakeServer.h"
 
@@ -16,6 +17,13 @@
 #include <vector>
 
 namespace sendolin::test {
+
+// The name the client greets a server with over a connection from the
+// local address.
+inline std::string HelloName(std::string_view localIp = "127.0.0.1")
+{
+    return SmtpClient::HelloName(Sockets().LocalHostName(), localIp);
+}
 
 // Connects to the server on 127.0.0.1, delivers the message and closes the
 // session in every case, as the send command does; the error of the
@@ -72,7 +80,7 @@ inline platform::RandomText RepeatedLetters(std::string letters = "r")
 // The boundaries of a message written with RepeatedLetters("r").
 inline std::string Boundary(std::string_view fixedPart, char letter = 'r')
 {
-    return std::string(fixedPart) + "_" + std::string(16, letter);
+    return std::string(fixedPart) + std::string(16, letter);
 }
 
 // What a message writer wrote, made into message data as the SMTP client

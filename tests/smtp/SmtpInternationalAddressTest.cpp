@@ -64,7 +64,7 @@ TEST_P(SmtpInternationalAddressTest, TheEnvelopeCarriesTheWireFormOrNothingIsSen
     }
     smtp.CloseConnection();
 
-    const std::string ehlo = "ehlo " + Sockets().LocalHostName();
+    const std::string ehlo = "ehlo " + test::HelloName();
     std::vector<std::string> expected = {ehlo};
     if (c.error.empty()) {
         expected.push_back("Rset");

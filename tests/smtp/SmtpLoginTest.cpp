@@ -72,7 +72,7 @@ protected:
         for (std::string& line : authLines)
             if (line == kOAuthBearerLine)
                 line = "AUTH OAUTHBEARER " + OAuthBearerInitialResponse("user", "127.0.0.1", server.Port(), kToken);
-        std::vector<std::string> expected = {"ehlo " + Sockets().LocalHostName(), "Rset"};
+        std::vector<std::string> expected = {"ehlo " + test::HelloName(), "Rset"};
         expected.insert(expected.end(), authLines.begin(), authLines.end());
         if (delivered)
             expected.insert(expected.end(), {"Mail from:<absender@example.test>", "RCPT to:<to@example.test>", "Data", "."});

@@ -19,7 +19,7 @@ using test::FakeServer;
 
 std::string Ehlo()
 {
-    return "ehlo " + Sockets().LocalHostName();
+    return "ehlo " + test::HelloName();
 }
 
 struct PipelineCase {

@@ -68,7 +68,7 @@ protected:
         return error;
     }
 
-    static std::string Ehlo() { return "ehlo " + Sockets().LocalHostName(); }
+    static std::string Ehlo(std::string_view localIp = "127.0.0.1") { return "ehlo " + test::HelloName(localIp); }
 
     Message message;
     TestSMTP smtp;
@@ -236,7 +236,7 @@ TEST_P(SmtpClientPlainServerTest, TheSettingDecidesWhatGoesOutWithoutTls)
         EXPECT_FALSE(error);
     }
     std::vector<std::string> expected = Joined({{Ehlo()}, param.commands});
-    std::replace(expected.begin(), expected.end(), std::string("Helo"), "Helo " + Sockets().LocalHostName());
+    std::replace(expected.begin(), expected.end(), std::string("Helo"), "Helo " + test::HelloName());
     EXPECT_EQ(Commands(server.Lines()), expected);
 }
 
@@ -317,7 +317,7 @@ TEST_F(SmtpClientSecurityTest, AnIPv6LiteralDeliversInsideTlsFromTheFirstByte)
 
     const auto connection = server.Connections().at(0);
     EXPECT_TRUE(connection.tls);
-    EXPECT_EQ(Commands(connection.lines), Joined({{Ehlo(), "Rset"}, Delivery, {"Quit"}}));
+    EXPECT_EQ(Commands(connection.lines), Joined({{Ehlo("::1"), "Rset"}, Delivery, {"Quit"}}));
 }
 
 TEST_F(SmtpClientSecurityTest, TheIPv6LoopbackServerIsThisComputerForTheLogin)
@@ -332,7 +332,7 @@ TEST_F(SmtpClientSecurityTest, TheIPv6LoopbackServerIsThisComputerForTheLogin)
 
     ASSERT_FALSE(Send(server, "[::1]"));
 
-    EXPECT_EQ(Commands(server.Lines()), Joined({{Ehlo(), "Rset"}, Login, Delivery, {"Quit"}}));
+    EXPECT_EQ(Commands(server.Lines()), Joined({{Ehlo("::1"), "Rset"}, Login, Delivery, {"Quit"}}));
 }
 
 TEST(SmtpClientLoopbackTest, OnlyTheLoopbackAddressesAreThisComputer)

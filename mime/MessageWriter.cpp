@@ -1,4 +1,4 @@
-#include "smtp/MessageWriter.h"
+#include "mime/MessageWriter.h"
 
 #include "coders/CoderRegistry.h"
 #include "mail/TextUtil.h"
@@ -10,8 +10,9 @@
 #include "platform/Error.h"
 #include "platform/MediaTypes.h"
 #include "platform/Stream.h"
-#include "smtp/AttachmentStream.h"
-#include "smtp/MessageId.h"
+#include "mime/AttachmentStream.h"
+#include "mime/FileScan.h"
+#include "mime/MessageId.h"
 
 #include <algorithm>
 #include <memory>
@@ -22,7 +23,8 @@ namespace sendolin {
 
 // The charset a text goes out in, chosen for the whole text by the same rule
 // as every header text (plain ASCII keeps none), and whether each of its
-// lines fits into an SMTP line in that charset.
+// lines fits into an SMTP line in that charset and holds no control
+// character that only a coding carries.
 struct WireShape {
     std::string charset;
     bool linesFit = true;
@@ -30,43 +32,15 @@ struct WireShape {
 
 namespace {
 
-constexpr std::string_view Preamble = "This is a multi-part message in MIME format";
-constexpr const char* kOneTextPart = "Ungültige Anzahl für Text. TIdText muß größer als 1 sein";
-constexpr std::string_view StatusCodingText = "Text wird codiert";
-constexpr std::string_view StatusCodingAttachment = "Anlage wird codiert";
+constexpr std::string_view kPreamble = "This is a multi-part message in MIME format";
+constexpr const char* kOneTextPart =
+    "Ungültige Anzahl für Text. Es müssen mindestens zwei Textteile vorhanden sein";
+constexpr std::string_view kStatusCodingText = "Text wird codiert";
+constexpr std::string_view kStatusCodingAttachment = "Anlage wird codiert";
 // Eight blanks: the continuation of the part header fields the writer folds itself.
-constexpr std::string_view FieldIndent = "        ";
+constexpr std::string_view kFieldIndent = "        ";
 // The random part of the boundaries: about 82 bits.
 constexpr size_t kBoundaryRandomLength = 16;
-
-// Puts the fields the writer fills in for one write back when the write
-// ends, so that a later write of the same message without parts goes out
-// plain, with the type the message was given (and CharSet appended once, not
-// once per write), and every write gets a Message-ID of its own.
-class WrittenFieldsKeeper {
-public:
-    explicit WrittenFieldsKeeper(Message& message)
-        : message_(message),
-          type_(message.ContentType()),
-          transfer_(message.ContentTransferEncoding()),
-          messageId_(message.MessageId())
-    {
-    }
-    ~WrittenFieldsKeeper()
-    {
-        message_.SetContentType(std::move(type_));
-        message_.SetContentTransferEncoding(std::move(transfer_));
-        message_.SetMessageId(std::move(messageId_));
-    }
-    WrittenFieldsKeeper(const WrittenFieldsKeeper&) = delete;
-    WrittenFieldsKeeper& operator=(const WrittenFieldsKeeper&) = delete;
-
-private:
-    Message& message_;
-    std::string type_;
-    std::string transfer_;
-    std::string messageId_;
-};
 
 bool HasEightBitByte(std::string_view text)
 {
@@ -88,6 +62,20 @@ bool LinesFit(const std::vector<std::string>& lines)
     for (const std::string& line : lines)
         ForEachLinePiece(line, [&fit](std::string_view piece) { fit = fit && piece.size() <= kMaxLineOctets; });
     return fit;
+}
+
+// RFC 2045, section 2.7: 7bit and 8bit text holds no NUL, and readers and
+// servers cut lines or refuse the message at other control characters; only
+// TAB, CR, LF and FF (a page break in plain text) go out as they are. DEL
+// counts as a control character too.
+bool HoldsControlCharacter(const std::vector<std::string>& lines)
+{
+    return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return std::any_of(line.begin(), line.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return (byte < 32 && c != '\t' && c != '\r' && c != '\n' && c != '\f') || byte == 127;
+        });
+    });
 }
 
 // Whether a piece of the lines holds more characters than a line holds
@@ -115,10 +103,11 @@ bool FitsInNoCharset(const std::vector<std::string>& lines)
 // converting them where the charset tells their lengths.
 WireShape WireShapeOf(const std::vector<std::string>& lines)
 {
+    const bool controls = HoldsControlCharacter(lines);
     if (!HasEightBitText(lines))
-        return {{}, LinesFit(lines)};
+        return {{}, LinesFit(lines) && !controls};
     CharsetFit fit = NarrowestCharsetFit(lines, kMaxLineOctets);
-    return {std::move(fit.Charset), fit.Fits};
+    return {std::move(fit.Charset), fit.Fits && !controls};
 }
 
 constexpr std::string_view kSevenBit = "7bit";
@@ -181,11 +170,11 @@ PartCounts CountParts(const Message& message)
     const MessageParts& parts = message.Parts();
     for (int i = 0; i < parts.Count(); ++i) {
         if (dynamic_cast<const TextPart*>(&parts[i]) != nullptr) {
-            ++counts.Texts;
+            ++counts.texts;
         } else if (const auto* attachment = dynamic_cast<const Attachment*>(&parts[i])) {
-            ++counts.Attachments;
+            ++counts.attachments;
             if (!attachment->ExtraHeaders().ReadValue("Content-ID").empty())
-                ++counts.Related;
+                ++counts.related;
         }
     }
     return counts;
@@ -195,7 +184,7 @@ PartCounts CountParts(const Message& message)
 // bytes a line of 76 characters and CR LF, the rest a shorter line.
 int64_t Base64Size(int64_t n)
 {
-    const auto piece = static_cast<int64_t>(AttachmentStream::PieceSize);
+    const auto piece = static_cast<int64_t>(AttachmentStream::kPieceSize);
     const int64_t rest = n % piece;
     return n / piece * 78 + (rest == 0 ? 0 : (rest + 2) / 3 * 4 + 2);
 }
@@ -207,6 +196,49 @@ std::string_view AnnouncedFileName(std::string_view path)
 {
     const size_t separator = path.rfind('/');
     return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
+// How one attachment goes out: its content type (with a text's charset), its
+// transfer encoding and whether its file goes out as the lines it holds.
+// A type or transfer encoding set on the part is kept; the other is chosen
+// by the file's name and bytes.
+struct AttachmentForm {
+    std::string type;
+    std::string transfer;
+    bool asLines = false;
+    bool eightBit = false;
+};
+
+AttachmentForm FormOf(const Attachment& part, BodyTransport transport)
+{
+    AttachmentForm form{part.ContentType(), part.ContentTransfer()};
+    if (!form.transfer.empty() || !form.type.empty()) {
+        if (form.transfer.empty())
+            form.transfer = kBase64;
+        return form;
+    }
+    form.transfer = kBase64;
+    // A reader shows a text or a PDF itself only when it knows the type.
+    form.type = platform::MediaTypes::System().TypeOf(AnnouncedFileName(part.FileName()));
+    if (SameText(form.type, "message/rfc822")) {
+        // RFC 2046, section 5.2.1: a message part is 7bit or 8bit, never
+        // coded; a file that cannot go out as lines goes out as bytes.
+        const FileScan scan = ScanFile(part.FileName());
+        if (scan.FitsOnLines() && (scan.ascii || transport == BodyTransport::EightBit)) {
+            form.transfer = scan.ascii ? kSevenBit : kEightBit;
+            form.asLines = true;
+            form.eightBit = !scan.ascii;
+        } else {
+            form.type = "application/octet-stream";
+        }
+    } else if (SameText(form.type.substr(0, 5), "text/")) {
+        // RFC 2046, section 4.1.2: without a charset a reader takes the text
+        // as US-ASCII. The bytes still go out in base64, unchanged.
+        const std::string charset = ScanFile(part.FileName()).Charset();
+        if (!charset.empty())
+            form.type += "; charset=" + charset;
+    }
+    return form;
 }
 
 std::string Quoted(std::string_view text)
@@ -224,38 +256,50 @@ MessageWriter::MessageWriter(ByteSink sink, WorkProgress& progress, platform::Ra
 {
 }
 
-void MessageWriter::WriteMessage(Message& message)
+void MessageWriter::WriteMessage(const Message& message, const MessageMeasure& measured)
 {
-    const WrittenFieldsKeeper keeper(message);
-    if (message.MessageId().empty())
-        message.SetMessageId(NewMessageId(message.From().Address(), random_));
+    attachmentSizes_ = &measured.attachmentSizes;
+    try {
+        WriteMessage(message);
+    } catch (...) {
+        attachmentSizes_ = nullptr;
+        throw;
+    }
+    attachmentSizes_ = nullptr;
+}
+
+void MessageWriter::WriteMessage(const Message& message)
+{
+    attachmentIndex_ = 0;
     const PartCounts counts = CountParts(message);
-    if (counts.Attachments > 0 || counts.Texts > 0)
+    if (counts.attachments > 0 || counts.texts > 0)
         boundaries_ = ChooseBoundaries(message);
     // The shape of the own body of a message without parts, found when the
     // header block or the body first needs it.
     std::optional<WireShape> plainShape;
-    std::optional<WireShape>* const plainBody = counts.Attachments == 0 && counts.Texts == 0 ? &plainShape : nullptr;
+    std::optional<WireShape>* const plainBody = counts.attachments == 0 && counts.texts == 0 ? &plainShape : nullptr;
     WriteMessageHeader(message, counts, plainBody);
     // A single alternative is no alternative; the header block has gone out
     // by now, and nothing follows it.
-    if (counts.Texts == 1)
+    if (counts.texts == 1)
         throw Error(kOneTextPart);
     WriteLine({});
     WriteMessageBody(message, counts, plainBody);
 }
 
-MessageMeasure MessageWriter::MeasureMessage(Message& message) const
+MessageMeasure MessageWriter::MeasureMessage(const Message& message) const
 {
     return Measure(message, Measuring::SizeAndEightBit);
 }
 
-bool MessageWriter::HoldsEightBitText(Message& message) const
+MessageMeasure MessageWriter::MeasureEightBit(const Message& message) const
 {
-    return Measure(message, Measuring::EightBitOnly).eightBit;
+    MessageMeasure measure = Measure(message, Measuring::EightBitOnly);
+    measure.size = 0;
+    return measure;
 }
 
-MessageMeasure MessageWriter::Measure(Message& message, Measuring what) const
+MessageMeasure MessageWriter::Measure(const Message& message, Measuring what) const
 {
     WorkProgress unseen;
     MessageMeasure measure;
@@ -266,21 +310,23 @@ MessageMeasure MessageWriter::Measure(Message& message, Measuring what) const
         },
         unseen, random_);
     counter.transport_ = transport_;
-    counter.measuredContent_ = &measure.size;
+    counter.measure_ = &measure;
     counter.skipSevenBitCoding_ = what == Measuring::EightBitOnly;
     counter.WriteMessage(message);
     return measure;
 }
 
 // RFC 2046, section 5.1.1: no line of a body part may hold its boundary.
-// Attachments are base64, whose alphabet has no "_"; text lines are checked,
-// and a random part that one of them holds is drawn again.
+// Attachments are base64, whose alphabet has no "_", or message lines,
+// which a boundary of this random part may meet once in 2^82 messages; text
+// lines are checked, and a random part that one of them holds is drawn
+// again.
 Boundaries MessageWriter::ChooseBoundaries(const Message& message) const
 {
     for (;;) {
-        const std::string random = "_" + random_(kBoundaryRandomLength);
-        Boundaries boundaries{std::string(MixedBoundary) + random, std::string(RelatedBoundary) + random,
-                              std::string(AlternativeBoundary) + random};
+        const std::string random = random_(kBoundaryRandomLength);
+        Boundaries boundaries{std::string(kMixedBoundary) + random, std::string(kRelatedBoundary) + random,
+                              std::string(kAlternativeBoundary) + random};
         bool taken = false;
         ForEachTextLine(message, [&](const std::string& line) {
             for (const std::string* boundary : {&boundaries.mixed, &boundaries.related, &boundaries.alternative})
@@ -291,70 +337,69 @@ Boundaries MessageWriter::ChooseBoundaries(const Message& message) const
     }
 }
 
-void MessageWriter::WriteMessageHeader(Message& message, const PartCounts& counts,
+void MessageWriter::WriteMessageHeader(const Message& message, const PartCounts& counts,
                                        std::optional<WireShape>* plainBody)
 {
-    if (counts.Related > 0) {
-        message.SetContentType("multipart/related; type=" + Quoted("multipart/alternative") +
-                               "; boundary=" + Quoted(boundaries_.related));
-    } else if (counts.Attachments > 0) {
-        message.SetContentType("multipart/mixed; boundary=" + Quoted(boundaries_.mixed));
-    } else if (counts.Texts > 0) {
+    HeaderOverrides fields{message.ContentType(), message.ContentTransferEncoding(), message.MessageId()};
+    if (fields.messageId.empty())
+        fields.messageId = NewMessageId(message.From().Address(), random_);
+    if (counts.related > 0) {
+        fields.contentType = "multipart/related; type=" + Quoted("multipart/alternative") +
+                             "; boundary=" + Quoted(boundaries_.related);
+    } else if (counts.attachments > 0) {
+        fields.contentType = "multipart/mixed; boundary=" + Quoted(boundaries_.mixed);
+    } else if (counts.texts > 0) {
         // The top-level alternative body uses the mixed boundary.
-        message.SetContentType("multipart/alternative; boundary=" + Quoted(boundaries_.mixed));
-    }
-    if (!message.CharSet().empty()) {
-        message.SetContentType(message.ContentType().empty() ? message.CharSet()
-                                                             : message.ContentType() + ";" + message.CharSet());
+        fields.contentType = "multipart/alternative; boundary=" + Quoted(boundaries_.mixed);
     }
 
     // Text with 8-bit bytes must say which charset they are in (RFC 2045,
     // section 5); without the label a reader takes them as US-ASCII and
     // shows the umlauts as garbage. How the text is coded is said whenever
     // it is not plain 7-bit ASCII.
-    if (plainBody != nullptr && SameText(message.ContentType(), "text/plain")) {
+    if (plainBody != nullptr && SameText(fields.contentType, "text/plain")) {
         // While only 8-bit bytes are looked for, a body that fits on lines
         // in no charset goes out quoted-printable, 7-bit whatever it
         // carries, and is not looked at; the charset the header names in
         // ASCII is then not looked for.
-        if (skipSevenBitCoding_ && message.ContentTransferEncoding().empty() && FitsInNoCharset(message.Body()))
+        if (skipSevenBitCoding_ && fields.contentTransferEncoding.empty() && FitsInNoCharset(message.Body()))
             *plainBody = WireShape{"UTF-8", false};
         else
             *plainBody = WireShapeOf(message.Body());
         const WireShape& body = **plainBody;
         const std::string_view transfer = TransferEncodingOf(body, transport_);
-        message.SetContentType(PlainTextType(body));
-        if (message.ContentTransferEncoding().empty() && (!body.charset.empty() || transfer != kSevenBit))
-            message.SetContentTransferEncoding(std::string(transfer));
+        fields.contentType = PlainTextType(body);
+        if (fields.contentTransferEncoding.empty() && (!body.charset.empty() || transfer != kSevenBit))
+            fields.contentTransferEncoding = transfer;
     }
 
-    for (const std::string& line : message.GenerateHeaderBlock().Lines())
+    for (const std::string& line : message.GenerateHeaderBlock(fields).Lines())
         WriteLine(line);
 }
 
-void MessageWriter::WriteMessageBody(Message& message, const PartCounts& counts,
+void MessageWriter::WriteMessageBody(const Message& message, const PartCounts& counts,
                                      std::optional<WireShape>* plainBody)
 {
     const WorkPhase phase(progress_, WorkMode::Write, 0);
 
-    if (counts.Attachments > 0) {
-        const std::string& boundary = counts.Related > 0 ? boundaries_.related : boundaries_.mixed;
-        WriteLine(Preamble);
+    if (counts.attachments > 0) {
+        const std::string& boundary = counts.related > 0 ? boundaries_.related : boundaries_.mixed;
+        WriteLine(kPreamble);
         WriteLine({});
         WriteDelimiter(boundary);
-        if (counts.Texts <= 1) {
+        if (counts.texts <= 1) {
             WriteOwnBodyAsPart(message);
         } else {
             WriteLine("Content-Type: multipart/alternative; ");
-            WriteLine(std::string(FieldIndent) + "boundary=" + Quoted(boundaries_.alternative));
+            WriteLine(std::string(kFieldIndent) + "boundary=" + Quoted(boundaries_.alternative));
             WriteLine({});
             WriteTextParts(message, boundaries_.alternative);
             WriteCloseDelimiter(boundaries_.alternative);
         }
         WriteAttachments(message, boundary);
         WriteCloseDelimiter(boundary);
-    } else if (counts.Texts >= 2) {
-        WriteLine(Preamble);
+    } else if (counts.texts >= 2) {
+        WriteLine(kPreamble);
         WriteLine({});
         WriteTextParts(message, boundaries_.mixed);
         WriteCloseDelimiter(boundaries_.mixed);
@@ -365,16 +410,20 @@ void MessageWriter::WriteMessageBody(Message& message, const PartCounts& counts,
 
 void MessageWriter::WritePlainBody(const Message& message, std::optional<WireShape>& shape)
 {
-    progress_.ReportStatus(ConnectionStatus::Text, StatusCodingText);
-    const std::string_view transfer = message.ContentTransferEncoding();
-    if (SkipsCoding(transfer))
-        return;
+    progress_.ReportStatus(ConnectionStatus::Text, kStatusCodingText);
     if (!shape)
         shape = WireShapeOf(message.Body());
+    // The transfer encoding as the header block named it: the message's own
+    // when it has one, else the one its shape needs.
+    std::string_view transfer = message.ContentTransferEncoding();
+    if (transfer.empty() && SameText(message.ContentType(), "text/plain"))
+        transfer = TransferEncodingOf(*shape, transport_);
+    if (SkipsCoding(transfer))
+        return;
     WriteBodyText(message.Body(), *shape, transfer);
 }
 
-void MessageWriter::WriteOwnBodyAsPart(Message& message)
+void MessageWriter::WriteOwnBodyAsPart(const Message& message)
 {
     const WireShape shape = WireShapeOf(message.Body());
     const std::string_view transfer = TransferEncodingOf(shape, transport_);
@@ -393,8 +442,7 @@ void MessageWriter::WriteBodyText(const std::vector<std::string>& lines, const W
     }
     if (SkipsCoding(transferEncoding))
         return;
-    const std::unique_ptr<Coder> coder =
-        CoderRegistry().FindCoder("text/plain", kQuotedPrintable, CoderDirection::Encoder).CreateCoder();
+    const std::unique_ptr<Coder> coder = CoderRegistry().FindCoder("text/plain", kQuotedPrintable).CreateCoder();
     WriteCodedLines(lines, shape, *coder);
 }
 
@@ -420,49 +468,46 @@ void MessageWriter::WriteCodedLines(const std::vector<std::string>& lines, const
         sink_(block);
 }
 
-void MessageWriter::WriteTextParts(Message& message, std::string_view boundary)
+void MessageWriter::WriteTextParts(const Message& message, std::string_view boundary)
 {
-    MessageParts& parts = message.Parts();
+    const MessageParts& parts = message.Parts();
     for (int i = 0; i < parts.Count(); ++i) {
-        if (auto* text = dynamic_cast<TextPart*>(&parts[i])) {
+        if (const auto* text = dynamic_cast<const TextPart*>(&parts[i])) {
             WriteDelimiter(boundary);
-            progress_.ReportStatus(ConnectionStatus::Text, StatusCodingText);
+            progress_.ReportStatus(ConnectionStatus::Text, kStatusCodingText);
             WriteTextPart(*text);
         }
     }
 }
 
-void MessageWriter::WriteAttachments(Message& message, std::string_view boundary)
+void MessageWriter::WriteAttachments(const Message& message, std::string_view boundary)
 {
-    MessageParts& parts = message.Parts();
+    const MessageParts& parts = message.Parts();
     for (int i = 0; i < parts.Count(); ++i) {
-        if (auto* attachment = dynamic_cast<Attachment*>(&parts[i])) {
+        if (const auto* attachment = dynamic_cast<const Attachment*>(&parts[i])) {
             WriteLine({});
             WriteDelimiter(boundary);
-            progress_.ReportStatus(ConnectionStatus::Text, StatusCodingAttachment);
+            progress_.ReportStatus(ConnectionStatus::Text, kStatusCodingAttachment);
             WriteAttachmentPart(*attachment);
         }
     }
 }
 
-void MessageWriter::WriteTextPart(TextPart& part)
+void MessageWriter::WriteTextPart(const TextPart& part)
 {
-    if (part.ContentType().empty())
-        part.SetContentType("text/plain");
-    if (part.ContentTransfer().empty())
-        part.SetContentTransfer(kQuotedPrintable);
-    const std::unique_ptr<Coder> coder =
-        CoderRegistry().FindCoder(part.ContentType(), part.ContentTransfer(), CoderDirection::Encoder).CreateCoder();
+    // The part's own content type stays as it was given; its text is coded
+    // in the charset its lines need.
+    const std::string type = part.ContentType().empty() ? "text/plain" : part.ContentType();
+    const std::string transfer = part.ContentTransfer().empty() ? std::string(kQuotedPrintable) : part.ContentTransfer();
+    const std::unique_ptr<Coder> coder = CoderRegistry().FindCoder(type, transfer).CreateCoder();
 
-    WriteLine("Content-Type: " + part.ContentType());
-    WriteLine("Content-Transfer-Encoding: " + part.ContentTransfer());
+    WriteLine("Content-Type: " + type);
+    WriteLine("Content-Transfer-Encoding: " + transfer);
     for (const std::string& line : part.ExtraHeaders().Lines())
         WriteLine(line);
     WriteLine({});
 
-    // The part's own content type stays as it was given; its text is coded
-    // in the charset its lines need.
-    if (!SkipsCoding(part.ContentTransfer()))
+    if (!SkipsCoding(transfer))
         WriteCodedLines(part.Body(), WireShapeOf(part.Body()), *coder);
     WriteLine({});
 }
@@ -472,49 +517,54 @@ bool MessageWriter::SkipsCoding(std::string_view transferEncoding) const
     return skipSevenBitCoding_ && (SameText(transferEncoding, kQuotedPrintable) || SameText(transferEncoding, kBase64));
 }
 
-void MessageWriter::WriteAttachmentPart(Attachment& part)
+void MessageWriter::WriteAttachmentPart(const Attachment& part)
 {
-    if (part.ContentTransfer().empty())
-        part.SetContentTransfer(std::string(kBase64));
-    if (part.ContentDisposition().empty())
-        part.SetContentDisposition("attachment");
-    const CoderEntry& coderClass =
-        CoderRegistry().FindCoder(part.ContentType(), part.ContentTransfer(), CoderDirection::Encoder);
-    // A reader shows a text or a PDF itself only when it knows the type; the
-    // bytes still go out in base64, unchanged whatever their line ends.
-    if (part.ContentTransfer() == kBase64 && part.ContentType().empty())
-        part.SetContentType(platform::MediaTypes::System().TypeOf(AnnouncedFileName(part.FileName())));
+    const size_t index = attachmentIndex_++;
+    const AttachmentForm form = FormOf(part, transport_);
+    const CoderEntry& coderClass = CoderRegistry().FindCoder(form.type, form.transfer);
 
-    if (measuredContent_ != nullptr) {
+    if (measure_ != nullptr) {
+        const FileScan scan = form.asLines ? ScanFile(part.FileName()) : FileScan{};
         platform::FileStream source(part.FileName(), platform::FileStream::Mode::OpenRead);
-        WriteAttachmentHeader(part);
-        *measuredContent_ += Base64Size(source.Size());
+        const int64_t size = form.asLines ? scan.size : source.Size();
+        WriteAttachmentHeader(part, form.type, form.transfer);
+        measure_->attachmentSizes.push_back(size);
+        measure_->size += form.asLines ? scan.SizeAsLines() : Base64Size(size);
+        measure_->eightBit = measure_->eightBit || form.eightBit;
         WriteLine({});
         return;
     }
 
-    const std::unique_ptr<Coder> coder = coderClass.CreateCoder();
-    coder->SetAppendLineEnd(true);
-
     // Opened before its header lines go out: a file that cannot be opened
     // stops the message right after the delimiter.
     AttachmentStream content(part.FileName());
+    std::optional<int64_t> expectedSize;
+    if (attachmentSizes_ != nullptr && index < attachmentSizes_->size())
+        expectedSize = (*attachmentSizes_)[index];
 
-    WriteAttachmentHeader(part);
-    content.WriteCoded(*coder, sink_);
+    WriteAttachmentHeader(part, form.type, form.transfer);
+    if (form.asLines) {
+        content.WriteLines(sink_, expectedSize);
+    } else {
+        const std::unique_ptr<Coder> coder = coderClass.CreateCoder();
+        coder->SetAppendLineEnd(true);
+        content.WriteCoded(*coder, sink_, expectedSize);
+    }
     WriteLine({});
 }
 
-void MessageWriter::WriteAttachmentHeader(const Attachment& part)
+void MessageWriter::WriteAttachmentHeader(const Attachment& part, std::string_view type, std::string_view transfer)
 {
     const std::string_view name = AnnouncedFileName(part.FileName());
-    WriteLine("Content-Type: " + part.ContentType() + ";");
-    WriteLine(std::string(FieldIndent) + NameParameter(name));
-    WriteLine("Content-Transfer-Encoding: " + part.ContentTransfer());
-    WriteLine("Content-Disposition: " + part.ContentDisposition() + ";");
+    const std::string disposition = part.ContentDisposition().empty() ? "attachment" : part.ContentDisposition();
+    WriteLine("Content-Type: " + std::string(type) + ";");
+    for (const std::string& line : NameParameter(name))
+        WriteLine(std::string(kFieldIndent) + line);
+    WriteLine("Content-Transfer-Encoding: " + std::string(transfer));
+    WriteLine("Content-Disposition: " + disposition + ";");
     const std::vector<std::string> fileName = FileNameParameter(name);
     for (size_t i = 0; i < fileName.size(); ++i)
-        WriteLine(std::string(FieldIndent) + fileName[i] + (i + 1 < fileName.size() ? ";" : ""));
+        WriteLine(std::string(kFieldIndent) + fileName[i] + (i + 1 < fileName.size() ? ";" : ""));
     for (const std::string& line : part.ExtraHeaders().Lines())
         WriteLine(line);
     WriteLine({});

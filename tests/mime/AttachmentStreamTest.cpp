@@ -1,7 +1,7 @@
 // The attachment coded while it is sent: the bytes must be exactly those of
 // coding the file piece by piece, 57 bytes at a time, whatever the size of
 // the file, the blocks it is read in and the size it reports.
-#include "smtp/AttachmentStream.h"
+#include "mime/AttachmentStream.h"
 
 #include "coders/Coder.h"
 #include "coders/CoderRegistry.h"
@@ -19,8 +19,8 @@
 namespace sendolin {
 namespace {
 
-constexpr std::size_t kPiece = AttachmentStream::PieceSize;
-constexpr std::size_t kBlock = AttachmentStream::PieceSize * AttachmentStream::PiecesPerBlock;
+constexpr std::size_t kPiece = AttachmentStream::kPieceSize;
+constexpr std::size_t kBlock = AttachmentStream::kPieceSize * AttachmentStream::kPiecesPerBlock;
 
 // Every byte value, in an order without a short period.
 std::string Bytes(std::size_t count)
@@ -36,7 +36,7 @@ std::string Bytes(std::size_t count)
 
 std::unique_ptr<Coder> CoderFor(const std::string& transfer)
 {
-    std::unique_ptr<Coder> coder = CoderRegistry().FindCoder("", transfer, CoderDirection::Encoder).CreateCoder();
+    std::unique_ptr<Coder> coder = CoderRegistry().FindCoder("", transfer).CreateCoder();
     coder->SetAppendLineEnd(true);
     return coder;
 }

@@ -1,8 +1,9 @@
-#include "smtp/MessageWriter.h"
+#include "mime/MessageWriter.h"
 
 #include "coders/Base64Encoder.h"
-#include "SmtpFixtures.h"
+#include "smtp/SmtpFixtures.h"
 #include "net/WorkProgress.h"
+#include "platform/Error.h"
 #include "platform/PlatformErrors.h"
 #include "platform/Files.h"
 #include "support/ScopedEnvironment.h"
@@ -23,9 +24,9 @@ using test::HeaderWire;
 using test::RecordWriter;
 using test::Wire;
 
-const std::string Mixed = test::Boundary(MessageWriter::MixedBoundary);
-const std::string Related = test::Boundary(MessageWriter::RelatedBoundary);
-const std::string Alternative = test::Boundary(MessageWriter::AlternativeBoundary);
+const std::string Mixed = test::Boundary(MessageWriter::kMixedBoundary);
+const std::string Related = test::Boundary(MessageWriter::kRelatedBoundary);
+const std::string Alternative = test::Boundary(MessageWriter::kAlternativeBoundary);
 const std::string Preamble = "This is a multi-part message in MIME format";
 
 // 57 bytes "aaa..." in base64: one full line.
@@ -104,11 +105,12 @@ TEST_F(MessageWriterTest, AttachmentMessageGoesOutByteForByte)
     // The header above carries "MIME-Version: 1.0", since the message has a part.
     EXPECT_NE(transcript.received.find("\r\nMIME-Version: 1.0\r\n"), std::string::npos);
 
-    // The defaults stay with the part.
-    EXPECT_EQ(attachment.ContentType(), "application/pdf");
-    EXPECT_EQ(attachment.ContentTransfer(), "base64");
-    EXPECT_EQ(attachment.ContentDisposition(), "attachment");
+    // The defaults go out, but the message and its part stay as they were.
+    EXPECT_EQ(attachment.ContentType(), "");
+    EXPECT_EQ(attachment.ContentTransfer(), "");
+    EXPECT_EQ(attachment.ContentDisposition(), "");
     EXPECT_EQ(message.ContentType(), "text/plain");
+    EXPECT_EQ(message.ContentTransferEncoding(), "");
 }
 
 // Body lines as they are stored, and as they must go out: dot-stuffed
@@ -225,7 +227,6 @@ struct PartTypeCase {
     const char* contentType;
     const char* transfer;
     std::vector<std::string> expectedHeader;  // the part header up to its disposition
-    const char* typeAfterwards;
 };
 
 void PrintTo(const PartTypeCase& c, std::ostream* out)
@@ -249,7 +250,7 @@ TEST_P(MessageWriterAttachmentTypeTest, ContentTypeAndTransferAreKeptOrDefaulted
     // Whatever the case of its name, the transfer encoding is base64.
     expected.insert(expected.end(), {"Content-Disposition: attachment;", "        filename=\"t.bin\"", "", "YWJj"});
     EXPECT_NE(transcript.received.find(Wire(expected)), std::string::npos) << transcript.received;
-    EXPECT_EQ(attachment.ContentType(), GetParam().typeAfterwards);
+    EXPECT_EQ(attachment.ContentType(), GetParam().contentType);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -259,18 +260,15 @@ INSTANTIATE_TEST_SUITE_P(
                      "",
                      "",
                      {"Content-Type: application/octet-stream;", "        name=\"t.bin\"",
-                      "Content-Transfer-Encoding: base64"},
-                     "application/octet-stream"},
+                      "Content-Transfer-Encoding: base64"}},
         PartTypeCase{"OwnTypeKept",
                      "image/png",
                      "",
-                     {"Content-Type: image/png;", "        name=\"t.bin\"", "Content-Transfer-Encoding: base64"},
-                     "image/png"},
+                     {"Content-Type: image/png;", "        name=\"t.bin\"", "Content-Transfer-Encoding: base64"}},
         PartTypeCase{"UpperCaseBase64KeepsTheEmptyType",
                      "",
                      "BASE64",
-                     {"Content-Type: ;", "        name=\"t.bin\"", "Content-Transfer-Encoding: BASE64"},
-                     ""}),
+                     {"Content-Type: ;", "        name=\"t.bin\"", "Content-Transfer-Encoding: BASE64"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MessageWriterTest, TwoTextPartsMakeAnAlternativeBodyWithoutTheOwnBody)
@@ -312,8 +310,8 @@ TEST_F(MessageWriterTest, TwoTextPartsMakeAnAlternativeBodyWithoutTheOwnBody)
                         "..y",
                         "",
                         "--" + Mixed + "--"}));
-    EXPECT_EQ(plain.ContentType(), "text/plain");
-    EXPECT_EQ(plain.ContentTransfer(), "quoted-printable");
+    EXPECT_EQ(plain.ContentType(), "");
+    EXPECT_EQ(plain.ContentTransfer(), "");
 }
 
 TEST_F(MessageWriterTest, ContentIdMakesARelatedBodyWithTheTextPartsFirst)
@@ -375,7 +373,7 @@ TEST_F(MessageWriterTest, OneTextPartStopsAfterTheHeaderBlock)
     try {
         std::rethrow_exception(transcript.error);
     } catch (const Error& error) {
-        EXPECT_EQ(error.Message(), "Ungültige Anzahl für Text. TIdText muß größer als 1 sein");
+        EXPECT_EQ(error.Message(), "Ungültige Anzahl für Text. Es müssen mindestens zwei Textteile vorhanden sein");
     }
     EXPECT_EQ(transcript.received,
               HeaderWire(message, "multipart/alternative; boundary=\"" + Mixed + "\""));
@@ -394,13 +392,6 @@ TEST_F(MessageWriterTest, LaterWritesStartFromTheMessagesOwnContentType)
     ASSERT_FALSE(plain.error);
     EXPECT_EQ(plain.received, HeaderWire(message, "text/plain") + Wire({"", "Hallo"}));
     EXPECT_EQ(plain.received.find("multipart"), std::string::npos);
-
-    // CharSet is appended once, however often the message is written.
-    message.SetCharSet("ISO-8859-1");
-    ASSERT_FALSE(Write().error);
-    const auto again = Write();
-    ASSERT_FALSE(again.error);
-    EXPECT_EQ(again.received, HeaderWire(message, "text/plain;ISO-8859-1") + Wire({"", "Hallo"}));
 }
 
 TEST_F(MessageWriterTest, JapaneseBodyIsConvertedBeforeItIsDotStuffed)
@@ -434,6 +425,8 @@ void PrintTo(const BodyCodingCase& c, std::ostream* out)
 {
     *out << c.name;
 }
+
+const std::string kLatin1Umlaut = "\xC3\xBC";  // one octet in ISO-8859-1, two in UTF-8
 
 class MessageWriterBodyCodingTest : public MessageWriterTest, public ::testing::WithParamInterface<BodyCodingCase> {};
 
@@ -491,12 +484,18 @@ TEST_P(MessageWriterBodyCodingTest, TransferEncodingFitsTheTransportAndTheLineLe
     }
 }
 
-const std::string kLatin1Umlaut = "\xC3\xBC";  // one octet in ISO-8859-1, two in UTF-8
-
 INSTANTIATE_TEST_SUITE_P(
     Bodies, MessageWriterBodyCodingTest,
     ::testing::Values(
         BodyCodingCase{"Ascii998", {std::string(998, 'a')}, BodyTransport::SevenBit, "text/plain", ""},
+        // RFC 2045, section 2.7: NUL and the other control characters but
+        // TAB, CR, LF and FF go out quoted-printable, whatever the transport.
+        BodyCodingCase{"Nul", {std::string("a\0b", 3)}, BodyTransport::EightBit, "text/plain", "quoted-printable"},
+        BodyCodingCase{"Escape", {"a\x1B[2Jb"}, BodyTransport::EightBit, "text/plain", "quoted-printable"},
+        BodyCodingCase{"Delete", {"a\x7F" "b"}, BodyTransport::SevenBit, "text/plain", "quoted-printable"},
+        BodyCodingCase{"UmlautAndNul", {kLatin1Umlaut + std::string("\0", 1)}, BodyTransport::EightBit,
+                       "text/plain; charset=ISO-8859-1", "quoted-printable"},
+        BodyCodingCase{"TabAndFormFeed", {"a\tb\fc"}, BodyTransport::SevenBit, "text/plain", ""},
         BodyCodingCase{"Ascii999", {"kurz", std::string(999, 'a')}, BodyTransport::EightBit, "text/plain",
                        "quoted-printable"},
         BodyCodingCase{"Ascii5000", {std::string(5000, 'a')}, BodyTransport::SevenBit, "text/plain",
@@ -561,7 +560,7 @@ TEST_P(MessageWriterBoundaryTest, NoTextLineHoldsABoundaryOfItsMessage)
         test::RecordWriter([&](MessageWriter& writer) { writer.WriteMessage(message); }, test::RepeatedLetters("abc"));
 
     ASSERT_FALSE(transcript.error);
-    const std::string mixed = test::Boundary(MessageWriter::MixedBoundary, GetParam().chosen);
+    const std::string mixed = test::Boundary(MessageWriter::kMixedBoundary, GetParam().chosen);
     // The header field may be folded before "boundary=".
     std::string unfolded = transcript.received;
     for (size_t fold = unfolded.find("\r\n "); fold != std::string::npos; fold = unfolded.find("\r\n ", fold))
@@ -578,27 +577,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BoundaryCase{"NoBoundaryInTheText", [](Message& m) { m.SetBody({"Hallo"}); }, 'a'},
         BoundaryCase{"AnotherMessagesBoundary",
-                     [](Message& m) { m.SetBody({"--" + test::Boundary(MessageWriter::MixedBoundary, 'z')}); }, 'a'},
+                     [](Message& m) { m.SetBody({"--" + test::Boundary(MessageWriter::kMixedBoundary, 'z')}); }, 'a'},
         BoundaryCase{"TheFixedPartAlone",
-                     [](Message& m) { m.SetBody({"--" + std::string(MessageWriter::MixedBoundary)}); }, 'a'},
+                     [](Message& m) { m.SetBody({"--" + std::string(MessageWriter::kMixedBoundary)}); }, 'a'},
         BoundaryCase{"MixedDelimiterLine",
-                     [](Message& m) { m.SetBody({"vorher", "--" + test::Boundary(MessageWriter::MixedBoundary, 'a'),
+                     [](Message& m) { m.SetBody({"vorher", "--" + test::Boundary(MessageWriter::kMixedBoundary, 'a'),
                                                  "nachher"}); },
                      'b'},
         BoundaryCase{"InsideALine",
                      [](Message& m) {
-                         m.SetBody({"siehe " + test::Boundary(MessageWriter::MixedBoundary, 'a') + " oben"});
+                         m.SetBody({"siehe " + test::Boundary(MessageWriter::kMixedBoundary, 'a') + " oben"});
                      },
                      'b'},
         BoundaryCase{"AlternativeAndThenMixed",
                      [](Message& m) {
-                         m.SetBody({"--" + test::Boundary(MessageWriter::AlternativeBoundary, 'a'),
-                                    "--" + test::Boundary(MessageWriter::MixedBoundary, 'b') + "--"});
+                         m.SetBody({"--" + test::Boundary(MessageWriter::kAlternativeBoundary, 'a'),
+                                    "--" + test::Boundary(MessageWriter::kMixedBoundary, 'b') + "--"});
                      },
                      'c'},
         BoundaryCase{"InATextPart",
                      [](Message& m) {
-                         m.Parts().AddText({"--" + test::Boundary(MessageWriter::AlternativeBoundary, 'a')});
+                         m.Parts().AddText({"--" + test::Boundary(MessageWriter::kAlternativeBoundary, 'a')});
                          m.Parts().AddText({"zwei"});
                      },
                      'b'}),
@@ -636,6 +635,8 @@ TEST_F(MessageWriterTest, TheMeasureIsTheSizeOfTheWrittenMessage)
     message.SetBody({"Gr" + kLatin1Umlaut + "\xC3\x9F" "e", std::string(900, 'a'), ".", ""});
     for (const size_t size : {0, 1, 56, 57, 58, 1000})
         message.Parts().AddAttachment(File("datei" + std::to_string(size) + ".txt", std::string(size, '\n')));
+    // Lines that end in LF and a last line without an end: CR LF for each.
+    message.Parts().AddAttachment(File("m.eml", "Subject: x\n\nGr\xC3\xBC\xC3\x9F" "e\r\nzwei\nohne Ende"));
     for (const BodyTransport transport : {BodyTransport::SevenBit, BodyTransport::EightBit}) {
         WorkProgress progress;
         std::vector<std::string> statuses;
@@ -675,7 +676,7 @@ TEST_P(HoldsEightBitTextTest, AnswersWhatTheWrittenMessageHolds)
         MessageWriter writer([&](std::string_view bytes) { text.append(bytes); }, progress, test::RepeatedLetters());
         writer.SetTransport(transport);
 
-        const bool eightBit = writer.HoldsEightBitText(message);
+        const bool eightBit = writer.MeasureEightBit(message).eightBit;
 
         EXPECT_TRUE(text.empty()) << "looking writes nothing";
         writer.WriteMessage(message);
@@ -691,6 +692,12 @@ INSTANTIATE_TEST_SUITE_P(
     Messages, HoldsEightBitTextTest,
     ::testing::Values(
         EightBitCase{"AsciiBody", [](Message& m, auto&) { m.SetBody({"Hallo", "."}); }},
+        EightBitCase{"AttachedMessageWithUmlauts",
+                     [](Message& m, auto& file) {
+                         m.Parts().AddAttachment(file("m.eml", "Subject: x\n\nGr" "\xC3\xBC" "\n"));
+                     }},
+        EightBitCase{"UmlautsInATextAttachment",
+                     [](Message& m, auto& file) { m.Parts().AddAttachment(file("t.txt", "Gr" "\xC3\xBC" "\n")); }},
         EightBitCase{"UmlautBody", [](Message& m, auto&) { m.SetBody({kUmlautLine}); }},
         EightBitCase{"UmlautBodyWithOverlongLine",
                      [](Message& m, auto&) { m.SetBody({kUmlautLine + std::string(1200, 'a')}); }},
@@ -851,6 +858,113 @@ TEST_F(MessageWriterTest, AnAttachmentThatCannotBeReadNamesTheFile)
         std::rethrow_exception(transcript.error);
     } catch (const platform::FileReadError& error) {
         EXPECT_EQ(error.Message(), "Datei /proc/self/mem kann nicht gelesen werden");
+    }
+}
+
+// How an attachment goes out by its name and bytes: a message file as the
+// lines it holds (RFC 2046, section 5.2.1, allows no coding), unless it
+// cannot; a text with the charset of its bytes; anything else in base64.
+struct AttachmentFormCase {
+    const char* name;
+    const char* fileName;
+    std::string content;
+    BodyTransport transport;
+    std::vector<std::string> part;  // from Content-Type to the line after the content
+};
+
+void PrintTo(const AttachmentFormCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class MessageWriterAttachmentFormTest : public MessageWriterTest,
+                                        public ::testing::WithParamInterface<AttachmentFormCase> {};
+
+TEST_P(MessageWriterAttachmentFormTest, TypeAndTransferFollowTheBytes)
+{
+    const AttachmentFormCase& param = GetParam();
+    message.Parts().AddAttachment(File(param.fileName, param.content));
+
+    const auto transcript = test::RecordWriter([&](MessageWriter& writer) {
+        writer.SetTransport(param.transport);
+        writer.WriteMessage(message);
+    });
+
+    ASSERT_FALSE(transcript.error);
+    const std::string expected = Wire(param.part) + "--" + Mixed + "--\r\n";
+    EXPECT_TRUE(transcript.received.ends_with(expected)) << transcript.received;
+}
+
+std::vector<std::string> PartOf(const std::string& type, const std::string& name, const std::string& transfer,
+                                std::vector<std::string> content)
+{
+    std::vector<std::string> lines = {"Content-Type: " + type + ";", "        name=\"" + name + "\"",
+                                      "Content-Transfer-Encoding: " + transfer, "Content-Disposition: attachment;",
+                                      "        filename=\"" + name + "\"", ""};
+    lines.insert(lines.end(), content.begin(), content.end());
+    lines.emplace_back();
+    return lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MessageWriterAttachmentFormTest,
+    ::testing::Values(
+        AttachmentFormCase{"MessageWithLineFeeds", "m.eml", "Subject: x\n\n.punkt\nEnde", BodyTransport::SevenBit,
+                           PartOf("message/rfc822", "m.eml", "7bit", {"Subject: x", "", "..punkt", "Ende"})},
+        AttachmentFormCase{"MessageWithCrLf", "M.EML", "Subject: x\r\n\r\nEnde\r\n", BodyTransport::SevenBit,
+                           PartOf("message/rfc822", "M.EML", "7bit", {"Subject: x", "", "Ende"})},
+        AttachmentFormCase{"EightBitMessageOverEightBit", "m.eml", "Subject: x\n\nK\xC3\xB6ln\n",
+                           BodyTransport::EightBit,
+                           PartOf("message/rfc822", "m.eml", "8bit", {"Subject: x", "", "K\xC3\xB6ln"})},
+        AttachmentFormCase{"EightBitMessageOverSevenBit", "m.eml", "K\xC3\xB6ln", BodyTransport::SevenBit,
+                           PartOf("application/octet-stream", "m.eml", "base64", {"S8O2bG4="})},
+        AttachmentFormCase{"MessageWithANul", "m.eml", std::string("a\0b", 3), BodyTransport::EightBit,
+                           PartOf("application/octet-stream", "m.eml", "base64", {"YQBi"})},
+        AttachmentFormCase{"MessageWithABareCr", "m.eml", "a\rb\n", BodyTransport::EightBit,
+                           PartOf("application/octet-stream", "m.eml", "base64", {"YQ1iCg=="})},
+        AttachmentFormCase{"MessageWithALineOf999", "m.eml", std::string(999, 'a'), BodyTransport::EightBit,
+                           PartOf("application/octet-stream", "m.eml", "base64",
+                                  [] {
+                                      // 17 lines of 57 bytes, and 30 bytes.
+                                      std::vector<std::string> lines(17, FullLineOfA);
+                                      lines.push_back(FullLineOfA.substr(0, 40));
+                                      return lines;
+                                  }())},
+        AttachmentFormCase{"AsciiText", "t.txt", "Koeln\n", BodyTransport::EightBit,
+                           PartOf("text/plain", "t.txt", "base64", {"S29lbG4K"})},
+        AttachmentFormCase{"Utf8Text", "t.csv", "K\xC3\xB6ln", BodyTransport::EightBit,
+                           PartOf("text/csv; charset=UTF-8", "t.csv", "base64", {"S8O2bG4="})},
+        AttachmentFormCase{"Windows1252Text", "t.txt", "K\xF6ln", BodyTransport::EightBit,
+                           PartOf("text/plain; charset=windows-1252", "t.txt", "base64", {"S/Zsbg=="})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// RFC 1870: the size declared before MAIL is the size sent. A file that has
+// grown or shrunk since it was measured ends the message with an error that
+// names it, and no byte beyond the measured size goes out.
+TEST_F(MessageWriterTest, AnAttachmentThatChangedItsSizeSinceTheMeasureEndsTheWrite)
+{
+    for (const bool grows : {true, false}) {
+        SCOPED_TRACE(grows ? "grows" : "shrinks");
+        const std::string path = File(grows ? "wächst.bin" : "schrumpft.eml", std::string(100, 'a'));
+        message.Parts().Clear();
+        message.Parts().AddAttachment(path);
+        WorkProgress progress;
+        std::string text;
+        MessageWriter writer([&](std::string_view bytes) { text.append(bytes); }, progress, test::RepeatedLetters());
+        const MessageMeasure measure = writer.MeasureMessage(message);
+        ASSERT_EQ(measure.attachmentSizes, std::vector<int64_t>{100});
+        File(grows ? "wächst.bin" : "schrumpft.eml", std::string(grows ? 101 : 99, 'b'));
+
+        try {
+            writer.WriteMessage(message, measure);
+            FAIL() << "written";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.Message(), "Die Datei " + path +
+                                           " hat ihre Größe während des Sendens geändert; die Nachricht wurde "
+                                           "nicht gesendet.");
+        }
+        EXPECT_EQ(text.find("YmJi"), std::string::npos) << "no byte of the changed file goes out";
+        EXPECT_EQ(text.find("bbb"), std::string::npos) << "no byte of the changed file goes out";
     }
 }
 

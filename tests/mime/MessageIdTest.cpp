@@ -1,6 +1,6 @@
-#include "smtp/MessageId.h"
+#include "mime/MessageId.h"
 
-#include "SmtpFixtures.h"
+#include "smtp/SmtpFixtures.h"
 #include "net/SocketApi.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "smtp/MessageId.h"
+#include "mime/MessageId.h"
 
 #include "mail/WireAddress.h"
 #include "net/SocketApi.h"
