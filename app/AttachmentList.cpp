@@ -105,7 +105,7 @@ QString AttachmentList::Summary() const
 void AttachmentList::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier && SelectedIndex() >= 0) {
-        emit removeRequested();
+        emit RemoveRequested();
         return;
     }
     QTreeWidget::keyPressEvent(event);

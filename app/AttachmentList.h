@@ -31,7 +31,7 @@ public:
 
 signals:
     // The Entf key on a selected row.
-    void removeRequested();
+    void RemoveRequested();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

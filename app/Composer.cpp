@@ -40,7 +40,7 @@ Composer::~Composer() = default;
 
 void Composer::Start()
 {
-    draft_.priority = static_cast<int>(mail_->Priority());
+    draft_.priority = mail_->Priority();
 
     // The SMTP settings always come from the program's Mail.ini.
     settings_.iniFileName = files_.settingsFile;
@@ -122,7 +122,7 @@ void Composer::ApplyCommandLine(const CommandLine& options)
 
 void Composer::LoadDefaults(const platform::IniContent& ini)
 {
-    settings_.personalEmail = ini.ReadString(ini::kEmail, ini::kPersonalEmailRead, ini::kDefaultPersonalEmail);
+    settings_.personalEmail = ini.ReadString(ini::kEmail, ini::kPersonalEmailRead, "");
     draft_.from = settings_.personalEmail;
     draft_.displayName = ini.ReadString(ini::kEmail, ini::kRealnameRead, "");
     draft_.replyTo = ini.ReadString(ini::kEmail, ini::kReplyTo, "");

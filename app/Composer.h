@@ -75,6 +75,7 @@ public:
 
     MessageDraft& Draft() { return draft_; }
     Message& Mail() { return *mail_; }
+    const Message& Mail() const { return *mail_; }
     SmtpClient& Smtp() { return *smtp_; }
     bool SendImmediately() const { return sendImmediately_; }
     SendOutcome LastSendOutcome() const { return lastSendOutcome_; }

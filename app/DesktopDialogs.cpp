@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace sendolin {
 
@@ -58,6 +59,17 @@ std::optional<std::string> DesktopDialogs::ChooseAttachment()
         return std::nullopt;
     lastFolder_ = QFileInfo(file).absolutePath();
     return FromQString(file);
+}
+
+bool DesktopDialogs::OfferSetup(const std::string& hint)
+{
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Sendolin"), ToQString(hint), QMessageBox::NoButton,
+                    ActiveWindow());
+    QPushButton* setup = box.addButton(QStringLiteral("Einrichten…"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("Später"), QMessageBox::RejectRole);
+    box.setDefaultButton(setup);
+    box.exec();
+    return box.clickedButton() == setup;
 }
 
 } // namespace sendolin

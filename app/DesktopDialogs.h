@@ -15,6 +15,7 @@ public:
     void ShowWarning(const std::string& message) override;
     void ShowError(const std::string& message) override;
     std::optional<std::string> ChooseAttachment() override;
+    bool OfferSetup(const std::string& hint) override;
 
 private:
     QString lastFolder_;  // the file dialog opens where it was left

@@ -3,9 +3,9 @@
 #include "app/AttachmentList.h"
 #include "app/FailureHint.h"
 #include "app/Icons.h"
+#include "app/QtText.h"
 #include "app/SendWorker.h"
 #include "app/Settings.h"
-#include "app/QtText.h"
 #include "app/SettingsDialog.h"
 #include "app/UserDialogs.h"
 #include "app/WidgetNames.h"
@@ -17,44 +17,80 @@
 #include "smtp/SmtpClient.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
-#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace sendolin {
 
 namespace {
 
+// The window's first size, when it has no stored place.
+constexpr QSize kInitialSize(761, 690);
+// The address pages' width, the height the fields above the body take at
+// first, the program's name in the status bar, the progress bar and the
+// tool bar's buttons.
+constexpr int kAddressTabsWidth = 281;
+constexpr int kHeaderHeight = 190;
+constexpr int kVersionWidth = 120;
+constexpr int kProgressWidth = 240;
+constexpr int kToolButtonWidth = 70;
 // The progress bar's resolution; bytes would overflow its int range.
 constexpr int kProgressSteps = 1000;
+
+// The pages of addressTabs.
+constexpr int kSenderPage = 0;
+constexpr int kRecipientsPage = 1;
 
 QWidget* Page(const char* name, QLayout* layout)
 {
     auto* page = Named(new QWidget, name);
     page->setLayout(layout);
     return page;
+}
+
+// The fields of an address page, close together, so that the window fits a
+// small screen at a large scale.
+QVBoxLayout* AddressPageLayout()
+{
+    auto* layout = new QVBoxLayout;
+    layout->setContentsMargins(6, 4, 6, 4);
+    layout->setSpacing(1);
+    return layout;
+}
+
+// Each label above its field; a little room before the next label.
+void AddLabelled(QVBoxLayout* layout, QLabel* label, QWidget* field)
+{
+    if (layout->count() > 0)
+        layout->addSpacing(4);
+    layout->addWidget(label);
+    layout->addWidget(field);
 }
 
 // The local files of a drop; empty for anything else (text, web addresses).
@@ -71,6 +107,11 @@ QStringList DroppedFiles(const QMimeData* data)
     return files;
 }
 
+QString FirstLine(const QString& text)
+{
+    return text.section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
 } // namespace
 
 EditorWindow::EditorWindow(Startup startup, Settings& settings, UserDialogs& dialogs)
@@ -79,13 +120,14 @@ EditorWindow::EditorWindow(Startup startup, Settings& settings, UserDialogs& dia
     setObjectName(QStringLiteral("editorWindow"));
     setWindowTitle(QStringLiteral("eSendolin"));
 
-    createActions();
-    createMenus();
-    createToolBar();
-    createCentralWidgets();
-    createStatusBar();
+    CreateActions();
+    CreateMenus();
+    CreateToolBar();
+    CreateCentralWidgets();
+    CreateStatusBar();
+    CreateSendWorker();
 
-    composer_.Events.onStatus = [this](const std::string& text) { statusLabel_->setText(ToQString(text)); };
+    composer_.Events.onStatus = [this](const std::string& text) { ShowStatus(ToQString(text), ToQString(text)); };
     composer_.Start();
     ShowDraft();
     RefreshAttachmentList();
@@ -101,18 +143,18 @@ EditorWindow::~EditorWindow()
     sendWorker_->Wait();
 }
 
-// Where it stood last time, or 761 by 690 pixels in the middle of the
-// screen; in either case no larger than the screen and wholly on it.
+// Where it stood last time, or kInitialSize in the middle of the screen; in
+// either case no larger than the screen and wholly on it.
 void EditorWindow::PlaceOnScreen()
 {
     const QScreen* screen = this->screen();
-    const QRect available = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 761, 690);
+    const QRect available = screen != nullptr ? screen->availableGeometry() : QRect(QPoint(0, 0), kInitialSize);
     WindowPlacement placement;
     if (composer_.Placement()) {
         placement = *composer_.Placement();
     } else {
-        placement.width = 761;
-        placement.height = 690;
+        placement.width = kInitialSize.width();
+        placement.height = kInitialSize.height();
         placement.left = available.center().x() - placement.width / 2;
         placement.top = available.center().y() - placement.height / 2;
     }
@@ -142,14 +184,13 @@ void EditorWindow::FocusFirstEmptyField()
     else if (Trim(draft.subject).empty())
         field = subjectEdit_;
     if (field == fromEdit_)
-        addressTabs_->setCurrentIndex(0);
+        addressTabs_->setCurrentIndex(kSenderPage);
     else if (field != bodyEdit_)
-        addressTabs_->setCurrentIndex(1);
+        addressTabs_->setCurrentIndex(kRecipientsPage);
     field->setFocus(Qt::OtherFocusReason);
 }
 
-
-void EditorWindow::createActions()
+void EditorWindow::CreateActions()
 {
     sendAction_ = Named(new QAction(SendIcon(), QStringLiteral("&Senden"), this), "sendAction");
     sendAction_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_S));
@@ -169,7 +210,7 @@ void EditorWindow::createActions()
         connect(options, &QAction::triggered, this, [this] { RunGuarded(dialogs_, [this] { OpenSettings(); }); });
 }
 
-void EditorWindow::createMenus()
+void EditorWindow::CreateMenus()
 {
     menuBar()->setObjectName(QStringLiteral("menuBar"));
     QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("&Datei"));
@@ -181,7 +222,7 @@ void EditorWindow::createMenus()
     extrasMenu->addAction(optionsAction_);
 }
 
-void EditorWindow::createToolBar()
+void EditorWindow::CreateToolBar()
 {
     QToolBar* toolBar = Named(addToolBar(QStringLiteral("Werkzeuge")), "toolBar");
     toolBar->setMovable(false);
@@ -190,31 +231,79 @@ void EditorWindow::createToolBar()
     toolBar->addAction(sendToolAction_);
     toolBar->addSeparator();
     toolBar->addAction(optionsToolAction_);
-    Named(toolBar->widgetForAction(sendToolAction_), "sendButton")->setMinimumWidth(70);
-    Named(toolBar->widgetForAction(optionsToolAction_), "optionsButton")->setMinimumWidth(70);
+    Named(toolBar->widgetForAction(sendToolAction_), "sendButton")->setMinimumWidth(kToolButtonWidth);
+    Named(toolBar->widgetForAction(optionsToolAction_), "optionsButton")->setMinimumWidth(kToolButtonWidth);
 }
 
-void EditorWindow::createCentralWidgets()
+// Sender, recipients and copies on the left, attachments on the right, the
+// body below them.
+void EditorWindow::CreateCentralWidgets()
 {
-    // Sender, recipients and copies on the left, attachments on the right;
-    // each label stands above its field.
-    displayNameEdit_ = Named(new QLineEdit, "displayNameEdit");
-    fromEdit_ = Named(new QLineEdit, "fromEdit");
-    replyToEdit_ = Named(new QLineEdit, "replyToEdit");
-    auto* sender = new QVBoxLayout;
-    sender->addWidget(BuddyLabel(QStringLiteral("Angezeigter &Name (realname)"), displayNameEdit_, "displayNameLabel"));
-    sender->addWidget(displayNameEdit_);
-    sender->addWidget(BuddyLabel(QStringLiteral("Emai&l-Adresse:"), fromEdit_, "fromLabel"));
-    sender->addWidget(fromEdit_);
-    sender->addWidget(BuddyLabel(QStringLiteral("Ant&wort-Adresse (reply-To)"), replyToEdit_, "replyToLabel"));
-    sender->addWidget(replyToEdit_);
-    sender->addStretch();
+    auto* headerPanel = Named(new QWidget, "headerPanel");
+    auto* top = new QHBoxLayout(headerPanel);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->addWidget(CreateAddressTabs());
+    top->addWidget(CreateAttachmentPanel(), 1);
 
+    auto* splitter = Named(new QSplitter(Qt::Vertical), "splitter");
+    splitter->setHandleWidth(5);
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(headerPanel);
+    splitter->addWidget(CreateBodyPanel());
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({kHeaderHeight, kInitialSize.height()});
+
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(4, 4, 4, 0);
+    layout->addWidget(splitter);
+    setCentralWidget(central);
+
+    readingOrder_ = {displayNameEdit_, fromEdit_,   replyToEdit_,    toEdit_,
+                     subjectEdit_,     priorityCombo_, readReceiptCheck_, ccEdit_,
+                     bccEdit_,         attachmentList_, addAttachmentButton_, removeAttachmentButton_,
+                     bodyEdit_};
+    CreatePageShortcuts();
+    WatchFields();
+}
+
+QWidget* EditorWindow::CreateAddressTabs()
+{
+    addressTabs_ = Named(new QTabWidget, "addressTabs");
+    addressTabs_->setFixedWidth(kAddressTabsWidth);
+    addressTabs_->addTab(CreateSenderPage(), QStringLiteral("&Absender"));
+    addressTabs_->addTab(CreateRecipientsPage(), QStringLiteral("E&mpfänger"));
+    addressTabs_->addTab(CreateCopiesPage(), QStringLiteral("&Kopien"));
+    return addressTabs_;
+}
+
+// Examples stand in the empty fields as grey hints, never as their text.
+QWidget* EditorWindow::CreateSenderPage()
+{
+    displayNameEdit_ = Named(new QLineEdit, "displayNameEdit");
+    displayNameEdit_->setPlaceholderText(QStringLiteral("Erika Mustermann"));
+    fromEdit_ = Named(new QLineEdit, "fromEdit");
+    fromEdit_->setPlaceholderText(QString::fromLatin1(ini::kExamplePersonalEmail));
+    replyToEdit_ = Named(new QLineEdit, "replyToEdit");
+    auto* sender = AddressPageLayout();
+    AddLabelled(sender, BuddyLabel(QStringLiteral("Angezeigter &Name (realname)"), displayNameEdit_, "displayNameLabel"),
+                displayNameEdit_);
+    AddLabelled(sender, BuddyLabel(QStringLiteral("Emai&l-Adresse:"), fromEdit_, "fromLabel"), fromEdit_);
+    AddLabelled(sender, BuddyLabel(QStringLiteral("Ant&wort-Adresse (reply-To)"), replyToEdit_, "replyToLabel"),
+                replyToEdit_);
+    sender->addStretch();
+    return Page("senderPage", sender);
+}
+
+QWidget* EditorWindow::CreateRecipientsPage()
+{
     toEdit_ = Named(new QLineEdit, "toEdit");
+    toEdit_->setPlaceholderText(QStringLiteral("name@example.com, …"));
     subjectEdit_ = Named(new QLineEdit, "subjectEdit");
     priorityCombo_ = Named(new QComboBox, "priorityCombo");
+    // In the order of Priority, so the index is the priority.
     priorityCombo_->addItems({QStringLiteral("Highest"), QStringLiteral("High"), QStringLiteral("Normal"),
-                           QStringLiteral("Low"), QStringLiteral("Lowest")});
+                              QStringLiteral("Low"), QStringLiteral("Lowest")});
     readReceiptCheck_ = Named(new QCheckBox(QStringLiteral("Lesebes&tätigung")), "readReceiptCheck");
     readReceiptCheck_->setLayoutDirection(Qt::RightToLeft);  // the caption left of the box
     auto* priority = new QHBoxLayout;
@@ -222,38 +311,38 @@ void EditorWindow::createCentralWidgets()
     priority->addWidget(priorityCombo_);
     priority->addStretch();
     priority->addWidget(readReceiptCheck_);
-    auto* recipients = new QVBoxLayout;
-    recipients->addWidget(BuddyLabel(QStringLiteral("Emp&fänger"), toEdit_, "toLabel"));
-    recipients->addWidget(toEdit_);
-    recipients->addWidget(BuddyLabel(QStringLiteral("&Betreff:"), subjectEdit_, "subjectLabel"));
-    recipients->addWidget(subjectEdit_);
+    auto* recipients = AddressPageLayout();
+    AddLabelled(recipients, BuddyLabel(QStringLiteral("Emp&fänger"), toEdit_, "toLabel"), toEdit_);
+    AddLabelled(recipients, BuddyLabel(QStringLiteral("&Betreff:"), subjectEdit_, "subjectLabel"), subjectEdit_);
+    recipients->addSpacing(4);
     recipients->addLayout(priority);
     recipients->addStretch();
+    return Page("recipientsPage", recipients);
+}
 
+QWidget* EditorWindow::CreateCopiesPage()
+{
     ccEdit_ = Named(new QLineEdit, "ccEdit");
     bccEdit_ = Named(new QLineEdit, "bccEdit");
-    auto* copies = new QVBoxLayout;
-    copies->addWidget(BuddyLabel(QStringLiteral("&CC:"), ccEdit_, "ccLabel"));
-    copies->addWidget(ccEdit_);
-    copies->addWidget(BuddyLabel(QStringLiteral("BCC (&verdeckt):"), bccEdit_, "bccLabel"));
-    copies->addWidget(bccEdit_);
+    auto* copies = AddressPageLayout();
+    AddLabelled(copies, BuddyLabel(QStringLiteral("&CC:"), ccEdit_, "ccLabel"), ccEdit_);
+    AddLabelled(copies, BuddyLabel(QStringLiteral("BCC (&verdeckt):"), bccEdit_, "bccLabel"), bccEdit_);
     copies->addStretch();
+    return Page("copiesPage", copies);
+}
 
-    addressTabs_ = Named(new QTabWidget, "addressTabs");
-    addressTabs_->setFixedWidth(281);
-    addressTabs_->addTab(Page("senderPage", sender), QStringLiteral("&Absender"));
-    addressTabs_->addTab(Page("recipientsPage", recipients), QStringLiteral("E&mpfänger"));
-    addressTabs_->addTab(Page("copiesPage", copies), QStringLiteral("&Kopien"));
-
+QWidget* EditorWindow::CreateAttachmentPanel()
+{
     attachmentList_ = Named(new AttachmentList, "attachmentList");
-    connect(attachmentList_, &AttachmentList::removeRequested, this,
+    connect(attachmentList_, &AttachmentList::RemoveRequested, this,
             [this] { RunGuarded(dialogs_, [this] { RemoveSelectedAttachment(); }); });
     attachmentTotal_ = Named(new QLabel, "attachmentTotal");
 
     addAttachmentButton_ = Named(new QPushButton(QStringLiteral("Datei an&hängen")), "addAttachmentButton");
     addAttachmentButton_->setToolTip(QStringLiteral("Eine Datei als Anhang mitsenden"));
     removeAttachmentButton_ = Named(new QPushButton(QStringLiteral("Anhang entfe&rnen")), "removeAttachmentButton");
-    removeAttachmentButton_->setToolTip(QStringLiteral("Den gewählten Anhang aus der Nachricht nehmen; die Datei bleibt erhalten"));
+    removeAttachmentButton_->setToolTip(
+        QStringLiteral("Den gewählten Anhang aus der Nachricht nehmen; die Datei bleibt erhalten"));
     connect(addAttachmentButton_, &QPushButton::clicked, this,
             [this] { RunGuarded(dialogs_, [this] { AddAttachment(); }); });
     connect(removeAttachmentButton_, &QPushButton::clicked, this,
@@ -271,41 +360,64 @@ void EditorWindow::createCentralWidgets()
 
     auto* attachmentTabs = Named(new QTabWidget, "attachmentTabs");
     attachmentTabs->addTab(Page("attachmentPage", attachments), QStringLiteral("Anhan&g"));
+    return attachmentTabs;
+}
 
-    auto* headerPanel = Named(new QWidget, "headerPanel");
-    headerPanel->setMinimumHeight(190);
-    auto* top = new QHBoxLayout(headerPanel);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->addWidget(addressTabs_);
-    top->addWidget(attachmentTabs, 1);
-
-    // The body, on a page with its tab on the left.
+// The body, on a page with its tab on the left.
+QWidget* EditorWindow::CreateBodyPanel()
+{
     bodyEdit_ = Named(new QPlainTextEdit, "bodyEdit");
     bodyEdit_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     bodyEdit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Tab moves on to the next field, as in every other field; Ctrl+Tab
     // types a tab character (eventFilter).
     bodyEdit_->setTabChangesFocus(true);
+    bodyEdit_->setMinimumHeight(bodyEdit_->fontMetrics().lineSpacing() * 2);
     auto* mail = new QVBoxLayout;
     mail->setContentsMargins(0, 0, 0, 0);
     mail->addWidget(bodyEdit_);
     auto* bodyTabs = Named(new QTabWidget, "bodyTabs");
     bodyTabs->setTabPosition(QTabWidget::West);
     bodyTabs->addTab(Page("bodyPage", mail), QStringLiteral("Ma&il"));
+    // Its tab is shorter than the page; the page may shrink to two lines.
+    bodyTabs->setMinimumHeight(bodyTabs->tabBar()->sizeHint().height());
+    return bodyTabs;
+}
 
-    auto* splitter = Named(new QSplitter(Qt::Vertical), "splitter");
-    splitter->setHandleWidth(5);
-    splitter->setChildrenCollapsible(false);
-    splitter->addWidget(headerPanel);
-    splitter->addWidget(bodyTabs);
-    splitter->setStretchFactor(1, 1);
+// The Alt key of a field on a page that is not in front brings its page to
+// the front. The pages behind are disabled, so that their labels' own keys
+// stay out of the way; the window holds a key for each of their fields.
+void EditorWindow::CreatePageShortcuts()
+{
+    for (int page = 0; page < addressTabs_->count(); ++page) {
+        QWidget* pageWidget = addressTabs_->widget(page);
+        std::vector<std::pair<QString, QWidget*>> keys;
+        for (QLabel* label : pageWidget->findChildren<QLabel*>())
+            if (label->buddy() != nullptr)
+                keys.emplace_back(label->text(), label->buddy());
+        for (QCheckBox* check : pageWidget->findChildren<QCheckBox*>())
+            keys.emplace_back(check->text(), check);
+        for (const auto& [caption, field] : keys) {
+            auto* shortcut = new QShortcut(QKeySequence::mnemonic(caption), this);
+            connect(shortcut, &QShortcut::activated, this, [this, page, field] {
+                addressTabs_->setCurrentIndex(page);
+                field->setFocus(Qt::ShortcutFocusReason);
+                if (auto* check = qobject_cast<QCheckBox*>(field))
+                    check->click();
+            });
+            const auto enable = [shortcut, pageWidget, page](int current) {
+                shortcut->setEnabled(current != page);
+                pageWidget->setEnabled(current == page);
+            };
+            enable(addressTabs_->currentIndex());
+            connect(addressTabs_, &QTabWidget::currentChanged, shortcut, enable);
+        }
+    }
+}
 
-    auto* central = new QWidget;
-    auto* layout = new QVBoxLayout(central);
-    layout->setContentsMargins(4, 4, 4, 0);
-    layout->addWidget(splitter);
-    setCentralWidget(central);
-
+// Dropped files anywhere, Ctrl+Tab in the body and leaving a sender field.
+void EditorWindow::WatchFields()
+{
     setAcceptDrops(true);
     for (QLineEdit* field : {displayNameEdit_, fromEdit_, replyToEdit_, toEdit_, subjectEdit_, ccEdit_, bccEdit_})
         field->installEventFilter(this);
@@ -313,12 +425,15 @@ void EditorWindow::createCentralWidgets()
     bodyEdit_->viewport()->installEventFilter(this);
 }
 
-void EditorWindow::createStatusBar()
+void EditorWindow::CreateStatusBar()
 {
     statusBar()->setObjectName(QStringLiteral("statusBar"));
     versionLabel_ = Named(new QLabel(QStringLiteral("Sendolin 1.0")), "versionLabel");
-    versionLabel_->setFixedWidth(120);
+    versionLabel_->setFixedWidth(kVersionWidth);
+    // The text leads with the outcome, so that what is cut off at the end
+    // is detail; the tooltip holds the whole. It never widens the window.
     statusLabel_ = Named(new QLabel, "statusLabel");
+    statusLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar()->addWidget(versionLabel_);
     statusBar()->addWidget(statusLabel_, 1);
 
@@ -326,18 +441,26 @@ void EditorWindow::createStatusBar()
     // names the phase and counts the bytes.
     sendProgress_ = Named(new QProgressBar, "sendProgress");
     sendProgress_->setRange(0, kProgressSteps);
-    sendProgress_->setFixedWidth(240);
+    sendProgress_->setFixedWidth(kProgressWidth);
     cancelSendButton_ = Named(new QPushButton(QStringLiteral("Abbrechen")), "cancelSendButton");
-    cancelSendButton_->setToolTip(QStringLiteral("Die Verbindung sofort trennen; der Server verwirft die Nachricht"));
     cancelSendButton_->setAutoDefault(false);
-    connect(cancelSendButton_, &QPushButton::clicked, this, [this] { sendWorker_->Cancel(); });
     for (QWidget* widget : std::initializer_list<QWidget*>{sendProgress_, cancelSendButton_}) {
         statusBar()->addPermanentWidget(widget);
         widget->hide();
     }
+}
 
+void EditorWindow::CreateSendWorker()
+{
     sendWorker_ = new SendWorker(this);
-    connect(sendWorker_, &SendWorker::statusReported, statusLabel_, &QLabel::setText);
+    connect(cancelSendButton_, &QPushButton::clicked, this, [this] {
+        cancelRequested_ = true;
+        sendWorker_->Cancel();
+    });
+    connect(sendWorker_, &SendWorker::statusReported, this, [this](const QString& text) {
+        lastStatus_ = text;
+        ShowStatus(text, text);
+    });
     connect(sendWorker_, &SendWorker::phaseChanged, this, &EditorWindow::ShowPhase);
     connect(sendWorker_, &SendWorker::bytesSent, this, &EditorWindow::ShowBytesSent);
     connect(sendWorker_, &SendWorker::warned, this, [this](const QString& warning) { sendWarnings_ << warning; });
@@ -352,7 +475,7 @@ void EditorWindow::ShowDraft()
     replyToEdit_->setText(ToQString(draft.replyTo));
     toEdit_->setText(ToQString(draft.to));
     subjectEdit_->setText(ToQString(draft.subject));
-    priorityCombo_->setCurrentIndex(draft.priority);
+    priorityCombo_->setCurrentIndex(static_cast<int>(draft.priority));
     readReceiptCheck_->setChecked(draft.readReceipt);
     ccEdit_->setText(ToQString(draft.cc));
     bccEdit_->setText(ToQString(draft.bcc));
@@ -367,11 +490,22 @@ void EditorWindow::TakeDraft()
     draft.replyTo = FromQString(replyToEdit_->text());
     draft.to = FromQString(toEdit_->text());
     draft.subject = FromQString(subjectEdit_->text());
-    draft.priority = priorityCombo_->currentIndex();
+    draft.priority = static_cast<Priority>(std::clamp(priorityCombo_->currentIndex(), 0, 4));
     draft.readReceipt = readReceiptCheck_->isChecked();
     draft.cc = FromQString(ccEdit_->text());
     draft.bcc = FromQString(bccEdit_->text());
     draft.body = FromQString(bodyEdit_->toPlainText());
+}
+
+EditorWindow::MessageState EditorWindow::CurrentState() const
+{
+    MessageState state{toEdit_->text(), ccEdit_->text(), bccEdit_->text(), subjectEdit_->text(),
+                       bodyEdit_->toPlainText(), {}};
+    const MessageParts& parts = composer_.Mail().Parts();
+    for (int i = 0; i < parts.Count(); ++i)
+        if (const auto* attachment = dynamic_cast<const Attachment*>(&parts[i]))
+            state.attachments << ToQString(attachment->FileName());
+    return state;
 }
 
 void EditorWindow::Send()
@@ -379,15 +513,26 @@ void EditorWindow::Send()
     if (IsSending())
         return;
     TakeDraft();
+    if (Trim(composer_.Draft().from).empty()) {
+        dialogs_.ShowError("Es ist keine Absender-Adresse angegeben.");
+        addressTabs_->setCurrentIndex(kSenderPage);
+        fromEdit_->setFocus();
+        FinishStartedSend(SendOutcome::Failed);
+        return;
+    }
     if (!HasRecipients(composer_.Draft())) {
         dialogs_.ShowError("Es ist kein Empfänger angegeben.");
-        addressTabs_->setCurrentIndex(1);  // "Empfänger"
+        addressTabs_->setCurrentIndex(kRecipientsPage);
         toEdit_->setFocus();
         FinishStartedSend(SendOutcome::NoRecipients);
         return;
     }
+    if (!ConfirmSendingAgain()) {
+        FinishStartedSend(SendOutcome::Declined);
+        return;
+    }
     if (!composer_.ConfirmSubject()) {
-        addressTabs_->setCurrentIndex(1);  // "Empfänger"
+        addressTabs_->setCurrentIndex(kRecipientsPage);
         subjectEdit_->setFocus();
         FinishStartedSend(SendOutcome::Declined);
         return;
@@ -396,8 +541,10 @@ void EditorWindow::Send()
     // The send works on copies of the draft and the settings, so that the
     // window may change them meanwhile; the message and the client are the
     // send's until it ends.
-    sendingSubject_ = subjectEdit_->text();
-    sendingBody_ = bodyEdit_->toPlainText();
+    sending_ = CurrentState();
+    sendingRecipients_ = ToQString(ShownRecipients(composer_.Draft()));
+    cancelRequested_ = false;
+    endOfMessageLeft_ = false;
     SmtpClient& smtp = composer_.Smtp();
     smtp.Connection().ClearAbort();
     sendWorker_->Start(
@@ -411,6 +558,15 @@ void EditorWindow::Send()
         },
         [&smtp] { smtp.Connection().Abort(); });
     ShowSending(true);
+}
+
+// The same message a second time is sent only when the user says so: it
+// would reach its recipients twice.
+bool EditorWindow::ConfirmSendingAgain()
+{
+    if (!sent_ || *sent_ != CurrentState())
+        return true;
+    return dialogs_.Confirm("Diese Nachricht ist bereits versendet worden. Wollen Sie sie noch einmal senden?");
 }
 
 bool EditorWindow::IsSending() const
@@ -429,49 +585,82 @@ void EditorWindow::ShowSending(bool sending)
     removeAttachmentButton_->setEnabled(!sending);
     sendProgress_->setValue(0);
     sendProgress_->setFormat(QString());
+    cancelSendButton_->setToolTip(QStringLiteral("Die Verbindung sofort trennen; der Server verwirft die Nachricht"));
 }
 
+// Once the end of the message has left, a cancel can no longer keep the
+// server from delivering it; the cancel button says so. The phase the
+// closing of a cancelled connection reports is not the message's.
 void EditorWindow::ShowPhase(SendPhase phase)
 {
+    if (phase == SendPhase::Finishing && !cancelRequested_)
+        endOfMessageLeft_ = true;
     switch (phase) {
     case SendPhase::Connecting: sendProgress_->setFormat(QStringLiteral("Verbinden …")); break;
     case SendPhase::LoggingIn: sendProgress_->setFormat(QStringLiteral("Anmelden …")); break;
     case SendPhase::Sending: sendProgress_->setFormat(QStringLiteral("Senden …")); break;
-    case SendPhase::Finishing: sendProgress_->setFormat(QStringLiteral("Abschließen …")); break;
+    case SendPhase::Finishing:
+        sendProgress_->setFormat(QStringLiteral("Abschließen …"));
+        cancelSendButton_->setToolTip(
+            QStringLiteral("Die Verbindung sofort trennen; die Nachricht kann trotzdem schon zugestellt sein"));
+        break;
     }
 }
 
+// The whole message counted out may be on the server, whatever the phase;
+// what the closing of a cancelled connection reports does not count.
 void EditorWindow::ShowBytesSent(qint64 sent, qint64 total)
 {
+    if (total > 0 && sent >= total && !cancelRequested_)
+        endOfMessageLeft_ = true;
     sendProgress_->setValue(total > 0 ? static_cast<int>(sent * kProgressSteps / total) : 0);
     if (sent < total)
         sendProgress_->setFormat(QStringLiteral("Senden: %1 von %2").arg(FileSizeText(sent), FileSizeText(total)));
 }
 
+void EditorWindow::ShowStatus(const QString& text, const QString& details)
+{
+    statusLabel_->setText(text);
+    statusLabel_->setToolTip(details);
+}
+
+// The status bar leads with the outcome; the time, the recipients in full and
+// the whole failure are in its tooltip.
 void EditorWindow::SendFinished(SendOutcome outcome, const QString& error)
 {
     ShowSending(false);
+    const bool closing = closing_ == Closing::DuringSend;
     const QString now = ToQString(platform::LongTime(platform::NowLocal()));
     switch (outcome) {
     case SendOutcome::Delivered:
-        sentSubject_ = sendingSubject_;
-        sentBody_ = sendingBody_;
+        sent_ = sending_;
+        ShowStatus(QStringLiteral("Versendet an %1 (%2)").arg(sendingRecipients_, now), lastStatus_);
         for (const QString& warning : std::exchange(sendWarnings_, {}))
-            if (!closingDuringSend_)
+            if (!closing)
                 dialogs_.ShowWarning(FromQString(warning));
         break;
     case SendOutcome::Cancelled:
-        statusLabel_->setText(now + QStringLiteral(": Senden abgebrochen; die Verbindung wurde getrennt, "
-                                                   "der Server verwirft die Nachricht."));
+        if (endOfMessageLeft_)
+            ShowStatus(QStringLiteral("Abgebrochen: Die Nachricht kann trotzdem schon zugestellt sein"),
+                       now + QStringLiteral(": Senden an %1 abgebrochen, nachdem die Nachricht ganz gesendet war. "
+                                            "Der Server kann sie bereits zugestellt haben; prüfen Sie das, bevor "
+                                            "Sie sie noch einmal senden.")
+                                 .arg(sendingRecipients_));
+        else
+            ShowStatus(QStringLiteral("Abgebrochen: Die Nachricht wurde nicht versendet"),
+                       now + QStringLiteral(": Senden an %1 abgebrochen; die Verbindung wurde getrennt, "
+                                            "der Server verwirft die Nachricht.")
+                                 .arg(sendingRecipients_));
         break;
     default:
-        statusLabel_->setText(now + QStringLiteral(": Senden fehlgeschlagen: ") +
-                              error.section(QLatin1Char('\n'), 0, 0).trimmed());
-        if (!closingDuringSend_)
+        ShowStatus(QStringLiteral("Fehlgeschlagen: ") + FirstLine(error),
+                   now + QStringLiteral(": Senden an %1 fehlgeschlagen:\n").arg(sendingRecipients_) + error);
+        if (!closing)
             dialogs_.ShowError(FromQString(error));
         break;
     }
-    if (!closingDuringSend_)
+    sendWarnings_.clear();
+    if (!closing)
         FinishStartedSend(outcome);
 }
 
@@ -480,12 +669,13 @@ void EditorWindow::SendFinished(SendOutcome outcome, const QString& error)
 // declined it. After a failure the window stays, so the user can try again.
 void EditorWindow::FinishStartedSend(SendOutcome outcome)
 {
-    const AfterSend after = std::exchange(afterSend_, AfterSend::Stay);
-    if (outcome == SendOutcome::Delivered ||
-        (outcome == SendOutcome::Declined && after == AfterSend::CloseWhenDeliveredOrDeclined)) {
-        if (after == AfterSend::Stay)
-            return;
-        closeWithoutQuestion_ = true;
+    const Closing after = std::exchange(closing_, Closing::No);
+    const bool closeNow =
+        (after == Closing::WhenDelivered && outcome == SendOutcome::Delivered) ||
+        (after == Closing::WhenDeliveredOrDeclined &&
+         (outcome == SendOutcome::Delivered || outcome == SendOutcome::Declined));
+    if (closeNow) {
+        closing_ = Closing::Now;
         close();
     }
 }
@@ -599,8 +789,25 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
 void EditorWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (!event->spontaneous() && composer_.SendImmediately())
-        QTimer::singleShot(0, this, [this] { SendOnStart(); });
+    if (!event->spontaneous() && !std::exchange(started_, true))
+        QTimer::singleShot(0, this, [this] { StartUp(); });
+}
+
+// Once the window can be seen: the send of "/sofort", or, without a server,
+// the hint that leads to Setup.
+void EditorWindow::StartUp()
+{
+    if (composer_.SendImmediately())
+        SendOnStart();
+    else if (Trim(settings_.serverName).empty())
+        OfferSetup();
+}
+
+void EditorWindow::OfferSetup()
+{
+    if (dialogs_.OfferSetup("Es ist noch kein Server für den Versand eingerichtet. Tragen Sie unter Extras → "
+                            "Optionen den SMTP-Server Ihres E-Mail-Anbieters ein, bevor Sie eine Nachricht senden."))
+        RunGuarded(dialogs_, [this] { OpenSettings(); });
 }
 
 void EditorWindow::SendOnStart()
@@ -608,7 +815,7 @@ void EditorWindow::SendOnStart()
     TakeDraft();
     if (!RunGuarded(dialogs_, [this] { composer_.CheckStartFiles(); }))
         return;
-    afterSend_ = AfterSend::CloseWhenDeliveredOrDeclined;
+    closing_ = Closing::WhenDeliveredOrDeclined;
     Send();
 }
 
@@ -618,7 +825,37 @@ bool EditorWindow::HasUnsentText() const
     const QString body = bodyEdit_->toPlainText();
     if (subject.trimmed().isEmpty() && body.trimmed().isEmpty())
         return false;
-    return subject != sentSubject_ || body != sentBody_;
+    return !sent_ || subject != sent_->subject || body != sent_->body;
+}
+
+// Tab and Shift+Tab run through the fields in reading order, over the pages
+// of addressTabs: leaving the last field of a page brings the next page to
+// the front. Fields that cannot take the focus now are passed over. When a
+// page goes behind, the toolkit moves the focus off its hidden field the
+// usual way, without turning pages.
+bool EditorWindow::focusNextPrevChild(bool next)
+{
+    const auto at = std::find(readingOrder_.begin(), readingOrder_.end(), QApplication::focusWidget());
+    if (at == readingOrder_.end() || !(*at)->isVisible() || !(*at)->isEnabled())
+        return QMainWindow::focusNextPrevChild(next);
+    const auto count = static_cast<std::ptrdiff_t>(readingOrder_.size());
+    std::ptrdiff_t index = at - readingOrder_.begin();
+    for (std::ptrdiff_t step = 1; step < count; ++step) {
+        index = (index + (next ? 1 : count - 1)) % count;
+        QWidget* field = readingOrder_[static_cast<size_t>(index)];
+        int fieldPage = -1;
+        for (int page = 0; page < addressTabs_->count(); ++page)
+            if (addressTabs_->widget(page)->isAncestorOf(field))
+                fieldPage = page;
+        // The pages behind are disabled as a whole; their fields are not.
+        if (!field->isEnabledTo(fieldPage >= 0 ? addressTabs_->widget(fieldPage) : this))
+            continue;
+        if (fieldPage >= 0)
+            addressTabs_->setCurrentIndex(fieldPage);
+        field->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return false;
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event)
@@ -629,14 +866,14 @@ void EditorWindow::closeEvent(QCloseEvent* event)
             event->ignore();
             return;
         }
-        closingDuringSend_ = true;
+        closing_ = Closing::DuringSend;
         sendWorker_->Cancel();
         sendWorker_->Wait();
-    } else if (!closeWithoutQuestion_ && !composer_.SendImmediately() && HasUnsentText()) {
+    } else if (closing_ != Closing::Now && !composer_.SendImmediately() && HasUnsentText()) {
         switch (dialogs_.Ask("Die Nachricht wurde noch nicht gesendet. Wollen Sie sie vor dem Schließen senden?")) {
         case Answer::Yes:
             event->ignore();
-            afterSend_ = AfterSend::CloseWhenDelivered;
+            closing_ = Closing::WhenDelivered;
             Send();
             return;
         case Answer::Cancel:

@@ -8,6 +8,9 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <optional>
+#include <vector>
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -49,20 +52,55 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
-    void createActions();
-    void createMenus();
-    void createToolBar();
-    void createCentralWidgets();
-    void createStatusBar();
+    // What a send is about, to tell whether the same message is sent again.
+    struct MessageState {
+        QString to, cc, bcc, subject, body;
+        QStringList attachments;
+        bool operator==(const MessageState&) const = default;
+    };
 
+    // What becomes of the window when a send ends.
+    enum class Closing {
+        No,
+        // The user chose to send before closing: close once it is delivered.
+        WhenDelivered,
+        // A start with "/sofort": close once delivered or declined.
+        WhenDeliveredOrDeclined,
+        // Closing after such a send: no more questions.
+        Now,
+        // Closed during a send: its end shows nothing.
+        DuringSend,
+    };
+
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateCentralWidgets();
+    QWidget* CreateAddressTabs();
+    QWidget* CreateSenderPage();
+    QWidget* CreateRecipientsPage();
+    QWidget* CreateCopiesPage();
+    QWidget* CreateAttachmentPanel();
+    QWidget* CreateBodyPanel();
+    void CreateStatusBar();
+    void CreateSendWorker();
+    void CreatePageShortcuts();
+    void WatchFields();
+
+    void StartUp();
+    void OfferSetup();
     void SendOnStart();
+    bool ConfirmSendingAgain();
     void ShowSending(bool sending);
     void ShowPhase(SendPhase phase);
     void ShowBytesSent(qint64 sent, qint64 total);
+    void ShowStatus(const QString& text, const QString& details);
     void SendFinished(SendOutcome outcome, const QString& error);
     void FinishStartedSend(SendOutcome outcome);
+    MessageState CurrentState() const;
     bool HasUnsentText() const;
     void PlaceOnScreen();
     void KeepPlacement();
@@ -100,20 +138,21 @@ private:
     QProgressBar* sendProgress_ = nullptr;
     QPushButton* cancelSendButton_ = nullptr;
     SendWorker* sendWorker_ = nullptr;
+    // The fields in reading order, across the pages: Tab runs through them.
+    std::vector<QWidget*> readingOrder_;
 
-    // Subject and body of the send that runs, and of the last one delivered.
-    QString sendingSubject_;
-    QString sendingBody_;
-    QString sentSubject_;
-    QString sentBody_;
+    // The send that runs and the last one delivered.
+    MessageState sending_;
+    std::optional<MessageState> sent_;
+    QString sendingRecipients_;
+    QString lastStatus_;
+    // Whether the user cancelled the send that runs, and whether its
+    // message had wholly left before: the server may then deliver it.
+    bool cancelRequested_ = false;
+    bool endOfMessageLeft_ = false;
     QStringList sendWarnings_;
-    // What the window does once the send ends: stay, close when the message
-    // was delivered, or also close when the user declined the send (a start
-    // with "/sofort").
-    enum class AfterSend { Stay, CloseWhenDelivered, CloseWhenDeliveredOrDeclined };
-    AfterSend afterSend_ = AfterSend::Stay;
-    bool closeWithoutQuestion_ = false;
-    bool closingDuringSend_ = false;
+    Closing closing_ = Closing::No;
+    bool started_ = false;
 };
 
 } // namespace sendolin

@@ -19,7 +19,7 @@ std::string ServerAndPort(const Settings& settings)
 {
     const bool ipv6 = settings.serverName.find(':') != std::string::npos;
     const std::string host = ipv6 ? "[" + settings.serverName + "]" : settings.serverName;
-    return host + ":" + std::to_string(settings.serverPort);
+    return host + ":" + (settings.serverPort ? std::to_string(*settings.serverPort) : std::string("?"));
 }
 
 // The enhanced status code's class and subject (RFC 3463, section 3) of a

@@ -2,6 +2,8 @@
 // fields hold, as UTF-8 text. Start-up fills it, a send reads it.
 #pragma once
 
+#include "mail/Message.h"
+
 #include <string>
 
 namespace sendolin {
@@ -12,7 +14,7 @@ struct MessageDraft {
     std::string replyTo;  // reply-to addresses
     std::string to;
     std::string subject;
-    int priority = 2;     // 0 Highest .. 4 Lowest
+    Priority priority = Priority::Normal;
     bool readReceipt = false;
     std::string cc;
     std::string bcc;

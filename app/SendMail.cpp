@@ -48,20 +48,6 @@ void CloseQuietly(SmtpClient& smtp)
     }
 }
 
-// A stored value that names no mode counts as the default: STARTTLS when
-// the server offers it.
-TlsMode SecurityOf(int setting)
-{
-    return setting >= 0 && setting <= 3 ? static_cast<TlsMode>(setting) : TlsMode::StartTlsIfOffered;
-}
-
-// Without a setting the limits of RFC 5321 (section 4.5.3.2) hold; N > 0
-// seconds bound every wait alike, 0 leaves every wait unbounded.
-SmtpTimeouts TimeLimitsOf(int seconds)
-{
-    return seconds < 0 ? SmtpTimeouts::Rfc5321() : SmtpTimeouts::Uniform(seconds);
-}
-
 // The sender is the address of the settings, which the From field updates
 // once the focus leaves it.
 void FillMessage(const MessageDraft& draft, const Settings& settings, Message& message)
@@ -77,7 +63,7 @@ void FillMessage(const MessageDraft& draft, const Settings& settings, Message& m
     }
     message.Recipients().SetAddressesText(draft.to);
     message.SetSubject(draft.subject);
-    message.SetPriority(static_cast<Priority>(draft.priority));
+    message.SetPriority(draft.priority);
     message.CCList().SetAddressesText(draft.cc);
     message.BccList().SetAddressesText(draft.bcc);
     message.ReplyTo().SetAddressesText(draft.replyTo);
@@ -88,20 +74,15 @@ void FillMessage(const MessageDraft& draft, const Settings& settings, Message& m
 
 void ConfigureClient(const Settings& settings, const AccessTokenSource& accessToken, SmtpClient& smtp)
 {
-    // Any other value keeps what the client had.
-    switch (static_cast<LoginType>(settings.authenticationType)) {
-    case LoginType::None: smtp.SetAuthenticationType(AuthMethod::None); break;
-    case LoginType::Password: smtp.SetAuthenticationType(AuthMethod::Login); break;
-    case LoginType::OAuth: smtp.SetAuthenticationType(AuthMethod::OAuth); break;
-    }
+    smtp.SetLoginType(settings.loginType);
     smtp.SetAccessTokenSource(accessToken);
     smtp.SetUserId(settings.serverUser);
     smtp.SetPassword(settings.serverPassword);
     smtp.SetHost(settings.serverName);
-    smtp.SetPort(settings.serverPort);
-    smtp.SetSecurity(SecurityOf(settings.security));
+    smtp.SetPort(settings.Port());
+    smtp.SetSecurity(settings.security);
     smtp.SetCAFile(settings.caFile);
-    smtp.SetTimeLimits(TimeLimitsOf(settings.timeout));
+    smtp.SetTimeLimits(settings.TimeLimits());
 }
 
 void ShowStatus(const StatusReport& report, const std::string& text)

@@ -3,20 +3,109 @@
 #include "oauth/OAuthError.h"
 #include "platform/Charsets.h"
 #include "platform/Convert.h"
+#include "platform/Error.h"
 #include "platform/IniFile.h"
+#include "platform/PlatformErrors.h"
 
 namespace sendolin {
+
+namespace {
+
+constexpr int kAbsent = -1;
+
+// Whole seconds, at most kLongestTimeout, so that no count of milliseconds
+// made of them can wrap; 0 leaves every wait unbounded, as it always has.
+std::optional<SmtpTimeouts> TimeLimitsFromText(const std::string& text)
+{
+    if (text.empty())
+        return SmtpTimeouts::Rfc5321();
+    const std::optional<int> seconds = platform::ParseInteger(text);
+    if (!seconds || *seconds < 0 || *seconds > kLongestTimeout.count())
+        return std::nullopt;
+    return SmtpTimeouts::Uniform(*seconds);
+}
+
+} // namespace
+
+std::optional<LoginType> LoginTypeFromNumber(int number)
+{
+    switch (number) {
+    case 0: return LoginType::None;
+    case 1: return LoginType::Password;
+    case 2: return LoginType::OAuth;
+    default: return std::nullopt;
+    }
+}
+
+int NumberOf(LoginType type)
+{
+    switch (type) {
+    case LoginType::None: return 0;
+    case LoginType::Password: return 1;
+    case LoginType::OAuth: return 2;
+    }
+    return 0;
+}
+
+std::optional<TlsMode> TlsModeFromNumber(int number)
+{
+    switch (number) {
+    case 0: return TlsMode::None;
+    case 1: return TlsMode::StartTlsIfOffered;
+    case 2: return TlsMode::StartTlsRequired;
+    case 3: return TlsMode::Implicit;
+    default: return std::nullopt;
+    }
+}
+
+int NumberOf(TlsMode mode)
+{
+    switch (mode) {
+    case TlsMode::None: return 0;
+    case TlsMode::StartTlsIfOffered: return 1;
+    case TlsMode::StartTlsRequired: return 2;
+    case TlsMode::Implicit: return 3;
+    }
+    return 1;
+}
 
 void Settings::ReadSmtp(const platform::IniContent& ini)
 {
     serverName = ini.ReadString(ini::kSmtp, ini::kServerName, "");
     serverUser = ini.ReadString(ini::kSmtp, ini::kServerUser, "");
     serverPassword = PasswordFromStored(ini.ReadString(ini::kSmtp, ini::kServerPassword, ""));
-    authenticationType = ini.ReadInteger(ini::kSmtp, ini::kSMTPAuthenticationType, 0);
-    security = ini.ReadInteger(ini::kSmtp, ini::kSecurity, 1);
+    // A number that names no login type logs in with none, as a client
+    // that was never told one does.
+    loginType = LoginTypeFromNumber(ini.ReadInteger(ini::kSmtp, ini::kSMTPAuthenticationType, 0))
+                    .value_or(LoginType::None);
+    security = TlsModeFromNumber(ini.ReadInteger(ini::kSmtp, ini::kSecurity, kAbsent))
+                   .value_or(TlsMode::StartTlsIfOffered);
     caFile = ini.ReadString(ini::kSmtp, ini::kCAFile, "");
-    timeout = ini.ReadInteger(ini::kSmtp, ini::kTimeout, -1);
-    serverPort = platform::StrToInt(ini.ReadString(ini::kSmtp, ini::kServerPort, ini::kDefaultServerPort));
+    timeLimits = TimeLimitsFromText(ini.ReadString(ini::kSmtp, ini::kTimeout, ""));
+
+    const std::string port = ini.ReadString(ini::kSmtp, ini::kServerPort, ini::kDefaultServerPort);
+    const std::optional<int> number = platform::ParseInteger(port);
+    serverPort = number && *number >= 1 && *number <= 65535 ? std::optional(static_cast<std::uint16_t>(*number)) : std::nullopt;
+    if (!number)
+        throw platform::ConvertError(port);
+    if (!serverPort)
+        throw Error(kPortRangeMessage);
+    if (!timeLimits)
+        throw Error(kTimeoutRangeMessage);
+}
+
+std::uint16_t Settings::Port() const
+{
+    if (!serverPort)
+        throw Error(kPortRangeMessage);
+    return *serverPort;
+}
+
+const SmtpTimeouts& Settings::TimeLimits() const
+{
+    if (!timeLimits)
+        throw Error(kTimeoutRangeMessage);
+    return *timeLimits;
 }
 
 std::optional<oauth::OAuthSettings> ReadOAuthSection(const platform::IniContent& ini)

@@ -5,7 +5,12 @@
 #pragma once
 
 #include "oauth/OAuthSettings.h"
+#include "smtp/LoginType.h"
+#include "smtp/SmtpTimeouts.h"
+#include "smtp/TlsMode.h"
 
+#include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,28 +59,39 @@ constexpr const char* kMaxTextSize = "MaxTextSize";
 constexpr const char* kDateien = "Dateien";
 constexpr const char* kNachricht = "Nachricht";
 
-// Defaults where a key is absent. Server, login and password have none: an
-// example there would be sent as if the user had typed it. The Setup dialog
-// shows the examples as hints in the empty fields.
+// Defaults where a key is absent. Server, login, password and sender have
+// none: an example there would be sent as if the user had typed it. The
+// window and the Setup dialog show the examples as hints in the empty fields.
 constexpr const char* kDefaultServerPort = "25";
-constexpr const char* kDefaultPersonalEmail = "absender@example.com";
 constexpr const char* kExampleServerName = "smtp.example.com";
 constexpr const char* kExampleServerUser = "your_login";
+constexpr const char* kExamplePersonalEmail = "absender@example.com";
 
 } // namespace ini
 
-// The values of SMTPAuthenticationType.
-enum class LoginType { None = 0, Password = 1, OAuth = 2 };
+// The longest Timeout Mail.ini may give: a day, far beyond any server's
+// pace, and a number of milliseconds no 32-bit count can wrap.
+constexpr std::chrono::seconds kLongestTimeout = std::chrono::hours(24);
+
+// The messages of a port and a Timeout that cannot be used.
+constexpr const char* kPortRangeMessage = "Der Port muss eine Zahl von 1 bis 65535 sein";
+constexpr const char* kTimeoutRangeMessage =
+    "Timeout in Mail.ini muss eine Zahl von 0 bis 86400 Sekunden sein (0: ohne Zeitgrenze)";
 
 struct Settings {
     std::string serverName;
-    int serverPort = 25;
+    // None when Mail.ini holds a port that is not a number from 1 to 65535:
+    // a send then stops before it connects (Port()).
+    std::optional<std::uint16_t> serverPort = 25;
     std::string serverUser;
     std::string serverPassword;  // plain; only Mail.ini holds it scrambled
-    int authenticationType = 0;  // a LoginType; other values keep the client's setting
-    int security = 1;            // 0 none, 1 STARTTLS when offered, 2 STARTTLS required, 3 TLS from the start
-    std::string caFile;          // trusted certificates; empty: the system's
-    int timeout = -1;            // seconds for every wait; 0 none; absent (-1): RFC 5321's limits
+    LoginType loginType = LoginType::None;
+    TlsMode security = TlsMode::StartTlsIfOffered;
+    std::string caFile;  // trusted certificates; empty: the system's
+    // The limits of every wait; none when Mail.ini holds a Timeout outside
+    // 0 to kLongestTimeout seconds: a send then stops before it connects
+    // (TimeLimits()).
+    std::optional<SmtpTimeouts> timeLimits = SmtpTimeouts::Rfc5321();
     std::string personalEmail;
     std::string sentObjects;
     // The [OAuth2] section; nothing when it names no provider. The client
@@ -85,10 +101,23 @@ struct Settings {
     std::string logFileName;  // Email.log
 
     // Reads the [Smtp] section from the settings file as read (the one
-    // named iniFileName); an absent key gives its default. A port that is
-    // not a number raises its error after every other value has been read.
+    // named iniFileName); an absent key gives its default, and so does a
+    // login type or security that names none. A port or Timeout that cannot
+    // be used raises its error after every other value has been read.
     void ReadSmtp(const platform::IniContent& ini);
+
+    // The port and the time limits for a send; raise the error of a value
+    // from Mail.ini that cannot be used.
+    std::uint16_t Port() const;
+    const SmtpTimeouts& TimeLimits() const;
 };
+
+// Mail.ini's numbers of the login type and the security, and back; a number
+// that names none gives nothing.
+std::optional<LoginType> LoginTypeFromNumber(int number);
+int NumberOf(LoginType type);
+std::optional<TlsMode> TlsModeFromNumber(int number);
+int NumberOf(TlsMode mode);
 
 // The [OAuth2] section of the file as read; nothing when it names no
 // provider. An unknown provider or flow raises its error.

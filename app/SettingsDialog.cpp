@@ -23,7 +23,11 @@
 #include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <exception>
 #include <thread>
@@ -44,14 +48,8 @@ public:
     }
 };
 
-// A port text that is not a whole number makes this run use 110.
-constexpr int kPortWhenNotANumber = 110;
-
-constexpr int kOAuthLogin = static_cast<int>(LoginType::OAuth);
-
-// The security choices the presets ask for.
-constexpr int kStartTlsRequired = static_cast<int>(TlsMode::StartTlsRequired);
-constexpr int kImplicitTls = static_cast<int>(TlsMode::Implicit);
+// The room the window's frame and title take beside the dialog itself.
+constexpr int kFrameRoom = 48;
 
 // The Flow values, in the order of SignInFlow.
 constexpr const char* kFlowNames[] = {"browser", "device", "client"};
@@ -62,6 +60,31 @@ void HideTyping(QLineEdit* edit)
     auto* style = new PasswordStyle;
     style->setParent(edit);
     edit->setStyle(style);
+}
+
+// The choices of a combo box carry Mail.ini's number as their data.
+void AddChoice(QComboBox* combo, const QString& text, int number)
+{
+    combo->addItem(text, number);
+}
+
+void Choose(QComboBox* combo, int number)
+{
+    combo->setCurrentIndex(combo->findData(number));
+}
+
+int Chosen(const QComboBox* combo)
+{
+    return combo->currentData().toInt();
+}
+
+// A port from 1 to 65535, as typed; none for anything else.
+std::optional<std::uint16_t> PortOf(const QString& text)
+{
+    const std::optional<int> number = platform::ParseInteger(FromQString(text.trimmed()));
+    if (!number || *number < 1 || *number > 65535)
+        return std::nullopt;
+    return static_cast<std::uint16_t>(*number);
 }
 
 int IndexOfProvider(oauth::Provider provider)
@@ -86,14 +109,18 @@ SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings, UserDialogs&
 
     serverEdit_ = Named(new QLineEdit, "serverEdit");
     portEdit_ = Named(new QLineEdit, "portEdit");
-    authTypeCombo_ = Named(new QComboBox, "authTypeCombo");
+    loginTypeCombo_ = Named(new QComboBox, "loginTypeCombo");
     securityCombo_ = Named(new QComboBox, "securityCombo");
     accountEdit_ = Named(new QLineEdit, "accountEdit");
     passwordEdit_ = Named(new QLineEdit, "passwordEdit");
     sentObjectsEdit_ = Named(new QLineEdit, "sentObjectsEdit");
-    authTypeCombo_->addItems({QStringLiteral("None"), QStringLiteral("Simple Login"), QStringLiteral("OAuth 2.0")});
-    securityCombo_->addItems({QStringLiteral("Keine"), QStringLiteral("STARTTLS, wenn angeboten"),
-                           QStringLiteral("STARTTLS erforderlich"), QStringLiteral("SSL/TLS")});
+    AddChoice(loginTypeCombo_, QStringLiteral("None"), NumberOf(LoginType::None));
+    AddChoice(loginTypeCombo_, QStringLiteral("Simple Login"), NumberOf(LoginType::Password));
+    AddChoice(loginTypeCombo_, QStringLiteral("OAuth 2.0"), NumberOf(LoginType::OAuth));
+    AddChoice(securityCombo_, QStringLiteral("Keine"), NumberOf(TlsMode::None));
+    AddChoice(securityCombo_, QStringLiteral("STARTTLS, wenn angeboten"), NumberOf(TlsMode::StartTlsIfOffered));
+    AddChoice(securityCombo_, QStringLiteral("STARTTLS erforderlich"), NumberOf(TlsMode::StartTlsRequired));
+    AddChoice(securityCombo_, QStringLiteral("SSL/TLS"), NumberOf(TlsMode::Implicit));
     HideTyping(passwordEdit_);
     serverEdit_->setMinimumWidth(155);
     portEdit_->setFixedWidth(portEdit_->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16);
@@ -111,15 +138,18 @@ SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings, UserDialogs&
     connect(ok, &QPushButton::clicked, this, &SettingsDialog::AcceptSettings);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto* layout = new QGridLayout(this);
+    // The fields scroll when the screen is too small for them (a small
+    // screen at a large scale); OK and Abbrechen stay in sight below them.
+    auto* form = new QWidget;
+    auto* layout = new QGridLayout(form);
     layout->setContentsMargins(10, 10, 10, 10);
     auto* server = new QHBoxLayout;
     server->addWidget(serverEdit_, 1);
     server->addWidget(portEdit_);
     layout->addWidget(BuddyLabel(QStringLiteral("SMTP-Server"), serverEdit_, "serverLabel"), 0, 0);
     layout->addLayout(server, 0, 1);
-    layout->addWidget(BuddyLabel(QStringLiteral("&Typ"), authTypeCombo_, "authTypeLabel"), 1, 0);
-    layout->addWidget(authTypeCombo_, 1, 1);
+    layout->addWidget(BuddyLabel(QStringLiteral("&Typ"), loginTypeCombo_, "loginTypeLabel"), 1, 0);
+    layout->addWidget(loginTypeCombo_, 1, 1);
     layout->addWidget(BuddyLabel(QStringLiteral("&Verschlüsselung"), securityCombo_, "securityLabel"), 2, 0);
     layout->addWidget(securityCombo_, 2, 1);
     layout->addWidget(BuddyLabel(QStringLiteral("&Kontoname"), accountEdit_, "accountLabel"), 3, 0);
@@ -138,14 +168,41 @@ SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings, UserDialogs&
     secretPlace->setWordWrap(true);
     layout->addWidget(secretPlace, 8, 0, 1, 2);
     layout->setRowStretch(9, 1);
-    layout->addWidget(buttons, 10, 0, 1, 2, Qt::AlignRight | Qt::AlignBottom);
+    auto* scroll = Named(new QScrollArea, "settingsScroll");
+    scroll->setWidget(form);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* dialogLayout = new QVBoxLayout(this);
+    dialogLayout->setContentsMargins(0, 0, 0, 10);
+    dialogLayout->addWidget(scroll, 1);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->setContentsMargins(10, 0, 10, 0);
+    buttonRow->addWidget(buttons);
+    dialogLayout->addLayout(buttonRow);
+    FitOnScreen(form->sizeHint(), buttons->sizeHint().height());
 
     ShowSettings();
-    connect(authTypeCombo_, &QComboBox::currentIndexChanged, this, &SettingsDialog::EnableByLoginType);
+    connect(loginTypeCombo_, &QComboBox::currentIndexChanged, this, &SettingsDialog::EnableByLoginType);
     connect(providerCombo_, &QComboBox::currentIndexChanged, this, &SettingsDialog::EnableByLoginType);
     // Only the user's choice fills in the server; showing the stored one does not.
     connect(providerCombo_, &QComboBox::activated, this, &SettingsDialog::FillInProvider);
     EnableByLoginType();
+}
+
+// As large as the fields want, and no larger than the screen: what does not
+// fit scrolls.
+void SettingsDialog::FitOnScreen(QSize form, int buttonsHeight)
+{
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const QSize wanted(form.width() + scrollBar + 10, form.height() + buttonsHeight + 16);
+    const QScreen* shownOn = screen();
+    if (shownOn == nullptr) {
+        resize(wanted);
+        return;
+    }
+    const QSize room = shownOn->availableGeometry().size() - QSize(kFrameRoom / 4, kFrameRoom);
+    resize(wanted.boundedTo(room));
 }
 
 QGroupBox* SettingsDialog::CreateOAuthGroup()
@@ -191,15 +248,13 @@ QGroupBox* SettingsDialog::CreateOAuthGroup()
 void SettingsDialog::ShowSettings()
 {
     serverEdit_->setText(ToQString(settings_.serverName));
-    portEdit_->setText(QString::number(settings_.serverPort));
+    portEdit_->setText(settings_.serverPort ? QString::number(*settings_.serverPort) : QString());
     accountEdit_->setText(ToQString(settings_.serverUser));
     passwordEdit_->clear();
     passwordEdit_->setPlaceholderText(settings_.serverPassword.empty() ? QString()
                                                                        : QStringLiteral("(gespeichert)"));
-    const int type = settings_.authenticationType;
-    authTypeCombo_->setCurrentIndex(type == 0 || type == 1 ? type : -1);
-    const int security = settings_.security;
-    securityCombo_->setCurrentIndex(security >= 0 && security <= 3 ? security : 1);
+    Choose(loginTypeCombo_, NumberOf(settings_.loginType));
+    Choose(securityCombo_, NumberOf(settings_.security));
     sentObjectsEdit_->setText(ToQString(settings_.sentObjects));
     ShowOAuthSettings();
 }
@@ -223,12 +278,12 @@ void SettingsDialog::FillInProvider(int index)
         return;
     serverEdit_->setText(QString::fromLatin1(preset.smtpServer.data(), static_cast<qsizetype>(preset.smtpServer.size())));
     portEdit_->setText(QString::number(preset.smtpPort));
-    securityCombo_->setCurrentIndex(preset.implicitTls ? kImplicitTls : kStartTlsRequired);
+    Choose(securityCombo_, NumberOf(preset.implicitTls ? TlsMode::Implicit : TlsMode::StartTlsRequired));
 }
 
 void SettingsDialog::EnableByLoginType()
 {
-    oauthGroup_->setEnabled(authTypeCombo_->currentIndex() == kOAuthLogin);
+    oauthGroup_->setEnabled(ChosenLoginType() == LoginType::OAuth);
     tenantEdit_->setEnabled(providerCombo_->currentIndex() == IndexOfProvider(oauth::Provider::Microsoft));
 }
 
@@ -243,6 +298,22 @@ bool SettingsDialog::PasswordIsStorable()
     return false;
 }
 
+// A port that is no number from 1 to 65535 would send nowhere.
+bool SettingsDialog::PortIsValid()
+{
+    if (PortOf(portEdit_->text()))
+        return true;
+    dialogs_.ShowError(kPortRangeMessage);
+    portEdit_->setFocus();
+    portEdit_->selectAll();
+    return false;
+}
+
+LoginType SettingsDialog::ChosenLoginType() const
+{
+    return LoginTypeFromNumber(Chosen(loginTypeCombo_)).value_or(LoginType::None);
+}
+
 std::string SettingsDialog::ChosenPassword() const
 {
     return passwordEdited_ ? FromQString(passwordEdit_->text()) : settings_.serverPassword;
@@ -250,7 +321,7 @@ std::string SettingsDialog::ChosenPassword() const
 
 void SettingsDialog::AcceptSettings()
 {
-    if (!PasswordIsStorable())
+    if (!PortIsValid() || !PasswordIsStorable())
         return;
     try {
         StoreSettings();
@@ -270,9 +341,9 @@ void SettingsDialog::StoreSettings()
     ini.WriteString(ini::kSmtp, ini::kServerName, server);
     settings_.serverName = server;
 
-    const std::string port = FromQString(portEdit_->text());
-    ini.WriteString(ini::kSmtp, ini::kServerPort, port);
-    settings_.serverPort = platform::ParseInteger(port).value_or(kPortWhenNotANumber);
+    const std::uint16_t port = *PortOf(portEdit_->text());
+    ini.WriteString(ini::kSmtp, ini::kServerPort, std::to_string(port));
+    settings_.serverPort = port;
 
     const std::string user = FromQString(accountEdit_->text());
     ini.WriteString(ini::kSmtp, ini::kServerUser, user);
@@ -282,12 +353,12 @@ void SettingsDialog::StoreSettings()
     secrets_.StorePassword(settings_, password);
     settings_.serverPassword = password;
 
-    const int type = authTypeCombo_->currentIndex();
-    ini.WriteInteger(ini::kSmtp, ini::kSMTPAuthenticationType, type);
-    settings_.authenticationType = type;
+    const LoginType type = ChosenLoginType();
+    ini.WriteInteger(ini::kSmtp, ini::kSMTPAuthenticationType, NumberOf(type));
+    settings_.loginType = type;
 
-    const int security = securityCombo_->currentIndex();
-    ini.WriteInteger(ini::kSmtp, ini::kSecurity, security);
+    const TlsMode security = TlsModeFromNumber(Chosen(securityCombo_)).value_or(TlsMode::StartTlsIfOffered);
+    ini.WriteInteger(ini::kSmtp, ini::kSecurity, NumberOf(security));
     settings_.security = security;
 
     // Stored by the editor window when it closes.
@@ -299,7 +370,7 @@ void SettingsDialog::StoreSettings()
 // A Mail.ini without OAuth 2.0 gets no [OAuth2] section that nobody asked for.
 void SettingsDialog::StoreOAuthSettings()
 {
-    if (authTypeCombo_->currentIndex() != kOAuthLogin && !settings_.oauth)
+    if (ChosenLoginType() != LoginType::OAuth && !settings_.oauth)
         return;
     platform::IniFile ini(smtpIniFile_);
     const oauth::ProviderPreset& preset = oauth::ProviderPresets()[static_cast<size_t>(providerCombo_->currentIndex())];
@@ -315,7 +386,7 @@ void SettingsDialog::StoreOAuthSettings()
 
 void SettingsDialog::SignIn()
 {
-    if (!PasswordIsStorable())
+    if (!PortIsValid() || !PasswordIsStorable())
         return;
     RunGuarded(dialogs_, [this] {
         StoreSettings();

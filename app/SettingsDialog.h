@@ -3,6 +3,8 @@
 // application's registration and the sign-in.
 #pragma once
 
+#include "smtp/LoginType.h"
+
 #include <QDialog>
 
 #include <string>
@@ -12,6 +14,7 @@ class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QSize;
 
 namespace sendolin {
 
@@ -36,11 +39,14 @@ public:
 
 private:
     QGroupBox* CreateOAuthGroup();
+    void FitOnScreen(QSize form, int buttonsHeight);
     void ShowSettings();
     void ShowOAuthSettings();
     void FillInProvider(int index);
     void EnableByLoginType();
+    bool PortIsValid();
     bool PasswordIsStorable();
+    LoginType ChosenLoginType() const;
     void StoreSettings();
     void StoreOAuthSettings();
     void RunSignIn();
@@ -52,7 +58,7 @@ private:
     std::string smtpIniFile_;
     QLineEdit* serverEdit_;
     QLineEdit* portEdit_;
-    QComboBox* authTypeCombo_;
+    QComboBox* loginTypeCombo_;
     QComboBox* securityCombo_;
     QLineEdit* accountEdit_;
     QLineEdit* passwordEdit_;

@@ -39,4 +39,9 @@ std::optional<std::string> ConsoleDialogs::ChooseAttachment()
     return std::nullopt;
 }
 
+bool ConsoleDialogs::OfferSetup(const std::string&)
+{
+    return false;
+}
+
 } // namespace sendolin

@@ -36,6 +36,10 @@ public:
 
     // The file-open dialog for a new attachment; empty when cancelled.
     virtual std::optional<std::string> ChooseAttachment() = 0;
+
+    // A hint with the buttons "Einrichten…" and "Später"; true for
+    // "Einrichten…", which opens the Setup dialog.
+    virtual bool OfferSetup(const std::string& hint) = 0;
 };
 
 // Without a display: every question counts as answered Yes and errors go to
@@ -47,6 +51,7 @@ public:
     void ShowWarning(const std::string& message) override;
     void ShowError(const std::string& message) override;
     std::optional<std::string> ChooseAttachment() override;
+    bool OfferSetup(const std::string& hint) override;
 };
 
 // Runs an event handler; an error that leaves it is shown in the error box.

@@ -271,32 +271,32 @@ bool SmtpClient::Offers(std::string_view mechanism) const
                        [mechanism](const std::string& offered) { return SameText(offered, mechanism); });
 }
 
-bool SmtpClient::IsAuthSchemeOffered(AuthMethod type) const
+bool SmtpClient::IsAuthSchemeOffered(LoginType type) const
 {
     switch (type) {
-    case AuthMethod::Login: return Offers(MechPlain) || Offers(MechLogin);
-    case AuthMethod::OAuth: return Offers(MechXOAuth2) || Offers(MechOAuthBearer);
-    case AuthMethod::None: break;
+    case LoginType::Password: return Offers(MechPlain) || Offers(MechLogin);
+    case LoginType::OAuth: return Offers(MechXOAuth2) || Offers(MechOAuthBearer);
+    case LoginType::None: break;
     }
     return false;
 }
 
 bool SmtpClient::RunAuthentication()
 {
-    if (authenticationType_ != AuthMethod::None)
+    if (loginType_ != LoginType::None)
         CheckLoginIsProtected();
-    switch (authenticationType_) {
-    case AuthMethod::Login:
+    switch (loginType_) {
+    case LoginType::Password:
         if (Offers(MechPlain))
             AuthPlain();
         else
             AuthLogin();
         break;
-    case AuthMethod::OAuth: AuthBearer(); break;
-    case AuthMethod::None: break;
+    case LoginType::OAuth: AuthBearer(); break;
+    case LoginType::None: break;
     }
     sessionAuthenticated_ = true;
-    return authenticationType_ != AuthMethod::None;
+    return loginType_ != LoginType::None;
 }
 
 // RFC 4616: authorization identity (empty: the same as the user), user and
@@ -344,7 +344,7 @@ void SmtpClient::DeliverMessage(const Message& message)
     const Envelope envelope(message, smtpUtf8Offered_);
     CheckAttachmentsReadable(message);
     // A delivery that cannot log in sends nothing at all.
-    if (authenticationType_ != AuthMethod::None)
+    if (loginType_ != LoginType::None)
         CheckLoginIsProtected();
     writer_.SetTransport(eightBitMimeOffered_ ? BodyTransport::EightBit : BodyTransport::SevenBit);
     // Only SIZE (RFC 1870) needs the message coded in full before it is
@@ -357,7 +357,7 @@ void SmtpClient::DeliverMessage(const Message& message)
     LimitWaits(timeLimits_.Command, timeLimits_.Command);
     const std::string mailFrom = Enveloped(CmdMailFrom, envelope.From(), MailParameters(envelope, measure));
     const bool logsIn =
-        authenticationType_ != AuthMethod::None && IsAuthSchemeOffered(authenticationType_) && !sessionAuthenticated_;
+        loginType_ != LoginType::None && IsAuthSchemeOffered(loginType_) && !sessionAuthenticated_;
     // A delivery starts from a clean transaction, whatever the last one left;
     // a server that does not know RSET is no reason to stop. With PIPELINING
     // RSET leaves with the group, unless a login, which waits for each of its

@@ -11,7 +11,7 @@
 // connection as message data through a DataLineFilter.
 //
 // Calling order: set Host, Port, UserId, Password (or AccessTokenSource),
-// AuthenticationType, Security, CAFile and TimeLimits; ConnectToHost; DeliverMessage (as often as
+// LoginType, Security, CAFile and TimeLimits; ConnectToHost; DeliverMessage (as often as
 // wanted); CloseConnection, in every case.
 #pragma once
 
@@ -19,7 +19,9 @@
 #include "net/Reply.h"
 #include "smtp/DataLineFilter.h"
 #include "mime/MessageWriter.h"
+#include "smtp/LoginType.h"
 #include "smtp/SmtpTimeouts.h"
+#include "smtp/TlsMode.h"
 
 #include <cstdint>
 #include <functional>
@@ -33,35 +35,9 @@ namespace sendolin {
 class Envelope;
 class Message;
 
-// How the client logs in, when the server offers a mechanism for it.
-enum class AuthMethod {
-    None,
-    // With the password: AUTH PLAIN when offered (RFC 4616), else AUTH LOGIN.
-    Login,
-    // With an OAuth 2.0 access token: AUTH XOAUTH2 when offered, else
-    // OAUTHBEARER (RFC 7628).
-    OAuth,
-};
-
 // Gives the access token for an OAuth login, fetched (or renewed) when the
 // session logs in; raises Error when there is none.
 using AccessTokenSource = std::function<std::string()>;
-
-// How the dialogue is protected.
-enum class TlsMode {
-    // Plain text throughout, as the user chose.
-    None = 0,
-    // STARTTLS when the server's EHLO reply offers it, otherwise plain text;
-    // but a login is never sent in plain text to a server other than this
-    // computer (SecurityPolicyError before anything of the delivery is
-    // sent).
-    StartTlsIfOffered = 1,
-    // STARTTLS, or no delivery: a server that does not offer it or refuses
-    // it ends the session with SecurityPolicyError before AUTH or MAIL.
-    StartTlsRequired = 2,
-    // TLS from the first byte (the submission port 465).
-    Implicit = 3,
-};
 
 class SmtpClient {
 public:
@@ -106,7 +82,7 @@ public:
     // the socket, also when "Quit" cannot be sent; that failure passes on.
     void CloseConnection();
 
-    // Runs the exchange of the AuthenticationType (for Login AUTH PLAIN when
+    // Runs the exchange of the LoginType (for Password AUTH PLAIN when
     // the last EHLO reply offered it, otherwise AUTH LOGIN; for OAuth AUTH
     // XOAUTH2 when offered, otherwise OAUTHBEARER) and answers true; sends
     // nothing for None. Either way the session counts as authenticated
@@ -127,8 +103,7 @@ public:
     void SetPort(int port) { connection_.SetPort(port); }
     void SetRecvBufferSize(int size) { connection_.SetRecvBufferSize(size); }
 
-    AuthMethod AuthenticationType() const { return authenticationType_; }
-    void SetAuthenticationType(AuthMethod type) { authenticationType_ = type; }
+    void SetLoginType(LoginType type) { loginType_ = type; }
     const std::string& Password() const { return password_; }
     void SetPassword(std::string password) { password_ = std::move(password); }
     const std::string& UserId() const { return userId_; }
@@ -199,7 +174,7 @@ private:
     // first line, the server's salutation, is not one of them.
     void ParseEhloAuthSchemes(const Reply& ehlo);
     // Whether the server's last EHLO reply offered a mechanism for the type.
-    bool IsAuthSchemeOffered(AuthMethod type) const;
+    bool IsAuthSchemeOffered(LoginType type) const;
     bool Offers(std::string_view mechanism) const;
     void AuthPlain();
     void AuthLogin();
@@ -232,7 +207,7 @@ private:
     MessageWriter writer_;
 
     bool sessionAuthenticated_ = false;
-    AuthMethod authenticationType_ = AuthMethod::None;
+    LoginType loginType_ = LoginType::None;
     std::vector<std::string> offeredAuthSchemes_;
     std::string password_;
     std::string userId_;

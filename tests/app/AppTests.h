@@ -63,6 +63,11 @@ public:
         chosenFiles.pop_front();
         return FromQString(file);
     }
+    bool OfferSetup(const std::string& hint) override
+    {
+        setupOffers << ToQString(hint);
+        return acceptSetup;
+    }
 
     bool answer = true;
     Answer threeWayAnswer = Answer::Cancel;
@@ -70,6 +75,8 @@ public:
     QStringList warnings;
     QStringList errors;
     std::deque<QString> chosenFiles;
+    bool acceptSetup = false;
+    QStringList setupOffers;
 };
 
 } // namespace sendolin::test

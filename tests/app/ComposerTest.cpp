@@ -42,16 +42,17 @@ private slots:
         Started s;
         // No example stands in for the server or the login: it would be sent.
         QCOMPARE(s.settings.serverName, std::string());
-        QCOMPARE(s.settings.serverPort, 25);
+        QVERIFY(s.settings.serverPort == 25);
         QCOMPARE(s.settings.serverUser, std::string());
         QCOMPARE(s.settings.serverPassword, std::string());
-        QCOMPARE(s.settings.authenticationType, 0);
-        QCOMPARE(s.settings.security, 1);
+        QCOMPARE(s.settings.loginType, LoginType::None);
+        QCOMPARE(s.settings.security, TlsMode::StartTlsIfOffered);
         QCOMPARE(s.settings.caFile, std::string());
-        QCOMPARE(s.settings.timeout, -1);
-        QCOMPARE(s.settings.personalEmail, std::string("absender@example.com"));
-        QCOMPARE(s.Draft().from, std::string("absender@example.com"));
-        QCOMPARE(s.Draft().priority, 2);
+        QVERIFY(s.settings.timeLimits == SmtpTimeouts::Rfc5321());
+        // Nor does an example stand in for the sender: the window shows it as a hint.
+        QCOMPARE(s.settings.personalEmail, std::string());
+        QCOMPARE(s.Draft().from, std::string());
+        QCOMPARE(s.Draft().priority, Priority::Normal);
         QCOMPARE(s.composer->Mail().Parts().Count(), 0);
         QVERIFY(!s.composer->SendImmediately());
         QCOMPARE(s.settings.iniFileName, s.folder.File("Mail.ini"));
@@ -93,13 +94,13 @@ private slots:
                                 "ReplyTo=antwort@example.com\n[OPTIONEN]\nsentobjects=Gesendet\n";
         Started s({}, ini.c_str());
         QCOMPARE(s.settings.serverName, std::string("mail.test"));
-        QCOMPARE(s.settings.serverPort, 587);
+        QVERIFY(s.settings.serverPort == 587);
         QCOMPARE(s.settings.serverUser, std::string("ich"));
         QCOMPARE(s.settings.serverPassword, std::string("geheim"));
-        QCOMPARE(s.settings.authenticationType, 1);
-        QCOMPARE(s.settings.security, 3);
+        QCOMPARE(s.settings.loginType, LoginType::Password);
+        QCOMPARE(s.settings.security, TlsMode::Implicit);
         QCOMPARE(s.settings.caFile, std::string("/etc/ssl/ca.pem"));
-        QCOMPARE(s.settings.timeout, 20);
+        QVERIFY(s.settings.timeLimits == SmtpTimeouts::Uniform(20));
         QCOMPARE(s.settings.sentObjects, std::string("Gesendet"));
         QCOMPARE(s.Draft().from, std::string("ich@example.com"));
         QCOMPARE(s.Draft().displayName, std::string("Ich Selbst"));

@@ -36,7 +36,7 @@ std::vector<std::string> HeldBackScript()
 // than the socket buffers of the loopback connection.
 struct SlowSend {
     explicit SlowSend(const FakeServer& server)
-        : w({}, ("[Smtp]\nServerName=127.0.0.1\nServerPort=" + std::to_string(server.Port()) + "\n").c_str())
+        : w({}, (ServerIni(server.Port()) + kSenderIni).c_str())
     {
         w.window->Mail().Parts().AddAttachment(w.folder.Write("Sicherung.bin", std::string(kAttachmentSize, 'x')));
         w.window->RefreshAttachmentList();
@@ -93,7 +93,7 @@ private slots:
         server.Resume();
         QTRY_VERIFY_WITH_TIMEOUT(!s.w.window->IsSending(), kGuardMs);
         QVERIFY2(s.w.dialogs.errors.isEmpty(), qPrintable(s.w.dialogs.errors.join('\n')));
-        QVERIFY(s.w.Find<QLabel>("statusLabel")->text().endsWith(QStringLiteral("Mail ist an du@example.com versendet worden.")));
+        QVERIFY(s.w.Find<QLabel>("statusLabel")->text().startsWith(QStringLiteral("Versendet an du@example.com (")));
         QVERIFY(!s.w.Find<QProgressBar>("sendProgress")->isVisible());
         QVERIFY(s.w.Find<QAction>("sendAction")->isEnabled());
         s.w.window.reset();
@@ -107,13 +107,40 @@ private slots:
         s.StartAndWaitForProgress();
         s.w.Find<QPushButton>("cancelSendButton")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!s.w.window->IsSending(), kGuardMs);
-        QVERIFY(s.w.Find<QLabel>("statusLabel")->text().contains(QStringLiteral("Senden abgebrochen")));
+        const QLabel* status = s.w.Find<QLabel>("statusLabel");
+        QCOMPARE(status->text(), QStringLiteral("Abgebrochen: Die Nachricht wurde nicht versendet"));
+        QVERIFY(status->toolTip().contains(QStringLiteral("der Server verwirft die Nachricht")));
         QVERIFY(s.w.dialogs.errors.isEmpty());
         server.Resume();
         s.w.window.reset();
         const std::vector<std::string> lines = server.Lines();
         QVERIFY(!lines.empty());
         QVERIFY(!HasEndOfData(lines));
+    }
+
+    // Once the end of the message has left, the server may deliver it
+    // whatever the client does: after Abbrechen the window says so, and
+    // never that the message was discarded.
+    void abbrechenAfterTheEndOfTheMessageSaysItMayHaveBeenDelivered()
+    {
+        FakeServer server({"S: 220 fake", "C:", "S: 250 fake", "C:", "S: 250 ok", "C:", "S: 250 ok", "C:",
+                           "S: 250 ok", "C:", "S: 354 go", "D:", "W"});
+        Window w({}, (ServerIni(server.Port()) + kSenderIni).c_str());
+        w.Type("toEdit", QStringLiteral("du@example.com"));
+        w.Type("subjectEdit", QStringLiteral("Kurz"));
+        w.ShowActive();
+        w.Find<QAction>("sendAction")->trigger();
+        auto* progress = w.Find<QProgressBar>("sendProgress");
+        QTRY_COMPARE_WITH_TIMEOUT(progress->text(), QStringLiteral("Abschließen …"), kGuardMs);
+        QVERIFY(w.Find<QPushButton>("cancelSendButton")->toolTip().contains(QStringLiteral("zugestellt")));
+        w.Find<QPushButton>("cancelSendButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.window->IsSending(), kGuardMs);
+        const QLabel* status = w.Find<QLabel>("statusLabel");
+        QCOMPARE(status->text(), QStringLiteral("Abgebrochen: Die Nachricht kann trotzdem schon zugestellt sein"));
+        QVERIFY(status->toolTip().contains(QStringLiteral("Der Server kann sie bereits zugestellt haben")));
+        for (const QString& text : {status->text(), status->toolTip()})
+            QVERIFY2(!text.contains(QStringLiteral("verw")), qPrintable(text));
+        QVERIFY(w.dialogs.errors.isEmpty());
     }
 
     void closingDuringASendAsksAndOnlyYesCancelsIt()
@@ -154,7 +181,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, rcpt);
         FakeServer server(SmtpResponder{});
-        Window w({}, ("[Smtp]\nServerName=127.0.0.1\nServerPort=" + std::to_string(server.Port()) + "\n").c_str());
+        Window w({}, (ServerIni(server.Port()) + kSenderIni).c_str());
         w.Type("subjectEdit", QStringLiteral("Betreff"));
         if (!field.isEmpty())
             w.Type(field.toLatin1().constData(), QStringLiteral("kopie@example.com"));

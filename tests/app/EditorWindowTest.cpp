@@ -44,7 +44,7 @@ class EditorWindowTest : public QObject {
 private slots:
     void everyControlCarriesItsNameAndCaption()
     {
-        Window w;
+        Window w({}, kSenderIni);
         QCOMPARE(w.window->windowTitle(), QStringLiteral("eSendolin"));
         const QRect screen = w.window->screen()->availableGeometry();
         QCOMPARE(w.window->size(), QSize(761, 690).boundedTo(screen.size()));
@@ -227,10 +227,11 @@ private slots:
         QTest::addColumn<QString>("focused");
         QTest::addColumn<int>("page");
         QTest::newRow("no sender") << QStringList{} << "[Email]\nPersonalEmail=\n" << "fromEdit" << 0;
-        QTest::newRow("no recipient") << QStringList{} << "" << "toEdit" << 1;
-        QTest::newRow("a copy is a recipient") << QStringList{"/CC:du@example.com"} << "" << "subjectEdit" << 1;
-        QTest::newRow("no subject") << QStringList{"/T:du@example.com"} << "" << "subjectEdit" << 1;
-        QTest::newRow("all there") << QStringList{"/T:du@example.com", "/s:Hallo"} << "" << "bodyEdit" << 0;
+        const QString sender = QString::fromLatin1(kSenderIni);
+        QTest::newRow("no recipient") << QStringList{} << sender << "toEdit" << 1;
+        QTest::newRow("a copy is a recipient") << QStringList{"/CC:du@example.com"} << sender << "subjectEdit" << 1;
+        QTest::newRow("no subject") << QStringList{"/T:du@example.com"} << sender << "subjectEdit" << 1;
+        QTest::newRow("all there") << QStringList{"/T:du@example.com", "/s:Hallo"} << sender << "bodyEdit" << 0;
     }
     void theFocusStartsInTheFirstFieldToFillIn()
     {
@@ -250,7 +251,7 @@ private slots:
 
     void tabLeavesTheBodyAndCtrlTabTypesATab()
     {
-        Window w({"/T:du@example.com", "/s:Hallo"});
+        Window w({"/T:du@example.com", "/s:Hallo"}, kSenderIni);
         w.ShowActive();
         auto* body = w.Find<QPlainTextEdit>("bodyEdit");
         QVERIFY(body->hasFocus());
@@ -292,6 +293,151 @@ private slots:
             QVERIFY2(owner.value().size() == 1, qPrintable(owner.value().join(QStringLiteral(", "))));
     }
 
+    // Alt and the key of a field's label reach the field also from another
+    // page, which comes to the front; the letter is typed nowhere.
+    void anAltKeyOfAFieldOnAnotherPageBringsItsPage_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QChar>("key");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("page");
+        const struct {
+            char key;
+            const char* field;
+            int page;
+        } fields[] = {{'N', "displayNameEdit", 0}, {'L', "fromEdit", 0}, {'W', "replyToEdit", 0},
+                      {'F', "toEdit", 1},          {'B', "subjectEdit", 1}, {'P', "priorityCombo", 1},
+                      {'C', "ccEdit", 2},          {'V', "bccEdit", 2}};
+        for (const auto& f : fields)
+            for (int from = 0; from < 3; ++from)
+                if (from != f.page)
+                    QTest::addRow("Alt+%c from page %d", f.key, from) << from << QChar(f.key) << f.field << f.page;
+    }
+    void anAltKeyOfAFieldOnAnotherPageBringsItsPage()
+    {
+        QFETCH(int, from);
+        QFETCH(QChar, key);
+        QFETCH(QString, field);
+        QFETCH(int, page);
+        Window w;
+        w.ShowActive();
+        auto* tabs = w.Find<QTabWidget>("addressTabs");
+        tabs->setCurrentIndex(from);
+        const QList<QLineEdit*> onPage = tabs->widget(from)->findChildren<QLineEdit*>();
+        onPage.front()->setFocus();
+        QTest::keyClick(w.window.get(), Qt::Key(key.unicode()), Qt::AltModifier);
+        QCOMPARE(tabs->currentIndex(), page);
+        QCOMPARE(QApplication::focusWidget()->objectName(), field);
+        for (const QLineEdit* edit : w.window->findChildren<QLineEdit*>())
+            QVERIFY2(!edit->text().contains(key, Qt::CaseInsensitive), qPrintable(edit->objectName()));
+    }
+
+    // Tab runs through the fields of every page in reading order and on to
+    // the attachments and the body; Shift+Tab runs back.
+    void tabRunsThroughTheFieldsOfAllPagesInReadingOrder()
+    {
+        Window w({"/T:du@example.com", "/s:Hallo"});
+        w.ShowActive();
+        auto* tabs = w.Find<QTabWidget>("addressTabs");
+        tabs->setCurrentIndex(0);
+        w.Find<QLineEdit>("displayNameEdit")->setFocus(Qt::TabFocusReason);
+        const std::pair<QString, int> order[] = {
+            {"displayNameEdit", 0}, {"fromEdit", 0},     {"replyToEdit", 0},         {"toEdit", 1},
+            {"subjectEdit", 1},     {"priorityCombo", 1}, {"readReceiptCheck", 1},   {"ccEdit", 2},
+            {"bccEdit", 2},         {"attachmentList", 2}, {"addAttachmentButton", 2}, {"bodyEdit", 2}};
+        // "Anhang entfernen" has nothing to remove and is passed over.
+        w.Find<QPushButton>("removeAttachmentButton")->setEnabled(false);
+        for (size_t i = 0; i < std::size(order); ++i) {
+            if (i > 0)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget()->objectName(), order[i].first);
+            QCOMPARE(tabs->currentIndex(), order[i].second);
+        }
+        for (size_t i = std::size(order) - 1; i-- > 0;) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(QApplication::focusWidget()->objectName(), order[i].first);
+            QCOMPARE(tabs->currentIndex(), order[i].second);
+        }
+    }
+
+    // Without a server the window says what to do first, once it is shown,
+    // and its button opens Setup; with a server, or sending at once, it
+    // says nothing.
+    void aStartWithoutAServerOffersSetup_data()
+    {
+        QTest::addColumn<QString>("mailIni");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("no Mail.ini") << "" << QStringList{} << true;
+        QTest::newRow("an empty server") << "[Smtp]\nServerName= \n" << QStringList{} << true;
+        QTest::newRow("a server") << "[Smtp]\nServerName=mail.test\n" << QStringList{} << false;
+        QTest::newRow("sending at once") << "" << QStringList{"/sofort", "/T:du@example.com", "/s:x"} << false;
+    }
+    void aStartWithoutAServerOffersSetup()
+    {
+        QFETCH(QString, mailIni);
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, offered);
+        std::vector<std::string> args;
+        for (const QString& argument : arguments)
+            args.push_back(FromQString(argument));
+        const std::string ini = FromQString(mailIni);
+        Window w(args, ini.c_str());
+        w.dialogs.acceptSetup = true;
+        QString opened;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&opened] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                opened = modal->objectName();
+                modal->close();
+            }
+        });
+        closer.start(10);
+        w.window->show();
+        QCoreApplication::processEvents();
+        QCOMPARE(w.dialogs.setupOffers.size(), offered ? 1 : 0);
+        if (!offered)
+            return;
+        QVERIFY(w.dialogs.setupOffers.front().startsWith(
+            QStringLiteral("Es ist noch kein Server für den Versand eingerichtet.")));
+        QTRY_COMPARE(opened, QStringLiteral("settingsDialog"));
+    }
+
+    // Examples are grey hints in empty fields, never text that would be sent.
+    void examplesAreHintsNotValues()
+    {
+        Window w;
+        auto* from = w.Find<QLineEdit>("fromEdit");
+        QCOMPARE(from->text(), QString());
+        QCOMPARE(from->placeholderText(), QStringLiteral("absender@example.com"));
+        QVERIFY(!w.Find<QLineEdit>("toEdit")->placeholderText().isEmpty());
+        QCOMPARE(w.Find<QLineEdit>("toEdit")->text(), QString());
+        QCOMPARE(w.settings.personalEmail, std::string());
+    }
+
+    void aSendWithoutASenderIsRefused()
+    {
+        FakeServer server(SmtpResponder{});
+        Window w({"/T:du@example.com", "/s:Betreff"}, ServerIni(server.Port()).c_str());
+        w.ShowActive();
+        w.Find<QAction>("sendAction")->trigger();
+        QCOMPARE(w.dialogs.errors, QStringList{"Es ist keine Absender-Adresse angegeben."});
+        QCOMPARE(w.Find<QTabWidget>("addressTabs")->currentIndex(), 0);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("fromEdit"));
+        QVERIFY(!w.window->IsSending());
+        QCOMPARE(TempDir::Read(w.folder.File("Email.log")), std::string());
+    }
+
+    // The window, at its smallest, fits the 1280 by 800 screen at 200 %:
+    // 640 by 400 of its pixels, with room for the title and a panel.
+    void theWindowFitsASmallScreenAtALargeScale()
+    {
+        Window w;
+        const QSize smallest = w.window->minimumSizeHint().expandedTo(w.window->minimumSize());
+        QVERIFY2(smallest.width() <= 620 && smallest.height() <= 340,
+                 qPrintable(QStringLiteral("%1 x %2").arg(smallest.width()).arg(smallest.height())));
+    }
+
     void escapeLeavesTheWindowAndItsTextAlone()
     {
         Window w({"/T:du@example.com"});
@@ -322,7 +468,7 @@ private slots:
         QFETCH(bool, sent);
         FakeServer server(SmtpResponder{});
         Window w({"/T:du@example.com"},
-                 ("[Smtp]\nServerName=127.0.0.1\nServerPort=" + std::to_string(server.Port()) + "\n").c_str());
+                 (ServerIni(server.Port()) + kSenderIni).c_str());
         w.ShowActive();
         w.Type("subjectEdit", QStringLiteral("Entwurf"));
         w.Find<QPlainTextEdit>("bodyEdit")->setPlainText(QStringLiteral("Noch nicht gesendet"));
@@ -337,11 +483,40 @@ private slots:
         QCOMPARE(std::find(lines.begin(), lines.end(), ".") != lines.end(), sent);
     }
 
+    // The message just delivered, sent again unchanged, would reach its
+    // recipients twice: the window asks first. A change makes it new.
+    void sendingTheSameMessageAgainAsksFirst()
+    {
+        FakeServer server(SmtpResponder{});
+        Window w({"/T:du@example.com"}, (ServerIni(server.Port()) + kSenderIni).c_str());
+        w.ShowActive();
+        w.Type("subjectEdit", QStringLiteral("Rechnung"));
+        const auto send = [&w] {
+            w.Find<QAction>("sendAction")->trigger();
+            QTRY_VERIFY(!w.window->IsSending());
+        };
+        send();
+        QVERIFY(w.dialogs.questions.isEmpty());
+        const QString again = QStringLiteral("Diese Nachricht ist bereits versendet worden. Wollen Sie sie noch einmal senden?");
+        w.dialogs.answer = false;
+        send();
+        QCOMPARE(w.dialogs.questions, QStringList{again});
+        w.dialogs.answer = true;
+        send();
+        QCOMPARE(w.dialogs.questions, (QStringList{again, again}));
+        w.Find<QPlainTextEdit>("bodyEdit")->setPlainText(QStringLiteral("Korrigiert"));
+        send();
+        QCOMPARE(w.dialogs.questions.size(), 2);
+        QVERIFY2(w.dialogs.errors.isEmpty(), qPrintable(w.dialogs.errors.join('\n')));
+        w.window.reset();
+        QCOMPARE(server.Connections().size(), size_t{3});
+    }
+
     void closingAsksNothingWithoutTextOrAfterTheTextWasSent()
     {
         FakeServer server(SmtpResponder{});
         Window w({"/T:du@example.com"},
-                 ("[Smtp]\nServerName=127.0.0.1\nServerPort=" + std::to_string(server.Port()) + "\n").c_str());
+                 (ServerIni(server.Port()) + kSenderIni).c_str());
         w.ShowActive();
         w.Type("subjectEdit", QStringLiteral("Betreff"));
         w.Find<QAction>("sendAction")->trigger();
@@ -419,6 +594,7 @@ private slots:
     {
         Window w({}, "[Email]\nPersonalEmail=alt@example.com\n");
         w.ShowActive();
+        w.Find<QTabWidget>("addressTabs")->setCurrentIndex(0);
         auto* from = w.Find<QLineEdit>("fromEdit");
         from->setFocus(Qt::TabFocusReason);
         from->setText(QStringLiteral("neu@example.com"));
@@ -429,7 +605,7 @@ private slots:
 
     void anEmptySubjectAnsweredNoSendsNothingAndShowsTheSubject()
     {
-        Window w({}, "[Smtp]\nServerName=127.0.0.1\nServerPort=9\n");
+        Window w({}, (ServerIni(9) + kSenderIni).c_str());
         w.ShowActive();
         w.Find<QLineEdit>("toEdit")->setText(QStringLiteral("a@example.com"));
         w.Find<QLineEdit>("subjectEdit")->setText(QStringLiteral("  "));
@@ -445,8 +621,7 @@ private slots:
     void sendingWithoutLeavingTheSenderFieldUsesThePreviousAddressAndKeepsTheFields()
     {
         FakeServer server(SmtpResponder{});
-        const std::string ini = "[Smtp]\nServerName=127.0.0.1\nServerPort=" + std::to_string(server.Port()) +
-                                "\n[Email]\nPersonalEmail=alt@example.com\n";
+        const std::string ini = ServerIni(server.Port()) + "[Email]\nPersonalEmail=alt@example.com\n";
         Window w({}, ini.c_str());
         const std::string attachment = w.folder.Write("Anhang.txt", "x");
         w.window->Mail().Parts().AddAttachment(attachment);
@@ -461,7 +636,9 @@ private slots:
         w.Find<QAction>("sendAction")->trigger();
         QTRY_VERIFY(!w.window->IsSending());
         QVERIFY2(w.dialogs.errors.isEmpty(), qPrintable(w.dialogs.errors.join('\n')));
-        QVERIFY(w.Find<QLabel>("statusLabel")->text().endsWith(QStringLiteral("Mail ist an du@example.com versendet worden.")));
+        const QLabel* status = w.Find<QLabel>("statusLabel");
+        QVERIFY2(status->text().startsWith(QStringLiteral("Versendet an du@example.com (")), qPrintable(status->text()));
+        QVERIFY(status->toolTip().endsWith(QStringLiteral("Mail ist an du@example.com versendet worden.")));
         QCOMPARE(w.Find<QLineEdit>("toEdit")->text(), QStringLiteral("du@example.com"));
         QCOMPARE(w.Find<QPlainTextEdit>("bodyEdit")->toPlainText(), QStringLiteral("Hallo"));
         QCOMPARE(w.Find<QTreeWidget>("attachmentList")->topLevelItemCount(), 1);
@@ -473,7 +650,7 @@ private slots:
     void startedWithSofortAnEmptySubjectAnsweredNoClosesWithoutSending()
     {
         FakeServer server(SmtpResponder{});
-        const std::string ini = "[Smtp]\nServerName=127.0.0.1\nServerPort=" + std::to_string(server.Port()) + "\n";
+        const std::string ini = ServerIni(server.Port()) + kSenderIni;
         Window w({"/T:du@example.com", "/sofort"}, ini.c_str());
         w.dialogs.answer = false;
         w.window->show();
@@ -492,7 +669,7 @@ private slots:
             FakeServer closed(SmtpResponder{});
             port = closed.Port();
         }
-        const std::string ini = "[Smtp]\nServerName=127.0.0.1\nServerPort=" + std::to_string(port) + "\n";
+        const std::string ini = ServerIni(port) + kSenderIni;
         Window w({"/T:du@example.com", "/s:Betreff", "/sofort"}, ini.c_str());
         w.window->show();
         QTRY_COMPARE(w.dialogs.errors.size(), 1);
@@ -505,14 +682,15 @@ private slots:
     void aServerThatNeverAnswersEndsInTheErrorBoxAfterTheTimeLimit()
     {
         FakeServer server({"W"});
-        const std::string ini = "[Smtp]\nServerName=127.0.0.1\nServerPort=" + std::to_string(server.Port()) +
-                                "\nTimeout=1\n";
+        const std::string ini = ServerIni(server.Port()) + "Timeout=1\n" + kSenderIni;
         Window w({}, ini.c_str());
         w.Type("toEdit", QStringLiteral("du@example.com"));
         w.Type("subjectEdit", QStringLiteral("Betreff"));
         w.Find<QAction>("sendAction")->trigger();
         QTRY_COMPARE(w.dialogs.errors.size(), 1);
-        QVERIFY(w.Find<QLabel>("statusLabel")->text().contains(QStringLiteral(": Senden fehlgeschlagen: Socket-Fehler # 10060")));
+        const QLabel* status = w.Find<QLabel>("statusLabel");
+        QVERIFY2(status->text().startsWith(QStringLiteral("Fehlgeschlagen: Socket-Fehler # 10060")), qPrintable(status->text()));
+        QVERIFY(status->toolTip().contains(QStringLiteral(": Senden an du@example.com fehlgeschlagen:\nSocket-Fehler # 10060")));
         QVERIFY2(w.dialogs.errors.front().startsWith(QStringLiteral("Socket-Fehler # 10060")),
                  qPrintable(w.dialogs.errors.front()));
     }

@@ -5,6 +5,7 @@
 #include "app/MessageDraft.h"
 #include "app/SendMail.h"
 #include "app/Settings.h"
+#include "platform/Error.h"
 #include "platform/IniFile.h"
 #include "mail/Message.h"
 #include "smtp/SaslOAuth.h"
@@ -329,18 +330,22 @@ private slots:
     void theAuthenticationTypeChoosesTheLoginExchange()
     {
         FakeServer server(SessionScript(true));
-        server.AddConnectionScript(SessionScript(true));
+        server.AddConnectionScript(SessionScript(false));
         server.AddConnectionScript(SessionScript(false));
         server.AddConnectionScript({"S: 220 fake", "C:", "S: 250-fake\r\n250-AUTH XOAUTH2 LOGIN\r\n250 OK", "C:",
                                     "S: 250 ok", "C:", "S: 235 ok", "C:", "S: 250 ok", "C:", "S: 250 ok", "C:",
                                     "S: 354 go", "D:", "S: 250 ok"});
         Sending s(server.Port(), "ServerUser=ich\nSMTPAuthenticationType=1\n");
         s.Send();
-        s.settings.authenticationType = 5;  // any other value keeps the client's setting
+        // A number that names no login type logs in with none.
+        s.folder.Write("Mail.ini", "[Smtp]\nServerName=127.0.0.1\nServerPort=" + std::to_string(server.Port()) +
+                                       "\nServerUser=ich\nSMTPAuthenticationType=5\n");
+        s.settings.ReadSmtp(platform::IniContent::Read(s.settings.iniFileName));
+        QCOMPARE(s.settings.loginType, LoginType::None);
         s.Send();
-        s.settings.authenticationType = 0;
+        s.settings.loginType = LoginType::None;
         s.Send();
-        s.settings.authenticationType = 2;
+        s.settings.loginType = LoginType::OAuth;
         s.accessToken = [] { return std::string("token-1"); };
         s.Send();
         QVERIFY2(s.dialogs.errors.isEmpty(), qPrintable(s.dialogs.errors.join('\n')));
@@ -348,7 +353,7 @@ private slots:
         QCOMPARE(connections.size(), size_t{4});
         QVERIFY(Has(connections[0].lines, "auth LOGIN"));
         QVERIFY(Has(connections[0].lines, "aWNo"));  // "ich"
-        QVERIFY(Has(connections[1].lines, "auth LOGIN"));
+        QVERIFY(!Has(connections[1].lines, "auth LOGIN"));
         QVERIFY(!Has(connections[2].lines, "auth LOGIN"));
         QVERIFY(Has(connections[3].lines, "AUTH XOAUTH2 " + XOAuth2InitialResponse("ich", "token-1")));
     }
@@ -362,6 +367,7 @@ private slots:
         QTest::newRow("none, no limit") << "Security=0\nTimeout=0\n" << 0 << -2;
         QTest::newRow("TLS, 7 s") << "Security=3\nTimeout=7\n" << 3 << 7000;
         QTest::newRow("unknown mode") << "Security=9\n" << 1 << 300000;
+        QTest::newRow("a day, the longest") << "Timeout=86400\n" << 1 << 86400000;
     }
     void theSecurityAndTimeSettingsReachTheClient()
     {
@@ -379,6 +385,49 @@ private slots:
                                       : commandLimit < 0     ? SmtpTimeouts::None()
                                                              : SmtpTimeouts::Uniform(commandLimit / 1000);
         QVERIFY(smtp.TimeLimits() == expected);
+    }
+
+    // A port or a Timeout in Mail.ini that cannot be used is reported when
+    // it is read and stops every send before it connects; no Timeout is cut
+    // into a short or an endless one on its way to the client.
+    void anUnusablePortOrTimeoutStopsTheSendBeforeConnecting_data()
+    {
+        QTest::addColumn<QString>("smtp");
+        QTest::addColumn<QString>("readError");
+        QTest::addColumn<QString>("sendError");
+        const QString port = QString::fromUtf8(kPortRangeMessage);
+        const QString timeout = QString::fromUtf8(kTimeoutRangeMessage);
+        QTest::newRow("port 587x") << "ServerPort=587x" << QStringLiteral("'587x' ist kein gültiger Integerwert") << port;
+        QTest::newRow("port 0") << "ServerPort=0" << port << port;
+        QTest::newRow("port 65536") << "ServerPort=65536" << port << port;
+        QTest::newRow("port -25") << "ServerPort=-25" << port << port;
+        QTest::newRow("Timeout 4294968 s, 2^32 ms and more") << "Timeout=4294968" << timeout << timeout;
+        QTest::newRow("Timeout 2147484 s, 2^31 ms and more") << "Timeout=2147484" << timeout << timeout;
+        QTest::newRow("Timeout a second beyond a day") << "Timeout=86401" << timeout << timeout;
+        QTest::newRow("Timeout negative") << "Timeout=-1" << timeout << timeout;
+        QTest::newRow("Timeout not a number") << "Timeout=10s" << timeout << timeout;
+    }
+    void anUnusablePortOrTimeoutStopsTheSendBeforeConnecting()
+    {
+        QFETCH(QString, smtp);
+        QFETCH(QString, readError);
+        QFETCH(QString, sendError);
+        FakeServer server(SmtpResponder{});
+        // The row's line comes first: the first of two equal keys counts.
+        Sending s(server.Port(), "");
+        s.folder.Write("Mail.ini", "[Smtp]\n" + smtp.toStdString() + "\nServerName=127.0.0.1\nServerPort=" +
+                                       std::to_string(server.Port()) + "\n");
+        QString read;
+        try {
+            s.settings.ReadSmtp(platform::IniContent::Read(s.settings.iniFileName));
+        } catch (const Error& e) {
+            read = ToQString(e.what());
+        }
+        QCOMPARE(read, readError);
+        s.Send();
+        QCOMPARE(s.outcome, SendOutcome::Failed);
+        QCOMPARE(s.dialogs.errors, QStringList{sendError});
+        QVERIFY(server.Connections().empty());
     }
 
     void starttlsRequiredRefusesAServerWithoutIt()

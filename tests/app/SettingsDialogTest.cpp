@@ -18,9 +18,14 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QUrl>
 
 #include <sys/stat.h>
+
+Q_DECLARE_METATYPE(sendolin::LoginType)
+Q_DECLARE_METATYPE(sendolin::TlsMode)
 
 namespace sendolin::test {
 
@@ -33,7 +38,7 @@ struct OpenSetup {
         settings.serverPort = 25;
         settings.serverUser = "ich";
         settings.serverPassword = "geheim";
-        settings.authenticationType = 1;
+        settings.loginType = LoginType::Password;
         settings.sentObjects = "Gesendet";
     }
     // keyring null: the secrets stay in Mail.ini.
@@ -115,7 +120,7 @@ private slots:
         QCOMPARE(s.Field<QLineEdit>("portEdit")->text(), QStringLiteral("25"));
         QCOMPARE(s.Field<QLineEdit>("accountEdit")->text(), QStringLiteral("ich"));
         QCOMPARE(s.Field<QLineEdit>("passwordEdit")->echoMode(), QLineEdit::Password);
-        QCOMPARE(s.Field<QComboBox>("authTypeCombo")->currentText(), QStringLiteral("Simple Login"));
+        QCOMPARE(s.Field<QComboBox>("loginTypeCombo")->currentText(), QStringLiteral("Simple Login"));
         QCOMPARE(s.Field<QComboBox>("securityCombo")->currentText(), QStringLiteral("STARTTLS, wenn angeboten"));
         QCOMPARE(s.Field<QLineEdit>("sentObjectsEdit")->text(), QStringLiteral("Gesendet"));
         delete s.dialog;
@@ -125,40 +130,48 @@ private slots:
     {
         QTest::addColumn<QString>("port");
         QTest::addColumn<int>("usedPort");
-        QTest::addColumn<int>("authType");
-        QTest::addColumn<int>("security");
-        QTest::newRow("587, simple login, STARTTLS required") << "587" << 587 << 1 << 2;
-        QTest::newRow("not a number, none, no encryption") << "abc" << 110 << 0 << 0;
+        QTest::addColumn<QString>("loginType");
+        QTest::addColumn<LoginType>("storedLoginType");
+        QTest::addColumn<QString>("security");
+        QTest::addColumn<TlsMode>("storedSecurity");
+        QTest::newRow("587, simple login, STARTTLS required")
+            << "587" << 587 << "Simple Login" << LoginType::Password << "STARTTLS erforderlich" << TlsMode::StartTlsRequired;
+        QTest::newRow("blanks around 25, none, no encryption")
+            << " 25 " << 25 << "None" << LoginType::None << "Keine" << TlsMode::None;
+        QTest::newRow("65535, OAuth 2.0, SSL/TLS")
+            << "65535" << 65535 << "OAuth 2.0" << LoginType::OAuth << "SSL/TLS" << TlsMode::Implicit;
     }
     void okStoresInTheFileAndInThisRun()
     {
         QFETCH(QString, port);
         QFETCH(int, usedPort);
-        QFETCH(int, authType);
-        QFETCH(int, security);
+        QFETCH(QString, loginType);
+        QFETCH(LoginType, storedLoginType);
+        QFETCH(QString, security);
+        QFETCH(TlsMode, storedSecurity);
         OpenSetup s;
         s.Open();
         s.Field<QLineEdit>("serverEdit")->setText(QStringLiteral("neu.example"));
         s.Field<QLineEdit>("portEdit")->setText(port);
         s.Field<QLineEdit>("accountEdit")->setText(QStringLiteral("du"));
         s.TypePassword(QStringLiteral("Kennwort!"));
-        s.Field<QComboBox>("authTypeCombo")->setCurrentIndex(authType);
-        s.Field<QComboBox>("securityCombo")->setCurrentIndex(security);
+        s.Field<QComboBox>("loginTypeCombo")->setCurrentText(loginType);
+        s.Field<QComboBox>("securityCombo")->setCurrentText(security);
         s.Field<QLineEdit>("sentObjectsEdit")->setText(QStringLiteral("Ablage"));
         s.Ok();
         QVERIFY(s.dialog.isNull());  // closed and destroyed
         QCOMPARE(s.Stored("ServerName"), std::string("neu.example"));
-        QCOMPARE(s.Stored("ServerPort"), port.toStdString());
+        QCOMPARE(s.Stored("ServerPort"), std::to_string(usedPort));
         QCOMPARE(s.Stored("ServerUser"), std::string("du"));
         QCOMPARE(s.Stored("ServerPassword"), StoredPassword("Kennwort!"));
-        QCOMPARE(s.Stored("SMTPAuthenticationType"), std::to_string(authType));
-        QCOMPARE(s.Stored("Security"), std::to_string(security));
+        QCOMPARE(s.Stored("SMTPAuthenticationType"), std::to_string(NumberOf(storedLoginType)));
+        QCOMPARE(s.Stored("Security"), std::to_string(NumberOf(storedSecurity)));
         QCOMPARE(s.Stored("SentObjects"), std::string("<absent>"));
         QCOMPARE(s.settings.serverName, std::string("neu.example"));
-        QCOMPARE(s.settings.serverPort, usedPort);
+        QVERIFY(s.settings.serverPort == usedPort);
         QCOMPARE(s.settings.serverPassword, std::string("Kennwort!"));
-        QCOMPARE(s.settings.authenticationType, authType);
-        QCOMPARE(s.settings.security, security);
+        QCOMPARE(s.settings.loginType, storedLoginType);
+        QCOMPARE(s.settings.security, storedSecurity);
         QCOMPARE(s.settings.sentObjects, std::string("Ablage"));
     }
 
@@ -205,15 +218,86 @@ private slots:
         QCOMPARE(s.Stored("ServerPassword"), std::string());
     }
 
-    void anUnknownAuthenticationTypeSelectsNothingAndStoresMinusOne()
+    // Setup opened on what Mail.ini holds, and OK at once, changes nothing
+    // in it, whatever the login type and the security.
+    void okWithoutChangesKeepsEveryStoredLoginType_data()
+    {
+        QTest::addColumn<LoginType>("loginType");
+        QTest::addColumn<TlsMode>("security");
+        QTest::newRow("None, no encryption") << LoginType::None << TlsMode::None;
+        QTest::newRow("Simple Login, STARTTLS when offered") << LoginType::Password << TlsMode::StartTlsIfOffered;
+        QTest::newRow("OAuth 2.0, STARTTLS required") << LoginType::OAuth << TlsMode::StartTlsRequired;
+        QTest::newRow("OAuth 2.0, SSL/TLS") << LoginType::OAuth << TlsMode::Implicit;
+    }
+    void okWithoutChangesKeepsEveryStoredLoginType()
+    {
+        QFETCH(LoginType, loginType);
+        QFETCH(TlsMode, security);
+        OpenSetup s;
+        const std::string mailIni = "[Smtp]\r\nServerName=smtp.office365.com\r\nServerPort=587\r\n"
+                                    "ServerUser=erika@example.com\r\nServerPassword=" +
+                                    StoredPassword("geheim") + "\r\nSMTPAuthenticationType=" +
+                                    std::to_string(NumberOf(loginType)) + "\r\nSecurity=" +
+                                    std::to_string(NumberOf(security)) +
+                                    "\r\n[OAuth2]\r\nProvider=microsoft\r\nClientId=app-123\r\n"
+                                    "Tenant=contoso.onmicrosoft.com\r\nFlow=device\r\nClientSecret=\r\n";
+        s.folder.Write("Mail.ini", mailIni);
+        const platform::IniContent stored = platform::IniContent::Read(s.ini);
+        s.settings.ReadSmtp(stored);
+        s.settings.oauth = ReadOAuthSection(stored);
+        QCOMPARE(s.settings.loginType, loginType);
+        s.Open();
+        s.Ok();
+        QVERIFY(s.dialog.isNull());
+        QCOMPARE(s.dialogs.errors, QStringList());
+        QCOMPARE(TempDir::Read(s.ini), mailIni);
+        QCOMPARE(s.settings.loginType, loginType);
+        QCOMPARE(s.settings.security, security);
+    }
+
+    // A port that is no number from 1 to 65535 is refused: nothing is
+    // stored and the dialog stays open at the port.
+    void aPortThatIsNotFrom1To65535IsRefused_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::newRow("letters after the number") << "4002b";
+        QTest::newRow("empty") << "";
+        QTest::newRow("zero") << "0";
+        QTest::newRow("one beyond") << "65536";
+        QTest::newRow("negative") << "-587";
+    }
+    void aPortThatIsNotFrom1To65535IsRefused()
+    {
+        QFETCH(QString, port);
+        OpenSetup s;
+        s.Open();
+        s.Field<QLineEdit>("serverEdit")->setText(QStringLiteral("neu.example"));
+        s.Field<QLineEdit>("portEdit")->setText(port);
+        s.Ok();
+        QCOMPARE(s.dialogs.errors, QStringList{"Der Port muss eine Zahl von 1 bis 65535 sein"});
+        QVERIFY(!s.dialog.isNull());
+        QCOMPARE(s.dialog->focusWidget(), s.Field<QLineEdit>("portEdit"));
+        QVERIFY(!QFile::exists(QString::fromStdString(s.ini)));
+        QVERIFY(s.settings.serverPort == 25);
+        QCOMPARE(s.settings.serverName, std::string("mail.test"));
+        delete s.dialog;
+    }
+
+    // On a small screen at a large scale the fields scroll; OK and
+    // Abbrechen stay on the screen.
+    void theDialogFitsOnItsScreen()
     {
         OpenSetup s;
-        s.settings.authenticationType = 5;
         s.Open();
-        QCOMPARE(s.Field<QComboBox>("authTypeCombo")->currentIndex(), -1);
-        s.Ok();
-        QCOMPARE(s.Stored("SMTPAuthenticationType"), std::string("-1"));
-        QCOMPARE(s.settings.authenticationType, -1);
+        const QRect screen = s.dialog->screen()->availableGeometry();
+        QVERIFY(s.dialog->width() <= screen.width());
+        QVERIFY(s.dialog->height() <= screen.height());
+        QVERIFY(s.dialog->findChild<QScrollArea*>(QStringLiteral("settingsScroll")) != nullptr);
+        // The 1280 by 800 screen at 200 %: 640 by 400 of the dialog's
+        // pixels, with room for the title and a panel.
+        QVERIFY(s.dialog->minimumSizeHint().height() <= 340);
+        QVERIFY(s.dialog->minimumSizeHint().width() <= 600);
+        delete s.dialog;
     }
 
     void closingWithoutOkChangesNothing_data()
@@ -277,7 +361,7 @@ private slots:
         QFETCH(QString, security);
         OpenSetup s;
         s.Open();
-        s.Field<QComboBox>("authTypeCombo")->setCurrentText(QStringLiteral("OAuth 2.0"));
+        s.Field<QComboBox>("loginTypeCombo")->setCurrentText(QStringLiteral("OAuth 2.0"));
         auto* providers = s.Field<QComboBox>("providerCombo");
         const int index = providers->findText(provider);
         QVERIFY(index >= 0);
@@ -295,7 +379,7 @@ private slots:
         OpenSetup s;
         s.Open();
         QVERIFY(!s.Field<QGroupBox>("oauthGroup")->isEnabled());
-        s.Field<QComboBox>("authTypeCombo")->setCurrentText(QStringLiteral("OAuth 2.0"));
+        s.Field<QComboBox>("loginTypeCombo")->setCurrentText(QStringLiteral("OAuth 2.0"));
         QVERIFY(s.Field<QGroupBox>("oauthGroup")->isEnabled());
         s.Field<QComboBox>("providerCombo")->setCurrentText(QStringLiteral("Microsoft 365"));
         s.Field<QLineEdit>("clientIdEdit")->setText(QStringLiteral("app-123"));
@@ -352,7 +436,7 @@ private slots:
         s.settings.oauth = ReadOAuthSection(platform::IniContent::Read(s.ini));
         TestBrowser browser;
         s.Open();
-        s.Field<QComboBox>("authTypeCombo")->setCurrentText(QStringLiteral("OAuth 2.0"));
+        s.Field<QComboBox>("loginTypeCombo")->setCurrentText(QStringLiteral("OAuth 2.0"));
         s.Field<QLineEdit>("clientIdEdit")->setText(QString::fromLatin1(kTestClientId));
         s.Field<QPushButton>("signInButton")->click();
 

@@ -15,6 +15,14 @@
 
 namespace sendolin::test {
 
+// The [Smtp] section of a Mail.ini for the fake server on the port, and a
+// sender for its messages.
+inline std::string ServerIni(int port)
+{
+    return "[Smtp]\nServerName=127.0.0.1\nServerPort=" + std::to_string(port) + "\n";
+}
+inline constexpr const char* kSenderIni = "[Email]\nPersonalEmail=ich@example.com\n";
+
 struct Window {
     explicit Window(std::vector<std::string> arguments = {}, const char* mailIni = nullptr)
     {

@@ -185,7 +185,7 @@ TEST_F(SmtpClientCaptureTest, EveryScriptReadsBackExactly)
 TEST_F(SmtpClientCaptureTest, LoginWithTheRightCredentialsIsAccepted)
 {
     test::CaptureServer server({"--auth-login", "anna:geheim"});
-    smtp.SetAuthenticationType(AuthMethod::Login);
+    smtp.SetLoginType(LoginType::Password);
     smtp.SetUserId("anna");
     smtp.SetPassword("geheim");
     message.SetBody({"Hallo"});
@@ -198,7 +198,7 @@ TEST_F(SmtpClientCaptureTest, LoginWithTheRightCredentialsIsAccepted)
 TEST_F(SmtpClientCaptureTest, LoginWithAWrongPasswordFailsWithTheServersReply)
 {
     test::CaptureServer server({"--auth-login", "anna:geheim"});
-    smtp.SetAuthenticationType(AuthMethod::Login);
+    smtp.SetLoginType(LoginType::Password);
     smtp.SetUserId("anna");
     smtp.SetPassword("falsch");
     message.SetBody({"Hallo"});
@@ -392,7 +392,7 @@ TEST_F(SmtpClientCaptureTlsTest, StartTlsWithLoginDeliversTheMessageIntact)
     message.Parts().AddAttachment(note);
     test::CaptureServer server(Presenting(Certificates().Local(), {"--auth-login", "anna:geheim"}));
     smtp.SetSecurity(TlsMode::StartTlsIfOffered);
-    smtp.SetAuthenticationType(AuthMethod::Login);
+    smtp.SetLoginType(LoginType::Password);
 
     Deliver(server, "localhost");
 
@@ -424,7 +424,7 @@ TEST_F(SmtpClientCaptureTlsTest, ACertificateForAnotherNameOrFromAnUnknownAuthor
         SCOPED_TRACE(c.name);
         test::CaptureServer server(Presenting(c.certificate, {"--auth-login", "anna:geheim"}));
         smtp.SetSecurity(TlsMode::StartTlsIfOffered);
-        smtp.SetAuthenticationType(AuthMethod::Login);
+        smtp.SetLoginType(LoginType::Password);
 
         try {
             Deliver(server, "localhost");

@@ -76,7 +76,7 @@ protected:
 struct AuthCase {
     const char* name;
     std::string ehloReply;
-    AuthMethod type;
+    LoginType type;
     bool helo;                          // EHLO refused: HELO follows
     bool authenticates;                 // the LOGIN exchange runs
     std::vector<std::string> offered;   // OfferedAuthSchemes afterwards
@@ -93,7 +93,7 @@ TEST_P(SmtpClientAuthTest, TranscriptFollowsTheOfferAndTheSetting)
 {
     const AuthCase& param = GetParam();
     FakeServer server(LoginServer(param.ehloReply));
-    smtp.SetAuthenticationType(param.type);
+    smtp.SetLoginType(param.type);
 
     ASSERT_FALSE(Send(server));
 
@@ -114,16 +114,16 @@ const std::string LoginOffer = "250-fake.test\r\n250-AUTH LOGIN CRAM-MD5\r\n250 
 INSTANTIATE_TEST_SUITE_P(
     Offers, SmtpClientAuthTest,
     ::testing::Values(
-        AuthCase{"LoginOfferedAndWanted", LoginOffer, AuthMethod::Login, false, true,
+        AuthCase{"LoginOfferedAndWanted", LoginOffer, LoginType::Password, false, true,
                  {"LOGIN", "CRAM-MD5"}},
-        AuthCase{"LoginOfferedNotWanted", LoginOffer, AuthMethod::None, false, false,
+        AuthCase{"LoginOfferedNotWanted", LoginOffer, LoginType::None, false, false,
                  {"LOGIN", "CRAM-MD5"}},
-        AuthCase{"EhloRefused", "500 5.5.1 command unrecognized", AuthMethod::Login, true, false, {}},
-        AuthCase{"AuthOnTheSalutationLineOnly", "250 AUTH LOGIN", AuthMethod::Login, false, false, {}},
+        AuthCase{"EhloRefused", "500 5.5.1 command unrecognized", LoginType::Password, true, false, {}},
+        AuthCase{"AuthOnTheSalutationLineOnly", "250 AUTH LOGIN", LoginType::Password, false, false, {}},
         AuthCase{"NoAuthKeywordOnItsOwn", "250-fake.test\r\n250-X-AUTH LOGIN\r\n250 AUTH",
-                 AuthMethod::Login, false, false, {}},
+                 LoginType::Password, false, false, {}},
         AuthCase{"OldAndNewFormNameLoginOnce", "250-fake.test\r\n250-AUTH=LOGIN\r\n250 AUTH login CRAM-MD5",
-                 AuthMethod::Login, false, true, {"LOGIN", "CRAM-MD5"}}),
+                 LoginType::Password, false, true, {"LOGIN", "CRAM-MD5"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SmtpClientTest, RecipientsOfToCcAndBccGetOneRcptEachInThatOrder)
@@ -419,7 +419,7 @@ TEST_F(SmtpClientTest, RefusedConnectionReportsTheSocketError)
 
 TEST_F(SmtpClientTest, OneConnectionAuthenticatesOnceAndANewOneAgain)
 {
-    smtp.SetAuthenticationType(AuthMethod::Login);
+    smtp.SetLoginType(LoginType::Password);
     FakeServer server(LoginServer());
 
     Connect(server);
@@ -446,7 +446,7 @@ TEST_F(SmtpClientTest, OneConnectionAuthenticatesOnceAndANewOneAgain)
 
 TEST_F(SmtpClientTest, RefusedLoginEndsTheDeliveryAndLeavesTheSessionUnauthenticated)
 {
-    smtp.SetAuthenticationType(AuthMethod::Login);
+    smtp.SetLoginType(LoginType::Password);
     SmtpResponder responder = LoginServer();
     responder.replies["C2VJCMV0"] = "535 5.7.8 Authentication credentials invalid";
     FakeServer server(responder);

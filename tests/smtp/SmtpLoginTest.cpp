@@ -88,7 +88,7 @@ protected:
 struct OfferCase {
     const char* name;
     const char* offer;  // the AUTH line of the EHLO reply
-    AuthMethod type;
+    LoginType type;
     std::vector<std::string> authLines;
     std::vector<std::string> authReplies;
 };
@@ -104,11 +104,11 @@ TEST_P(SmtpLoginOfferTest, TheOfferDecidesTheMechanism)
 {
     const OfferCase& param = GetParam();
     FakeServer server(Script(param.offer, param.authReplies));
-    smtp.SetAuthenticationType(param.type);
+    smtp.SetLoginType(param.type);
 
     ASSERT_FALSE(Send(server));
     EXPECT_EQ(Commands(server.Lines()), Expected(server, param.authLines, true));
-    const bool bearer = !param.authLines.empty() && param.type == AuthMethod::OAuth;
+    const bool bearer = !param.authLines.empty() && param.type == LoginType::OAuth;
     EXPECT_EQ(tokensFetched, bearer ? 1 : 0) << "a token is fetched only for a bearer login";
 }
 
@@ -117,18 +117,18 @@ const std::string XOAuth2Line = "AUTH XOAUTH2 " + XOAuth2InitialResponse("user",
 INSTANTIATE_TEST_SUITE_P(
     Offers, SmtpLoginOfferTest,
     ::testing::Values(
-        OfferCase{"PasswordPlainOnly", "250-AUTH PLAIN", AuthMethod::Login, {kPlainLine}, {"235 2.7.0 ok"}},
-        OfferCase{"PasswordLoginOnly", "250-AUTH LOGIN", AuthMethod::Login,
+        OfferCase{"PasswordPlainOnly", "250-AUTH PLAIN", LoginType::Password, {kPlainLine}, {"235 2.7.0 ok"}},
+        OfferCase{"PasswordLoginOnly", "250-AUTH LOGIN", LoginType::Password,
                   {"auth LOGIN", test::UserLine, test::PasswordLine},
                   {"334 VXNlcm5hbWU6", "334 UGFzc3dvcmQ6", "235 2.7.0 ok"}},
-        OfferCase{"PasswordBothTakesPlain", "250-AUTH LOGIN PLAIN", AuthMethod::Login, {kPlainLine}, {"235 2.7.0 ok"}},
-        OfferCase{"PasswordNeitherSendsNoAuth", "250-AUTH CRAM-MD5 XOAUTH2", AuthMethod::Login, {}, {}},
-        OfferCase{"TokenXOAuth2Only", "250-AUTH XOAUTH2", AuthMethod::OAuth, {XOAuth2Line}, {"235 2.7.0 ok"}},
-        OfferCase{"TokenBothTakesXOAuth2", "250-AUTH OAUTHBEARER PLAIN XOAUTH2", AuthMethod::OAuth, {XOAuth2Line},
+        OfferCase{"PasswordBothTakesPlain", "250-AUTH LOGIN PLAIN", LoginType::Password, {kPlainLine}, {"235 2.7.0 ok"}},
+        OfferCase{"PasswordNeitherSendsNoAuth", "250-AUTH CRAM-MD5 XOAUTH2", LoginType::Password, {}, {}},
+        OfferCase{"TokenXOAuth2Only", "250-AUTH XOAUTH2", LoginType::OAuth, {XOAuth2Line}, {"235 2.7.0 ok"}},
+        OfferCase{"TokenBothTakesXOAuth2", "250-AUTH OAUTHBEARER PLAIN XOAUTH2", LoginType::OAuth, {XOAuth2Line},
                   {"235 2.7.0 ok"}},
-        OfferCase{"TokenOAuthBearerOnly", "250-AUTH LOGIN OAUTHBEARER", AuthMethod::OAuth, {kOAuthBearerLine},
+        OfferCase{"TokenOAuthBearerOnly", "250-AUTH LOGIN OAUTHBEARER", LoginType::OAuth, {kOAuthBearerLine},
                   {"235 2.7.0 ok"}},
-        OfferCase{"TokenNeitherSendsNoAuth", "250-AUTH LOGIN PLAIN", AuthMethod::OAuth, {}, {}}),
+        OfferCase{"TokenNeitherSendsNoAuth", "250-AUTH LOGIN PLAIN", LoginType::OAuth, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusalCase {
@@ -152,7 +152,7 @@ TEST_P(SmtpLoginRefusalTest, AFailureChallengeIsAnsweredAndTheFinalReplyReported
     // {"status":"401","schemes":"bearer","scope":"https://mail.google.com/"}
     FakeServer server(Script(param.offer, {"334 eyJzdGF0dXMiOiI0MDEiLCJzY2hlbWVzIjoiYmVhcmVyIiwic2NvcGUiOiJodHRwczovL21haWwuZ29vZ2xlLmNvbS8ifQ==",
                                            "535 5.7.8 Username and Password not accepted"}));
-    smtp.SetAuthenticationType(AuthMethod::OAuth);
+    smtp.SetLoginType(LoginType::OAuth);
 
     const std::exception_ptr error = Send(server);
     ASSERT_TRUE(error);
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SmtpLoginTest, TheTokenTravelsOnlyInTheAuthLine)
 {
     FakeServer server(Script("250-AUTH XOAUTH2", {"235 2.7.0 ok"}));
-    smtp.SetAuthenticationType(AuthMethod::OAuth);
+    smtp.SetLoginType(LoginType::OAuth);
     message.SetSubject("Bericht");
 
     ASSERT_FALSE(Send(server));
@@ -194,7 +194,7 @@ TEST_F(SmtpLoginTest, TheTokenTravelsOnlyInTheAuthLine)
 TEST_F(SmtpLoginTest, AFailingTokenSourceEndsTheDeliveryBeforeMail)
 {
     FakeServer server(Script("250-AUTH XOAUTH2", {}));
-    smtp.SetAuthenticationType(AuthMethod::OAuth);
+    smtp.SetLoginType(LoginType::OAuth);
     smtp.SetAccessTokenSource([]() -> std::string { throw Error("Bitte melden Sie sich erneut an."); });
 
     const std::exception_ptr error = Send(server);

@@ -132,7 +132,7 @@ TEST_F(SmtpPipeliningTest, ALoginComesBetweenRsetAndTheGroup)
 {
     message.Recipients().Clear();
     message.Recipients().Add().SetAddress("eins@example.test");
-    smtp.SetAuthenticationType(AuthMethod::Login);
+    smtp.SetLoginType(LoginType::Password);
     smtp.SetUserId("user");
     smtp.SetPassword("secret");
     FakeServer server({"S: 220 fake.test ESMTP", "C:", "S: 250-fake.test\r\n250-AUTH PLAIN\r\n250 PIPELINING",

@@ -113,7 +113,7 @@ TEST_F(SmtpClientSecurityTest, StartTlsThenEhloAgainAndTheLoginRunsInsideTls)
         SCOPED_TRACE(static_cast<int>(security));
         FakeServer server(StartTlsScript, TlsServer(Certificates().Good(), false));
         smtp.SetSecurity(security);
-        smtp.SetAuthenticationType(AuthMethod::Login);
+        smtp.SetLoginType(LoginType::Password);
         smtp.remote = true;
 
         ASSERT_FALSE(Send(server, "localhost"));
@@ -139,7 +139,7 @@ TEST_F(SmtpClientSecurityTest, PlainBytesThatCameWithTheGoAheadAreNotReadAsARepl
                        "C:", "S: 250 2.1.5 Recipient ok", "C:", "S: 354 Go ahead", "D:", "S: 250 2.0.0 Queued"},
                       TlsServer(Certificates().Good(), false));
     smtp.SetSecurity(TlsMode::StartTlsIfOffered);
-    smtp.SetAuthenticationType(AuthMethod::Login);
+    smtp.SetLoginType(LoginType::Password);
 
     ASSERT_FALSE(Send(server, "localhost"));
 
@@ -171,7 +171,7 @@ TEST_F(SmtpClientSecurityTest, ACertificateNotToBeTrustedEndsTheSessionAndNothin
                                                 "C:", "S: 220 2.0.0 Ready to start TLS", "T"};
         FakeServer server(script, TlsServer(c.certificate, implicit));
         smtp.SetSecurity(c.security);
-        smtp.SetAuthenticationType(AuthMethod::Login);
+        smtp.SetLoginType(LoginType::Password);
 
         const std::exception_ptr error = Send(server, "localhost");
 
@@ -197,7 +197,7 @@ struct PlainServerCase {
     TlsMode security;
     std::string ehloReply;
     std::string startTlsReply;  // empty: the responder's 250, never asked for
-    AuthMethod authentication;
+    LoginType authentication;
     bool remote;
     std::vector<std::string> commands;  // after the first EHLO; "Helo" stands for the whole HELO line
     std::optional<SecurityFailure> failure;
@@ -219,7 +219,7 @@ TEST_P(SmtpClientPlainServerTest, TheSettingDecidesWhatGoesOutWithoutTls)
         responder.replies["STARTTLS"] = param.startTlsReply;
     FakeServer server(responder);
     smtp.SetSecurity(param.security);
-    smtp.SetAuthenticationType(param.authentication);
+    smtp.SetLoginType(param.authentication);
     smtp.remote = param.remote;
 
     const std::exception_ptr error = Send(server);
@@ -248,31 +248,31 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SmtpClientPlainServerTest,
     ::testing::Values(
         PlainServerCase{"RequiredButNotOffered", TlsMode::StartTlsRequired, NoStartTls, "",
-                        AuthMethod::Login, false, {"Quit"}, SecurityFailure::EncryptionRequired, ""},
+                        LoginType::Password, false, {"Quit"}, SecurityFailure::EncryptionRequired, ""},
         PlainServerCase{"RequiredButRefused", TlsMode::StartTlsRequired, WithStartTls, Unavailable,
-                        AuthMethod::None, false, {"STARTTLS", "Quit"}, SecurityFailure::EncryptionRequired, Unavailable},
+                        LoginType::None, false, {"STARTTLS", "Quit"}, SecurityFailure::EncryptionRequired, Unavailable},
         PlainServerCase{"RequiredAndEhloRefused", TlsMode::StartTlsRequired, "500 5.5.1 unrecognized", "",
-                        AuthMethod::None, false,
+                        LoginType::None, false,
                         {"Helo", "Quit"}, SecurityFailure::EncryptionRequired, ""},
         PlainServerCase{"IfOfferedWithoutLoginGoesOnInPlainText", TlsMode::StartTlsIfOffered, NoStartTls, "",
-                        AuthMethod::None, true, Joined({{"Rset"}, Delivery, {"Quit"}}), std::nullopt, ""},
+                        LoginType::None, true, Joined({{"Rset"}, Delivery, {"Quit"}}), std::nullopt, ""},
         PlainServerCase{"IfOfferedRefusedWithoutLoginGoesOnInPlainText", TlsMode::StartTlsIfOffered,
-                        WithStartTls, Unavailable, AuthMethod::None, true,
+                        WithStartTls, Unavailable, LoginType::None, true,
                         Joined({{"STARTTLS", "Rset"}, Delivery, {"Quit"}}), std::nullopt, ""},
         PlainServerCase{"IfOfferedLoginToARemoteServerStopsBeforeRset", TlsMode::StartTlsIfOffered,
-                        NoStartTls, "", AuthMethod::Login, true, {"Quit"}, SecurityFailure::PasswordUnprotected, ""},
+                        NoStartTls, "", LoginType::Password, true, {"Quit"}, SecurityFailure::PasswordUnprotected, ""},
         // No token is even fetched: the client has no token source here.
         PlainServerCase{"IfOfferedTokenToARemoteServerStopsBeforeRset", TlsMode::StartTlsIfOffered,
-                        "250-fake.test\r\n250 AUTH XOAUTH2", "", AuthMethod::OAuth, true, {"Quit"},
+                        "250-fake.test\r\n250 AUTH XOAUTH2", "", LoginType::OAuth, true, {"Quit"},
                         SecurityFailure::PasswordUnprotected, ""},
         PlainServerCase{"IfOfferedRefusedLoginToARemoteServerStopsBeforeRset", TlsMode::StartTlsIfOffered,
-                        WithStartTls, Unavailable, AuthMethod::Login, true, {"STARTTLS", "Quit"},
+                        WithStartTls, Unavailable, LoginType::Password, true, {"STARTTLS", "Quit"},
                         SecurityFailure::PasswordUnprotected, Unavailable},
         PlainServerCase{"IfOfferedLoginToThisComputerGoesOut", TlsMode::StartTlsIfOffered, NoStartTls, "",
-                        AuthMethod::Login, false, Joined({{"Rset"}, Login, Delivery, {"Quit"}}),
+                        LoginType::Password, false, Joined({{"Rset"}, Login, Delivery, {"Quit"}}),
                         std::nullopt, ""},
         PlainServerCase{"NoneIgnoresTheOfferAndLogsInAsChosen", TlsMode::None, WithStartTls, "",
-                        AuthMethod::Login, true, Joined({{"Rset"}, Login, Delivery, {"Quit"}}),
+                        LoginType::Password, true, Joined({{"Rset"}, Login, Delivery, {"Quit"}}),
                         std::nullopt, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -280,7 +280,7 @@ TEST_F(SmtpClientSecurityTest, TheLoginRuleAlsoGuardsADirectAuthentication)
 {
     FakeServer server(LoginServer());
     smtp.SetSecurity(TlsMode::StartTlsIfOffered);
-    smtp.SetAuthenticationType(AuthMethod::Login);
+    smtp.SetLoginType(LoginType::Password);
     smtp.remote = true;
     smtp.SetHost("127.0.0.1");
     smtp.SetPort(server.Port());
@@ -328,7 +328,7 @@ TEST_F(SmtpClientSecurityTest, TheIPv6LoopbackServerIsThisComputerForTheLogin)
     onIPv6.address = "::1";
     FakeServer server(LoginServer(), onIPv6);
     smtp.SetSecurity(TlsMode::StartTlsIfOffered);
-    smtp.SetAuthenticationType(AuthMethod::Login);
+    smtp.SetLoginType(LoginType::Password);
 
     ASSERT_FALSE(Send(server, "[::1]"));
 
