@@ -1,5 +1,8 @@
 #include "app/SentCopy.h"
 
+#include "platform/Files.h"
+#include "platform/Paths.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -62,11 +65,11 @@ SentCopy::SentCopy(std::string folder, const platform::DateTime& time, std::stri
     : folder_(std::move(folder))
 {
     std::error_code error;
-    fs::create_directories(folder_, error);
+    fs::create_directories(platform::SystemPath(folder_), error);
     const std::string name = SentCopyFileName(time, subject);
-    path_ = (fs::path(folder_) / name).string();
-    partPath_ = (fs::path(folder_) / ("." + name + ".part")).string();
-    file_.reset(std::fopen(partPath_.c_str(), "wbx"));
+    path_ = platform::Utf8Path(platform::SystemPath(folder_) / platform::SystemPath(name));
+    partPath_ = platform::Utf8Path(platform::SystemPath(folder_) / platform::SystemPath("." + name + ".part"));
+    file_.reset(platform::OpenFile(partPath_, "wbx"));
     failed_ = file_ == nullptr;
 }
 
@@ -74,7 +77,7 @@ SentCopy::~SentCopy()
 {
     if (file_) {
         file_.reset();
-        std::remove(partPath_.c_str());
+        platform::RemoveFile(partPath_);
     }
 }
 
@@ -92,17 +95,17 @@ std::string SentCopy::Keep()
         failed_ = true;
     if (failed_) {
         file_.reset();
-        std::remove(partPath_.c_str());
+        platform::RemoveFile(partPath_);
         return Warning(folder_);
     }
     // Another copy of the same second and subject keeps its name.
     std::error_code error;
     const std::string base = path_.substr(0, path_.size() - 4);  // without ".eml"
-    for (int number = 2; fs::exists(path_, error); ++number)
+    for (int number = 2; fs::exists(platform::SystemPath(path_), error); ++number)
         path_ = base + " (" + std::to_string(number) + ").eml";
-    fs::rename(partPath_, path_, error);
+    fs::rename(platform::SystemPath(partPath_), platform::SystemPath(path_), error);
     if (error) {
-        std::remove(partPath_.c_str());
+        platform::RemoveFile(partPath_);
         return Warning(folder_);
     }
     return {};

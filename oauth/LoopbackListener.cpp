@@ -3,11 +3,16 @@
 #include "oauth/Encoding.h"
 #include "oauth/OAuthError.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -21,6 +26,41 @@ namespace sendolin::oauth {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The few calls whose names or flags differ between Windows Sockets and the
+// POSIX sockets; socket handles fit the int the listener keeps (Windows
+// hands out small numbers).
+#ifdef _WIN32
+using ssize_t = int;
+constexpr int MSG_NOSIGNAL = 0;
+constexpr int kAgain = WSAEWOULDBLOCK;
+int CloseSocket(int fd) { return ::closesocket(static_cast<SOCKET>(fd)); }
+int LastSocketError() { return ::WSAGetLastError(); }
+int Poll(pollfd* entries, size_t count, int timeout) { return ::WSAPoll(entries, static_cast<ULONG>(count), timeout); }
+int AcceptNonBlocking(int listener)
+{
+    const SOCKET accepted = ::accept(static_cast<SOCKET>(listener), nullptr, nullptr);
+    if (accepted == INVALID_SOCKET)
+        return -1;
+    u_long nonBlocking = 1;
+    ::ioctlsocket(accepted, FIONBIO, &nonBlocking);
+    return static_cast<int>(accepted);
+}
+int OpenListener()
+{
+    WSADATA data{};
+    ::WSAStartup(MAKEWORD(2, 2), &data);
+    const SOCKET socket = ::WSASocketW(AF_INET, SOCK_STREAM, 0, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    return socket == INVALID_SOCKET ? -1 : static_cast<int>(socket);
+}
+#else
+constexpr int kAgain = EAGAIN;
+int CloseSocket(int fd) { return ::close(fd); }
+int LastSocketError() { return errno; }
+int Poll(pollfd* entries, size_t count, int timeout) { return ::poll(entries, count, timeout); }
+int AcceptNonBlocking(int listener) { return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK); }
+int OpenListener() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
+#endif
 
 // A request line and its headers; a browser sends nothing longer for a redirect.
 constexpr size_t kMaxRequestBytes = 16 * 1024;
@@ -46,7 +86,7 @@ public:
     ~Connection()
     {
         if (fd_ >= 0)
-            ::close(fd_);
+            CloseSocket(fd_);
     }
     Connection(Connection&& other) noexcept : fd_(std::exchange(other.fd_, -1)), head_(std::move(other.head_)) {}
     Connection& operator=(Connection&& other) noexcept
@@ -67,7 +107,7 @@ public:
     {
         char buffer[2048];
         const ssize_t count = ::recv(fd_, buffer, sizeof buffer, 0);
-        if (count < 0 && (errno == EAGAIN || errno == EINTR))
+        if (count < 0 && (LastSocketError() == kAgain || LastSocketError() == EINTR))
             return true;
         if (count <= 0)
             return false;
@@ -160,7 +200,7 @@ std::optional<AuthorizationAnswer> Answer(int fd, const std::string& head, std::
 
 LoopbackListener::LoopbackListener()
 {
-    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    socket_ = OpenListener();
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -169,7 +209,7 @@ LoopbackListener::LoopbackListener()
     if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(socket_, 8) != 0 || ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         if (socket_ >= 0)
-            ::close(socket_);
+            CloseSocket(socket_);
         throw OAuthError("Für die Anmeldung im Browser lässt sich auf diesem Rechner kein Port öffnen.");
     }
     port_ = ntohs(address.sin_port);
@@ -177,7 +217,7 @@ LoopbackListener::LoopbackListener()
 
 LoopbackListener::~LoopbackListener()
 {
-    ::close(socket_);
+    CloseSocket(socket_);
 }
 
 std::string LoopbackListener::RedirectUri() const
@@ -197,8 +237,8 @@ AuthorizationAnswer LoopbackListener::WaitForAnswer(std::string_view expectedSta
         std::vector<pollfd> entries{{socket_, POLLIN, 0}};
         for (const Connection& connection : connections)
             entries.push_back({connection.fd(), POLLIN, 0});
-        const int ready = ::poll(entries.data(), entries.size(), static_cast<int>(std::min<long long>(left, 60000)));
-        if (ready < 0 && errno != EINTR)
+        const int ready = Poll(entries.data(), entries.size(), static_cast<int>(std::min<long long>(left, 60000)));
+        if (ready < 0 && LastSocketError() != EINTR)
             throw OAuthError("Beim Warten auf die Antwort aus dem Browser ist ein Fehler aufgetreten.");
         if (ready <= 0)
             continue;
@@ -219,7 +259,7 @@ AuthorizationAnswer LoopbackListener::WaitForAnswer(std::string_view expectedSta
                 return *answer;
         }
         if (entries[0].revents != 0) {
-            const int accepted = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            const int accepted = AcceptNonBlocking(socket_);
             if (accepted >= 0)
                 connections.emplace_back(accepted);
         }

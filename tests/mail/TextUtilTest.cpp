@@ -2,6 +2,7 @@
 
 #include "platform/PlatformErrors.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,9 @@ TEST(TextUtilTest, FindSubstringCountsFromOneAndGivesZeroWhenAbsent)
 TEST(TextUtilTest, NewTempFileNameCreatesAnEmptyFileWithThePrefixInTheTemporaryFolder)
 {
     const std::string path = NewTempFileName();
-    EXPECT_EQ(path.rfind(platform::TempFolder() + "/Sendolin", 0), 0u) << path;
+    const std::string_view name = platform::FileNameOfPath(path);
+    EXPECT_EQ(path.substr(0, path.size() - name.size() - 1), platform::TempFolder()) << path;
+    EXPECT_TRUE(name.starts_with("Sendolin")) << path;
     EXPECT_TRUE(platform::FileExists(path));
     EXPECT_EQ(platform::ReadWholeFile(path), "");
     platform::RemoveFile(path);

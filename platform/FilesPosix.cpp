@@ -71,6 +71,12 @@ bool FileExists(std::string_view path)
     return ::stat(std::string(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool IsWriteProtected(std::string_view path)
+{
+    struct stat info {};
+    return ::stat(std::string(path).c_str(), &info) == 0 && (!S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0);
+}
+
 std::string ReadWholeFile(std::string_view path)
 {
     FileDescriptor file(::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC));
@@ -156,6 +162,14 @@ unsigned NewFileMode()
         mask = current;
     }
     return 0666 & ~mask;
+}
+
+unsigned FileMode(std::string_view path)
+{
+    struct stat info {};
+    if (::stat(std::string(path).c_str(), &info) != 0)
+        return NewFileMode();
+    return info.st_mode & 07777;
 }
 
 void RemoveFile(std::string_view path)

@@ -1,0 +1,44 @@
+# The library tests built for Windows, run under wine (tests/support/wine-run)
+# by CTest, one CTest entry per test program: starting wine costs about a
+# second, once per program rather than once per test case. Tests that need
+# POSIX-only fixtures (the in-process fake servers with OpenSSL, the
+# keyring, fork) or compare with Debian's Python started from inside the
+# test (which wine's command processor cannot start) are not built here; scripts/test-windows runs the program
+# end to end against the same fake servers instead.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/wine-run)
+add_compile_options(-O0)
+
+add_library(sendolin_test_support STATIC support/WindowsPosixShim.cpp support/WineWindows.cpp)
+target_include_directories(sendolin_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(sendolin_test_support PUBLIC sendolin_platform)
+target_compile_options(sendolin_test_support PUBLIC -include ${PROJECT_SOURCE_DIR}/tests/support/WindowsPosixShim.h)
+target_precompile_headers(sendolin_test_support PRIVATE
+    <gtest/gtest.h> <algorithm> <filesystem> <functional> <memory> <optional> <stdexcept> <string>
+    <string_view> <vector>)
+target_link_libraries(sendolin_test_support PRIVATE GTest::gtest)
+
+# A test program of the folder with the sources given, run as one CTest
+# entry named windows.<folder>.
+function(sendolin_add_windows_tests folder library)
+  list(TRANSFORM ARGN PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/)
+  add_executable(${folder}_tests ${ARGN})
+  target_link_libraries(${folder}_tests PRIVATE ${library} sendolin_test_support GTest::gtest_main GTest::gmock)
+  target_precompile_headers(${folder}_tests REUSE_FROM sendolin_test_support)
+  target_compile_definitions(${folder}_tests PRIVATE SENDOLIN_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  set_target_properties(${folder}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_test(NAME windows.${folder} COMMAND ${folder}_tests --gtest_brief=1)
+  set_tests_properties(windows.${folder} PROPERTIES ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix")
+endfunction()
+
+sendolin_add_windows_tests(platform sendolin_platform
+    CharsetsTest.cpp CodePageTest.cpp ConvertTest.cpp IniFileTest.cpp LocaleTest.cpp
+    MediaTypesTest.cpp RandomTest.cpp TextTest.cpp WindowsPlatformTest.cpp)
+sendolin_add_windows_tests(mail sendolin_mail
+    MailAddressTest.cpp AddressListTest.cpp AddressParserTest.cpp WireAddressTest.cpp TextUtilTest.cpp
+    HeaderFieldsTest.cpp MessageTest.cpp MessagePartsTest.cpp TextCharsetTest.cpp)
+sendolin_add_windows_tests(coders sendolin_coders CoderTableTest.cpp CoderTest.cpp)
+
+# The helper that trusts the test CA in the wine prefix (scripts/test-windows).
+add_executable(trust-certificate support/TrustCertificate.cpp)
+target_link_libraries(trust-certificate PRIVATE sendolin_platform crypt32)
+set_target_properties(trust-certificate PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
