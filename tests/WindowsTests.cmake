@@ -5,6 +5,22 @@
 # keyring, fork) or compare with Debian's Python started from inside the
 # test (which wine's command processor cannot start) are not built here; scripts/test-windows runs the program
 # end to end against the same fake servers instead.
+#
+# What runs under wine and what does not:
+#   windows.platform, windows.mail, windows.coders   run; of them skip under wine, with the reason:
+#     CharsetsTest.JapaneseToIso2022JpEndsInAscii,
+#     WindowsPlatformTest.Iso2022JpThroughCodePage50220   wine lacks code page 50220
+#     WireAddressTest.DomainsFollowIdna2008               wine's IdnToAscii follows IDNA 2003
+#   tests/e2e/windows_send.py                         runs: batch file in code page 850, STARTTLS
+#                                                     with Schannel, test CA in the prefix's root store
+#   not built for Windows:
+#     platform FilesTest (/proc, FIFOs), IniFileModeTest (umask), RegionalFormatsTest and
+#     LoadableModuleTest (POSIX locales, shared-object modules), mail MailDateTest (the TZ variable)
+#     mail HeaderBlock/HeaderEncoding/MimeParameters/ShiftJisToIso2022Jp and coders Base64/
+#       QuotedPrintable tests: they compare with Debian's Python started from inside the test
+#     net, smtp, oauth, app and e2e tests: their fake servers run in the test process on POSIX
+#       sockets with OpenSSL (the Windows build's sockets, TLS and HTTPS are exercised end to
+#       end by windows_send.py instead); app also needs Qt
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/wine-run)
 add_compile_options(-O0)
 
