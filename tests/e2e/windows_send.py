@@ -8,7 +8,9 @@ prefix trusts, and Python's email package must read back exactly what was
 given. Wine does not hand a Linux process the exit status of a Windows
 program reliably, so the batch file writes it to a file.
 
-Usage: windows_send.py BUILD_FOLDER (with WINEPREFIX set up by the caller)
+Usage: windows_send.py BUILD_FOLDER CA_FOLDER (with WINEPREFIX set up by the
+caller); the test CA and the server's certificate stay in CA_FOLDER for
+windows_signin.py.
 """
 import email
 import email.policy
@@ -59,9 +61,10 @@ def start_server(maildir, cert, key):
 
 
 def main():
-    build = os.path.abspath(sys.argv[1])
+    build, certificates = (os.path.abspath(path) for path in sys.argv[1:3])
+    os.makedirs(certificates, exist_ok=True)
     with tempfile.TemporaryDirectory(prefix="sendolin-windows-") as work:
-        ca, cert, key = make_certificates(work)
+        ca, cert, key = make_certificates(certificates)
         # The Windows side trusts the test CA in the prefix's machine root store.
         run([os.path.join(SOURCE, "tests", "support", "wine-run"), os.path.join(build, "tests", "trust-certificate.exe"),
              ca])
