@@ -62,6 +62,15 @@ int AcceptNonBlocking(int listener) { return ::accept4(listener, nullptr, nullpt
 int OpenListener() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
 #endif
 
+// A poll entry that waits for a socket to be readable (or to accept).
+pollfd Readable(int fd)
+{
+    pollfd entry{};
+    entry.fd = fd;
+    entry.events = POLLIN;
+    return entry;
+}
+
 // A request line and its headers; a browser sends nothing longer for a redirect.
 constexpr size_t kMaxRequestBytes = 16 * 1024;
 
@@ -234,9 +243,9 @@ AuthorizationAnswer LoopbackListener::WaitForAnswer(std::string_view expectedSta
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             ThrowTimeout(timeLimit);
-        std::vector<pollfd> entries{{socket_, POLLIN, 0}};
+        std::vector<pollfd> entries{Readable(socket_)};
         for (const Connection& connection : connections)
-            entries.push_back({connection.fd(), POLLIN, 0});
+            entries.push_back(Readable(connection.fd()));
         const int ready = Poll(entries.data(), entries.size(), static_cast<int>(std::min<long long>(left, 60000)));
         if (ready < 0 && LastSocketError() != EINTR)
             throw OAuthError("Beim Warten auf die Antwort aus dem Browser ist ein Fehler aufgetreten.");

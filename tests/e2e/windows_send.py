@@ -72,7 +72,7 @@ def main():
         os.mkdir(maildir)
         server, port = start_server(maildir, cert, key)
         try:
-            program = os.path.join(work, "programm")
+            program = os.path.join(work, "sendolin")
             os.mkdir(program)
             shutil.copy(os.path.join(build, "sendolin.exe"), program)
             with open(os.path.join(program, "Mail.ini"), "w", encoding="utf-8") as f:

@@ -80,7 +80,7 @@ def sign_in_and_send(build, certificates, account, flow, client_secret=""):
         try:
             port = int(provider.stdout.readline().split()[1])
             base = f"https://localhost:{port}"
-            program = os.path.join(work, "programm")
+            program = os.path.join(work, "sendolin")
             os.mkdir(program)
             shutil.copy(os.path.join(build, "sendolin.exe"), program)
             shutil.copy(os.path.join(certificates, "ca.pem"), os.path.join(program, "ca.pem"))
