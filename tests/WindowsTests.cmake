@@ -7,18 +7,21 @@
 # end to end against the same fake servers instead.
 #
 # What runs under wine and what does not:
-#   windows.platform, windows.mail, windows.coders   run; of them skip under wine, with the reason:
+#   windows.platform, windows.mail, windows.coders, windows.net (the Winsock half: native
+#   numbers, a cancel that ends a wait)             run; of them skip under wine, with the reason:
 #     CharsetsTest.JapaneseToIso2022JpEndsInAscii,
 #     WindowsPlatformTest.Iso2022JpThroughCodePage50220   wine lacks code page 50220
 #     WireAddressTest.DomainsFollowIdna2008               wine's IdnToAscii follows IDNA 2003
 #   tests/e2e/windows_send.py                         runs: batch file in code page 850, STARTTLS
 #                                                     with Schannel, test CA in the prefix's root store
+#   tests/e2e/windows_signin.py                       runs: /ANMELDEN with the device flow and client
+#                                                     credentials over WinHTTP, Credential Manager, XOAUTH2
 #   not built for Windows:
 #     platform FilesTest (/proc, FIFOs), IniFileModeTest (umask), RegionalFormatsTest and
 #     LoadableModuleTest (POSIX locales, shared-object modules), mail MailDateTest (the TZ variable)
 #     mail HeaderBlock/HeaderEncoding/MimeParameters/ShiftJisToIso2022Jp and coders Base64/
 #       QuotedPrintable tests: they compare with Debian's Python started from inside the test
-#     net, smtp, oauth, app and e2e tests: their fake servers run in the test process on POSIX
+#     the other net tests, smtp, oauth, app and e2e tests: their fake servers run in the test process on POSIX
 #       sockets with OpenSSL (the Windows build's sockets, TLS and HTTPS are exercised end to
 #       end by windows_send.py instead); app also needs Qt
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/wine-run)
@@ -58,3 +61,8 @@ sendolin_add_windows_tests(coders sendolin_coders CoderTableTest.cpp CoderTest.c
 add_executable(trust-certificate support/TrustCertificate.cpp)
 target_link_libraries(trust-certificate PRIVATE sendolin_platform crypt32)
 set_target_properties(trust-certificate PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+
+# The socket layer's Windows half: its own test program, which a wait that a
+# cancel cannot end would hang (hence the time limit).
+sendolin_add_windows_tests(net sendolin_net WinsockSocketApiTest.cpp)
+set_tests_properties(windows.net PROPERTIES TIMEOUT 60)
