@@ -7,6 +7,7 @@
 #include "mail/TextUtil.h"
 #include "mail/Message.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
 #include "platform/RegionalFormats.h"
 #include "smtp/SmtpClient.h"
 
@@ -151,10 +152,10 @@ private:
 // settings file.
 std::string SentObjectsFolder(const Settings& settings)
 {
-    const std::filesystem::path folder(settings.sentObjects);
+    const std::filesystem::path folder = platform::SystemPath(settings.sentObjects);
     if (folder.is_absolute())
-        return folder.string();
-    return (std::filesystem::path(settings.iniFileName).parent_path() / folder).string();
+        return settings.sentObjects;
+    return platform::Utf8Path(platform::SystemPath(settings.iniFileName).parent_path() / folder);
 }
 
 // The session of one send: the message and the client filled in, connect,

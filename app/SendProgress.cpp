@@ -2,6 +2,7 @@
 
 #include "mail/Attachment.h"
 #include "mail/Message.h"
+#include "platform/Paths.h"
 
 #include <filesystem>
 #include <system_error>
@@ -88,7 +89,7 @@ int64_t ExpectedMessageSize(const Message& message)
         size += kPartHeaderSize;
         if (const auto* attachment = dynamic_cast<const Attachment*>(&parts[i])) {
             std::error_code error;
-            const auto bytes = std::filesystem::file_size(attachment->FileName(), error);
+            const auto bytes = std::filesystem::file_size(platform::SystemPath(attachment->FileName()), error);
             if (!error)
                 size += Base64Size(static_cast<int64_t>(bytes));
         }

@@ -1,6 +1,8 @@
 #include "app/SentCopy.h"
 
-#include <cerrno>
+#include "platform/Files.h"
+#include "platform/Paths.h"
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -70,8 +72,8 @@ std::pair<std::string, std::FILE*> CreateFirstFree(const fs::path& folder, const
                                                    std::string_view extension, bool keepOpen)
 {
     for (int number = 1; number <= kMaxSameNames; ++number) {
-        const std::string path = (folder / Numbered(name, extension, number)).string();
-        std::FILE* file = std::fopen(path.c_str(), "wbx");
+        const std::string path = platform::Utf8Path(folder / platform::SystemPath(Numbered(name, extension, number)));
+        std::FILE* file = platform::OpenFile(path, "wbx");
         if (file != nullptr) {
             if (keepOpen)
                 return {path, file};
@@ -79,7 +81,8 @@ std::pair<std::string, std::FILE*> CreateFirstFree(const fs::path& folder, const
                 break;
             return {path, nullptr};
         }
-        if (errno != EEXIST)
+        std::error_code error;
+        if (!fs::exists(platform::SystemPath(path), error))
             break;
     }
     return {};
@@ -92,7 +95,7 @@ void RemoveStaleParts(const fs::path& folder)
     std::error_code error;
     const auto now = fs::file_time_type::clock::now();
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
+        const std::string name = platform::Utf8Path(entry->path().filename());
         if (name.size() < 7 || name.front() != '.' || !name.ends_with(".part") || !entry->is_regular_file(error))
             continue;
         std::error_code timeError;
@@ -122,13 +125,14 @@ SentCopy::SentCopy(std::string folder, const platform::DateTime& time, std::stri
     : folder_(std::move(folder))
 {
     std::error_code error;
-    fs::create_directories(folder_, error);
-    RemoveStaleParts(folder_);
+    const fs::path folder = platform::SystemPath(folder_);
+    fs::create_directories(folder, error);
+    RemoveStaleParts(folder);
     name_ = SentCopyFileName(time, subject);
     // Sends of the same second and subject at once each write a file of
     // their own.
     std::FILE* file = nullptr;
-    std::tie(partPath_, file) = CreateFirstFree(folder_, "." + name_ + ".part", ".eml.part", true);
+    std::tie(partPath_, file) = CreateFirstFree(folder, "." + name_ + ".part", ".eml.part", true);
     file_.reset(file);
     failed_ = file_ == nullptr;
 }
@@ -137,7 +141,7 @@ SentCopy::~SentCopy()
 {
     if (file_) {
         file_.reset();
-        std::remove(partPath_.c_str());
+        platform::RemoveFile(partPath_);
     }
 }
 
@@ -155,21 +159,21 @@ std::string SentCopy::Keep()
         failed_ = true;
     if (failed_) {
         file_.reset();
-        std::remove(partPath_.c_str());
+        platform::RemoveFile(partPath_);
         return Warning(folder_);
     }
     // Another copy of the same second and subject keeps its name: the name
     // is taken by an exclusive create, and the copy renamed over that empty
     // file of its own.
-    path_ = CreateFirstFree(folder_, name_, ".eml", false).first;
+    path_ = CreateFirstFree(platform::SystemPath(folder_), name_, ".eml", false).first;
     std::error_code error;
     if (!path_.empty())
-        fs::rename(partPath_, path_, error);
+        fs::rename(platform::SystemPath(partPath_), platform::SystemPath(path_), error);
     if (path_.empty() || error) {
         if (!path_.empty())
-            fs::remove(path_, error);
+            fs::remove(platform::SystemPath(path_), error);
         path_.clear();
-        std::remove(partPath_.c_str());
+        platform::RemoveFile(partPath_);
         return Warning(folder_);
     }
     return {};

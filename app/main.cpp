@@ -18,6 +18,7 @@
 #include "platform/Error.h"
 #include "platform/IniFile.h"
 #include "platform/InterruptRequests.h"
+#include "platform/Program.h"
 #include "platform/ShownText.h"
 #include "smtp/SmtpClient.h"
 
@@ -53,18 +54,7 @@ bool IsHeadless()
 
 void PrintLine(std::FILE* stream, const std::string& text)
 {
-    std::fprintf(stream, "%s\n", platform::PrintableText(text).c_str());
-    std::fflush(stream);
-}
-
-// The folder of the running program: it decides where Mail.ini and Email.log lie.
-std::string ProgramFolder()
-{
-    std::string path(4096, '\0');
-    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-    path.resize(length > 0 ? static_cast<size_t>(length) : 0);
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
+    platform::WriteLine(stream, platform::PrintableText(text));
 }
 
 int ExitStatus(SendOutcome outcome)
@@ -135,14 +125,12 @@ int Run(int argc, char** argv)
 {
     std::setlocale(LC_TIME, "");
     std::setlocale(LC_CTYPE, "");
-    // Arguments come as the system gives them (UTF-8); a path among them is
-    // the file system's bytes and is passed on unchanged.
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
     const CommandLine options = ParseCommandLine(arguments);
-    const std::string folder = ProgramFolder();
+    const std::string folder = platform::ProgramFolder();
 
     if (options.showHelp) {
-        std::printf("%s", CommandLineHelp(LocateFiles(folder)).c_str());
+        platform::WriteText(stdout, CommandLineHelp(LocateFiles(folder)));
         return 0;
     }
     if (options.signIn)

@@ -9,6 +9,7 @@
 #include "platform/Charsets.h"
 #include "platform/Error.h"
 #include "platform/MediaTypes.h"
+#include "platform/Paths.h"
 #include "platform/Stream.h"
 #include "mime/AttachmentStream.h"
 #include "mime/FileScan.h"
@@ -189,13 +190,13 @@ int64_t Base64Size(int64_t n)
     return n / piece * 78 + (rest == 0 ? 0 : (rest + 2) / 3 * 4 + 2);
 }
 
-// The name of the file without its folder: the text after the last "/".
-// The full path would hand the recipient the sender's folder names; "\" and
-// ":" are part of a name here and stay.
+// The name of the file without its folder: the full path would hand the
+// recipient the sender's folder names. Only the system's separators cut it
+// ("/" on Linux, where "\" and ":" are part of a name; "\", "/" and ":" on
+// Windows).
 std::string_view AnnouncedFileName(std::string_view path)
 {
-    const size_t separator = path.rfind('/');
-    return separator == std::string_view::npos ? path : path.substr(separator + 1);
+    return platform::FileNameOfPath(path);
 }
 
 // How one attachment goes out: its content type (with a text's charset), its

@@ -15,9 +15,15 @@
 
 namespace sendolin {
 
+// The system's socket handle: a descriptor on POSIX systems, a SOCKET
+// (an unsigned number as wide as a pointer) in Windows Sockets.
+#ifdef _WIN32
+using NativeSocket = std::uintptr_t;
+constexpr NativeSocket kInvalidSocket = ~NativeSocket{0};
+#else
 using NativeSocket = int;
-
 constexpr NativeSocket kInvalidSocket = -1;
+#endif
 constexpr int kSocketError = -1;
 
 // Address families (with the Windows Sockets numbers), socket types and the

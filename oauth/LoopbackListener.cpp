@@ -3,11 +3,16 @@
 #include "oauth/OAuthError.h"
 #include "oauth/RedirectRequest.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -21,6 +26,50 @@ namespace sendolin::oauth {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The few calls whose names or flags differ between Windows Sockets and the
+// POSIX sockets; socket handles fit the int the listener keeps (Windows
+// hands out small numbers).
+#ifdef _WIN32
+using ssize_t = int;
+constexpr int MSG_NOSIGNAL = 0;
+constexpr int kAgain = WSAEWOULDBLOCK;
+int CloseSocket(int fd) { return ::closesocket(static_cast<SOCKET>(fd)); }
+int LastSocketError() { return ::WSAGetLastError(); }
+int Poll(pollfd* entries, size_t count, int timeout) { return ::WSAPoll(entries, static_cast<ULONG>(count), timeout); }
+int AcceptNonBlocking(int listener)
+{
+    const SOCKET accepted = ::accept(static_cast<SOCKET>(listener), nullptr, nullptr);
+    if (accepted == INVALID_SOCKET)
+        return -1;
+    u_long nonBlocking = 1;
+    ::ioctlsocket(accepted, FIONBIO, &nonBlocking);
+    return static_cast<int>(accepted);
+}
+int OpenListener()
+{
+    WSADATA data{};
+    ::WSAStartup(MAKEWORD(2, 2), &data);
+    const SOCKET socket = ::WSASocketW(AF_INET, SOCK_STREAM, 0, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    return socket == INVALID_SOCKET ? -1 : static_cast<int>(socket);
+}
+#else
+constexpr int kAgain = EAGAIN;
+int CloseSocket(int fd) { return ::close(fd); }
+int LastSocketError() { return errno; }
+int Poll(pollfd* entries, size_t count, int timeout) { return ::poll(entries, count, timeout); }
+int AcceptNonBlocking(int listener) { return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK); }
+int OpenListener() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
+#endif
+
+// A poll entry that waits for a socket to be readable (or to accept).
+pollfd Readable(int fd)
+{
+    pollfd entry{};
+    entry.fd = fd;
+    entry.events = POLLIN;
+    return entry;
+}
 
 // A request line and its headers; a browser sends nothing longer for a redirect.
 constexpr size_t kMaxRequestBytes = 16 * 1024;
@@ -57,7 +106,7 @@ public:
     ~Connection()
     {
         if (fd_ >= 0)
-            ::close(fd_);
+            CloseSocket(fd_);
     }
     Connection(Connection&& other) noexcept
         : fd_(std::exchange(other.fd_, -1)), idleEnd_(other.idleEnd_), head_(std::move(other.head_))
@@ -84,7 +133,7 @@ public:
     {
         char buffer[2048];
         const ssize_t count = ::recv(fd_, buffer, sizeof buffer, 0);
-        if (count < 0 && (errno == EAGAIN || errno == EINTR))
+        if (count < 0 && (LastSocketError() == kAgain || LastSocketError() == EINTR))
             return true;
         if (count <= 0)
             return false;
@@ -157,7 +206,7 @@ std::optional<AuthorizationAnswer> Answer(int fd, const std::string& head, std::
 
 LoopbackListener::LoopbackListener()
 {
-    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    socket_ = OpenListener();
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -166,7 +215,7 @@ LoopbackListener::LoopbackListener()
     if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(socket_, SOMAXCONN) != 0 || ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         if (socket_ >= 0)
-            ::close(socket_);
+            CloseSocket(socket_);
         throw OAuthError("Für die Anmeldung im Browser lässt sich auf diesem Rechner kein Port öffnen.");
     }
     port_ = ntohs(address.sin_port);
@@ -174,7 +223,7 @@ LoopbackListener::LoopbackListener()
 
 LoopbackListener::~LoopbackListener()
 {
-    ::close(socket_);
+    CloseSocket(socket_);
 }
 
 std::string LoopbackListener::RedirectUri() const
@@ -201,12 +250,13 @@ AuthorizationAnswer LoopbackListener::WaitForAnswer(std::string_view expectedSta
         const bool accepting = now >= acceptPauseEnd;
         if (!accepting)
             wakeUp = std::min(wakeUp, acceptPauseEnd);
-        std::vector<pollfd> entries{{accepting ? socket_ : -1, POLLIN, 0}};
+        // A negative socket is passed over by the wait.
+        std::vector<pollfd> entries{Readable(accepting ? socket_ : -1)};
         for (const Connection& connection : connections)
-            entries.push_back({connection.fd(), POLLIN, 0});
+            entries.push_back(Readable(connection.fd()));
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(wakeUp - now).count();
-        const int ready = ::poll(entries.data(), entries.size(), static_cast<int>(std::clamp<long long>(left, 0, 60000)));
-        if (ready < 0 && errno != EINTR)
+        const int ready = Poll(entries.data(), entries.size(), static_cast<int>(std::clamp<long long>(left, 0, 60000)));
+        if (ready < 0 && LastSocketError() != EINTR)
             throw OAuthError("Beim Warten auf die Antwort aus dem Browser ist ein Fehler aufgetreten.");
         if (ready <= 0)
             continue;
@@ -227,12 +277,13 @@ AuthorizationAnswer LoopbackListener::WaitForAnswer(std::string_view expectedSta
                 return *answer;
         }
         if (entries[0].revents != 0) {
-            const int accepted = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            const int accepted = AcceptNonBlocking(socket_);
             if (accepted >= 0) {
                 if (connections.size() >= kMaxConnections)
                     connections.erase(connections.begin());
                 connections.emplace_back(accepted);
-            } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED) {
+            } else if (const int error = LastSocketError();
+                       error != kAgain && error != EWOULDBLOCK && error != EINTR && error != ECONNABORTED) {
                 // Out of descriptors or memory: one connection fewer and a
                 // rest give the computer room, and the loop does not spin.
                 if (!connections.empty())

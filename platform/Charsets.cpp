@@ -1,12 +1,12 @@
 #include "platform/Charsets.h"
 
+#include "platform/SystemCharsets.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <iconv.h>
 
 namespace sendolin::platform {
 
@@ -142,55 +142,6 @@ size_t TwoByteTextEnd(std::string_view text, size_t pos)
     }
     return pos - (pendingLead >> 7);
 }
-
-// An iconv descriptor, closed with the object.
-class Converter {
-public:
-    Converter(const std::string& to, const std::string& from) : cd_(iconv_open(to.c_str(), from.c_str())) {}
-    ~Converter()
-    {
-        if (Valid())
-            iconv_close(cd_);
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-
-    bool Valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-    // The whole input converted, or nothing at the first character that the
-    // target charset cannot hold.
-    std::optional<std::string> Convert(std::string_view input)
-    {
-        std::string out;
-        char buffer[1024];
-        char* in = const_cast<char*>(input.data());
-        size_t inLeft = input.size();
-        for (;;) {
-            char* outPtr = buffer;
-            size_t outLeft = sizeof buffer;
-            // The last round (no input) writes the shift sequence that
-            // returns a stateful charset to its initial state.
-            const size_t result = inLeft > 0 ? iconv(cd_, &in, &inLeft, &outPtr, &outLeft)
-                                             : iconv(cd_, nullptr, nullptr, &outPtr, &outLeft);
-            const int error = errno;
-            out.append(buffer, static_cast<size_t>(outPtr - buffer));
-            // A count above zero means characters were replaced by
-            // similar ones (an irreversible conversion): not lossless.
-            if (result != static_cast<size_t>(-1)) {
-                if (result > 0)
-                    return std::nullopt;
-                if (inLeft == 0 && outPtr == buffer)
-                    return out;
-                continue;
-            }
-            if (error != E2BIG)
-                return std::nullopt;
-        }
-    }
-
-private:
-    iconv_t cd_;
-};
 
 } // namespace
 
@@ -384,17 +335,14 @@ std::optional<size_t> Latin1Length(std::string_view utf8)
 std::optional<std::string> ConvertFromUtf8(std::string_view utf8, std::string_view charset)
 {
     // Latin-1 is the charset most mail text goes out in; its conversion is
-    // simple enough to spare iconv.
+    // simple enough to spare the system's converters.
     if (charset == kLatin1)
         return Utf8ToLatin1(utf8);
-    // iconv would stop at an invalid sequence as well, but some of its
-    // converters let a lone surrogate or an overlong form through.
+    // The system's converters stop at an invalid sequence as well, but some
+    // of them let a lone surrogate or an overlong form through.
     if (!IsValidUtf8(utf8))
         return std::nullopt;
-    Converter converter{std::string(charset), "UTF-8"};
-    if (!converter.Valid())
-        return std::nullopt;
-    return converter.Convert(utf8);
+    return SystemConvertFromUtf8(utf8, charset);
 }
 
 std::string Cp1252ToUtf8(std::string_view bytes)

@@ -9,6 +9,11 @@ namespace sendolin::platform {
 
 bool FileExists(std::string_view path);
 
+// Whether something by the name exists that a write must not replace: a
+// folder or another thing that is no regular file, or a file without write
+// permission (read-only also for a privileged user).
+bool IsWriteProtected(std::string_view path);
+
 // The whole content of a file; FileOpenError when it cannot be opened,
 // FileReadError when reading fails.
 std::string ReadWholeFile(std::string_view path);
@@ -40,6 +45,9 @@ bool ReplaceFileContent(const std::string& path, std::string_view content, unsig
 // The permissions a file created now gets when it asks for read and write
 // for everyone: 0666 less the process's umask.
 unsigned NewFileMode();
+
+// The permission bits of an existing file (NewFileMode when it cannot be read).
+unsigned FileMode(std::string_view path);
 
 // Removes a file; a missing file is no error.
 void RemoveFile(std::string_view path);

@@ -9,7 +9,6 @@
 #include "platform/Text.h"
 
 #include <optional>
-#include <sys/stat.h>
 #include <vector>
 
 namespace sendolin::platform {
@@ -135,12 +134,9 @@ void IniFile::ChangeString(std::string_view section, std::string_view key, const
     } catch (const Error&) {
         throw IniFileError(fileName_);
     }
-    const std::string systemPath(fileName_);
-    struct stat info {};
-    const bool exists = ::stat(systemPath.c_str(), &info) == 0;
-    // A file without write permission is read-only, also for a privileged user.
-    if (exists && (!S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0))
+    if (IsWriteProtected(fileName_))
         throw IniFileError(fileName_);
+    const bool exists = FileExists(fileName_);
 
     // The file is written back as UTF-8 as a whole, so that a file in code
     // page 1252 does not end up with lines in two encodings; a byte-order
@@ -209,7 +205,7 @@ void IniFile::ChangeString(std::string_view section, std::string_view key, const
         result += newline;
     }
 
-    if (!ReplaceFileContent(fileName_, result, exists ? (info.st_mode & 07777) : NewFileMode()))
+    if (!ReplaceFileContent(fileName_, result, exists ? FileMode(fileName_) : NewFileMode()))
         throw IniFileError(fileName_);
 }
 

@@ -1,6 +1,5 @@
 #include "platform/Locale.h"
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -12,16 +11,6 @@ std::optional<LocaleLanguage>& CurrentLanguage()
 {
     static std::optional<LocaleLanguage> language;
     return language;
-}
-
-std::string_view LocaleFromEnvironment()
-{
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0')
-            return value;
-    }
-    return "C";
 }
 
 } // namespace
@@ -49,7 +38,7 @@ LocaleLanguage UserLocaleLanguage()
 {
     auto& language = CurrentLanguage();
     if (!language)
-        language = LanguageOfLocale(LocaleFromEnvironment());
+        language = LanguageOfLocale(SystemLocaleName());
     return *language;
 }
 

@@ -1,9 +1,12 @@
 #include "platform/MediaTypes.h"
 
+#include "platform/Paths.h"
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <utility>
 
 namespace sendolin::platform {
 
@@ -48,20 +51,24 @@ void MediaTypes::AddTable(std::string_view table)
     }
 }
 
-const MediaTypes& MediaTypes::System()
+MediaTypes::MediaTypes(std::unordered_map<std::string, std::string> types, Lookup fallback)
+    : types_(std::move(types)), fallback_(std::move(fallback))
 {
-    static const MediaTypes system("/etc/mime.types");
-    return system;
 }
 
 std::string MediaTypes::TypeOf(std::string_view fileName) const
 {
-    const std::string_view name = fileName.substr(std::min(fileName.find_last_of('/') + 1, fileName.size()));
+    const std::string_view name = fileName.substr(std::min(fileName.find_last_of(kPathSeparators) + 1, fileName.size()));
     const size_t dot = name.find_last_of('.');
     if (dot == std::string_view::npos || dot == 0)
         return std::string(kUnknownType);
-    const auto found = types_.find(LowerAscii(name.substr(dot + 1)));
-    return found == types_.end() ? std::string(kUnknownType) : found->second;
+    const std::string extension = LowerAscii(name.substr(dot + 1));
+    if (const auto found = types_.find(extension); found != types_.end())
+        return found->second;
+    if (fallback_)
+        if (std::optional<std::string> type = fallback_(extension))
+            return *type;
+    return std::string(kUnknownType);
 }
 
 } // namespace sendolin::platform

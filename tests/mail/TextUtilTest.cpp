@@ -2,6 +2,7 @@
 
 #include "platform/PlatformErrors.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
 
 #include <gtest/gtest.h>
 

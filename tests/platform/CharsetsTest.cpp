@@ -1,5 +1,7 @@
 #include "platform/Charsets.h"
 
+#include "support/Wine.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,7 +66,6 @@ TEST(CharsetsTest, ConvertsFromUtf8OnlyWithoutLoss)
         {"euro sign has no Latin-1 byte", "100 \u20AC", "ISO-8859-1", std::nullopt},
         {"typographic quote", "\u201E5\u201C", "ISO-8859-1", std::nullopt},
         {"Cyrillic in KOI8-R", "\u041E\u0442", "KOI8-R", "\xEF\xD4"},
-        {"Japanese to ISO-2022-JP ends in ASCII", "\u65E5\u672C", "ISO-2022-JP", "\x1B$BF|K\\\x1B(B"},
         {"Chinese in GB2312", "\u4E2D\u6587", "GB2312", "\xD6\xD0\xCE\xC4"},
         {"emoji in GB2312", "\U0001F389", "GB2312", std::nullopt},
         {"invalid UTF-8", "\xFC", "ISO-8859-1", std::nullopt},
@@ -73,6 +74,13 @@ TEST(CharsetsTest, ConvertsFromUtf8OnlyWithoutLoss)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ConvertFromUtf8(c.text, c.charset), c.converted) << c.name;
+}
+
+TEST(CharsetsTest, JapaneseToIso2022JpEndsInAscii)
+{
+    if (sendolin::test::RunsUnderWine())
+        GTEST_SKIP() << "wine lacks code page 50220 (ISO-2022-JP)";
+    EXPECT_EQ(ConvertFromUtf8("\u65E5\u672C", "ISO-2022-JP"), "\x1B$BF|K\\\x1B(B");
 }
 
 TEST(CharsetsTest, Cp1252ReadsEveryByteAndRoundTripsItsOwnCharacters)

@@ -73,6 +73,12 @@ bool FileExists(std::string_view path)
     return ::stat(std::string(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool IsWriteProtected(std::string_view path)
+{
+    struct stat info {};
+    return ::stat(std::string(path).c_str(), &info) == 0 && (!S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0);
+}
+
 std::string ReadWholeFile(std::string_view path)
 {
     return ReadFileStart(path, std::numeric_limits<size_t>::max());
@@ -170,6 +176,14 @@ unsigned NewFileMode()
         mask = current;
     }
     return 0666 & ~mask;
+}
+
+unsigned FileMode(std::string_view path)
+{
+    struct stat info {};
+    if (::stat(std::string(path).c_str(), &info) != 0)
+        return NewFileMode();
+    return info.st_mode & 07777;
 }
 
 void RemoveFile(std::string_view path)

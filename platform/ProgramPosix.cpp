@@ -1,0 +1,34 @@
+#include "platform/Program.h"
+
+#include <unistd.h>
+
+namespace sendolin::platform {
+
+std::string ProgramFolder()
+{
+    std::string path(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+    path.resize(length > 0 ? static_cast<size_t>(length) : 0);
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv)
+{
+    // Arguments come as the system gives them (UTF-8); a path among them is
+    // the file system's bytes and is passed on unchanged.
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+void WriteText(std::FILE* stream, const std::string& utf8)
+{
+    std::fputs(utf8.c_str(), stream);
+    std::fflush(stream);
+}
+
+void WriteLine(std::FILE* stream, const std::string& utf8)
+{
+    WriteText(stream, utf8 + "\n");
+}
+
+} // namespace sendolin::platform

@@ -1,0 +1,10 @@
+#include "support/Wine.h"
+
+namespace sendolin::test {
+
+bool RunsUnderWine()
+{
+    return false;
+}
+
+} // namespace sendolin::test
