@@ -125,14 +125,14 @@ SentCopy::SentCopy(std::string folder, const platform::DateTime& time, std::stri
     : folder_(std::move(folder))
 {
     std::error_code error;
-    const fs::path folder = platform::SystemPath(folder_);
-    fs::create_directories(folder, error);
-    RemoveStaleParts(folder);
+    const fs::path systemFolder = platform::SystemPath(folder_);
+    fs::create_directories(systemFolder, error);
+    RemoveStaleParts(systemFolder);
     name_ = SentCopyFileName(time, subject);
     // Sends of the same second and subject at once each write a file of
     // their own.
     std::FILE* file = nullptr;
-    std::tie(partPath_, file) = CreateFirstFree(folder, "." + name_ + ".part", ".eml.part", true);
+    std::tie(partPath_, file) = CreateFirstFree(systemFolder, "." + name_ + ".part", ".eml.part", true);
     file_.reset(file);
     failed_ = file_ == nullptr;
 }
