@@ -2,7 +2,7 @@
 // over): every "/A:", and every argument after "--", names one attachment,
 // in order, and text options come without blanks at their ends.
 #include "FuzzCheck.h"
-#include "app/CommandLine.h"
+#include "compose/CommandLine.h"
 #include "platform/Text.h"
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 // file system refuses, starts with the time and ends in ".eml", stays short,
 // and cuts no UTF-8 character of a valid subject.
 #include "FuzzCheck.h"
-#include "app/SentCopy.h"
+#include "compose/SentCopy.h"
 #include "platform/Charsets.h"
 
 #include <algorithm>

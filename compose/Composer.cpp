@@ -1,0 +1,237 @@
+#include "compose/Composer.h"
+
+#include "compose/BodyFile.h"
+#include "compose/LoginSecrets.h"
+#include "compose/OAuthLogin.h"
+#include "compose/SendMail.h"
+#include "compose/Settings.h"
+#include "compose/UserDialogs.h"
+#include "mail/Message.h"
+#include "mail/TextUtil.h"
+#include "platform/PlatformErrors.h"
+#include "platform/Files.h"
+#include "platform/IniFile.h"
+#include "platform/RegionalFormats.h"
+#include "smtp/SmtpClient.h"
+
+namespace sendolin {
+
+namespace {
+
+// The SMTP client reads at most this much per receive call.
+constexpr int kReceiveBufferSize = 8192;
+
+} // namespace
+
+Composer::Composer(Startup startup, Settings& settings, UserDialogs& dialogs)
+    : startup_(std::move(startup)),
+      settings_(settings),
+      files_(LocateFiles(startup_.programFolder)),
+      dialogs_(dialogs),
+      mail_(std::make_unique<Message>()),
+      smtp_(std::make_unique<SmtpClient>()),
+      secrets_(LoginSecrets::Open(files_.settingsFile))
+{
+    mail_->SetContentType("text/plain");
+    smtp_->SetRecvBufferSize(kReceiveBufferSize);
+}
+
+Composer::~Composer() = default;
+
+void Composer::Start()
+{
+    draft_.priority = mail_->Priority();
+
+    // The SMTP settings always come from the program's Mail.ini.
+    settings_.iniFileName = files_.settingsFile;
+    // The file is read once, and every setting of the start comes from that
+    // reading; a file that cannot be read fails each step that needs it.
+    std::optional<platform::IniContent> ini;
+    std::exception_ptr unreadable;
+    try {
+        ini = platform::IniContent::Read(files_.settingsFile);
+    } catch (const Error&) {
+        unreadable = std::current_exception();
+    }
+    const auto settingsFile = [&]() -> const platform::IniContent& {
+        if (!ini)
+            std::rethrow_exception(unreadable);
+        return *ini;
+    };
+    RunGuarded(dialogs_, [&] { settings_.ReadSmtp(settingsFile()); });
+    RunGuarded(dialogs_, [&] { settings_.oauth = ReadOAuthSection(settingsFile()); });
+    RunGuarded(dialogs_, [this] { settings_.serverPassword = secrets_->Password(settings_); });
+    if (ini)
+        maxTextSize_ = MaxTextSize(*ini);
+
+    sendImmediately_ = false;
+    settings_.logFileName = files_.logFile;
+
+    const CommandLine options = ParseCommandLine(startup_.arguments);
+    ApplyCommandLine(options);
+
+    // Another file named on the command line holds the sender data instead.
+    senderDataLoaded_ = RunGuarded(dialogs_, [&] {
+        LoadDefaults(settings_.iniFileName == files_.settingsFile ? settingsFile()
+                                                                   : platform::IniContent::Read(settings_.iniFileName));
+    });
+
+    ApplySubjectStamp(options.subjectStamp);
+
+    RunGuarded(dialogs_, [this] {
+        CreateFolders(files_);
+        if (!platform::FileExists(settings_.logFileName))
+            platform::CreateEmptyFile(settings_.logFileName);
+    });
+
+    ApplyLateOptions(options);
+}
+
+// The options that act at once, before the message defaults are read.
+void Composer::ApplyCommandLine(const CommandLine& options)
+{
+    sendImmediately_ = options.sendImmediately;
+    if (options.subject)
+        draft_.subject = *options.subject;
+    for (const std::string& file : options.attachments) {
+        if (platform::FileExists(file))
+            mail_->Parts().AddAttachment(file);
+        else
+            NoteStartFileFailure(std::make_exception_ptr(platform::FileOpenError(file)));
+    }
+    for (const std::string& file : options.bodyFiles) {
+        if (!platform::FileExists(file)) {
+            NoteStartFileFailure(std::make_exception_ptr(platform::FileOpenError(file)));
+            continue;
+        }
+        try {
+            draft_.body = ReadBodyFile(file, maxTextSize_);
+        } catch (const std::exception& failure) {
+            // A body that cannot be read whole must not go out as part of
+            // it, or as none: the immediate send stops on it; the window
+            // shows it now and lets the user write the text.
+            NoteStartFileFailure(std::current_exception());
+            if (!sendImmediately_)
+                dialogs_.ShowError(failure.what());
+        }
+    }
+    for (const std::string& file : options.iniFiles)
+        if (platform::FileExists(file))
+            settings_.iniFileName = file;
+}
+
+void Composer::LoadDefaults(const platform::IniContent& ini)
+{
+    settings_.personalEmail = ini.ReadString(ini::kEmail, ini::kPersonalEmailRead, "");
+    draft_.from = settings_.personalEmail;
+    draft_.displayName = ini.ReadString(ini::kEmail, ini::kRealnameRead, "");
+    draft_.replyTo = ini.ReadString(ini::kEmail, ini::kReplyTo, "");
+    draft_.subject = ini.ReadString(ini::kEmail, ini::kSubject, draft_.subject);
+    settings_.sentObjects = ini.ReadString(ini::kOptionen, ini::kSentObjectsRead, "");
+    placement_ = WindowPlacement::Read(ini);
+    const std::string message = ini.ReadString(ini::kDateien, ini::kNachricht, "");
+    if (!message.empty() && platform::FileExists(message))
+        draft_.body = ReadBodyFile(message, maxTextSize_);
+}
+
+void Composer::ApplySubjectStamp(char kind)
+{
+    const platform::DateTime now = platform::NowLocal();
+    std::string stamp;
+    switch (kind) {
+    case 'T': stamp = platform::LongTime(now); break;
+    case 'D': stamp = platform::ShortDate(now); break;
+    case 'A': stamp = platform::ShortDateLongTime(now); break;
+    default: return;
+    }
+    draft_.subject += " (" + stamp + ")";
+}
+
+// These win over the message defaults.
+void Composer::ApplyLateOptions(const CommandLine& options)
+{
+    if (options.email && !options.email->empty()) {
+        draft_.from = *options.email;
+        settings_.personalEmail = *options.email;
+    }
+    if (options.name && !options.name->empty())
+        draft_.displayName = *options.name;
+    if (options.replyTo && !options.replyTo->empty())
+        draft_.replyTo = *options.replyTo;
+    if (options.to)
+        draft_.to = *options.to;
+    if (options.cc)
+        draft_.cc = *options.cc;
+    if (options.bcc)
+        draft_.bcc = *options.bcc;
+}
+
+bool Composer::ConfirmSubject()
+{
+    if (Trim(draft_.subject).empty() &&
+        !dialogs_.Confirm("Wollen Sie wirklich keinen Betreff der E-mail eingeben?")) {
+        lastSendOutcome_ = SendOutcome::Declined;
+        return false;
+    }
+    return true;
+}
+
+void Composer::Send()
+{
+    if (!ConfirmSubject())
+        return;
+    lastSendOutcome_ = SendOutcome::Failed;  // unless SendMail returns
+    lastSendOutcome_ = SendMail(draft_, settings_, *mail_, *smtp_, Events, AccessTokens());
+}
+
+AccessTokenSource Composer::AccessTokens()
+{
+    // Asked for only once the session logs in, after the attempt is logged
+    // and the connection is known to be protected.
+    return [this] { return OAuthLogin(settings_, *secrets_).AccessToken(); };
+}
+
+void Composer::NoteStartFileFailure(std::exception_ptr failure)
+{
+    if (!startFileFailure_)
+        startFileFailure_ = std::move(failure);
+}
+
+void Composer::CheckStartFiles() const
+{
+    if (startFileFailure_)
+        std::rethrow_exception(startFileFailure_);
+}
+
+void Composer::SendOnStart()
+{
+    lastSendOutcome_ = SendOutcome::Failed;
+    CheckStartFiles();
+    Send();
+}
+
+void Composer::OnSenderEdited()
+{
+    settings_.personalEmail = draft_.from;
+}
+
+void Composer::SaveSenderData()
+{
+    // Sender fields that never received the stored data must not replace it.
+    if (sendImmediately_ || !senderDataLoaded_)
+        return;
+    RunGuarded(dialogs_, [this] { WriteSenderData(); });
+}
+
+void Composer::WriteSenderData()
+{
+    platform::IniFile ini(settings_.iniFileName);
+    ini.WriteString(ini::kOptionen, ini::kSentObjectsWritten, settings_.sentObjects);
+    ini.WriteString(ini::kEmail, ini::kRealnameWritten, draft_.displayName);
+    ini.WriteString(ini::kEmail, ini::kPersonalEmailWritten, draft_.from);
+    ini.WriteString(ini::kEmail, ini::kReplyTo, draft_.replyTo);
+    if (placement_)
+        placement_->Write(ini);
+}
+
+} // namespace sendolin

@@ -1,0 +1,24 @@
+// Message boxes and the file dialog on the desktop, over the window that is
+// active when they are asked for.
+#pragma once
+
+#include "compose/UserDialogs.h"
+
+#include <QString>
+
+namespace sendolin {
+
+class DesktopDialogs : public UserDialogs {
+public:
+    bool Confirm(const std::string& question) override;
+    Answer Ask(const std::string& question) override;
+    void ShowWarning(const std::string& message) override;
+    void ShowError(const std::string& message) override;
+    std::optional<std::string> ChooseAttachment() override;
+    bool OfferSetup(const std::string& hint) override;
+
+private:
+    QString lastFolder_;  // the file dialog opens where it was left
+};
+
+} // namespace sendolin

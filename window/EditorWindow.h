@@ -1,0 +1,158 @@
+// The editor window: every field of the one message being composed, the
+// attachment list, the body, the menu, the tool bar and the status bar. The
+// state and the commands behind it are the Composer it owns.
+#pragma once
+
+#include "compose/Composer.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+
+namespace sendolin {
+
+class AttachmentList;
+class SendWorker;
+
+class EditorWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    EditorWindow(Startup startup, Settings& settings, UserDialogs& dialogs);
+    ~EditorWindow() override;
+
+    // Starts a send in the background, after the questions it may need.
+    void Send();
+    bool IsSending() const;
+    void AddAttachment();
+    void RemoveSelectedAttachment();
+    void OpenSettings();
+    void OnSenderEdited();
+    void RefreshAttachmentList();
+    // Attaches the files, in order; a send that is running adds nothing.
+    void AttachFiles(const QStringList& files);
+
+    Message& Mail() { return composer_.Mail(); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    // What a send is about, to tell whether the same message is sent again.
+    struct MessageState {
+        QString to, cc, bcc, subject, body;
+        QStringList attachments;
+        bool operator==(const MessageState&) const = default;
+    };
+
+    // What becomes of the window when a send ends.
+    enum class Closing {
+        No,
+        // The user chose to send before closing: close once it is delivered.
+        WhenDelivered,
+        // A start with "/sofort": close once delivered or declined.
+        WhenDeliveredOrDeclined,
+        // Closing after such a send: no more questions.
+        Now,
+        // Closed during a send: its end shows nothing.
+        DuringSend,
+    };
+
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateCentralWidgets();
+    QWidget* CreateAddressTabs();
+    QWidget* CreateSenderPage();
+    QWidget* CreateRecipientsPage();
+    QWidget* CreateCopiesPage();
+    QWidget* CreateAttachmentPanel();
+    QWidget* CreateBodyPanel();
+    void CreateStatusBar();
+    void CreateSendWorker();
+    void CreatePageShortcuts();
+    void WatchFields();
+
+    void StartUp();
+    void OfferSetup();
+    void SendOnStart();
+    bool ConfirmSendingAgain();
+    void ShowSending(bool sending);
+    void ShowPhase(SendPhase phase);
+    void ShowBytesSent(qint64 sent, qint64 total);
+    void ShowStatus(const QString& text, const QString& details);
+    void SendFinished(SendOutcome outcome, const QString& error);
+    void FinishStartedSend(SendOutcome outcome);
+    MessageState CurrentState() const;
+    bool HasUnsentText() const;
+    void PlaceOnScreen();
+    void KeepPlacement();
+    void FocusFirstEmptyField();
+    bool TakeFileDrop(QDropEvent* event);
+    void ShowDraft();
+    void TakeDraft();
+
+    Settings& settings_;
+    UserDialogs& dialogs_;
+    Composer composer_;
+
+    QAction* sendAction_ = nullptr;
+    QAction* sendToolAction_ = nullptr;
+    QAction* quitAction_ = nullptr;
+    QAction* optionsAction_ = nullptr;
+    QAction* optionsToolAction_ = nullptr;
+    QTabWidget* addressTabs_ = nullptr;
+    QLineEdit* displayNameEdit_ = nullptr;
+    QLineEdit* fromEdit_ = nullptr;
+    QLineEdit* replyToEdit_ = nullptr;
+    QLineEdit* toEdit_ = nullptr;
+    QLineEdit* subjectEdit_ = nullptr;
+    QComboBox* priorityCombo_ = nullptr;
+    QCheckBox* readReceiptCheck_ = nullptr;
+    QLineEdit* ccEdit_ = nullptr;
+    QLineEdit* bccEdit_ = nullptr;
+    AttachmentList* attachmentList_ = nullptr;
+    QLabel* attachmentTotal_ = nullptr;
+    QPushButton* addAttachmentButton_ = nullptr;
+    QPushButton* removeAttachmentButton_ = nullptr;
+    QPlainTextEdit* bodyEdit_ = nullptr;
+    QLabel* versionLabel_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
+    QProgressBar* sendProgress_ = nullptr;
+    QPushButton* cancelSendButton_ = nullptr;
+    SendWorker* sendWorker_ = nullptr;
+    // The fields in reading order, across the pages: Tab runs through them.
+    std::vector<QWidget*> readingOrder_;
+
+    // The send that runs and the last one delivered.
+    MessageState sending_;
+    std::optional<MessageState> sent_;
+    QString sendingRecipients_;
+    QString lastStatus_;
+    // Whether the user cancelled the send that runs, and whether its
+    // message had wholly left before: the server may then deliver it.
+    bool cancelRequested_ = false;
+    bool endOfMessageLeft_ = false;
+    QStringList sendWarnings_;
+    Closing closing_ = Closing::No;
+    bool started_ = false;
+};
+
+} // namespace sendolin

@@ -1,0 +1,438 @@
+#include "window/SettingsDialog.h"
+
+#include "compose/LoginSecrets.h"
+#include "compose/OAuthLogin.h"
+#include "compose/Settings.h"
+#include "window/QtText.h"
+#include "compose/UserDialogs.h"
+#include "window/WidgetNames.h"
+#include "platform/Convert.h"
+#include "platform/PlatformErrors.h"
+#include "platform/IniFile.h"
+#include "oauth/ProviderPresets.h"
+#include "smtp/SmtpClient.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QEventLoop>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <thread>
+
+namespace sendolin {
+
+namespace {
+
+// Shows every character of the password as "*".
+class PasswordStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == QStyle::SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// The room the window's frame and title take beside the dialog itself.
+constexpr int kFrameRoom = 48;
+
+// The Flow values, in the order of SignInFlow.
+constexpr const char* kFlowNames[] = {"browser", "device", "client"};
+
+void HideTyping(QLineEdit* edit)
+{
+    edit->setEchoMode(QLineEdit::Password);
+    auto* style = new PasswordStyle;
+    style->setParent(edit);
+    edit->setStyle(style);
+}
+
+// The choices of a combo box carry Mail.ini's number as their data.
+void AddChoice(QComboBox* combo, const QString& text, int number)
+{
+    combo->addItem(text, number);
+}
+
+void Choose(QComboBox* combo, int number)
+{
+    combo->setCurrentIndex(combo->findData(number));
+}
+
+int Chosen(const QComboBox* combo)
+{
+    return combo->currentData().toInt();
+}
+
+// A port from 1 to 65535, as typed; none for anything else.
+std::optional<std::uint16_t> PortOf(const QString& text)
+{
+    const std::optional<int> number = platform::ParseInteger(FromQString(text.trimmed()));
+    if (!number || *number < 1 || *number > 65535)
+        return std::nullopt;
+    return static_cast<std::uint16_t>(*number);
+}
+
+int IndexOfProvider(oauth::Provider provider)
+{
+    const auto presets = oauth::ProviderPresets();
+    for (size_t i = 0; i < presets.size(); ++i)
+        if (presets[i].provider == provider)
+            return static_cast<int>(i);
+    return 0;
+}
+
+} // namespace
+
+SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings, UserDialogs& dialogs, LoginSecrets& secrets,
+                               std::string smtpIniFile)
+    : QDialog(parent, Qt::Tool), settings_(settings), dialogs_(dialogs), secrets_(secrets),
+      smtpIniFile_(std::move(smtpIniFile))
+{
+    setObjectName(QStringLiteral("settingsDialog"));
+    setWindowTitle(QStringLiteral("Setup"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    serverEdit_ = Named(new QLineEdit, "serverEdit");
+    portEdit_ = Named(new QLineEdit, "portEdit");
+    loginTypeCombo_ = Named(new QComboBox, "loginTypeCombo");
+    securityCombo_ = Named(new QComboBox, "securityCombo");
+    accountEdit_ = Named(new QLineEdit, "accountEdit");
+    passwordEdit_ = Named(new QLineEdit, "passwordEdit");
+    sentObjectsEdit_ = Named(new QLineEdit, "sentObjectsEdit");
+    AddChoice(loginTypeCombo_, QStringLiteral("None"), NumberOf(LoginType::None));
+    AddChoice(loginTypeCombo_, QStringLiteral("Simple Login"), NumberOf(LoginType::Password));
+    AddChoice(loginTypeCombo_, QStringLiteral("OAuth 2.0"), NumberOf(LoginType::OAuth));
+    AddChoice(securityCombo_, QStringLiteral("Keine"), NumberOf(TlsMode::None));
+    AddChoice(securityCombo_, QStringLiteral("STARTTLS, wenn angeboten"), NumberOf(TlsMode::StartTlsIfOffered));
+    AddChoice(securityCombo_, QStringLiteral("STARTTLS erforderlich"), NumberOf(TlsMode::StartTlsRequired));
+    AddChoice(securityCombo_, QStringLiteral("SSL/TLS"), NumberOf(TlsMode::Implicit));
+    HideTyping(passwordEdit_);
+    serverEdit_->setMinimumWidth(155);
+    portEdit_->setFixedWidth(portEdit_->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16);
+    sentObjectsEdit_->setMinimumWidth(210);
+
+    serverEdit_->setPlaceholderText(QString::fromLatin1(ini::kExampleServerName));
+    accountEdit_->setPlaceholderText(QString::fromLatin1(ini::kExampleServerUser));
+    connect(passwordEdit_, &QLineEdit::textEdited, this, [this] { passwordEdited_ = true; });
+
+    auto* buttons = Named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel), "buttonBox");
+    QPushButton* ok = Named(buttons->button(QDialogButtonBox::Ok), "okButton");
+    ok->setText(QStringLiteral("OK"));
+    QPushButton* cancel = Named(buttons->button(QDialogButtonBox::Cancel), "cancelButton");
+    cancel->setText(QStringLiteral("Abbrechen"));
+    connect(ok, &QPushButton::clicked, this, &SettingsDialog::AcceptSettings);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    // The fields scroll when the screen is too small for them (a small
+    // screen at a large scale); OK and Abbrechen stay in sight below them.
+    auto* form = new QWidget;
+    auto* layout = new QGridLayout(form);
+    layout->setContentsMargins(10, 10, 10, 10);
+    auto* server = new QHBoxLayout;
+    server->addWidget(serverEdit_, 1);
+    server->addWidget(portEdit_);
+    layout->addWidget(BuddyLabel(QStringLiteral("SMTP-Server"), serverEdit_, "serverLabel"), 0, 0);
+    layout->addLayout(server, 0, 1);
+    layout->addWidget(BuddyLabel(QStringLiteral("&Typ"), loginTypeCombo_, "loginTypeLabel"), 1, 0);
+    layout->addWidget(loginTypeCombo_, 1, 1);
+    layout->addWidget(BuddyLabel(QStringLiteral("&Verschlüsselung"), securityCombo_, "securityLabel"), 2, 0);
+    layout->addWidget(securityCombo_, 2, 1);
+    layout->addWidget(BuddyLabel(QStringLiteral("&Kontoname"), accountEdit_, "accountLabel"), 3, 0);
+    layout->addWidget(accountEdit_, 3, 1);
+    layout->addWidget(BuddyLabel(QStringLiteral("&Passwort"), passwordEdit_, "passwordLabel"), 4, 0);
+    layout->addWidget(passwordEdit_, 4, 1);
+    layout->addWidget(BuddyLabel(QStringLiteral("Gesendete Objekte"), sentObjectsEdit_, "sentObjectsLabel"), 5, 0);
+    layout->addWidget(sentObjectsEdit_, 5, 1);
+    auto* files = Named(new QLabel(QStringLiteral("Einstellungen: %1\nProtokoll: %2")
+                                       .arg(ToQString(smtpIniFile_), ToQString(settings_.logFileName))),
+                        "filesLabel");
+    files->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(files, 6, 0, 1, 2);
+    layout->addWidget(CreateOAuthGroup(), 7, 0, 1, 2);
+    auto* secretPlace = Named(new QLabel(ToQString(secrets_.PlaceText())), "secretPlaceLabel");
+    secretPlace->setWordWrap(true);
+    layout->addWidget(secretPlace, 8, 0, 1, 2);
+    layout->setRowStretch(9, 1);
+    auto* scroll = Named(new QScrollArea, "settingsScroll");
+    scroll->setWidget(form);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* dialogLayout = new QVBoxLayout(this);
+    dialogLayout->setContentsMargins(0, 0, 0, 10);
+    dialogLayout->addWidget(scroll, 1);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->setContentsMargins(10, 0, 10, 0);
+    buttonRow->addWidget(buttons);
+    dialogLayout->addLayout(buttonRow);
+    FitOnScreen(form->sizeHint(), buttons->sizeHint().height());
+
+    ShowSettings();
+    connect(loginTypeCombo_, &QComboBox::currentIndexChanged, this, &SettingsDialog::EnableByLoginType);
+    connect(providerCombo_, &QComboBox::currentIndexChanged, this, &SettingsDialog::EnableByLoginType);
+    // Only the user's choice fills in the server; showing the stored one does not.
+    connect(providerCombo_, &QComboBox::activated, this, &SettingsDialog::FillInProvider);
+    EnableByLoginType();
+}
+
+// As large as the fields want, and no larger than the screen: what does not
+// fit scrolls.
+void SettingsDialog::FitOnScreen(QSize form, int buttonsHeight)
+{
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const QSize wanted(form.width() + scrollBar + 10, form.height() + buttonsHeight + 16);
+    const QScreen* shownOn = screen();
+    if (shownOn == nullptr) {
+        resize(wanted);
+        return;
+    }
+    const QSize room = shownOn->availableGeometry().size() - QSize(kFrameRoom / 4, kFrameRoom);
+    resize(wanted.boundedTo(room));
+}
+
+QGroupBox* SettingsDialog::CreateOAuthGroup()
+{
+    oauthGroup_ = Named(new QGroupBox(QStringLiteral("OAuth 2.0")), "oauthGroup");
+    providerCombo_ = Named(new QComboBox, "providerCombo");
+    for (const oauth::ProviderPreset& preset : oauth::ProviderPresets())
+        providerCombo_->addItem(preset.displayName.empty() ? QStringLiteral("eigener Anbieter")
+                                                           : QString::fromUtf8(preset.displayName.data(),
+                                                                               static_cast<qsizetype>(preset.displayName.size())));
+    clientIdEdit_ = Named(new QLineEdit, "clientIdEdit");
+    clientSecretEdit_ = Named(new QLineEdit, "clientSecretEdit");
+    HideTyping(clientSecretEdit_);
+    clientSecretEdit_->setPlaceholderText(QStringLiteral("nur für vertrauliche Anwendungen"));
+    tenantEdit_ = Named(new QLineEdit, "tenantEdit");
+    flowCombo_ = Named(new QComboBox, "flowCombo");
+    flowCombo_->addItems({QStringLiteral("im Browser"), QStringLiteral("mit Code auf einem anderen Gerät"),
+                          QStringLiteral("als Anwendung (Client-Geheimnis, ohne Benutzer)")});
+    signInButton_ = Named(new QPushButton(QStringLiteral("&Anmelden…")), "signInButton");
+    connect(signInButton_, &QPushButton::clicked, this, &SettingsDialog::SignIn);
+    signInStatus_ = Named(new QPlainTextEdit, "signInStatus");
+    signInStatus_->setReadOnly(true);
+    signInStatus_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    signInStatus_->setWordWrapMode(QTextOption::WrapAnywhere);
+    signInStatus_->setFixedHeight(signInStatus_->fontMetrics().lineSpacing() * 4 + 10);
+
+    auto* grid = new QGridLayout(oauthGroup_);
+    grid->addWidget(BuddyLabel(QStringLiteral("A&nbieter"), providerCombo_, "providerLabel"), 0, 0);
+    grid->addWidget(providerCombo_, 0, 1);
+    grid->addWidget(BuddyLabel(QStringLiteral("&Client-ID"), clientIdEdit_, "clientIdLabel"), 1, 0);
+    grid->addWidget(clientIdEdit_, 1, 1);
+    grid->addWidget(BuddyLabel(QStringLiteral("Client-&Geheimnis"), clientSecretEdit_, "clientSecretLabel"), 2, 0);
+    grid->addWidget(clientSecretEdit_, 2, 1);
+    grid->addWidget(BuddyLabel(QStringLiteral("&Mandant (Tenant)"), tenantEdit_, "tenantLabel"), 3, 0);
+    grid->addWidget(tenantEdit_, 3, 1);
+    grid->addWidget(BuddyLabel(QStringLiteral("Anmel&dung"), flowCombo_, "flowLabel"), 4, 0);
+    grid->addWidget(flowCombo_, 4, 1);
+    grid->addWidget(signInButton_, 5, 0);
+    grid->addWidget(signInStatus_, 5, 1);
+    return oauthGroup_;
+}
+
+void SettingsDialog::ShowSettings()
+{
+    serverEdit_->setText(ToQString(settings_.serverName));
+    portEdit_->setText(settings_.serverPort ? QString::number(*settings_.serverPort) : QString());
+    accountEdit_->setText(ToQString(settings_.serverUser));
+    passwordEdit_->clear();
+    passwordEdit_->setPlaceholderText(settings_.serverPassword.empty() ? QString()
+                                                                       : QStringLiteral("(gespeichert)"));
+    Choose(loginTypeCombo_, NumberOf(settings_.loginType));
+    Choose(securityCombo_, NumberOf(settings_.security));
+    sentObjectsEdit_->setText(ToQString(settings_.sentObjects));
+    ShowOAuthSettings();
+}
+
+void SettingsDialog::ShowOAuthSettings()
+{
+    const std::optional<oauth::OAuthSettings>& stored = settings_.oauth;
+    providerCombo_->setCurrentIndex(IndexOfProvider(stored ? stored->provider : oauth::Provider::Microsoft));
+    clientIdEdit_->setText(stored ? ToQString(stored->clientId) : QString());
+    const std::string_view defaultTenant = oauth::PresetOf(oauth::Provider::Microsoft).defaultTenant;
+    tenantEdit_->setText(ToQString(stored && !stored->tenant.empty() ? stored->tenant : std::string(defaultTenant)));
+    flowCombo_->setCurrentIndex(stored ? static_cast<int>(stored->flow) : 0);
+    clientSecretEdit_->setText(ToQString(secrets_.ClientSecret(settings_)));
+}
+
+// The provider's submission server, with the encryption it demands.
+void SettingsDialog::FillInProvider(int index)
+{
+    const oauth::ProviderPreset& preset = oauth::ProviderPresets()[static_cast<size_t>(index)];
+    if (preset.smtpServer.empty())
+        return;
+    serverEdit_->setText(QString::fromLatin1(preset.smtpServer.data(), static_cast<qsizetype>(preset.smtpServer.size())));
+    portEdit_->setText(QString::number(preset.smtpPort));
+    Choose(securityCombo_, NumberOf(preset.implicitTls ? TlsMode::Implicit : TlsMode::StartTlsRequired));
+}
+
+void SettingsDialog::EnableByLoginType()
+{
+    oauthGroup_->setEnabled(ChosenLoginType() == LoginType::OAuth);
+    tenantEdit_->setEnabled(providerCombo_->currentIndex() == IndexOfProvider(oauth::Provider::Microsoft));
+}
+
+// The keyring keeps any password; Mail.ini only one whose scrambled form
+// survives in a line.
+bool SettingsDialog::PasswordIsStorable()
+{
+    if (secrets_.InKeyring() || IsStorablePassword(ChosenPassword()))
+        return true;
+    dialogs_.ShowError("Das Passwort enthält ein Zeichen, das in Mail.ini nicht "
+                       "gespeichert werden kann. Bitte wählen Sie ein anderes Passwort");
+    return false;
+}
+
+// A port that is no number from 1 to 65535 would send nowhere.
+bool SettingsDialog::PortIsValid()
+{
+    if (PortOf(portEdit_->text()))
+        return true;
+    dialogs_.ShowError(kPortRangeMessage);
+    portEdit_->setFocus();
+    portEdit_->selectAll();
+    return false;
+}
+
+LoginType SettingsDialog::ChosenLoginType() const
+{
+    return LoginTypeFromNumber(Chosen(loginTypeCombo_)).value_or(LoginType::None);
+}
+
+std::string SettingsDialog::ChosenPassword() const
+{
+    return passwordEdited_ ? FromQString(passwordEdit_->text()) : settings_.serverPassword;
+}
+
+void SettingsDialog::AcceptSettings()
+{
+    if (!PortIsValid() || !PasswordIsStorable())
+        return;
+    try {
+        StoreSettings();
+    } catch (const Error& e) {
+        dialogs_.ShowError(e.Message());
+    }
+    accept();
+}
+
+// Each step writes the file first and then the settings of this run, so a failed write
+// leaves the steps before it in effect and the others undone.
+void SettingsDialog::StoreSettings()
+{
+    platform::IniFile ini(smtpIniFile_);
+
+    const std::string server = FromQString(serverEdit_->text());
+    ini.WriteString(ini::kSmtp, ini::kServerName, server);
+    settings_.serverName = server;
+
+    const std::uint16_t port = *PortOf(portEdit_->text());
+    ini.WriteString(ini::kSmtp, ini::kServerPort, std::to_string(port));
+    settings_.serverPort = port;
+
+    const std::string user = FromQString(accountEdit_->text());
+    ini.WriteString(ini::kSmtp, ini::kServerUser, user);
+    settings_.serverUser = user;
+
+    const std::string password = ChosenPassword();
+    secrets_.StorePassword(settings_, password);
+    settings_.serverPassword = password;
+
+    const LoginType type = ChosenLoginType();
+    ini.WriteInteger(ini::kSmtp, ini::kSMTPAuthenticationType, NumberOf(type));
+    settings_.loginType = type;
+
+    const TlsMode security = TlsModeFromNumber(Chosen(securityCombo_)).value_or(TlsMode::StartTlsIfOffered);
+    ini.WriteInteger(ini::kSmtp, ini::kSecurity, NumberOf(security));
+    settings_.security = security;
+
+    // Stored by the editor window when it closes.
+    settings_.sentObjects = FromQString(sentObjectsEdit_->text());
+
+    StoreOAuthSettings();
+}
+
+// A Mail.ini without OAuth 2.0 gets no [OAuth2] section that nobody asked for.
+void SettingsDialog::StoreOAuthSettings()
+{
+    if (ChosenLoginType() != LoginType::OAuth && !settings_.oauth)
+        return;
+    platform::IniFile ini(smtpIniFile_);
+    const oauth::ProviderPreset& preset = oauth::ProviderPresets()[static_cast<size_t>(providerCombo_->currentIndex())];
+    ini.WriteString(oauth::kOAuthSection, ini::kProvider, preset.name);
+    ini.WriteString(oauth::kOAuthSection, ini::kClientId, FromQString(clientIdEdit_->text()));
+    if (preset.provider == oauth::Provider::Microsoft)
+        ini.WriteString(oauth::kOAuthSection, ini::kTenant, FromQString(tenantEdit_->text()));
+    ini.WriteString(oauth::kOAuthSection, ini::kFlow, kFlowNames[flowCombo_->currentIndex()]);
+    secrets_.StoreClientSecret(settings_, FromQString(clientSecretEdit_->text()));
+    // Read back, so that this run has the presets filled in as at start-up.
+    settings_.oauth = ReadOAuthSection(platform::IniContent::Read(smtpIniFile_));
+}
+
+void SettingsDialog::SignIn()
+{
+    if (!PortIsValid() || !PasswordIsStorable())
+        return;
+    RunGuarded(dialogs_, [this] {
+        StoreSettings();
+        RunSignIn();
+    });
+}
+
+// The sign-in waits for the browser or the provider in a thread of its own,
+// so that the dialog goes on drawing itself and showing the status; the
+// browser is opened by the desktop, from the window's thread.
+void SettingsDialog::RunSignIn()
+{
+    OAuthLogin login(settings_, secrets_);
+    oauth::SignInOptions options;
+    options.status = [this](const std::string& utf8) {
+        const QString line = QString::fromStdString(utf8);
+        QMetaObject::invokeMethod(signInStatus_, [this, line] { signInStatus_->appendPlainText(line); });
+    };
+    options.openBrowser = [this](const std::string& url) {
+        bool opened = false;
+        QMetaObject::invokeMethod(
+            this, [&opened, &url] { opened = QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); },
+            Qt::BlockingQueuedConnection);
+        return opened;
+    };
+
+    signInStatus_->clear();
+    signInButton_->setEnabled(false);
+    QEventLoop waiting;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            login.SignIn(options);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    waiting.exec();
+    worker.join();
+    signInButton_->setEnabled(true);
+    if (failure) {
+        signInStatus_->appendPlainText(QStringLiteral("Die Anmeldung ist fehlgeschlagen."));
+        std::rethrow_exception(failure);
+    }
+    signInStatus_->appendPlainText(QStringLiteral("Angemeldet; die Anmeldung ist gespeichert."));
+}
+
+} // namespace sendolin
