@@ -1,6 +1,6 @@
 #include "mime/MessageId.h"
 
-#include "smtp/SmtpFixtures.h"
+#include "support/MessageFixtures.h"
 #include "net/SocketApi.h"
 
 #include <gtest/gtest.h>
