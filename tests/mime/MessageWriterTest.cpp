@@ -1,11 +1,11 @@
 #include "mime/MessageWriter.h"
 
 #include "coders/Base64Encoder.h"
-#include "support/MessageFixtures.h"
 #include "net/WorkProgress.h"
 #include "platform/Error.h"
 #include "platform/PlatformErrors.h"
 #include "platform/Files.h"
+#include "support/MessageFixtures.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
