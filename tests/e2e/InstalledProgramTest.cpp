@@ -85,11 +85,11 @@ unsigned Permissions(const fs::path& folder)
 }
 
 // Run with the XDG variables set, and without them.
-class InstalledProgramUserFolders : public ::testing::TestWithParam<bool> {};
+class InstalledProgramUserFoldersTest : public ::testing::TestWithParam<bool> {};
 
 } // namespace
 
-TEST_P(InstalledProgramUserFolders, HoldItsSettingsAndItsLog)
+TEST_P(InstalledProgramUserFoldersTest, HoldItsSettingsAndItsLog)
 {
     const Machine machine(GetParam());
     FakeServer server(SmtpResponder{});
@@ -105,7 +105,7 @@ TEST_P(InstalledProgramUserFolders, HoldItsSettingsAndItsLog)
     EXPECT_FALSE(fs::exists(machine.Bin() / "Mail.ini"));
 }
 
-TEST_P(InstalledProgramUserFolders, AreNamedByHelpWhichCreatesNothing)
+TEST_P(InstalledProgramUserFoldersTest, AreNamedByHelpWhichCreatesNothing)
 {
     const Machine machine(GetParam());
     const ProgramResult result = RunProgram(machine.Program(), {"--help"});
@@ -116,12 +116,12 @@ TEST_P(InstalledProgramUserFolders, AreNamedByHelpWhichCreatesNothing)
     EXPECT_FALSE(fs::exists(machine.StateFolder()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Xdg, InstalledProgramUserFolders, ::testing::Values(true, false),
+INSTANTIATE_TEST_SUITE_P(Xdg, InstalledProgramUserFoldersTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "VariablesSet" : "VariablesUnset";
                          });
 
-TEST(InstalledProgram, AMailIniBesideTheInstalledProgramKeepsBothFilesThere)
+TEST(InstalledProgramTest, AMailIniBesideTheInstalledProgramKeepsBothFilesThere)
 {
     const Machine machine(true);
     FakeServer server(SmtpResponder{});
@@ -133,7 +133,7 @@ TEST(InstalledProgram, AMailIniBesideTheInstalledProgramKeepsBothFilesThere)
     EXPECT_FALSE(fs::exists(machine.StateFolder()));
 }
 
-TEST(InstalledProgram, ACopyElsewhereKeepsItsFilesBesideItselfAsBefore)
+TEST(InstalledProgramTest, ACopyElsewhereKeepsItsFilesBesideItselfAsBefore)
 {
     const Machine machine(true);
     const fs::path copy = machine.Path("kopie");
@@ -154,7 +154,7 @@ TEST(InstalledProgram, ACopyElsewhereKeepsItsFilesBesideItselfAsBefore)
 
 // The menu entry's command line, with a file dropped on the entry in place
 // of %F, and the options of an immediate send in front.
-TEST(InstalledProgram, TheMenuEntryAttachesTheFilesDroppedOnIt)
+TEST(InstalledProgramTest, TheMenuEntryAttachesTheFilesDroppedOnIt)
 {
     const Machine machine(true);
     std::ifstream entry(machine.Prefix() / "share/applications/sendolin.desktop");

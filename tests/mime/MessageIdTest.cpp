@@ -1,7 +1,7 @@
 #include "mime/MessageId.h"
 
-#include "smtp/SmtpFixtures.h"
 #include "net/SocketApi.h"
+#include "support/MessageFixtures.h"
 
 #include <gtest/gtest.h>
 

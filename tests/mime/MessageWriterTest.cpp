@@ -1,11 +1,11 @@
 #include "mime/MessageWriter.h"
 
 #include "coders/Base64Encoder.h"
-#include "smtp/SmtpFixtures.h"
 #include "net/WorkProgress.h"
 #include "platform/Error.h"
 #include "platform/PlatformErrors.h"
 #include "platform/Files.h"
+#include "support/MessageFixtures.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
@@ -665,9 +665,15 @@ struct EightBitCase {
     std::function<void(Message&, const std::function<std::string(std::string, std::string)>&)> compose;
 };
 
-class HoldsEightBitTextTest : public MessageWriterTest, public ::testing::WithParamInterface<EightBitCase> {};
+void PrintTo(const EightBitCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
-TEST_P(HoldsEightBitTextTest, AnswersWhatTheWrittenMessageHolds)
+class MessageWriterMeasureEightBitTest : public MessageWriterTest,
+                                         public ::testing::WithParamInterface<EightBitCase> {};
+
+TEST_P(MessageWriterMeasureEightBitTest, AnswersWhatTheWrittenMessageHolds)
 {
     GetParam().compose(message, [this](std::string name, std::string bytes) { return File(name, bytes); });
     for (const BodyTransport transport : {BodyTransport::SevenBit, BodyTransport::EightBit}) {
@@ -689,7 +695,7 @@ TEST_P(HoldsEightBitTextTest, AnswersWhatTheWrittenMessageHolds)
 const std::string kUmlautLine = "Gr" "\xC3\xBC" "\xC3\x9F" "e";
 
 INSTANTIATE_TEST_SUITE_P(
-    Messages, HoldsEightBitTextTest,
+    Messages, MessageWriterMeasureEightBitTest,
     ::testing::Values(
         EightBitCase{"AsciiBody", [](Message& m, auto&) { m.SetBody({"Hallo", "."}); }},
         EightBitCase{"AttachedMessageWithUmlauts",

@@ -17,7 +17,7 @@ namespace {
 // no lookup ever leaves the computer.
 const std::string kUnknownHost = std::string(64, 'x') + ".example";
 
-TEST(HttpClient, SpeaksPlainHttpOnlyToThisComputer)
+TEST(HttpClientTest, SpeaksPlainHttpOnlyToThisComputer)
 {
     const struct {
         std::string url;
@@ -71,7 +71,7 @@ TEST(HttpClient, SpeaksPlainHttpOnlyToThisComputer)
     }
 }
 
-TEST(HttpClient, RefusesToPostUnencryptedToAnotherComputer)
+TEST(HttpClientTest, RefusesToPostUnencryptedToAnotherComputer)
 {
     const std::string url = "http://" + kUnknownHost + "/token";
     try {
@@ -83,7 +83,7 @@ TEST(HttpClient, RefusesToPostUnencryptedToAnotherComputer)
     }
 }
 
-TEST(HttpClient, PostsTheFormFieldsIntact)
+TEST(HttpClientTest, PostsTheFormFieldsIntact)
 {
     test::FakeIdentityProvider provider;
     const HttpResponse response = HttpClient().PostForm(
@@ -96,7 +96,7 @@ TEST(HttpClient, PostsTheFormFieldsIntact)
     EXPECT_EQ(requests[0].params["scope"], "https://mail.google.com/ ä+ü");
 }
 
-TEST(HttpClient, NamesTheHostThatCannotBeReached)
+TEST(HttpClientTest, NamesTheHostThatCannotBeReached)
 {
     // A port that was free a moment ago: nobody listens there.
     const int probe = ::socket(AF_INET, SOCK_STREAM, 0);

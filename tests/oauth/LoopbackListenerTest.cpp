@@ -55,14 +55,14 @@ std::string StatusLine(const std::string& answer)
     return answer.substr(0, answer.find("\r\n"));
 }
 
-TEST(LoopbackListener, RedirectUriIsItsPortOn127001)
+TEST(LoopbackListenerTest, RedirectUriIsItsPortOn127001)
 {
     LoopbackListener listener;
     EXPECT_GT(listener.Port(), 0);
     EXPECT_EQ(listener.RedirectUri(), "http://127.0.0.1:" + std::to_string(listener.Port()));
 }
 
-TEST(LoopbackListener, WaitsPastSilentConnectionsAndOtherRequestsForTheAnswer)
+TEST(LoopbackListenerTest, WaitsPastSilentConnectionsAndOtherRequestsForTheAnswer)
 {
     LoopbackListener listener;
     auto waiting = std::async(std::launch::async, [&] { return listener.WaitForAnswer("s-1", 30s); });
@@ -80,7 +80,7 @@ TEST(LoopbackListener, WaitsPastSilentConnectionsAndOtherRequestsForTheAnswer)
     EXPECT_NE(page.find("<title>Sendolin: Anmeldung abgeschlossen</title>"), std::string::npos);
 }
 
-TEST(LoopbackListener, ReturnsTheProvidersError)
+TEST(LoopbackListenerTest, ReturnsTheProvidersError)
 {
     LoopbackListener listener;
     auto waiting = std::async(std::launch::async, [&] { return listener.WaitForAnswer("s-2", 30s); });
@@ -95,7 +95,7 @@ TEST(LoopbackListener, ReturnsTheProvidersError)
 
 // Anyone on the computer can reach the port: what does not carry this
 // sign-in's state on the redirect's path is refused and ends nothing.
-TEST(LoopbackListener, IgnoresForgedAnswersAndTakesTheRealOneAfterwards)
+TEST(LoopbackListenerTest, IgnoresForgedAnswersAndTakesTheRealOneAfterwards)
 {
     LoopbackListener listener;
     auto waiting = std::async(std::launch::async, [&] { return listener.WaitForAnswer("s-3", 30s); });
@@ -121,7 +121,7 @@ TEST(LoopbackListener, IgnoresForgedAnswersAndTakesTheRealOneAfterwards)
 // More silent connections than the process has descriptors for the listener
 // (its own limit of 1,024 and the test's connections share one table): the
 // listener holds a few, and the browser's request still comes through.
-TEST(LoopbackListener, TwoThousandSilentConnectionsDoNotShutTheBrowserOut)
+TEST(LoopbackListenerTest, TwoThousandSilentConnectionsDoNotShutTheBrowserOut)
 {
     constexpr int kSilent = 2000;
     rlimit limit{};
@@ -145,7 +145,7 @@ TEST(LoopbackListener, TwoThousandSilentConnectionsDoNotShutTheBrowserOut)
     ::setrlimit(RLIMIT_NOFILE, &before);
 }
 
-TEST(LoopbackListener, GivesUpAfterItsTimeLimit)
+TEST(LoopbackListenerTest, GivesUpAfterItsTimeLimit)
 {
     LoopbackListener listener;
     try {

@@ -12,7 +12,7 @@ namespace {
 // platform's v2.0 endpoints and the scope of SMTP AUTH (and the ".default"
 // scope of Exchange Online for an application's own token); Google's
 // endpoints for desktop apps and devices, and the mail scope.
-TEST(ProviderPresets, MicrosoftAsDocumented)
+TEST(ProviderPresetsTest, MicrosoftAsDocumented)
 {
     const ProviderPreset& microsoft = PresetOf(Provider::Microsoft);
     EXPECT_EQ(microsoft.name, "microsoft");
@@ -27,7 +27,7 @@ TEST(ProviderPresets, MicrosoftAsDocumented)
     EXPECT_FALSE(microsoft.implicitTls);
 }
 
-TEST(ProviderPresets, GoogleAsDocumented)
+TEST(ProviderPresetsTest, GoogleAsDocumented)
 {
     const ProviderPreset& google = PresetOf(Provider::Google);
     EXPECT_EQ(google.name, "google");
@@ -41,7 +41,7 @@ TEST(ProviderPresets, GoogleAsDocumented)
     EXPECT_TRUE(google.implicitTls);
 }
 
-TEST(ProviderPresets, FoundByNameWithoutRegardToCase)
+TEST(ProviderPresetsTest, FoundByNameWithoutRegardToCase)
 {
     for (const ProviderPreset& preset : ProviderPresets()) {
         std::string upper(preset.name);
@@ -70,7 +70,7 @@ void PrintTo(const SettingsCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class ReadOAuthSettingsTest : public testing::TestWithParam<SettingsCase> {
+class ReadOAuthSettingsDefaultsTest : public testing::TestWithParam<SettingsCase> {
 protected:
     std::string Write(const std::string& section)
     {
@@ -80,7 +80,7 @@ protected:
     test::TempDir dir_;
 };
 
-TEST_P(ReadOAuthSettingsTest, FillsInWhatTheFileLeavesOut)
+TEST_P(ReadOAuthSettingsDefaultsTest, FillsInWhatTheFileLeavesOut)
 {
     const SettingsCase& c = GetParam();
     const auto settings = ReadOAuthSettings(platform::IniContent::Read(Write(c.section)));
@@ -96,7 +96,7 @@ TEST_P(ReadOAuthSettingsTest, FillsInWhatTheFileLeavesOut)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ReadOAuthSettingsTest,
+    Cases, ReadOAuthSettingsDefaultsTest,
     testing::Values(
         SettingsCase{"MicrosoftDefaults", "Provider=microsoft\nClientId=0f1e2d3c\n", Provider::Microsoft,
                      SignInFlow::Browser, "organizations", "https://outlook.office.com/SMTP.Send offline_access",
@@ -141,14 +141,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "https://id.example.org/token", ""}),
     [](const testing::TestParamInfo<SettingsCase>& info) { return std::string(info.param.name); });
 
-TEST(ReadOAuthSettings, NothingWithoutAProvider)
+TEST(ReadOAuthSettingsTest, NothingWithoutAProvider)
 {
     test::TempDir dir;
     EXPECT_FALSE(ReadOAuthSettings(platform::IniContent::Read(dir.Write("Mail.ini", "[OAuth2]\nClientId=x\n"))));
     EXPECT_FALSE(ReadOAuthSettings(platform::IniContent::Read(dir.File("missing.ini"))));
 }
 
-TEST(ReadOAuthSettings, RefusesWhatItDoesNotKnow)
+TEST(ReadOAuthSettingsTest, RefusesWhatItDoesNotKnow)
 {
     test::TempDir dir;
     const struct {
@@ -175,7 +175,7 @@ TEST(ReadOAuthSettings, RefusesWhatItDoesNotKnow)
     }
 }
 
-TEST(OAuthSettings, NamesTheProviderForMessages)
+TEST(OAuthSettingsTest, NamesTheProviderForMessages)
 {
     OAuthSettings settings;
     settings.provider = Provider::Microsoft;

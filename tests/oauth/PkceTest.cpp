@@ -6,13 +6,13 @@ namespace sendolin::oauth {
 namespace {
 
 // RFC 7636 appendix B.
-TEST(Pkce, ChallengeOfTheRfcExample)
+TEST(PkceTest, ChallengeOfTheRfcExample)
 {
     EXPECT_EQ(Pkce::ChallengeOf("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
               "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
 }
 
-TEST(Pkce, GeneratesAFreshVerifierOfUnreservedCharactersWithItsChallenge)
+TEST(PkceTest, GeneratesAFreshVerifierOfUnreservedCharactersWithItsChallenge)
 {
     const Pkce first = Pkce::Generate();
     const Pkce second = Pkce::Generate();

@@ -6,7 +6,7 @@ namespace sendolin {
 namespace {
 
 // RFC 7628 section 4.1: the initial client response of the IMAP example.
-TEST(SaslOAuth, OAuthBearerOfTheRfcExample)
+TEST(SaslOAuthTest, OAuthBearerOfTheRfcExample)
 {
     EXPECT_EQ(OAuthBearerInitialResponse("user@example.com", "server.example.com", 143,
                                          "vF9dft4qmTc2Nvb3RlckBhbHRhdmlzdGEuY29tCg=="),
@@ -15,7 +15,7 @@ TEST(SaslOAuth, OAuthBearerOfTheRfcExample)
 }
 
 // Google's description of the XOAUTH2 mechanism, with its example.
-TEST(SaslOAuth, XOAuth2OfTheProvidersExample)
+TEST(SaslOAuthTest, XOAuth2OfTheProvidersExample)
 {
     EXPECT_EQ(XOAuth2InitialResponse("someuser@example.com", "ya29.vF9dft4qmTc2Nvb3RlckBhdHRhdmlzdGEuY29tCg"),
               "dXNlcj1zb21ldXNlckBleGFtcGxlLmNvbQFhdXRoPUJlYXJlciB5YTI5LnZGOWRmdDRxbVRjMk52YjNSbGNrQmhkSFJoZG1semRHRX"
@@ -23,7 +23,7 @@ TEST(SaslOAuth, XOAuth2OfTheProvidersExample)
 }
 
 // RFC 5801 section 4: "," and "=" in the authorization identity are escaped.
-TEST(SaslOAuth, OAuthBearerEscapesCommaAndEqualsInTheUser)
+TEST(SaslOAuthTest, OAuthBearerEscapesCommaAndEqualsInTheUser)
 {
     // base64 of "n,a=a=2Cb=3Dc,\x01host=h\x01port=587\x01auth=Bearer t\x01\x01"
     EXPECT_EQ(OAuthBearerInitialResponse("a,b=c", "h", 587, "t"),

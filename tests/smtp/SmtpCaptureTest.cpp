@@ -4,6 +4,7 @@
 #include "smtp/SmtpClient.h"
 
 #include "CaptureServer.h"
+#include "SmtpFixtures.h"
 #include "OpensslCertificates.h"
 #include "net/ConnectionClosedError.h"
 #include "net/NetworkError.h"
@@ -97,16 +98,8 @@ protected:
 
     void Deliver(const test::CaptureServer& server, const std::string& host = "127.0.0.1")
     {
-        smtp.SetHost(host);
-        smtp.SetPort(server.Port());
-        smtp.ConnectToHost();
-        try {
-            smtp.DeliverMessage(message);
-        } catch (...) {
-            smtp.CloseConnection();
-            throw;
-        }
-        smtp.CloseConnection();
+        if (const std::exception_ptr error = test::DeliverAndClose(smtp, message, server, host))
+            std::rethrow_exception(error);
     }
 
     test::TempDir files;

@@ -53,16 +53,14 @@ TEST_P(SmtpInternationalAddressTest, TheEnvelopeCarriesTheWireFormOrNothingIsSen
     c.address(message);
 
     SmtpClient smtp;
-    smtp.SetHost("127.0.0.1");
-    smtp.SetPort(server.Port());
-    smtp.ConnectToHost();
     std::string error;
-    try {
-        smtp.DeliverMessage(message);
-    } catch (const Error& e) {
-        error = e.Message();
+    if (const std::exception_ptr failure = test::DeliverAndClose(smtp, message, server)) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const Error& e) {
+            error = e.Message();
+        }
     }
-    smtp.CloseConnection();
 
     const std::string ehlo = "ehlo " + test::HelloName();
     std::vector<std::string> expected = {ehlo};

@@ -52,20 +52,7 @@ protected:
         return script;
     }
 
-    std::exception_ptr Send(const FakeServer& server)
-    {
-        smtp.SetHost("127.0.0.1");
-        smtp.SetPort(server.Port());
-        std::exception_ptr error;
-        try {
-            smtp.ConnectToHost();
-            smtp.DeliverMessage(message);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        smtp.CloseConnection();
-        return error;
-    }
+    std::exception_ptr Send(const FakeServer& server) { return test::DeliverAndClose(smtp, message, server); }
 
     std::vector<std::string> Expected(const FakeServer& server, std::vector<std::string> authLines, bool delivered)
     {

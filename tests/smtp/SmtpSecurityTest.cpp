@@ -51,21 +51,9 @@ protected:
         smtp.SetCAFile(Certificates().CAFile());
     }
 
-    // Connects, delivers and closes in every case, as the send command
-    // does; returns the error of the connecting or the delivery, if any.
     std::exception_ptr Send(const FakeServer& server, const std::string& host = "127.0.0.1")
     {
-        smtp.SetHost(host);
-        smtp.SetPort(server.Port());
-        std::exception_ptr error;
-        try {
-            smtp.ConnectToHost();
-            smtp.DeliverMessage(message);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        smtp.CloseConnection();
-        return error;
+        return test::DeliverAndClose(smtp, message, server, host);
     }
 
     static std::string Ehlo(std::string_view localIp = "127.0.0.1") { return "ehlo " + test::HelloName(localIp); }

@@ -4,22 +4,14 @@
 #pragma once
 
 #include "oauth/OAuthSettings.h"
+#include "support/HelperProcess.h"
 #include "support/TempDir.h"
 
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 #include <fstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <csignal>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace sendolin::test {
 
@@ -34,53 +26,18 @@ public:
     };
 
     explicit FakeIdentityProvider(const std::vector<std::string>& options = {})
+        : process_("fake identity provider", Arguments(RecordFile(), options))
     {
-        std::vector<std::string> arguments = {SENDOLIN_PYTHON, std::string(SENDOLIN_TEST_SUPPORT) + "/fake_idp.py",
-                                              "--record", RecordFile(), "--client-id", kTestClientId};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-
-        int ends[2];
-        if (::pipe(ends) != 0)
-            throw std::runtime_error("fake identity provider: pipe failed");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, ends[0]);
-        posix_spawn_file_actions_addclose(&actions, ends[1]);
-        const int spawned = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(ends[1]);
-        if (spawned != 0) {
-            ::close(ends[0]);
-            throw std::runtime_error("fake identity provider: cannot start " + arguments[0]);
-        }
-        FILE* output = ::fdopen(ends[0], "r");
-        char line[128] = {};
-        const bool ready = output != nullptr && std::fgets(line, sizeof line, output) != nullptr &&
-                           std::sscanf(line, "PORT %d", &port_) == 1;
-        if (output != nullptr)
-            std::fclose(output);
-        else
-            ::close(ends[0]);
-        if (!ready) {
-            Stop();
-            throw std::runtime_error("fake identity provider did not start");
-        }
     }
-    ~FakeIdentityProvider() { Stop(); }
     FakeIdentityProvider(const FakeIdentityProvider&) = delete;
     FakeIdentityProvider& operator=(const FakeIdentityProvider&) = delete;
 
-    int Port() const { return port_; }
+    int Port() const { return process_.Port(); }
 
     // "http://127.0.0.1:<port>" followed by the path, or https with a certificate.
     std::string Url(const std::string& path, const char* scheme = "http") const
     {
-        return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_) + path;
+        return std::string(scheme) + "://127.0.0.1:" + std::to_string(Port()) + path;
     }
 
     // Settings of a custom provider whose endpoints are this one's.
@@ -122,19 +79,16 @@ public:
 private:
     std::string RecordFile() const { return folder_.File("requests.jsonl"); }
 
-    void Stop()
+    static std::vector<std::string> Arguments(const std::string& record, const std::vector<std::string>& options)
     {
-        if (pid_ <= 0)
-            return;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
+        std::vector<std::string> arguments = {SENDOLIN_PYTHON, std::string(SENDOLIN_TEST_SUPPORT) + "/fake_idp.py",
+                                              "--record", record, "--client-id", kTestClientId};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        return arguments;
     }
 
-    TempDir folder_;
-    pid_t pid_ = -1;
-    int port_ = 0;
+    TempDir folder_;  // before process_, which records into it
+    HelperProcess process_;
 };
 
 } // namespace sendolin::test

@@ -8,7 +8,7 @@
 namespace sendolin::platform {
 namespace {
 
-TEST(KeyringSecretStore, NotAvailableWithoutASessionBus)
+TEST(KeyringSecretStoreTest, NotAvailableWithoutASessionBus)
 {
     test::TempDir runtime;
     test::ScopedVariable address("DBUS_SESSION_BUS_ADDRESS", nullptr);
@@ -16,7 +16,7 @@ TEST(KeyringSecretStore, NotAvailableWithoutASessionBus)
     EXPECT_FALSE(KeyringSecretStore::IsAvailable());
 }
 
-TEST(KeyringSecretStore, KeepsSecretsApartByAccountAndKind)
+TEST(KeyringSecretStoreTest, KeepsSecretsApartByAccountAndKind)
 {
     test::PrivateKeyring keyring;
     if (const std::string failure = keyring.Failure(); !failure.empty())
