@@ -1,14 +1,17 @@
 // Start-up: Mail.ini, the command line, the message defaults and the send log.
-#include "window/AppTests.h"
+#include "FakeDialogs.h"
 
-#include "compose/Settings.h"
 #include "compose/Composer.h"
+#include "compose/Settings.h"
 #include "mail/Attachment.h"
 #include "mail/Message.h"
+#include "support/TempDir.h"
 
-#include <QFile>
-#include <QRegularExpression>
-#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <regex>
 
 namespace sendolin::test {
 
@@ -33,269 +36,253 @@ struct Started {
 
 } // namespace
 
-class ComposerTest : public QObject {
-    Q_OBJECT
+TEST(ComposerTest, WithoutArgumentsOrSettingsTheDefaultsApply)
+{
+    Started s;
+    // No example stands in for the server or the login: it would be sent.
+    EXPECT_EQ(s.settings.serverName, std::string());
+    EXPECT_TRUE(s.settings.serverPort == 25);
+    EXPECT_EQ(s.settings.serverUser, std::string());
+    EXPECT_EQ(s.settings.serverPassword, std::string());
+    EXPECT_EQ(s.settings.loginType, LoginType::None);
+    EXPECT_EQ(s.settings.security, TlsMode::StartTlsIfOffered);
+    EXPECT_EQ(s.settings.caFile, std::string());
+    EXPECT_TRUE(s.settings.timeLimits == SmtpTimeouts::Rfc5321());
+    // Nor does an example stand in for the sender: the window shows it as a hint.
+    EXPECT_EQ(s.settings.personalEmail, std::string());
+    EXPECT_EQ(s.Draft().from, std::string());
+    EXPECT_EQ(s.Draft().priority, Priority::Normal);
+    EXPECT_EQ(s.composer->Mail().Parts().Count(), 0);
+    EXPECT_TRUE(!s.composer->SendImmediately());
+    EXPECT_EQ(s.settings.iniFileName, s.folder.File("Mail.ini"));
+    EXPECT_EQ(TempDir::Read(s.folder.File("Email.log")), std::string());
+    EXPECT_TRUE(s.dialogs.errors.empty());
+}
 
-private slots:
-    void withoutArgumentsOrSettingsTheDefaultsApply()
-    {
-        Started s;
-        // No example stands in for the server or the login: it would be sent.
-        QCOMPARE(s.settings.serverName, std::string());
-        QVERIFY(s.settings.serverPort == 25);
-        QCOMPARE(s.settings.serverUser, std::string());
-        QCOMPARE(s.settings.serverPassword, std::string());
-        QCOMPARE(s.settings.loginType, LoginType::None);
-        QCOMPARE(s.settings.security, TlsMode::StartTlsIfOffered);
-        QCOMPARE(s.settings.caFile, std::string());
-        QVERIFY(s.settings.timeLimits == SmtpTimeouts::Rfc5321());
-        // Nor does an example stand in for the sender: the window shows it as a hint.
-        QCOMPARE(s.settings.personalEmail, std::string());
-        QCOMPARE(s.Draft().from, std::string());
-        QCOMPARE(s.Draft().priority, Priority::Normal);
-        QCOMPARE(s.composer->Mail().Parts().Count(), 0);
-        QVERIFY(!s.composer->SendImmediately());
-        QCOMPARE(s.settings.iniFileName, s.folder.File("Mail.ini"));
-        QCOMPARE(TempDir::Read(s.folder.File("Email.log")), std::string());
-        QVERIFY(s.dialogs.errors.isEmpty());
+TEST(ComposerTest, MailIniInUtf8WithOrWithoutMarkOrInCodePage1252GivesTheSameSettings)
+{
+    const std::string utf8 = "[Smtp]\r\nServerName=mail.test\r\nServerPassword=" + StoredPassword("Pässwort€") +
+                             "\r\n[Email]\r\nRealname=Jörg Weiß – „Büro“\r\n";
+    const std::string windows = "[Smtp]\r\nServerName=mail.test\r\nServerPassword=" +
+                                ScramblePassword("P\xE4sswort\x80") +
+                                "\r\n[Email]\r\nRealname=J\xF6rg Wei\xDF \x96 \x84" "B\xFCro\x93\r\n";
+    const struct {
+        const char* name;
+        std::string file;
+        std::string password;
+    } cases[] = {
+        {"UTF-8", utf8, "Pässwort€"},
+        {"UTF-8 with byte-order mark", "\xEF\xBB\xBF" + utf8, "Pässwort€"},
+        {"code page 1252", windows, "Pässwort€"},
+    };
+    for (const auto& c : cases) {
+        Started s({}, c.file.c_str());
+        EXPECT_EQ(s.settings.serverName, "mail.test") << c.name;
+        EXPECT_EQ(s.settings.serverPassword, c.password) << c.name;
+        EXPECT_EQ(s.Draft().displayName, "Jörg Weiß – „Büro“") << c.name;
     }
+}
 
-    void mailIniInUtf8WithOrWithoutMarkOrInCodePage1252GivesTheSameSettings()
-    {
-        const std::string utf8 = "[Smtp]\r\nServerName=mail.test\r\nServerPassword=" + StoredPassword("Pässwort€") +
-                                 "\r\n[Email]\r\nRealname=Jörg Weiß – „Büro“\r\n";
-        const std::string windows = "[Smtp]\r\nServerName=mail.test\r\nServerPassword=" +
-                                    ScramblePassword("P\xE4sswort\x80") +
-                                    "\r\n[Email]\r\nRealname=J\xF6rg Wei\xDF \x96 \x84" "B\xFCro\x93\r\n";
-        const struct {
-            const char* name;
-            std::string file;
-            std::string password;
-        } cases[] = {
-            {"UTF-8", utf8, "Pässwort€"},
-            {"UTF-8 with byte-order mark", "\xEF\xBB\xBF" + utf8, "Pässwort€"},
-            {"code page 1252", windows, "Pässwort€"},
-        };
-        for (const auto& c : cases) {
-            Started s({}, c.file.c_str());
-            QVERIFY2(s.settings.serverName == "mail.test", c.name);
-            QVERIFY2(s.settings.serverPassword == c.password, c.name);
-            QVERIFY2(s.Draft().displayName == "Jörg Weiß – „Büro“", c.name);
-        }
-    }
+TEST(ComposerTest, SettingsAreReadWhateverTheCaseOfTheirNames)
+{
+    const std::string password = ScramblePassword("geheim");
+    const std::string ini = "[SMTP]\nservername=mail.test\nServerPort=587\nserveruser=ich\n"
+                            "ServerPassword=" + password + "\nSmtpAuthenticationType=1\n"
+                            "security=3\ncafile=/etc/ssl/ca.pem\nTIMEOUT=20\n"
+                            "[email]\npersonalemail=ich@example.com\nREALNAME=Ich Selbst\n"
+                            "ReplyTo=antwort@example.com\n[OPTIONEN]\nsentobjects=Gesendet\n";
+    Started s({}, ini.c_str());
+    EXPECT_EQ(s.settings.serverName, std::string("mail.test"));
+    EXPECT_TRUE(s.settings.serverPort == 587);
+    EXPECT_EQ(s.settings.serverUser, std::string("ich"));
+    EXPECT_EQ(s.settings.serverPassword, std::string("geheim"));
+    EXPECT_EQ(s.settings.loginType, LoginType::Password);
+    EXPECT_EQ(s.settings.security, TlsMode::Implicit);
+    EXPECT_EQ(s.settings.caFile, std::string("/etc/ssl/ca.pem"));
+    EXPECT_TRUE(s.settings.timeLimits == SmtpTimeouts::Uniform(20));
+    EXPECT_EQ(s.settings.sentObjects, std::string("Gesendet"));
+    EXPECT_EQ(s.Draft().from, std::string("ich@example.com"));
+    EXPECT_EQ(s.Draft().displayName, std::string("Ich Selbst"));
+    EXPECT_EQ(s.Draft().replyTo, std::string("antwort@example.com"));
+}
 
-    void settingsAreReadWhateverTheCaseOfTheirNames()
-    {
-        const std::string password = ScramblePassword("geheim");
-        const std::string ini = "[SMTP]\nservername=mail.test\nServerPort=587\nserveruser=ich\n"
-                                "ServerPassword=" + password + "\nSmtpAuthenticationType=1\n"
-                                "security=3\ncafile=/etc/ssl/ca.pem\nTIMEOUT=20\n"
-                                "[email]\npersonalemail=ich@example.com\nREALNAME=Ich Selbst\n"
-                                "ReplyTo=antwort@example.com\n[OPTIONEN]\nsentobjects=Gesendet\n";
-        Started s({}, ini.c_str());
-        QCOMPARE(s.settings.serverName, std::string("mail.test"));
-        QVERIFY(s.settings.serverPort == 587);
-        QCOMPARE(s.settings.serverUser, std::string("ich"));
-        QCOMPARE(s.settings.serverPassword, std::string("geheim"));
-        QCOMPARE(s.settings.loginType, LoginType::Password);
-        QCOMPARE(s.settings.security, TlsMode::Implicit);
-        QCOMPARE(s.settings.caFile, std::string("/etc/ssl/ca.pem"));
-        QVERIFY(s.settings.timeLimits == SmtpTimeouts::Uniform(20));
-        QCOMPARE(s.settings.sentObjects, std::string("Gesendet"));
-        QCOMPARE(s.Draft().from, std::string("ich@example.com"));
-        QCOMPARE(s.Draft().displayName, std::string("Ich Selbst"));
-        QCOMPARE(s.Draft().replyTo, std::string("antwort@example.com"));
-    }
+TEST(ComposerTest, AnEmptyStoredPasswordStaysEmpty)
+{
+    Started s({}, "[Smtp]\nServerPassword=\n");
+    EXPECT_EQ(s.settings.serverPassword, std::string());
+}
 
-    void anEmptyStoredPasswordStaysEmpty()
-    {
-        Started s({}, "[Smtp]\nServerPassword=\n");
-        QCOMPARE(s.settings.serverPassword, std::string());
+TEST(ComposerTest, SofortInAnyCaseSendsImmediately)
+{
+    const struct {
+        const char* name;
+        const char* argument;
+        bool immediately;
+    } cases[] = {
+        {"lower", "/sofort", true},    {"upper", "/SOFORT", true},   {"mixed", "/Sofort", true},
+        {"longer", "/sofortig", true}, {"shorter", "/sofor", false},
+    };
+    for (const auto& c : cases) {
+        Started s({c.argument});
+        EXPECT_EQ(s.composer->SendImmediately(), c.immediately) << c.name;
     }
+}
 
-    void sofortInAnyCaseSendsImmediately_data()
-    {
-        QTest::addColumn<QString>("argument");
-        QTest::addColumn<bool>("immediately");
-        QTest::newRow("lower") << "/sofort" << true;
-        QTest::newRow("upper") << "/SOFORT" << true;
-        QTest::newRow("mixed") << "/Sofort" << true;
-        QTest::newRow("longer") << "/sofortig" << true;
-        QTest::newRow("shorter") << "/sofor" << false;
+TEST(ComposerTest, ASubjectKeyReplacesTheCommandLineSubject)
+{
+    const struct {
+        const char* name;
+        const char* ini;
+        const char* subject;
+    } cases[] = {
+        {"key present", "[Email]\nSubject=Aus der Datei\n", "Aus der Datei"},
+        {"key empty", "[Email]\nSubject=\n", ""},
+        {"key absent", "[Email]\nrealname=x\n", "Von der Befehlszeile"},
+    };
+    for (const auto& c : cases) {
+        Started s({"/s:Von der Befehlszeile"}, c.ini);
+        EXPECT_EQ(s.Draft().subject, c.subject) << c.name;
     }
-    void sofortInAnyCaseSendsImmediately()
-    {
-        QFETCH(QString, argument);
-        QFETCH(bool, immediately);
-        Started s({argument.toStdString()});
-        QCOMPARE(s.composer->SendImmediately(), immediately);
-    }
+}
 
-    void aSubjectKeyReplacesTheCommandLineSubject_data()
-    {
-        QTest::addColumn<QString>("ini");
-        QTest::addColumn<QString>("subject");
-        QTest::newRow("key present") << "[Email]\nSubject=Aus der Datei\n" << "Aus der Datei";
-        QTest::newRow("key empty") << "[Email]\nSubject=\n" << "";
-        QTest::newRow("key absent") << "[Email]\nrealname=x\n" << "Von der Befehlszeile";
-    }
-    void aSubjectKeyReplacesTheCommandLineSubject()
-    {
-        QFETCH(QString, ini);
-        QFETCH(QString, subject);
-        Started s({"/s:Von der Befehlszeile"}, ini.toUtf8().constData());
-        QCOMPARE(QString::fromStdString(s.Draft().subject), subject);
-    }
+TEST(ComposerTest, TheStampFollowsTheSubjectAfterTheDefaults)
+{
+    Started s({"/s:Bericht", "/DT"});
+    EXPECT_TRUE(std::regex_match(s.Draft().subject, std::regex("Bericht \\(\\d\\d:\\d\\d:\\d\\d\\)")))
+        << s.Draft().subject;
+    Started fromFile({"/DD"}, "[Email]\nSubject=Monatsbericht\n");
+    EXPECT_TRUE(std::regex_match(fromFile.Draft().subject, std::regex("Monatsbericht \\(.*2\\d\\d\\d.*\\)")))
+        << fromFile.Draft().subject;
+}
 
-    void theStampFollowsTheSubjectAfterTheDefaults()
-    {
-        Started s({"/s:Bericht", "/DT"});
-        QVERIFY2(QRegularExpression(QStringLiteral("^Bericht \\(\\d\\d:\\d\\d:\\d\\d\\)$"))
-                     .match(QString::fromStdString(s.Draft().subject)).hasMatch(),
-                 s.Draft().subject.c_str());
-        Started fromFile({"/DD"}, "[Email]\nSubject=Monatsbericht\n");
-        QVERIFY2(QRegularExpression(QStringLiteral("^Monatsbericht \\(.*2\\d\\d\\d.*\\)$"))
-                     .match(QString::fromStdString(fromFile.Draft().subject)).hasMatch(),
-                 fromFile.Draft().subject.c_str());
-    }
+TEST(ComposerTest, AnUnknownStampKindKeepsTheEarlierStamp)
+{
+    Started s({"/s:X", "/DT", "/DX"});
+    EXPECT_TRUE(std::regex_match(s.Draft().subject, std::regex("X \\(\\d\\d:\\d\\d:\\d\\d\\)"))) << s.Draft().subject;
+    Started none({"/s:X", "/DX"});
+    EXPECT_EQ(none.Draft().subject, std::string("X"));
+}
 
-    void anUnknownStampKindKeepsTheEarlierStamp()
-    {
-        Started s({"/s:X", "/DT", "/DX"});
-        QVERIFY2(QRegularExpression(QStringLiteral("^X \\(\\d\\d:\\d\\d:\\d\\d\\)$"))
-                     .match(QString::fromStdString(s.Draft().subject)).hasMatch(),
-                 s.Draft().subject.c_str());
-        Started none({"/s:X", "/DX"});
-        QCOMPARE(none.Draft().subject, std::string("X"));
-    }
+TEST(ComposerTest, SenderOptionsWinOverTheFileUnlessBlank)
+{
+    const char* ini = "[Email]\nPersonalEmail=datei@example.com\nRealname=Datei\nreplyto=datei@example.com\n";
+    Started s({"/E:kommando@example.com", "/N:  Kommando  ", "/R:antwort@example.com"}, ini);
+    EXPECT_EQ(s.Draft().from, std::string("kommando@example.com"));
+    EXPECT_EQ(s.settings.personalEmail, std::string("kommando@example.com"));
+    EXPECT_EQ(s.Draft().displayName, std::string("Kommando"));
+    EXPECT_EQ(s.Draft().replyTo, std::string("antwort@example.com"));
+    Started blank({"/E:   ", "/N:"}, ini);
+    EXPECT_EQ(blank.Draft().from, std::string("datei@example.com"));
+    EXPECT_EQ(blank.settings.personalEmail, std::string("datei@example.com"));
+    EXPECT_EQ(blank.Draft().displayName, std::string("Datei"));
+}
 
-    void senderOptionsWinOverTheFileUnlessBlank()
-    {
-        const char* ini = "[Email]\nPersonalEmail=datei@example.com\nRealname=Datei\nreplyto=datei@example.com\n";
-        Started s({"/E:kommando@example.com", "/N:  Kommando  ", "/R:antwort@example.com"}, ini);
-        QCOMPARE(s.Draft().from, std::string("kommando@example.com"));
-        QCOMPARE(s.settings.personalEmail, std::string("kommando@example.com"));
-        QCOMPARE(s.Draft().displayName, std::string("Kommando"));
-        QCOMPARE(s.Draft().replyTo, std::string("antwort@example.com"));
-        Started blank({"/E:   ", "/N:"}, ini);
-        QCOMPARE(blank.Draft().from, std::string("datei@example.com"));
-        QCOMPARE(blank.settings.personalEmail, std::string("datei@example.com"));
-        QCOMPARE(blank.Draft().displayName, std::string("Datei"));
-    }
+TEST(ComposerTest, RecipientsComeFromTheCommandLine)
+{
+    Started s({"/T: a@example.com, b@example.com ", "/CC:c@example.com", "/BCC:d@example.com"});
+    EXPECT_EQ(s.Draft().to, std::string("a@example.com, b@example.com"));
+    EXPECT_EQ(s.Draft().cc, std::string("c@example.com"));
+    EXPECT_EQ(s.Draft().bcc, std::string("d@example.com"));
+}
 
-    void recipientsComeFromTheCommandLine()
-    {
-        Started s({"/T: a@example.com, b@example.com ", "/CC:c@example.com", "/BCC:d@example.com"});
-        QCOMPARE(s.Draft().to, std::string("a@example.com, b@example.com"));
-        QCOMPARE(s.Draft().cc, std::string("c@example.com"));
-        QCOMPARE(s.Draft().bcc, std::string("d@example.com"));
-    }
+TEST(ComposerTest, AnIniOptionNamingAMissingFileChangesNothing)
+{
+    Started s({"/INI:/nonexistent/Other.ini"});
+    EXPECT_EQ(s.settings.iniFileName, s.folder.File("Mail.ini"));
+}
 
-    void anIniOptionNamingAMissingFileChangesNothing()
-    {
-        Started s({"/INI:/nonexistent/Other.ini"});
-        QCOMPARE(s.settings.iniFileName, s.folder.File("Mail.ini"));
-    }
+TEST(ComposerTest, AnIniOptionNamingAFileTakesTheSenderDataButNotTheSmtpSettings)
+{
+    TempDir other;
+    const std::string otherIni =
+        other.Write("Other.ini", "[Smtp]\nServerName=falsch.example\n[Email]\nPersonalEmail=other@example.com\n");
+    Started s({"/INI:" + otherIni}, "[Smtp]\nServerName=richtig.example\n");
+    EXPECT_EQ(s.settings.iniFileName, otherIni);
+    EXPECT_EQ(s.settings.serverName, std::string("richtig.example"));
+    EXPECT_EQ(s.Draft().from, std::string("other@example.com"));
+}
 
-    void anIniOptionNamingAFileTakesTheSenderDataButNotTheSmtpSettings()
-    {
-        TempDir other;
-        const std::string otherIni =
-            other.Write("Other.ini", "[Smtp]\nServerName=falsch.example\n[Email]\nPersonalEmail=other@example.com\n");
-        Started s({"/INI:" + otherIni}, "[Smtp]\nServerName=richtig.example\n");
-        QCOMPARE(s.settings.iniFileName, otherIni);
-        QCOMPARE(s.settings.serverName, std::string("richtig.example"));
-        QCOMPARE(s.Draft().from, std::string("other@example.com"));
-    }
+TEST(ComposerTest, ALongTextOptionReachesTheDraftWhole)
+{
+    Started s({"/s:" + std::string(150, 'x') + " Отчёт 🎉"});
+    EXPECT_EQ(s.Draft().subject, std::string(150, 'x') + " Отчёт 🎉");
+}
 
-    void aLongTextOptionReachesTheDraftWhole()
-    {
-        Started s({"/s:" + std::string(150, 'x') + " Отчёт 🎉"});
-        QCOMPARE(s.Draft().subject, std::string(150, 'x') + " Отчёт 🎉");
-    }
+TEST(ComposerTest, AttachmentsAndBodyFromTheCommandLine)
+{
+    TempDir files;
+    const std::string attachment = files.Write("Bericht.pdf", "%PDF");
+    const std::string body = files.Write("body.txt", "Gr\xC3\xBC\xC3\x9F" "e\r\nZeile 2\r\n");
+    Started s({"/A:" + attachment, "/A:" + files.File("fehlt.pdf"), "/A:" + attachment, "/B:" + body});
+    ASSERT_EQ(s.composer->Mail().Parts().Count(), 2);
+    const auto& first = dynamic_cast<const Attachment&>(s.composer->Mail().Parts()[0]);
+    EXPECT_EQ(first.FileName(), attachment);
+    EXPECT_EQ(s.Draft().body, std::string("Grüße\r\nZeile 2\r\n"));
+    EXPECT_TRUE(s.dialogs.errors.empty());
+}
 
-    void attachmentsAndBodyFromTheCommandLine()
-    {
-        TempDir files;
-        const std::string attachment = files.Write("Bericht.pdf", "%PDF");
-        const std::string body = files.Write("body.txt", "Gr\xC3\xBC\xC3\x9F" "e\r\nZeile 2\r\n");
-        Started s({"/A:" + attachment, "/A:" + files.File("fehlt.pdf"), "/A:" + attachment, "/B:" + body});
-        QCOMPARE(s.composer->Mail().Parts().Count(), 2);
-        const auto& first = dynamic_cast<const Attachment&>(s.composer->Mail().Parts()[0]);
-        QCOMPARE(first.FileName(), attachment);
-        QCOMPARE(s.Draft().body, std::string("Grüße\r\nZeile 2\r\n"));
-        QVERIFY(s.dialogs.errors.isEmpty());
-    }
-
-    // Body files are read up to [Optionen] MaxTextSize (MB), 64 MB without
-    // it; a larger one leaves the body empty and says why, also for a file
-    // that reports no size.
-    void bodyFilesAreReadWithinTheLimit_data()
-    {
-        QTest::addColumn<QByteArray>("mailIni");
-        QTest::addColumn<QString>("option");
-        QTest::addColumn<qint64>("size");
-        QTest::addColumn<QString>("error");
-        const QByteArray oneMegabyte = "[Optionen]\nMaxTextSize=1\n";
-        const QString tooLarge = QStringLiteral(" ist größer als %1 MB, die Grenze für den Text einer Nachricht "
-                                                "(MaxTextSize unter [Optionen] in Mail.ini).");
-        QTest::newRow("at the limit") << oneMegabyte << "/B:" << qint64{1 << 20} << QString();
-        QTest::newRow("a byte beyond") << oneMegabyte << "/B:" << qint64{(1 << 20) + 1} << tooLarge.arg(1);
-        QTest::newRow("a byte beyond, as Nachricht") << oneMegabyte << "Nachricht" << qint64{(1 << 20) + 1}
-                                                     << tooLarge.arg(1);
-        QTest::newRow("no setting") << QByteArray("[Optionen]\nMaxTextSize=viel\n") << "/B:" << qint64{2 << 20}
-                                    << QString();
+// Body files are read up to [Optionen] MaxTextSize (MB), 64 MB without
+// it; a larger one leaves the body empty and says why, also for a file
+// that reports no size.
+TEST(ComposerTest, BodyFilesAreReadWithinTheLimit)
+{
+    const std::string oneMegabyte = "[Optionen]\nMaxTextSize=1\n";
+    const std::string tooLarge = " ist größer als 1 MB, die Grenze für den Text einer Nachricht "
+                                 "(MaxTextSize unter [Optionen] in Mail.ini).";
+    const struct {
+        const char* name;
+        std::string mailIni;
+        std::string option;
+        int64_t size;
+        std::string error;
+    } cases[] = {
+        {"at the limit", oneMegabyte, "/B:", int64_t{1 << 20}, ""},
+        {"a byte beyond", oneMegabyte, "/B:", int64_t{(1 << 20) + 1}, tooLarge},
+        {"a byte beyond, as Nachricht", oneMegabyte, "Nachricht", int64_t{(1 << 20) + 1}, tooLarge},
+        {"no setting", "[Optionen]\nMaxTextSize=viel\n", "/B:", int64_t{2 << 20}, ""},
         // A file of /proc that reports no size and holds gigabytes.
-        QTest::newRow("reporting no size") << oneMegabyte << "/B:" << qint64{-1} << tooLarge.arg(1);
-    }
-    void bodyFilesAreReadWithinTheLimit()
-    {
-        QFETCH(QByteArray, mailIni);
-        QFETCH(QString, option);
-        QFETCH(qint64, size);
-        QFETCH(QString, error);
+        {"reporting no size", oneMegabyte, "/B:", int64_t{-1}, tooLarge},
+    };
+    for (const auto& [name, mailIni, option, size, error] : cases) {
+        SCOPED_TRACE(name);
         TempDir files;
         const std::string body = size < 0 ? std::string("/proc/self/pagemap")
                                           : files.Write("body.txt", std::string(static_cast<size_t>(size), 'x'));
-        std::string ini = "[Email]\nPersonalEmail=ich@example.com\n" + mailIni.toStdString();
+        std::string ini = "[Email]\nPersonalEmail=ich@example.com\n" + mailIni;
         std::vector<std::string> arguments;
         if (option == "Nachricht")
             ini += "[Dateien]\nNachricht=" + body + "\n";
         else
-            arguments.push_back(option.toStdString() + body);
+            arguments.push_back(option + body);
         Started s(arguments, ini.c_str());
-        if (error.isEmpty()) {
-            QVERIFY(s.dialogs.errors.isEmpty());
-            QCOMPARE(s.Draft().body.size(), static_cast<size_t>(size));
+        if (error.empty()) {
+            EXPECT_TRUE(s.dialogs.errors.empty());
+            EXPECT_EQ(s.Draft().body.size(), static_cast<size_t>(size));
         } else {
-            QCOMPARE(s.dialogs.errors, QStringList{"Die Datei „" + QString::fromStdString(body) + "“" + error});
-            QCOMPARE(s.Draft().body, std::string());
+            EXPECT_EQ(s.dialogs.errors, std::vector<std::string>{"Die Datei „" + body + "“" + error});
+            EXPECT_EQ(s.Draft().body, std::string());
         }
     }
+}
 
-    void theLogIsCreatedWhenMissingAndLeftAloneWhenPresent()
-    {
-        TempDir folder;
-        folder.Write("Email.log", "alte Zeile\r\n");
-        Settings settings;
-        FakeDialogs dialogs;
-        Composer composer({folder.Path().string(), {}}, settings, dialogs);
-        composer.Start();
-        QCOMPARE(TempDir::Read(folder.File("Email.log")), std::string("alte Zeile\r\n"));
-    }
+TEST(ComposerTest, TheLogIsCreatedWhenMissingAndLeftAloneWhenPresent)
+{
+    TempDir folder;
+    folder.Write("Email.log", "alte Zeile\r\n");
+    Settings settings;
+    FakeDialogs dialogs;
+    Composer composer({folder.Path().string(), {}}, settings, dialogs);
+    composer.Start();
+    EXPECT_EQ(TempDir::Read(folder.File("Email.log")), std::string("alte Zeile\r\n"));
+}
 
-    void aPortThatIsNoNumberIsReportedAndStartUpGoesOn()
-    {
-        Started s({}, "[Smtp]\nServerName=mail.test\nServerPort=fuenf\n[Email]\nPersonalEmail=ich@example.com\n");
-        QCOMPARE(s.dialogs.errors, QStringList{QStringLiteral("'fuenf' ist kein gültiger Integerwert")});
-        QCOMPARE(s.settings.serverName, std::string("mail.test"));
-        QCOMPARE(s.Draft().from, std::string("ich@example.com"));
-        QVERIFY(QFile::exists(QString::fromStdString(s.folder.File("Email.log"))));
-    }
-};
-
-static RegisterAppTest<ComposerTest> registerComposer("Composer");
+TEST(ComposerTest, APortThatIsNoNumberIsReportedAndStartUpGoesOn)
+{
+    Started s({}, "[Smtp]\nServerName=mail.test\nServerPort=fuenf\n[Email]\nPersonalEmail=ich@example.com\n");
+    EXPECT_EQ(s.dialogs.errors, std::vector<std::string>{"'fuenf' ist kein gültiger Integerwert"});
+    EXPECT_EQ(s.settings.serverName, std::string("mail.test"));
+    EXPECT_EQ(s.Draft().from, std::string("ich@example.com"));
+    EXPECT_TRUE(std::filesystem::exists(s.folder.File("Email.log")));
+}
 
 } // namespace sendolin::test
-
-#include "ComposerTest.moc"

@@ -1,11 +1,12 @@
 // The line below a failed send's message that says what to check.
-#include "window/AppTests.h"
-
 #include "compose/FailureHint.h"
 #include "compose/Settings.h"
+#include "compose/UserDialogs.h"
 #include "net/NetworkError.h"
 #include "net/TlsError.h"
 #include "smtp/SmtpReplyError.h"
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -30,83 +31,76 @@ struct HintCase {
 
 } // namespace
 
-class FailureHintTest : public QObject {
-    Q_OBJECT
-
-private slots:
-    void eachFailureAUserCanActOnGetsItsLine()
-    {
-        Settings settings;
-        settings.serverName = "mail.example.com";
-        settings.serverPort = 587;
-        const HintCase cases[] = {
-            {"refused connection", Make<NetworkError>(NetError::ConnectionRefused),
-             "Der Server mail.example.com:587 nimmt keine Verbindung an. Prüfen Sie Server und Port unter Extras → "
-             "Optionen."},
-            {"unknown host", Make<NetworkError>(NetError::HostNotFound),
-             "Der Server mail.example.com:587 ist nicht bekannt. Prüfen Sie den Servernamen unter Extras → Optionen."},
-            {"time-out", Make<NetworkError>(NetError::TimedOut),
-             "Der Server mail.example.com:587 hat nicht rechtzeitig geantwortet. Prüfen Sie Server und Port unter "
-             "Extras → Optionen."},
-            {"unreachable", Make<NetworkError>(NetError::HostUnreachable),
-             "Der Server mail.example.com:587 ist nicht erreichbar. Prüfen Sie die Netzwerkverbindung und den "
-             "Servernamen unter Extras → Optionen."},
-            {"other socket failure", Make<NetworkError>(NetError::ConnectionReset), ""},
-            {"certificate", Make<TlsError>(TlsFailure::SelfSigned, std::string_view()),
-             "Dem Zertifikat des Servers mail.example.com:587 wird nicht vertraut. Prüfen Sie den Servernamen unter "
-             "Extras → Optionen."},
-            {"handshake", Make<TlsError>(TlsFailure::Handshake, std::string_view("wrong version number")),
-             "Mit dem Server mail.example.com:587 kam keine verschlüsselte Verbindung zustande. Prüfen Sie Port und "
-             "Verschlüsselung (465: SSL/TLS, 587: STARTTLS) unter Extras → Optionen."},
-            {"refused login", Make<SmtpReplyError>(Reply{535, {std::string("535 5.7.8 Authentication credentials invalid")}}),
-             "Der Server mail.example.com:587 hat die Anmeldung abgelehnt. Prüfen Sie Anmeldetyp, Kontoname und "
-             "Passwort unter Extras → Optionen."},
-            {"refused recipient", Make<SmtpReplyError>(Reply{550, {std::string("550 5.1.1 <max@example.com>: Recipient "
-                                                                        "address rejected")}}),
-             "Der Server mail.example.com:587 hat eine Adresse abgelehnt. Prüfen Sie die Empfänger und die "
-             "Absenderadresse."},
-            {"refused address without enhanced code", Make<SmtpReplyError>(Reply{553, {std::string("553 no such user")}}),
-             "Der Server mail.example.com:587 hat eine Adresse abgelehnt. Prüfen Sie die Empfänger und die "
-             "Absenderadresse."},
-            {"refused content", Make<SmtpReplyError>(Reply{550, {std::string("550 5.7.1 Message rejected as spam")}}), ""},
-            {"server busy", Make<SmtpReplyError>(Reply{421, {std::string("421 try again later")}}), ""},
-            {"any other error", Make<Error>(std::string("Datei nicht gefunden")), ""},
-        };
-        for (const HintCase& row : cases) {
-            const std::unique_ptr<std::exception> failure = row.failure();
-            QCOMPARE(ToQString(FailureHint(*failure, settings)), QString::fromUtf8(row.hint));
-            const QString text = ToQString(FailureText(*failure, settings));
-            const QString shown = ToQString(ErrorBoxText(failure->what()));
-            QCOMPARE(text, *row.hint ? shown + "\n" + QString::fromUtf8(row.hint) : shown);
-        }
+TEST(FailureHintTest, EachFailureAUserCanActOnGetsItsLine)
+{
+    Settings settings;
+    settings.serverName = "mail.example.com";
+    settings.serverPort = 587;
+    const HintCase cases[] = {
+        {"refused connection", Make<NetworkError>(NetError::ConnectionRefused),
+         "Der Server mail.example.com:587 nimmt keine Verbindung an. Prüfen Sie Server und Port unter Extras → "
+         "Optionen."},
+        {"unknown host", Make<NetworkError>(NetError::HostNotFound),
+         "Der Server mail.example.com:587 ist nicht bekannt. Prüfen Sie den Servernamen unter Extras → Optionen."},
+        {"time-out", Make<NetworkError>(NetError::TimedOut),
+         "Der Server mail.example.com:587 hat nicht rechtzeitig geantwortet. Prüfen Sie Server und Port unter "
+         "Extras → Optionen."},
+        {"unreachable", Make<NetworkError>(NetError::HostUnreachable),
+         "Der Server mail.example.com:587 ist nicht erreichbar. Prüfen Sie die Netzwerkverbindung und den "
+         "Servernamen unter Extras → Optionen."},
+        {"other socket failure", Make<NetworkError>(NetError::ConnectionReset), ""},
+        {"certificate", Make<TlsError>(TlsFailure::SelfSigned, std::string_view()),
+         "Dem Zertifikat des Servers mail.example.com:587 wird nicht vertraut. Prüfen Sie den Servernamen unter "
+         "Extras → Optionen."},
+        {"handshake", Make<TlsError>(TlsFailure::Handshake, std::string_view("wrong version number")),
+         "Mit dem Server mail.example.com:587 kam keine verschlüsselte Verbindung zustande. Prüfen Sie Port und "
+         "Verschlüsselung (465: SSL/TLS, 587: STARTTLS) unter Extras → Optionen."},
+        {"refused login", Make<SmtpReplyError>(Reply{535, {std::string("535 5.7.8 Authentication credentials invalid")}}),
+         "Der Server mail.example.com:587 hat die Anmeldung abgelehnt. Prüfen Sie Anmeldetyp, Kontoname und "
+         "Passwort unter Extras → Optionen."},
+        {"refused recipient", Make<SmtpReplyError>(Reply{550, {std::string("550 5.1.1 <max@example.com>: Recipient "
+                                                                    "address rejected")}}),
+         "Der Server mail.example.com:587 hat eine Adresse abgelehnt. Prüfen Sie die Empfänger und die "
+         "Absenderadresse."},
+        {"refused address without enhanced code", Make<SmtpReplyError>(Reply{553, {std::string("553 no such user")}}),
+         "Der Server mail.example.com:587 hat eine Adresse abgelehnt. Prüfen Sie die Empfänger und die "
+         "Absenderadresse."},
+        {"refused content", Make<SmtpReplyError>(Reply{550, {std::string("550 5.7.1 Message rejected as spam")}}), ""},
+        {"server busy", Make<SmtpReplyError>(Reply{421, {std::string("421 try again later")}}), ""},
+        {"any other error", Make<Error>(std::string("Datei nicht gefunden")), ""},
+    };
+    for (const HintCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::unique_ptr<std::exception> failure = row.failure();
+        EXPECT_EQ(FailureHint(*failure, settings), row.hint);
+        const std::string text = FailureText(*failure, settings);
+        const std::string shown = ErrorBoxText(failure->what());
+        EXPECT_EQ(text, *row.hint ? shown + "\n" + row.hint : shown);
     }
+}
 
-    // The server's reply line is its own text: escaped and cut, so that it
-    // can neither steer the terminal nor fill it.
-    void aServersReplyIsShownEscapedAndCut()
-    {
-        Settings settings;
-        settings.serverName = "mail.example.com";
-        const SmtpReplyError reply(Reply{554, {"554 \x1B]0;PWNED\x07\x1B[2J" + std::string(60 * 1024, 'x')}});
-        const std::string text = FailureText(reply, settings);
-        QVERIFY(text.starts_with("554 \\x1B]0;PWNED\\x07\\x1B[2Jxxx"));
-        QVERIFY(text.find('\x1B') == std::string::npos);
-        QVERIFY(text.ends_with("xxx…."));
-        QVERIFY(text.size() < 400);
-    }
+// The server's reply line is its own text: escaped and cut, so that it
+// can neither steer the terminal nor fill it.
+TEST(FailureHintTest, AServersReplyIsShownEscapedAndCut)
+{
+    Settings settings;
+    settings.serverName = "mail.example.com";
+    const SmtpReplyError reply(Reply{554, {"554 \x1B]0;PWNED\x07\x1B[2J" + std::string(60 * 1024, 'x')}});
+    const std::string text = FailureText(reply, settings);
+    EXPECT_TRUE(text.starts_with("554 \\x1B]0;PWNED\\x07\\x1B[2Jxxx"));
+    EXPECT_TRUE(text.find('\x1B') == std::string::npos);
+    EXPECT_TRUE(text.ends_with("xxx…."));
+    EXPECT_LT(text.size(), 400u);
+}
 
-    void anIpv6ServerStandsInBrackets()
-    {
-        Settings settings;
-        settings.serverName = "::1";
-        settings.serverPort = 25;
-        const NetworkError refused(NetError::ConnectionRefused);
-        QVERIFY(ToQString(FailureHint(refused, settings)).startsWith(QStringLiteral("Der Server [::1]:25 nimmt")));
-    }
-};
-
-static RegisterAppTest<FailureHintTest> registerFailureHint("FailureHint");
+TEST(FailureHintTest, AnIpv6ServerStandsInBrackets)
+{
+    Settings settings;
+    settings.serverName = "::1";
+    settings.serverPort = 25;
+    const NetworkError refused(NetError::ConnectionRefused);
+    const std::string hint = FailureHint(refused, settings);
+    EXPECT_TRUE(hint.starts_with("Der Server [::1]:25 nimmt")) << hint;
+}
 
 } // namespace sendolin::test
-
-#include "FailureHintTest.moc"

@@ -1,14 +1,15 @@
 // Where Mail.ini and Email.log lie: beside a built or copied program, in the
 // user's folders for an installed one.
-#include "window/AppTests.h"
-
 #include "compose/FileLocations.h"
 #include "platform/Error.h"
 #include "support/ScopedEnvironment.h"
+#include "support/TempDir.h"
 
-#include <QTest>
+#include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace sendolin::test {
@@ -20,10 +21,12 @@ namespace fs = std::filesystem;
 // A folder that stands for the whole machine: an installation prefix, a
 // home folder, and folders for the XDG variables to name.
 struct Machine {
-    std::string Path(const QString& pattern) const
+    static constexpr std::string_view kRoot = "{root}";
+    std::string Path(std::string pattern) const
     {
-        return QString(pattern).replace(QStringLiteral("{root}"), QString::fromStdString(root.Path().string()))
-            .toStdString();
+        for (size_t at = pattern.find(kRoot); at != std::string::npos; at = pattern.find(kRoot, at))
+            pattern.replace(at, kRoot.size(), root.Path().string());
+        return pattern;
     }
     // A program folder inside the prefix; with the desktop entry the prefix
     // is an installation.
@@ -50,108 +53,89 @@ unsigned Permissions(const std::string& folder)
 
 } // namespace
 
-class FileLocationsTest : public QObject {
-    Q_OBJECT
-
-private slots:
-    void theFilesLieBesideTheProgramUnlessItIsInstalled_data()
-    {
-        QTest::addColumn<QString>("folder");       // below the prefix
-        QTest::addColumn<bool>("desktopEntry");    // the prefix holds the program's desktop entry
-        QTest::addColumn<bool>("mailIniBeside");
-        QTest::addColumn<QString>("configHome");   // XDG_CONFIG_HOME; null: unset
-        QTest::addColumn<QString>("stateHome");    // XDG_STATE_HOME; null: unset
-        QTest::addColumn<QString>("settingsFile");
-        QTest::addColumn<QString>("logFile");
-
-        const QString bin = QString::fromLatin1(kInstalledProgramFolder);
-        const QString beside = QStringLiteral("{root}/prefix/") + bin;
-        const QString config = QStringLiteral("{root}/config");
-        const QString state = QStringLiteral("{root}/state");
-        const QString homeConfig = QStringLiteral("{root}/home/.config/sendolin/Mail.ini");
-        const QString homeState = QStringLiteral("{root}/home/.local/state/sendolin/Email.log");
-
-        QTest::newRow("installed: the XDG folders")
-            << bin << true << false << config << state
-            << config + "/sendolin/Mail.ini" << state + "/sendolin/Email.log";
-        QTest::newRow("installed: trailing slashes of the XDG folders dropped")
-            << bin << true << false << config + "/" << state + "//"
-            << config + "/sendolin/Mail.ini" << state + "/sendolin/Email.log";
-        QTest::newRow("installed: without XDG variables below the home folder")
-            << bin << true << false << QString() << QString() << homeConfig << homeState;
-        QTest::newRow("installed: empty XDG variables count as unset")
-            << bin << true << false << "" << "" << homeConfig << homeState;
-        QTest::newRow("installed: relative XDG variables count as unset")
-            << bin << true << false << "config" << "state" << homeConfig << homeState;
-        QTest::newRow("installed, but a Mail.ini beside the program")
-            << bin << true << true << config << state << beside + "/Mail.ini" << beside + "/Email.log";
-        QTest::newRow("a program folder without the desktop entry: built or copied")
-            << bin << false << false << config << state << beside + "/Mail.ini" << beside + "/Email.log";
-        QTest::newRow("the desktop entry, but another program folder")
-            << "tools" << true << false << config << state
-            << "{root}/prefix/tools/Mail.ini" << "{root}/prefix/tools/Email.log";
-    }
-    void theFilesLieBesideTheProgramUnlessItIsInstalled()
-    {
-        QFETCH(QString, folder);
-        QFETCH(bool, desktopEntry);
-        QFETCH(bool, mailIniBeside);
-        QFETCH(QString, configHome);
-        QFETCH(QString, stateHome);
-        QFETCH(QString, settingsFile);
-        QFETCH(QString, logFile);
-
+TEST(FileLocationsTest, TheFilesLieBesideTheProgramUnlessItIsInstalled)
+{
+    const std::string bin = kInstalledProgramFolder;
+    const std::string beside = "{root}/prefix/" + bin;
+    const std::string config = "{root}/config";
+    const std::string state = "{root}/state";
+    const std::string homeConfig = "{root}/home/.config/sendolin/Mail.ini";
+    const std::string homeState = "{root}/home/.local/state/sendolin/Email.log";
+    const struct {
+        const char* name;
+        std::string folder;                     // below the prefix
+        bool desktopEntry;                      // the prefix holds the program's desktop entry
+        bool mailIniBeside;
+        std::optional<std::string> configHome;  // XDG_CONFIG_HOME; none: unset
+        std::optional<std::string> stateHome;   // XDG_STATE_HOME; none: unset
+        std::string settingsFile;
+        std::string logFile;
+    } cases[] = {
+        {"installed: the XDG folders", bin, true, false, config, state, config + "/sendolin/Mail.ini",
+         state + "/sendolin/Email.log"},
+        {"installed: trailing slashes of the XDG folders dropped", bin, true, false, config + "/", state + "//",
+         config + "/sendolin/Mail.ini", state + "/sendolin/Email.log"},
+        {"installed: without XDG variables below the home folder", bin, true, false, std::nullopt, std::nullopt,
+         homeConfig, homeState},
+        {"installed: empty XDG variables count as unset", bin, true, false, "", "", homeConfig, homeState},
+        {"installed: relative XDG variables count as unset", bin, true, false, "config", "state", homeConfig,
+         homeState},
+        {"installed, but a Mail.ini beside the program", bin, true, true, config, state, beside + "/Mail.ini",
+         beside + "/Email.log"},
+        {"a program folder without the desktop entry: built or copied", bin, false, false, config, state,
+         beside + "/Mail.ini", beside + "/Email.log"},
+        {"the desktop entry, but another program folder", "tools", true, false, config, state,
+         "{root}/prefix/tools/Mail.ini", "{root}/prefix/tools/Email.log"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Machine machine;
-        const std::string programFolder = machine.ProgramFolder(qPrintable(folder), desktopEntry);
-        if (mailIniBeside)
+        const std::string programFolder = machine.ProgramFolder(c.folder.c_str(), c.desktopEntry);
+        if (c.mailIniBeside)
             machine.root.Write(fs::relative(programFolder + "/Mail.ini", machine.root.Path()).string(), "");
-        const std::string home = machine.Path(QStringLiteral("{root}/home"));
-        const std::string config = machine.Path(configHome);
-        const std::string state = machine.Path(stateHome);
+        const std::string home = machine.Path("{root}/home");
+        const std::string config = machine.Path(c.configHome.value_or(""));
+        const std::string state = machine.Path(c.stateHome.value_or(""));
         ScopedVariable homeVariable("HOME", home.c_str());
-        ScopedVariable configVariable("XDG_CONFIG_HOME", configHome.isNull() ? nullptr : config.c_str());
-        ScopedVariable stateVariable("XDG_STATE_HOME", stateHome.isNull() ? nullptr : state.c_str());
+        ScopedVariable configVariable("XDG_CONFIG_HOME", c.configHome ? config.c_str() : nullptr);
+        ScopedVariable stateVariable("XDG_STATE_HOME", c.stateHome ? state.c_str() : nullptr);
 
         const FileLocations files = LocateFiles(programFolder);
-        QCOMPARE(files.settingsFile, machine.Path(settingsFile));
-        QCOMPARE(files.logFile, machine.Path(logFile));
-        QVERIFY2(!fs::exists(machine.root.Path() / "config") && !fs::exists(machine.root.Path() / "state") &&
-                     !fs::exists(home),
-                 "locating creates no folder");
+        EXPECT_EQ(files.settingsFile, machine.Path(c.settingsFile));
+        EXPECT_EQ(files.logFile, machine.Path(c.logFile));
+        EXPECT_TRUE(!fs::exists(machine.root.Path() / "config") && !fs::exists(machine.root.Path() / "state") &&
+                    !fs::exists(home))
+            << "locating creates no folder";
     }
+}
 
-    void createFoldersMakesTheMissingOnesForTheirOwnerOnly()
-    {
-        TempDir root;
-        const fs::path existing = root.Path() / "vorhanden";
-        fs::create_directory(existing);
-        fs::permissions(existing, fs::perms(0755));
-        const FileLocations files{root.File("a/b/sendolin/Mail.ini"), (existing / "sendolin/Email.log").string()};
+TEST(FileLocationsTest, CreateFoldersMakesTheMissingOnesForTheirOwnerOnly)
+{
+    TempDir root;
+    const fs::path existing = root.Path() / "vorhanden";
+    fs::create_directory(existing);
+    fs::permissions(existing, fs::perms(0755));
+    const FileLocations files{root.File("a/b/sendolin/Mail.ini"), (existing / "sendolin/Email.log").string()};
 
-        CreateFolders(files);
-        CreateFolders(files);  // a second start finds them
+    CreateFolders(files);
+    CreateFolders(files);  // a second start finds them
 
-        for (const char* created : {"a", "a/b", "a/b/sendolin", "vorhanden/sendolin"})
-            QCOMPARE(Permissions(root.File(created)), 0700u);
-        QCOMPARE(Permissions(existing.string()), 0755u);
+    for (const char* created : {"a", "a/b", "a/b/sendolin", "vorhanden/sendolin"})
+        EXPECT_EQ(Permissions(root.File(created)), 0700u) << created;
+    EXPECT_EQ(Permissions(existing.string()), 0755u);
+}
+
+TEST(FileLocationsTest, AFileInTheWayOfAFolderIsAnErrorNamingIt)
+{
+    TempDir root;
+    const std::string blocking = root.Write("sendolin", "");
+    try {
+        CreateFolders({root.File("config/Mail.ini"), root.File("sendolin/state/Email.log")});
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.Message(), "Ordner " + blocking + " kann nicht erstellt werden");
     }
-
-    void aFileInTheWayOfAFolderIsAnErrorNamingIt()
-    {
-        TempDir root;
-        const std::string blocking = root.Write("sendolin", "");
-        try {
-            CreateFolders({root.File("config/Mail.ini"), root.File("sendolin/state/Email.log")});
-            QFAIL("no error");
-        } catch (const Error& e) {
-            QCOMPARE(e.Message(), "Ordner " + blocking + " kann nicht erstellt werden");
-        }
-        QVERIFY(fs::is_directory(root.File("config")));
-    }
-};
-
-static RegisterAppTest<FileLocationsTest> registerFileLocations("FileLocations");
+    EXPECT_TRUE(fs::is_directory(root.File("config")));
+}
 
 } // namespace sendolin::test
-
-#include "FileLocationsTest.moc"

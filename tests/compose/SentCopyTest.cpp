@@ -1,8 +1,9 @@
 // The copy of a delivered message in the sent-objects folder: its name, and
 // what becomes of it when the send fails or the folder cannot be written.
-#include "window/AppTests.h"
-
 #include "compose/SentCopy.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,127 +28,116 @@ std::vector<std::string> FilesIn(const std::string& folder)
 
 } // namespace
 
-class SentCopyTest : public QObject {
-    Q_OBJECT
+TEST(SentCopyTest, TheNameIsTheTimeAndTheSubjectMadeSafe)
+{
+    const struct {
+        const char* name;
+        std::string subject;
+        std::string fileName;
+    } cases[] = {
+        {"plain", "Quartalsbericht", "2024-12-24 14-05-09 Quartalsbericht.eml"},
+        {"umlauts", "Gr\xC3\xBC\xC3\x9F" "e", "2024-12-24 14-05-09 Grüße.eml"},
+        {"path and reserved characters", "a/b\\c: *?\"<>| d", "2024-12-24 14-05-09 a_b_c_ ______ d.eml"},
+        {"control characters", "eins\tzwei\r\n", "2024-12-24 14-05-09 eins_zwei__.eml"},
+        {"dots and blanks at the ends", " ..Re: x.. ", "2024-12-24 14-05-09 Re_ x.eml"},
+        {"empty", "  ", "2024-12-24 14-05-09 (kein Betreff).eml"},
+        {"long, cut between characters", std::string(119, 'x') + "\xC3\xA4\xC3\xA4",
+         "2024-12-24 14-05-09 " + std::string(119, 'x') + ".eml"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SentCopyFileName(kChristmas, c.subject), c.fileName) << c.name;
+}
 
-private slots:
-    void theNameIsTheTimeAndTheSubjectMadeSafe_data()
-    {
-        QTest::addColumn<QByteArray>("subject");
-        QTest::addColumn<QString>("name");
-        QTest::newRow("plain") << QByteArray("Quartalsbericht") << "2024-12-24 14-05-09 Quartalsbericht.eml";
-        QTest::newRow("umlauts") << QByteArray("Gr\xC3\xBC\xC3\x9F" "e") << "2024-12-24 14-05-09 Grüße.eml";
-        QTest::newRow("path and reserved characters")
-            << QByteArray("a/b\\c: *?\"<>| d") << "2024-12-24 14-05-09 a_b_c_ ______ d.eml";
-        QTest::newRow("control characters") << QByteArray("eins\tzwei\r\n") << "2024-12-24 14-05-09 eins_zwei__.eml";
-        QTest::newRow("dots and blanks at the ends") << QByteArray(" ..Re: x.. ") << "2024-12-24 14-05-09 Re_ x.eml";
-        QTest::newRow("empty") << QByteArray("  ") << "2024-12-24 14-05-09 (kein Betreff).eml";
-        QTest::newRow("long, cut between characters")
-            << QByteArray(119, 'x') + QByteArray("\xC3\xA4\xC3\xA4") << "2024-12-24 14-05-09 " + QString(119, 'x') + ".eml";
+TEST(SentCopyTest, ADeliveredCopyHoldsEveryByteAndKeepsAnEarlierCopyOfTheSameName)
+{
+    TempDir folder;
+    const std::string sent = folder.File("Gesendet");
+    for (const char* text : {"erste", "zweite"}) {
+        SentCopy copy(sent, kChristmas, "Hallo");
+        copy.Append("Subject: Hallo\r\n\r\n");
+        copy.Append(text);
+        EXPECT_EQ(copy.Keep(), std::string());
     }
-    void theNameIsTheTimeAndTheSubjectMadeSafe()
-    {
-        QFETCH(QByteArray, subject);
-        QFETCH(QString, name);
-        QCOMPARE(QString::fromStdString(SentCopyFileName(kChristmas, subject.toStdString())), name);
-    }
+    EXPECT_EQ(FilesIn(sent), (std::vector<std::string>{"2024-12-24 14-05-09 Hallo (2).eml",
+                                                      "2024-12-24 14-05-09 Hallo.eml"}));
+    EXPECT_EQ(TempDir::Read(sent + "/2024-12-24 14-05-09 Hallo.eml"), std::string("Subject: Hallo\r\n\r\nerste"));
+    EXPECT_EQ(TempDir::Read(sent + "/2024-12-24 14-05-09 Hallo (2).eml"), std::string("Subject: Hallo\r\n\r\nzweite"));
+}
 
-    void aDeliveredCopyHoldsEveryByteAndKeepsAnEarlierCopyOfTheSameName()
-    {
-        TempDir folder;
-        const std::string sent = folder.File("Gesendet");
-        for (const char* text : {"erste", "zweite"}) {
+// Each send takes a name by an exclusive create: sends that overlap in
+// every step, with the same second and subject, keep a copy each.
+TEST(SentCopyTest, TenSendsAtOnceKeepTenCopies)
+{
+    TempDir folder;
+    const std::string sent = folder.File("Gesendet");
+    constexpr int kSends = 10;
+    std::latch written(kSends);
+    std::vector<std::string> warnings(kSends);
+    std::vector<std::thread> sends;
+    for (int i = 0; i < kSends; ++i) {
+        sends.emplace_back([&, i] {
             SentCopy copy(sent, kChristmas, "Hallo");
-            copy.Append("Subject: Hallo\r\n\r\n");
-            copy.Append(text);
-            QCOMPARE(copy.Keep(), std::string());
-        }
-        QCOMPARE(FilesIn(sent), (std::vector<std::string>{"2024-12-24 14-05-09 Hallo (2).eml",
-                                                          "2024-12-24 14-05-09 Hallo.eml"}));
-        QCOMPARE(TempDir::Read(sent + "/2024-12-24 14-05-09 Hallo.eml"), std::string("Subject: Hallo\r\n\r\nerste"));
-        QCOMPARE(TempDir::Read(sent + "/2024-12-24 14-05-09 Hallo (2).eml"), std::string("Subject: Hallo\r\n\r\nzweite"));
+            copy.Append("Nummer " + std::to_string(i));
+            written.arrive_and_wait();
+            warnings[static_cast<size_t>(i)] = copy.Keep();
+        });
     }
-
-    // Each send takes a name by an exclusive create: sends that overlap in
-    // every step, with the same second and subject, keep a copy each.
-    void tenSendsAtOnceKeepTenCopies()
-    {
-        TempDir folder;
-        const std::string sent = folder.File("Gesendet");
-        constexpr int kSends = 10;
-        std::latch written(kSends);
-        std::vector<std::string> warnings(kSends);
-        std::vector<std::thread> sends;
-        for (int i = 0; i < kSends; ++i) {
-            sends.emplace_back([&, i] {
-                SentCopy copy(sent, kChristmas, "Hallo");
-                copy.Append("Nummer " + std::to_string(i));
-                written.arrive_and_wait();
-                warnings[static_cast<size_t>(i)] = copy.Keep();
-            });
-        }
-        for (std::thread& send : sends)
-            send.join();
-        QCOMPARE(warnings, std::vector<std::string>(kSends));
-        std::vector<std::string> contents;
-        for (const std::string& name : FilesIn(sent)) {
-            QVERIFY2(name.starts_with("2024-12-24 14-05-09 Hallo") && name.ends_with(".eml"), name.c_str());
-            contents.push_back(TempDir::Read(sent + "/" + name));
-        }
-        std::sort(contents.begin(), contents.end());
-        std::vector<std::string> expected;
-        for (int i = 0; i < kSends; ++i)
-            expected.push_back("Nummer " + std::to_string(i));
-        QCOMPARE(contents, expected);
+    for (std::thread& send : sends)
+        send.join();
+    EXPECT_EQ(warnings, std::vector<std::string>(kSends));
+    std::vector<std::string> contents;
+    for (const std::string& name : FilesIn(sent)) {
+        EXPECT_TRUE(name.starts_with("2024-12-24 14-05-09 Hallo") && name.ends_with(".eml")) << name.c_str();
+        contents.push_back(TempDir::Read(sent + "/" + name));
     }
+    std::sort(contents.begin(), contents.end());
+    std::vector<std::string> expected;
+    for (int i = 0; i < kSends; ++i)
+        expected.push_back("Nummer " + std::to_string(i));
+    EXPECT_EQ(contents, expected);
+}
 
-    // A killed send leaves its temporary file; the next copy removes those
-    // older than a day, and leaves a running send's and other files alone.
-    void staleTemporaryFilesGoBeforeTheNextCopy()
-    {
-        TempDir folder;
-        const std::string sent = folder.File("Gesendet");
-        std::filesystem::create_directories(sent);
-        const auto twoDaysAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
-        for (const char* name : {".2024-12-22 10-00-00 Alt.eml.part", ".Notiz.part", "Alt.eml.part", "Alt.eml"}) {
-            folder.Write("Gesendet/" + std::string(name), "x");
-            std::filesystem::last_write_time(sent + "/" + name, twoDaysAgo);
-        }
-        folder.Write("Gesendet/.2024-12-24 14-05-00 Laufend.eml.part", "x");
-        {
-            SentCopy copy(sent, kChristmas, "Hallo");
-            copy.Append("Subject: Hallo\r\n");
-        }
-        QCOMPARE(FilesIn(sent), (std::vector<std::string>{".2024-12-24 14-05-00 Laufend.eml.part", "Alt.eml",
-                                                           "Alt.eml.part"}));
+// A killed send leaves its temporary file; the next copy removes those
+// older than a day, and leaves a running send's and other files alone.
+TEST(SentCopyTest, StaleTemporaryFilesGoBeforeTheNextCopy)
+{
+    TempDir folder;
+    const std::string sent = folder.File("Gesendet");
+    std::filesystem::create_directories(sent);
+    const auto twoDaysAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
+    for (const char* name : {".2024-12-22 10-00-00 Alt.eml.part", ".Notiz.part", "Alt.eml.part", "Alt.eml"}) {
+        folder.Write("Gesendet/" + std::string(name), "x");
+        std::filesystem::last_write_time(sent + "/" + name, twoDaysAgo);
     }
-
-    void aSendThatFailsLeavesNoCopy()
+    folder.Write("Gesendet/.2024-12-24 14-05-00 Laufend.eml.part", "x");
     {
-        TempDir folder;
-        {
-            SentCopy copy(folder.Path().string(), kChristmas, "Hallo");
-            copy.Append("Subject: Hallo\r\n");
-        }
-        QCOMPARE(FilesIn(folder.Path().string()), std::vector<std::string>{});
-    }
-
-    void aFolderThatCannotBeWrittenGivesAWarning()
-    {
-        TempDir folder;
-        const std::string blocked = folder.Write("Ablage", "a file, not a folder");
-        SentCopy copy(blocked, kChristmas, "Hallo");
+        SentCopy copy(sent, kChristmas, "Hallo");
         copy.Append("Subject: Hallo\r\n");
-        const QString warning = ToQString(copy.Keep());
-        QVERIFY2(warning.startsWith(QStringLiteral("Die Nachricht ist versendet, aber ihre Kopie kann nicht im Ordner \"") +
-                                    QString::fromStdString(blocked)),
-                 qPrintable(warning));
-        QCOMPARE(FilesIn(folder.Path().string()), std::vector<std::string>{"Ablage"});
     }
-};
+    EXPECT_EQ(FilesIn(sent), (std::vector<std::string>{".2024-12-24 14-05-00 Laufend.eml.part", "Alt.eml",
+                                                       "Alt.eml.part"}));
+}
 
-static RegisterAppTest<SentCopyTest> registerSentCopy("SentCopy");
+TEST(SentCopyTest, ASendThatFailsLeavesNoCopy)
+{
+    TempDir folder;
+    {
+        SentCopy copy(folder.Path().string(), kChristmas, "Hallo");
+        copy.Append("Subject: Hallo\r\n");
+    }
+    EXPECT_EQ(FilesIn(folder.Path().string()), std::vector<std::string>{});
+}
+
+TEST(SentCopyTest, AFolderThatCannotBeWrittenGivesAWarning)
+{
+    TempDir folder;
+    const std::string blocked = folder.Write("Ablage", "a file, not a folder");
+    SentCopy copy(blocked, kChristmas, "Hallo");
+    copy.Append("Subject: Hallo\r\n");
+    const std::string warning = copy.Keep();
+    EXPECT_TRUE(warning.starts_with("Die Nachricht ist versendet, aber ihre Kopie kann nicht im Ordner \"" + blocked))
+        << warning;
+    EXPECT_EQ(FilesIn(folder.Path().string()), std::vector<std::string>{"Ablage"});
+}
 
 } // namespace sendolin::test
-
-#include "SentCopyTest.moc"

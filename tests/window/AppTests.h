@@ -1,6 +1,5 @@
-// The Qt Test classes of tests/compose and tests/window and what they
-// share: dialogs that answer as the test says, and a program folder of their
-// own.
+// The Qt Test classes of tests/window and what they share: dialogs that
+// answer as the test says, and a program folder of their own.
 #pragma once
 
 #include "window/QtText.h"

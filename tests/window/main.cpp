@@ -1,6 +1,6 @@
-// Runs the test classes of the window, the dialog and the Composer under Qt
-// Test, without a display. The first argument names the one class to run;
-// the arguments after it go to Qt Test.
+// Runs the test classes of the window and the dialogs under Qt Test, without
+// a display. The first argument names the one class to run; the arguments
+// after it go to Qt Test.
 #include "AppTests.h"
 
 #include "support/TempDir.h"
