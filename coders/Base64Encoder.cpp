@@ -53,7 +53,7 @@ void Base64Encoder::CodePieces(std::string_view input, std::size_t pieceSize, st
     }
     const std::size_t pieces = input.size() / pieceSize;
     const std::size_t groups = pieceSize / 3;
-    const std::string_view lineEnd = AppendsLineEnd() ? LineEnd : std::string_view();
+    const std::string_view lineEnd = AppendsLineEnd() ? kLineEnd : std::string_view();
     const std::size_t codedPiece = 4 * groups + lineEnd.size();
     std::size_t at = out.size();
     out.resize(at + pieces * codedPiece);

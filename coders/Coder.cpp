@@ -53,7 +53,7 @@ void Coder::CodePieces(std::string_view input, std::size_t pieceSize, std::strin
 void Coder::CodeLine(std::string_view line, std::string& out)
 {
     Take(line);
-    Take(LineEnd);
+    Take(kLineEnd);
     CodeRemainder();
     AppendOutput(out);
 }

@@ -49,7 +49,7 @@ public:
 
 protected:
     static constexpr std::uint32_t DefaultBufferSize = 4096;
-    static constexpr std::string_view LineEnd = "\r\n";
+    static constexpr std::string_view kLineEnd = "\r\n";
 
     // Codes the whole buffer (BufferSize() bytes) and empties it. A coder may
     // keep a few bytes that it cannot code yet at the start of the buffer, as
@@ -103,11 +103,11 @@ void Coder::EmitCodedInPlace(std::size_t length, Writer&& write)
 {
     // A reused entry mostly has the right size already, so that resizing it
     // neither allocates nor clears.
-    const std::size_t lineEndLength = appendLineEnd_ ? LineEnd.size() : 0;
+    const std::size_t lineEndLength = appendLineEnd_ ? kLineEnd.size() : 0;
     std::string& text = PushEntry();
     text.resize(length + lineEndLength);
     write(text.data());
-    LineEnd.copy(text.data() + length, lineEndLength);
+    kLineEnd.copy(text.data() + length, lineEndLength);
 }
 
 } // namespace sendolin

@@ -9,15 +9,15 @@ namespace sendolin {
 
 namespace {
 
-constexpr std::string_view SoftLineEnd = "=\r\n";
+constexpr std::string_view kSoftLineEnd = "=\r\n";
 
 // Printable characters that are escaped all the same, as EBCDIC gateways do
 // not keep them reliably (RFC 2045, section 6.7).
-constexpr std::string_view EscapedSpecials = "!\"#$@[\\]^`{|}~";
+constexpr std::string_view kEscapedSpecials = "!\"#$@[\\]^`{|}~";
 
 // The longest encoded line before its line end (RFC 2045, section 6.7, rule 5
 // allows 76 characters; a soft line spends one of them on its "=").
-constexpr std::size_t MaxLineLength = 75;
+constexpr std::size_t kMaxLineLength = 75;
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
@@ -40,7 +40,7 @@ constexpr std::array<ByteCode, 256> MakeCodeTable()
     std::array<ByteCode, 256> table{};
     for (int c = 0; c < 256; ++c) {
         const bool literal = c >= 0x20 && c <= 0x7E && c != '=' &&
-                             EscapedSpecials.find(static_cast<char>(c)) == std::string_view::npos;
+                             kEscapedSpecials.find(static_cast<char>(c)) == std::string_view::npos;
         const std::uint8_t lineBreak = c == '\r' || c == '\n' ? 1 : 0;
         if (literal)
             table[c] = {{static_cast<char>(c), 0, 0, 0}, 1, lineBreak};
@@ -91,16 +91,16 @@ std::string_view TextOf(const ByteCode& code)
 // Marks are the top bits of the bytes to escape in a word of eight bytes
 // read from memory; the first byte is the word's lowest on a little-endian
 // machine, its highest on a big-endian one.
-constexpr bool LittleEndian = std::endian::native == std::endian::little;
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
 std::size_t FirstMarkedByte(std::uint64_t marks)
 {
-    return static_cast<std::size_t>(LittleEndian ? std::countr_zero(marks) : std::countl_zero(marks)) / 8;
+    return static_cast<std::size_t>(kLittleEndian ? std::countr_zero(marks) : std::countl_zero(marks)) / 8;
 }
 
 std::uint64_t WithoutFirstMark(std::uint64_t marks)
 {
-    return LittleEndian ? marks & (marks - 1) : marks & ~(std::uint64_t{1} << 63 >> std::countl_zero(marks));
+    return kLittleEndian ? marks & (marks - 1) : marks & ~(std::uint64_t{1} << 63 >> std::countl_zero(marks));
 }
 
 // The bytes of a word read from memory from the nth on, moved to its start,
@@ -109,7 +109,7 @@ std::uint64_t BytesFrom(std::uint64_t word, std::size_t n)
 {
     if (n >= 8)
         return 0;
-    return LittleEndian ? word >> (8 * n) : word << (8 * n);
+    return kLittleEndian ? word >> (8 * n) : word << (8 * n);
 }
 
 // Codes the sixteen bytes at in to out; returns where the code ends. The
@@ -152,8 +152,8 @@ char* CodeBlock(const unsigned char* in, char* out, std::uint8_t& lineBreak)
 // only the space needs a code of its own.
 const ByteCode& FinalCode(unsigned char byte)
 {
-    static constexpr ByteCode EscapedSpace = EscapeCode(' ', 0);
-    return byte == ' ' ? EscapedSpace : Codes[byte];
+    static constexpr ByteCode kEscapedSpace = EscapeCode(' ', 0);
+    return byte == ' ' ? kEscapedSpace : Codes[byte];
 }
 
 // Coded text ends in a blank only where a space was its own code.
@@ -165,7 +165,7 @@ void EscapeFinalBlank(std::string& line)
     }
 }
 
-// How many characters of a text longer than MaxLineLength go onto a soft
+// How many characters of a text longer than kMaxLineLength go onto a soft
 // line: up to 75, fewer where that would split an escape.
 std::size_t SoftLineLength(std::string_view text)
 {
@@ -181,24 +181,24 @@ std::size_t SoftLineLength(std::string_view text)
 // The line is checked for a cut after every block or byte coded, so that
 // fewer characters than this stand behind a cut: the code of a block (48)
 // and what the line held beyond 72 before it (3).
-constexpr std::size_t MaxBehindCut = 64;
-static_assert(3 * sizeof(Block) + 3 <= MaxBehindCut);
+constexpr std::size_t kMaxBehindCut = 64;
+static_assert(3 * sizeof(Block) + 3 <= kMaxBehindCut);
 
 // Cuts a soft line off the coded line from lineStart to end if it is longer
-// than MaxLineLength. Then the characters that decide the cut are all
+// than kMaxLineLength. Then the characters that decide the cut are all
 // written; those behind it move down for the soft line end, as one block
-// of MaxBehindCut characters.
+// of kMaxBehindCut characters.
 inline void CutSoftLine(char*& lineStart, char*& end)
 {
-    if (static_cast<std::size_t>(end - lineStart) <= MaxLineLength)
+    if (static_cast<std::size_t>(end - lineStart) <= kMaxLineLength)
         return;
     char* const cut = lineStart + SoftLineLength({lineStart, static_cast<std::size_t>(end - lineStart)});
-    char behind[MaxBehindCut];
+    char behind[kMaxBehindCut];
     std::memcpy(behind, cut, sizeof behind);
-    SoftLineEnd.copy(cut, SoftLineEnd.size());
-    lineStart = cut + SoftLineEnd.size();
+    kSoftLineEnd.copy(cut, kSoftLineEnd.size());
+    lineStart = cut + kSoftLineEnd.size();
     std::memcpy(lineStart, behind, sizeof behind);
-    end += SoftLineEnd.size();
+    end += kSoftLineEnd.size();
 }
 
 } // namespace
@@ -221,7 +221,7 @@ void QuotedPrintableEncoder::CodeFullBuffer()
                 break;
             }
             if (buffer[i + 1] == '\n') {
-                out = std::copy(LineEnd.begin(), LineEnd.end(), out);
+                out = std::copy(kLineEnd.begin(), kLineEnd.end(), out);
                 ++i;
                 continue;
             }
@@ -244,7 +244,7 @@ void QuotedPrintableEncoder::CodeLine(std::string_view line, std::string& out)
         return;
     }
     if (line.empty()) {
-        out.append(LineEnd);
+        out.append(kLineEnd);
         return;
     }
     char* const coded = LineScratch(line.size());
@@ -274,7 +274,7 @@ void QuotedPrintableEncoder::CodeLine(std::string_view line, std::string& out)
         Coder::CodeLine(line, out);
         return;
     }
-    out.append(coded, end).append(LineEnd);
+    out.append(coded, end).append(kLineEnd);
 }
 
 // Room for the coded line: three characters a byte, a soft line end for
@@ -283,7 +283,7 @@ void QuotedPrintableEncoder::CodeLine(std::string_view line, std::string& out)
 // characters behind a cut.
 char* QuotedPrintableEncoder::LineScratch(std::size_t lineSize)
 {
-    const std::size_t size = lineSize * 3 + lineSize / 8 + MaxBehindCut;
+    const std::size_t size = lineSize * 3 + lineSize / 8 + kMaxBehindCut;
     if (size > lineScratchSize_) {
         // Not zero-filled: only what is written is read back.
         lineScratch_ = std::make_unique_for_overwrite<char[]>(size);
@@ -324,9 +324,9 @@ void QuotedPrintableEncoder::FlushLines(std::string_view text)
     pending_.append(text);
     const std::string_view pending = pending_;
     std::size_t start = 0;
-    for (std::size_t end = pending.find(LineEnd); end != std::string_view::npos; end = pending.find(LineEnd, start)) {
-        QueueLine(pending.substr(start, end - start), LineEnd);
-        start = end + LineEnd.size();
+    for (std::size_t end = pending.find(kLineEnd); end != std::string_view::npos; end = pending.find(kLineEnd, start)) {
+        QueueLine(pending.substr(start, end - start), kLineEnd);
+        start = end + kLineEnd.size();
     }
     start += QueueSoftLines(pending.substr(start));
     pending_.erase(0, start);
@@ -345,15 +345,15 @@ void QuotedPrintableEncoder::QueueLine(std::string_view line, std::string_view l
 }
 
 // Queues soft lines cut off the front of text while it is longer than
-// MaxLineLength; returns how many characters of text they took.
+// kMaxLineLength; returns how many characters of text they took.
 std::size_t QuotedPrintableEncoder::QueueSoftLines(std::string_view text)
 {
     std::size_t taken = 0;
-    while (text.size() - taken > MaxLineLength) {
+    while (text.size() - taken > kMaxLineLength) {
         const std::string_view line = text.substr(taken, SoftLineLength(text.substr(taken)));
-        EmitCodedInPlace(line.size() + SoftLineEnd.size(), [line](char* out) {
+        EmitCodedInPlace(line.size() + kSoftLineEnd.size(), [line](char* out) {
             line.copy(out, line.size());
-            SoftLineEnd.copy(out + line.size(), SoftLineEnd.size());
+            kSoftLineEnd.copy(out + line.size(), kSoftLineEnd.size());
         });
         taken += line.size();
     }

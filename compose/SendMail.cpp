@@ -62,11 +62,11 @@ void FillMessage(const MessageDraft& draft, const Settings& settings, Message& m
         message.From().SetName(draft.displayName);
         message.From().SetAddress(std::string(Trim(settings.personalEmail)));
     }
-    message.Recipients().SetAddressesText(draft.to);
+    message.To().SetAddressesText(draft.to);
     message.SetSubject(draft.subject);
     message.SetPriority(draft.priority);
-    message.CCList().SetAddressesText(draft.cc);
-    message.BccList().SetAddressesText(draft.bcc);
+    message.Cc().SetAddressesText(draft.cc);
+    message.Bcc().SetAddressesText(draft.bcc);
     message.ReplyTo().SetAddressesText(draft.replyTo);
     message.ReceiptRecipient() = draft.readReceipt ? message.From() : MailAddress();
     // Before a connection is made: what is no address goes nowhere.

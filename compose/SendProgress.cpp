@@ -35,8 +35,8 @@ void SendProgress::EnterPhase(SendPhase phase)
         return;
     started_ = true;
     phase_ = phase;
-    if (report_.onPhase)
-        report_.onPhase(phase);
+    if (report_.OnPhase)
+        report_.OnPhase(phase);
 }
 
 void SendProgress::Connecting()
@@ -53,8 +53,8 @@ void SendProgress::MessageStarted()
 {
     EnterPhase(SendPhase::Sending);
     sent_ = 0;
-    if (report_.onBytes)
-        report_.onBytes(0, total_);
+    if (report_.OnBytes)
+        report_.OnBytes(0, total_);
 }
 
 void SendProgress::MessageWritten(int64_t bytes)
@@ -62,8 +62,8 @@ void SendProgress::MessageWritten(int64_t bytes)
     sent_ = bytes;
     if (sent_ > total_)
         total_ = sent_;
-    if (report_.onBytes)
-        report_.onBytes(sent_, total_);
+    if (report_.OnBytes)
+        report_.OnBytes(sent_, total_);
 }
 
 void SendProgress::EndOfDataSent()
@@ -75,8 +75,8 @@ void SendProgress::Delivered()
 {
     // The whole message has arrived, whatever the guess was.
     sent_ = total_;
-    if (report_.onBytes)
-        report_.onBytes(sent_, total_);
+    if (report_.OnBytes)
+        report_.OnBytes(sent_, total_);
 }
 
 int64_t ExpectedMessageSize(const Message& message)

@@ -17,8 +17,8 @@ enum class SendPhase { Connecting, LoggingIn, Sending, Finishing };
 // The phase and byte reports of a send; either may be empty. They are
 // called on the thread that sends.
 struct ProgressReport {
-    std::function<void(SendPhase phase)> onPhase;
-    std::function<void(int64_t sent, int64_t total)> onBytes;
+    std::function<void(SendPhase phase)> OnPhase;
+    std::function<void(int64_t sent, int64_t total)> OnBytes;
 };
 
 class SendProgress {

@@ -105,7 +105,7 @@ int SignInHeadless(const std::string& folder)
         const auto secrets = LoginSecrets::Open(files.settingsFile);
         OAuthLogin login(settings, *secrets);
         oauth::SignInOptions options;
-        options.status = [](const std::string& utf8) { PrintLine(stdout, utf8); };
+        options.OnStatus = [](const std::string& utf8) { PrintLine(stdout, utf8); };
         login.SignIn(options);
         PrintLine(stdout, "Angemeldet; die Anmeldung ist gespeichert.");
     });

@@ -45,7 +45,7 @@ void CheckEnvelope(const sendolin::AddressList& list)
 {
     sendolin::Message message;
     message.From().SetAddress("ich@example.org");
-    message.Recipients() = list;
+    message.To() = list;
     bool envelopeRefused = false;
     try {
         const sendolin::Envelope envelope(message, true);

@@ -38,6 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     CheckHeaderText(sendolin::EncodeHeaderText(text, ""));
-    CheckHeaderText(sendolin::EncodeHeaderText(text, sendolin::AddressSpecials));
+    CheckHeaderText(sendolin::EncodeHeaderText(text, sendolin::kAddressSpecials));
     return 0;
 }

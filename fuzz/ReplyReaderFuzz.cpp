@@ -61,9 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (;;) {
             const sendolin::Reply reply = client.ReadReply();
             FUZZ_CHECK(!reply.lines.empty());
-            FUZZ_CHECK(reply.lines.size() <= sendolin::LineConnection::MaxReplyLines);
+            FUZZ_CHECK(reply.lines.size() <= sendolin::LineConnection::kMaxReplyLines);
             for (const std::string& line : reply.lines)
-                FUZZ_CHECK(line.size() <= sendolin::LineConnection::MaxLineLength);
+                FUZZ_CHECK(line.size() <= sendolin::LineConnection::kMaxLineLength);
         }
     } catch (const sendolin::Error&) {
         // The connection ended, or the server broke a limit.

@@ -356,7 +356,7 @@ std::vector<std::string> EncodeQuotedWords(std::string_view text, size_t maxWord
     const std::string words = EncodeInNarrowestCharset(
         SingleLineText(text), [maxWord](std::string_view bytes, std::string_view charset, char encoding) {
             std::string out;
-            EncodedWordWriter(out, charset, encoding, " ", maxWord).Write(bytes, AddressSpecials);
+            EncodedWordWriter(out, charset, encoding, " ", maxWord).Write(bytes, kAddressSpecials);
             return out;
         });
     // Neither Q nor B puts a blank into a word.
@@ -380,7 +380,7 @@ std::string EncodeAddressItem(const MailAddress& item, size_t firstLineUsed)
     // Readers decode encoded words even inside a quoted string. A word too
     // long for a line is no longer plain either.
     if (TextNeedsEncoding(name, "")) {
-        nameText = EncodeHeaderText(name, AddressSpecials, firstLineUsed);
+        nameText = EncodeHeaderText(name, kAddressSpecials, firstLineUsed);
     } else {
         // RFC 822 section 3.3: a quoted string, with quoted-pairs for "\" and '"'.
         nameText = "\"";

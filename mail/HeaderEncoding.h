@@ -14,7 +14,7 @@ namespace sendolin {
 
 // The special characters of RFC 822 section 3.3, which a display name may
 // hold only inside a quoted string or an encoded word.
-constexpr std::string_view AddressSpecials = "()<>@,;:\\\".[]";
+constexpr std::string_view kAddressSpecials = "()<>@,;:\\\".[]";
 
 // The text with every control character (C0 but TAB, DEL, C1) replaced by a
 // blank: a user's text never ends a header line or starts one of its own,

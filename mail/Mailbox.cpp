@@ -242,7 +242,7 @@ std::string CheckedWireMailbox(std::string_view address)
 void CheckMessageAddresses(const Message& message)
 {
     CheckItem(message.From());
-    for (const AddressList* list : {&message.Recipients(), &message.CCList(), &message.BccList(), &message.ReplyTo()})
+    for (const AddressList* list : {&message.To(), &message.Cc(), &message.Bcc(), &message.ReplyTo()})
         for (const MailAddress& item : *list)
             CheckItem(item);
     for (const MailAddress* item : {&message.Sender(), &message.ReceiptRecipient()})

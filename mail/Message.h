@@ -43,12 +43,12 @@ public:
     void SetBody(std::vector<std::string> lines) { body_ = std::move(lines); }
 
     // Blind-copy recipients: for the envelope only, never in the header.
-    AddressList& BccList() { return bccList_; }
-    const AddressList& BccList() const { return bccList_; }
-    AddressList& CCList() { return ccList_; }
-    const AddressList& CCList() const { return ccList_; }
-    AddressList& Recipients() { return recipients_; }
-    const AddressList& Recipients() const { return recipients_; }
+    AddressList& Bcc() { return bccList_; }
+    const AddressList& Bcc() const { return bccList_; }
+    AddressList& Cc() { return ccList_; }
+    const AddressList& Cc() const { return ccList_; }
+    AddressList& To() { return recipients_; }
+    const AddressList& To() const { return recipients_; }
     AddressList& ReplyTo() { return replyTo_; }
     const AddressList& ReplyTo() const { return replyTo_; }
 

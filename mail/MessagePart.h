@@ -18,8 +18,8 @@ public:
     // Empty text means "not set"; setting empty text removes the value.
     std::string ContentType() const { return fields_.ReadValue("Content-Type"); }
     void SetContentType(std::string_view value) { fields_.WriteValue("Content-Type", value); }
-    std::string ContentTransfer() const { return fields_.ReadValue("Content-Transfer-Encoding"); }
-    void SetContentTransfer(std::string_view value) { fields_.WriteValue("Content-Transfer-Encoding", value); }
+    std::string ContentTransferEncoding() const { return fields_.ReadValue("Content-Transfer-Encoding"); }
+    void SetContentTransferEncoding(std::string_view value) { fields_.WriteValue("Content-Transfer-Encoding", value); }
 
     // Further lines of the part header, written after the part's own fields.
     HeaderFields& ExtraHeaders() { return extraHeaders_; }

@@ -212,7 +212,7 @@ struct AttachmentForm {
 
 AttachmentForm FormOf(const Attachment& part, BodyTransport transport)
 {
-    AttachmentForm form{part.ContentType(), part.ContentTransfer()};
+    AttachmentForm form{part.ContentType(), part.ContentTransferEncoding()};
     if (!form.transfer.empty() || !form.type.empty()) {
         if (form.transfer.empty())
             form.transfer = kBase64;
@@ -499,7 +499,7 @@ void MessageWriter::WriteTextPart(const TextPart& part)
     // The part's own content type stays as it was given; its text is coded
     // in the charset its lines need.
     const std::string type = part.ContentType().empty() ? "text/plain" : part.ContentType();
-    const std::string transfer = part.ContentTransfer().empty() ? std::string(kQuotedPrintable) : part.ContentTransfer();
+    const std::string transfer = part.ContentTransferEncoding().empty() ? std::string(kQuotedPrintable) : part.ContentTransferEncoding();
     const std::unique_ptr<Coder> coder = CoderRegistry().FindCoder(type, transfer).CreateCoder();
 
     WriteLine("Content-Type: " + type);

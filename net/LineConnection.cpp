@@ -161,7 +161,7 @@ std::string LineConnection::ReceiveReplyLine(const Deadline& limit, size_t& line
     for (;;) {
         // Blank lines count too: a server that sends nothing else must not
         // keep the reader.
-        if (linesRead == MaxReplyLines)
+        if (linesRead == kMaxReplyLines)
             RaiseTooManyLines();
         ++linesRead;
         const std::string line = ReceiveLineWithin(limit);
@@ -174,7 +174,7 @@ std::string LineConnection::ReceiveReplyLine(const Deadline& limit, size_t& line
 void LineConnection::RaiseTooManyLines()
 {
     DropSocket();
-    throw Error(std::string("Die Antwort des Servers hat mehr als ") + std::to_string(MaxReplyLines) + " Zeilen.");
+    throw Error(std::string("Die Antwort des Servers hat mehr als ") + std::to_string(kMaxReplyLines) + " Zeilen.");
 }
 
 // --- Receiving ---
@@ -195,7 +195,7 @@ std::string LineConnection::ReceiveLineWithin(const Deadline& limit)
         // Bytes searched already hold no line end.
         searchFrom = inputBuffer_.size();
         // The line so far, and perhaps the CR of its end.
-        if (searchFrom > MaxLineLength + 1)
+        if (searchFrom > kMaxLineLength + 1)
             RaiseLineTooLong();
         RequireOpen();
         if (ReceiveIntoBuffer(limit) == 0)
@@ -205,7 +205,7 @@ std::string LineConnection::ReceiveLineWithin(const Deadline& limit)
     DiscardBytes(found + 1);
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
-    if (line.size() > MaxLineLength)
+    if (line.size() > kMaxLineLength)
         RaiseLineTooLong();
     return line;
 }
@@ -213,7 +213,7 @@ std::string LineConnection::ReceiveLineWithin(const Deadline& limit)
 void LineConnection::RaiseLineTooLong()
 {
     DropSocket();
-    throw Error(std::string("Eine Zeile des Servers ist länger als ") + std::to_string(MaxLineLength) +
+    throw Error(std::string("Eine Zeile des Servers ist länger als ") + std::to_string(kMaxLineLength) +
                 " Bytes.");
 }
 
@@ -420,10 +420,10 @@ void LineConnection::RequireOpenOrBuffered()
         throw ConnectionClosedError();
 }
 
-void LineConnection::StartTLS(const std::string& serverName, const std::string& caFile)
+void LineConnection::StartTls(const std::string& serverName, const std::string& caFile)
 {
     RequireOpen();
-    if (TLSActive())
+    if (TlsActive())
         throw std::logic_error("TLS is already running on this connection");
     DiscardBytes(inputBuffer_.size());
     try {
@@ -435,7 +435,7 @@ void LineConnection::StartTLS(const std::string& serverName, const std::string& 
     }
 }
 
-bool LineConnection::TLSActive() const
+bool LineConnection::TlsActive() const
 {
     return transport_->Encrypted();
 }

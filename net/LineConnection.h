@@ -63,7 +63,7 @@ public:
     // Reads one reply: its lines and the code of the last one; whether the
     // code is the one wanted is the protocol's to judge. The whole reply
     // must arrive within ReadTimeout, which is checked before every receive,
-    // also while data keeps arriving. A reply of more than MaxReplyLines
+    // also while data keeps arriving. A reply of more than kMaxReplyLines
     // lines, blank lines between its lines counted, closes the connection
     // and raises Error.
     Reply ReadReply();
@@ -71,8 +71,8 @@ public:
     // RFC 5321 (section 4.5.3.1.5) allows reply lines of 512 octets; these
     // limits leave a server ample room and keep a hostile one from filling
     // the memory.
-    static constexpr size_t MaxLineLength = 64 * 1024;
-    static constexpr size_t MaxReplyLines = 1000;
+    static constexpr size_t kMaxLineLength = 64 * 1024;
+    static constexpr size_t kMaxReplyLines = 1000;
 
     // Sends the command as a line and reads its reply (see ReadReply).
     Reply SendCommand(std::string_view command);
@@ -88,7 +88,7 @@ public:
     // it; within ReadTimeout. Raises ConnectionClosedError when the
     // connection is known closed and the buffer holds no line end. Returns
     // an empty text when the peer closes with bytes left over. A line longer
-    // than MaxLineLength closes the connection and raises Error.
+    // than kMaxLineLength closes the connection and raises Error.
     std::string ReceiveLine();
     // The bytes received and not yet read.
     size_t BufferedCount() const { return inputBuffer_.size(); }
@@ -161,13 +161,13 @@ public:
     // the certificate or the handshake, NetworkError TimedOut reports a
     // handshake that ran out of time, NetworkError a failed socket.
     // ConnectionClosedError when the connection is not open.
-    void StartTLS(const std::string& serverName, const std::string& caFile = {});
+    void StartTls(const std::string& serverName, const std::string& caFile = {});
     // Whether the connection currently runs over TLS.
-    bool TLSActive() const;
+    bool TlsActive() const;
 
     // Routes every later send, receive and wait through the transport until
     // the socket closes; the plain socket transport serves again afterwards.
-    // Bytes still buffered from the old transport are not touched (StartTLS
+    // Bytes still buffered from the old transport are not touched (StartTls
     // is the way to switch to TLS: it discards them).
     void SetTransport(std::unique_ptr<Transport> transport);
     Transport& ActiveTransport() { return *transport_; }

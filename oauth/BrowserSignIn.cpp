@@ -28,8 +28,8 @@ TokenSet SignInWithBrowser(const OAuthSettings& settings, const HttpClient& http
     const std::string address = settings.authorizeUrl + separator + HttpClient::EncodeForm(query);
 
     auto say = [&options](const std::string& line) {
-        if (options.status)
-            options.status(line);
+        if (options.OnStatus)
+            options.OnStatus(line);
     };
     say("Bitte melden Sie sich im Browser bei " + settings.ProviderName() +
         " an. Öffnet sich kein Browser, rufen Sie diese Adresse auf: " + address);

@@ -80,8 +80,8 @@ TokenSet SignInWithDeviceCode(const OAuthSettings& settings, const HttpClient& h
     DeviceAuthorization authorization = RequestDeviceCode(settings, http, timeLimit);
     const auto start = std::chrono::steady_clock::now();
 
-    if (options.status)
-        options.status("Bitte öffnen Sie in einem Browser die Adresse " +
+    if (options.OnStatus)
+        options.OnStatus("Bitte öffnen Sie in einem Browser die Adresse " +
                        platform::ShownText(authorization.verificationUri) + " und geben Sie dort den Code " +
                        platform::ShownText(authorization.userCode) + " ein.");
 

@@ -13,7 +13,7 @@ namespace sendolin::oauth {
 
 struct SignInOptions {
     // Lines for the user ("Bitte öffnen Sie …"); may be empty.
-    std::function<void(const std::string&)> status;
+    std::function<void(const std::string&)> OnStatus;
     BrowserLauncher openBrowser = LaunchSystemBrowser;
     // How long the browser sign-in may take.
     std::chrono::milliseconds browserTimeLimit = std::chrono::minutes(5);

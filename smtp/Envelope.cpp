@@ -24,7 +24,7 @@ Envelope::Envelope(const Message& message, bool smtpUtf8Offered)
         return wire;
     };
     from_ = take(message.From().Address());
-    for (const AddressList* list : {&message.Recipients(), &message.CCList(), &message.BccList()})
+    for (const AddressList* list : {&message.To(), &message.Cc(), &message.Bcc()})
         for (const MailAddress& recipient : *list)
             recipients_.push_back(take(recipient.Address()));
     // Addresses of the header block alone: the message carries them in UTF-8

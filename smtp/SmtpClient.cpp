@@ -22,41 +22,41 @@ namespace sendolin {
 namespace {
 
 // The command words, spelled exactly as this client has always sent them.
-constexpr std::string_view CmdEhlo = "ehlo ";
-constexpr std::string_view CmdHelo = "Helo ";
+constexpr std::string_view kCmdEhlo = "ehlo ";
+constexpr std::string_view kCmdHelo = "Helo ";
 // The command and the EHLO keyword that offers it (RFC 3207, section 4).
-constexpr std::string_view CmdStartTls = "STARTTLS";
-constexpr std::string_view CmdRset = "Rset";
-constexpr std::string_view CmdAuthLogin = "auth LOGIN";
+constexpr std::string_view kCmdStartTls = "STARTTLS";
+constexpr std::string_view kCmdRset = "Rset";
+constexpr std::string_view kCmdAuthLogin = "auth LOGIN";
 // AUTH with the initial response (RFC 4954, section 4): the mechanism, a
 // blank and the response in base64.
-constexpr std::string_view CmdAuthPlain = "AUTH PLAIN ";
-constexpr std::string_view CmdAuthXOAuth2 = "AUTH XOAUTH2 ";
-constexpr std::string_view CmdAuthOAuthBearer = "AUTH OAUTHBEARER ";
+constexpr std::string_view kCmdAuthPlain = "AUTH PLAIN ";
+constexpr std::string_view kCmdAuthXOAuth2 = "AUTH XOAUTH2 ";
+constexpr std::string_view kCmdAuthOAuthBearer = "AUTH OAUTHBEARER ";
 // OAUTHBEARER's answer to a failure challenge: a single ^A (RFC 7628,
 // section 3.2.3), in base64.
-constexpr std::string_view OAuthBearerFailureAnswer = "AQ==";
+constexpr std::string_view kOAuthBearerFailureAnswer = "AQ==";
 
 // The SASL mechanisms by the names EHLO offers them under.
-constexpr std::string_view MechPlain = "PLAIN";
-constexpr std::string_view MechLogin = "LOGIN";
-constexpr std::string_view MechXOAuth2 = "XOAUTH2";
-constexpr std::string_view MechOAuthBearer = "OAUTHBEARER";
+constexpr std::string_view kMechPlain = "PLAIN";
+constexpr std::string_view kMechLogin = "LOGIN";
+constexpr std::string_view kMechXOAuth2 = "XOAUTH2";
+constexpr std::string_view kMechOAuthBearer = "OAUTHBEARER";
 
-constexpr int AuthAccepted = 235;
-constexpr int AuthChallenge = 334;
+constexpr int kAuthAccepted = 235;
+constexpr int kAuthChallenge = 334;
 // The EHLO keywords of the service extensions the delivery uses.
-constexpr std::string_view Ext8BitMime = "8BITMIME";
-constexpr std::string_view ExtSize = "SIZE";
-constexpr std::string_view ExtSmtpUtf8 = "SMTPUTF8";
-constexpr std::string_view ExtPipelining = "PIPELINING";
-constexpr std::string_view ParamBody8BitMime = "BODY=8BITMIME";
-constexpr std::string_view ParamSize = "SIZE=";
-constexpr std::string_view CmdMailFrom = "Mail from:<";
-constexpr std::string_view CmdRcptTo = "RCPT to:<";
-constexpr std::string_view CmdData = "Data";
-constexpr std::string_view CmdEndOfData = ".";
-constexpr std::string_view CmdQuit = "Quit";
+constexpr std::string_view kExt8BitMime = "8BITMIME";
+constexpr std::string_view kExtSize = "SIZE";
+constexpr std::string_view kExtSmtpUtf8 = "SMTPUTF8";
+constexpr std::string_view kExtPipelining = "PIPELINING";
+constexpr std::string_view kParamBody8BitMime = "BODY=8BITMIME";
+constexpr std::string_view kParamSize = "SIZE=";
+constexpr std::string_view kCmdMailFrom = "Mail from:<";
+constexpr std::string_view kCmdRcptTo = "RCPT to:<";
+constexpr std::string_view kCmdData = "Data";
+constexpr std::string_view kCmdEndOfData = ".";
+constexpr std::string_view kCmdQuit = "Quit";
 
 constexpr const char* kClosedAfterEndOfData =
     "Der Server hat die Verbindung nach dem Ende der Nachricht getrennt, ohne den Empfang zu bestätigen; "
@@ -135,9 +135,9 @@ void CheckAddresses(std::string_view field, const AddressList& list)
 void CheckAddresses(const Message& message)
 {
     CheckAddress("From", message.From().Address());
-    CheckAddresses("To", message.Recipients());
-    CheckAddresses("Cc", message.CCList());
-    CheckAddresses("Bcc", message.BccList());
+    CheckAddresses("To", message.To());
+    CheckAddresses("Cc", message.Cc());
+    CheckAddresses("Bcc", message.Bcc());
     CheckAddresses("Reply-To", message.ReplyTo());
     CheckAddress("Sender", message.Sender().Address());
     CheckAddress("Disposition-Notification-To", message.ReceiptRecipient().Address());
@@ -181,7 +181,7 @@ void SmtpClient::ConnectToHost()
         // RFC 8314, section 3.3: TLS begins with the connection, and the
         // whole dialogue runs inside it.
         if (security_ == TlsMode::Implicit)
-            connection_.StartTLS(Host(), caFile_);
+            connection_.StartTls(Host(), caFile_);
         const Reply greeting = connection_.ReadReply();
         if (greeting.code != 220)
             throw SmtpReplyError(greeting);
@@ -210,17 +210,17 @@ void SmtpClient::SayHello()
     pipeliningOffered_ = false;
     sizeLimit_.reset();
     const std::string hostName = HelloName(Sockets().LocalHostName(), connection_.SocketHandle().IP());
-    const Reply ehlo = SendCommand(std::string(CmdEhlo) + hostName);
+    const Reply ehlo = SendCommand(std::string(kCmdEhlo) + hostName);
     if (ehlo.code == 250) {
         ParseEhloAuthSchemes(ehlo);
-        startTlsOffered_ = EhloOffers(ehlo, CmdStartTls);
-        smtpUtf8Offered_ = EhloOffers(ehlo, ExtSmtpUtf8);
-        eightBitMimeOffered_ = EhloOffers(ehlo, Ext8BitMime);
-        pipeliningOffered_ = EhloOffers(ehlo, ExtPipelining);
-        if (const std::optional<std::string> size = EhloParameters(ehlo, ExtSize))
+        startTlsOffered_ = EhloOffers(ehlo, kCmdStartTls);
+        smtpUtf8Offered_ = EhloOffers(ehlo, kExtSmtpUtf8);
+        eightBitMimeOffered_ = EhloOffers(ehlo, kExt8BitMime);
+        pipeliningOffered_ = EhloOffers(ehlo, kExtPipelining);
+        if (const std::optional<std::string> size = EhloParameters(ehlo, kExtSize))
             sizeLimit_ = SizeLimit(*size);
     } else {
-        SendRequiringCode(std::string(CmdHelo) + hostName, 250);
+        SendRequiringCode(std::string(kCmdHelo) + hostName, 250);
     }
 }
 
@@ -249,14 +249,14 @@ void SmtpClient::NegotiateStartTls()
             throw SecurityPolicyError(SecurityFailure::EncryptionRequired);
         return;
     }
-    const Reply reply = SendCommand(CmdStartTls);
+    const Reply reply = SendCommand(kCmdStartTls);
     if (reply.code != 220) {
         if (required)
             throw SecurityPolicyError(SecurityFailure::EncryptionRequired, reply.LastLine());
         startTlsRefusal_ = reply.LastLine();
         return;
     }
-    connection_.StartTLS(Host(), caFile_);
+    connection_.StartTls(Host(), caFile_);
     SayHello();
 }
 
@@ -274,8 +274,8 @@ bool SmtpClient::Offers(std::string_view mechanism) const
 bool SmtpClient::IsAuthSchemeOffered(LoginType type) const
 {
     switch (type) {
-    case LoginType::Password: return Offers(MechPlain) || Offers(MechLogin);
-    case LoginType::OAuth: return Offers(MechXOAuth2) || Offers(MechOAuthBearer);
+    case LoginType::Password: return Offers(kMechPlain) || Offers(kMechLogin);
+    case LoginType::OAuth: return Offers(kMechXOAuth2) || Offers(kMechOAuthBearer);
     case LoginType::None: break;
     }
     return false;
@@ -287,7 +287,7 @@ bool SmtpClient::RunAuthentication()
         CheckLoginIsProtected();
     switch (loginType_) {
     case LoginType::Password:
-        if (Offers(MechPlain))
+        if (Offers(kMechPlain))
             AuthPlain();
         else
             AuthLogin();
@@ -305,16 +305,16 @@ void SmtpClient::AuthPlain()
 {
     std::string message(1, '\0');
     message.append(userId_).append(1, '\0').append(password_);
-    SendRequiringCode(std::string(CmdAuthPlain) + EncodeTextBase64(message), AuthAccepted);
+    SendRequiringCode(std::string(kCmdAuthPlain) + EncodeTextBase64(message), kAuthAccepted);
 }
 
 void SmtpClient::AuthLogin()
 {
     // The server's challenges ("Username:", "Password:") are not read:
     // the order of the two answers is fixed.
-    SendRequiringCode(CmdAuthLogin, AuthChallenge);
-    SendRequiringCode(EncodeTextBase64(userId_), AuthChallenge);
-    SendRequiringCode(EncodeTextBase64(password_), AuthAccepted);
+    SendRequiringCode(kCmdAuthLogin, kAuthChallenge);
+    SendRequiringCode(EncodeTextBase64(userId_), kAuthChallenge);
+    SendRequiringCode(EncodeTextBase64(password_), kAuthAccepted);
 }
 
 // The token travels in the initial response. A refused token is answered
@@ -327,14 +327,14 @@ void SmtpClient::AuthBearer()
         throw Error("Für die Anmeldung mit OAuth 2.0 ist kein Zugriffstoken vorhanden.");
     const std::string token = accessTokenSource_();
     const std::string user = userId_;
-    const bool xoauth2 = Offers(MechXOAuth2) || !Offers(MechOAuthBearer);
+    const bool xoauth2 = Offers(kMechXOAuth2) || !Offers(kMechOAuthBearer);
     const std::string command =
-        xoauth2 ? std::string(CmdAuthXOAuth2) + XOAuth2InitialResponse(user, token)
-                : std::string(CmdAuthOAuthBearer) + OAuthBearerInitialResponse(user, Host(), Port(), token);
+        xoauth2 ? std::string(kCmdAuthXOAuth2) + XOAuth2InitialResponse(user, token)
+                : std::string(kCmdAuthOAuthBearer) + OAuthBearerInitialResponse(user, Host(), Port(), token);
     Reply reply = SendCommand(command);
-    if (reply.code == AuthChallenge)
-        reply = SendCommand(xoauth2 ? std::string_view() : OAuthBearerFailureAnswer);
-    if (reply.code != AuthAccepted)
+    if (reply.code == kAuthChallenge)
+        reply = SendCommand(xoauth2 ? std::string_view() : kOAuthBearerFailureAnswer);
+    if (reply.code != kAuthAccepted)
         throw SmtpReplyError(reply);
 }
 
@@ -355,7 +355,7 @@ void SmtpClient::DeliverMessage(const Message& message)
     CheckSizeLimit(measure);
 
     LimitWaits(timeLimits_.Command, timeLimits_.Command);
-    const std::string mailFrom = Enveloped(CmdMailFrom, envelope.From(), MailParameters(envelope, measure));
+    const std::string mailFrom = Enveloped(kCmdMailFrom, envelope.From(), MailParameters(envelope, measure));
     const bool logsIn =
         loginType_ != LoginType::None && IsAuthSchemeOffered(loginType_) && !sessionAuthenticated_;
     // A delivery starts from a clean transaction, whatever the last one left;
@@ -364,7 +364,7 @@ void SmtpClient::DeliverMessage(const Message& message)
     // replies, comes between.
     const bool rsetInGroup = pipeliningOffered_ && !logsIn;
     if (!rsetInGroup)
-        SendCommand(CmdRset);
+        SendCommand(kCmdRset);
     if (logsIn)
         RunAuthentication();
     if (pipeliningOffered_)
@@ -402,7 +402,7 @@ void SmtpClient::DeliverMessage(const Message& message)
 Reply SmtpClient::EndMessageData()
 {
     RefuseEarlyReply();
-    connection_.SendLine(CmdEndOfData);
+    connection_.SendLine(kCmdEndOfData);
     connection_.Flush();
     if (OnEndOfData)
         OnEndOfData();
@@ -424,12 +424,12 @@ void SmtpClient::SendEnvelopeInStep(const std::string& mailFrom, const std::vect
 {
     SendRequiringCode(mailFrom, 250);
     for (const std::string& recipient : recipients) {
-        const Reply reply = SendCommand(Enveloped(CmdRcptTo, recipient));
+        const Reply reply = SendCommand(Enveloped(kCmdRcptTo, recipient));
         if (!RecipientAccepted(reply.code))
             throw SmtpReplyError(reply);
     }
     LimitWaits(timeLimits_.Command, timeLimits_.DataInitiation);
-    SendRequiringCode(CmdData, 354);
+    SendRequiringCode(kCmdData, 354);
 }
 
 // RFC 2920, section 3.1: RSET, MAIL and RCPT may stand anywhere in a group and
@@ -444,11 +444,11 @@ void SmtpClient::SendEnvelopeInOneGroup(const std::string& mailFrom, const std::
 {
     RefuseEarlyReply();
     if (withRset)
-        connection_.SendLine(CmdRset);
+        connection_.SendLine(kCmdRset);
     connection_.SendLine(mailFrom);
     for (const std::string& recipient : recipients)
-        connection_.SendLine(Enveloped(CmdRcptTo, recipient));
-    connection_.SendLine(CmdData);
+        connection_.SendLine(Enveloped(kCmdRcptTo, recipient));
+    connection_.SendLine(kCmdData);
 
     if (withRset)
         connection_.ReadReply();
@@ -489,11 +489,11 @@ std::vector<std::string> SmtpClient::MailParameters(const Envelope& envelope, co
     std::vector<std::string> parameters = envelope.MailParameters();
     // RFC 6152, section 3: the body is declared 8-bit when it is.
     if (eightBitMimeOffered_ && measure.eightBit)
-        parameters.emplace_back(ParamBody8BitMime);
+        parameters.emplace_back(kParamBody8BitMime);
     // RFC 1870, section 6: the size lets the server refuse the message
     // before it is sent.
     if (sizeLimit_)
-        parameters.push_back(std::string(ParamSize) + std::to_string(measure.size));
+        parameters.push_back(std::string(kParamSize) + std::to_string(measure.size));
     return parameters;
 }
 
@@ -502,7 +502,7 @@ std::vector<std::string> SmtpClient::MailParameters(const Envelope& envelope, co
 // the way. Without TLS the login stops before anything is sent.
 void SmtpClient::CheckLoginIsProtected()
 {
-    if (security_ == TlsMode::None || connection_.TLSActive() || !connection_.SocketHandle().IsOpen() ||
+    if (security_ == TlsMode::None || connection_.TlsActive() || !connection_.SocketHandle().IsOpen() ||
         PeerIsLoopback())
         return;
     throw SecurityPolicyError(SecurityFailure::PasswordUnprotected, startTlsRefusal_);
@@ -601,7 +601,7 @@ void SmtpClient::CloseConnection()
         // still open but leads nowhere: a goodbye there would only wait out
         // another limit.
         if (connectionStands_ && connection_.IsConnected())
-            connection_.SendLine(CmdQuit);
+            connection_.SendLine(kCmdQuit);
     } catch (...) {
         connection_.CloseConnection();
         sessionAuthenticated_ = false;

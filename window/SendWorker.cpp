@@ -33,9 +33,9 @@ void SendWorker::Run(const Job& job)
 {
     SendEvents events;
     events.onStatus = [this](const std::string& text) { emit statusReported(ToQString(text)); };
-    events.progress.onPhase = [this](SendPhase phase) { emit phaseChanged(phase); };
+    events.progress.OnPhase = [this](SendPhase phase) { emit phaseChanged(phase); };
     events.onWarning = [this](const std::string& text) { emit warned(ToQString(text)); };
-    events.progress.onBytes = [this](int64_t sent, int64_t total) { emit bytesSent(sent, total); };
+    events.progress.OnBytes = [this](int64_t sent, int64_t total) { emit bytesSent(sent, total); };
 
     SendOutcome outcome = SendOutcome::Failed;
     QString error;

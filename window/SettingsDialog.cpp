@@ -401,7 +401,7 @@ void SettingsDialog::RunSignIn()
 {
     OAuthLogin login(settings_, secrets_);
     oauth::SignInOptions options;
-    options.status = [this](const std::string& utf8) {
+    options.OnStatus = [this](const std::string& utf8) {
         const QString line = QString::fromStdString(utf8);
         QMetaObject::invokeMethod(signInStatus_, [this, line] { signInStatus_->appendPlainText(line); });
     };

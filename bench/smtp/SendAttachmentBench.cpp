@@ -88,7 +88,7 @@ int Run(int argc, char** argv)
     const AttachmentFile attachment(mebibytes);
     Message message;
     message.From().SetText("Bench <bench@example.test>");
-    message.Recipients().SetAddressesText("sink@example.test");
+    message.To().SetAddressesText("sink@example.test");
     message.SetSubject("Benchmark");
     message.SetContentType("text/plain");
     message.SetBody({"Die Anlage folgt.", "."});

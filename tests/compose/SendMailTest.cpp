@@ -266,7 +266,7 @@ TEST(SendMailTest, ASendRefusedBeforeTheEndOfDataNeverReachesFinishing)
     Sending s(server.Port());
     std::vector<SendPhase> phases;
     SendEvents events;
-    events.progress.onPhase = [&phases](SendPhase phase) { phases.push_back(phase); };
+    events.progress.OnPhase = [&phases](SendPhase phase) { phases.push_back(phase); };
     s.Send(events);
     EXPECT_EQ(s.outcome, SendOutcome::Failed);
     EXPECT_EQ(phases, (std::vector<SendPhase>{SendPhase::Connecting, SendPhase::LoggingIn}));
@@ -280,8 +280,8 @@ TEST(SendMailTest, TheProgressFollowsTheDialogueAndCountsTheMessage)
     std::vector<SendPhase> phases;
     std::vector<std::pair<int64_t, int64_t>> reports;
     SendEvents events;
-    events.progress.onPhase = [&phases](SendPhase phase) { phases.push_back(phase); };
-    events.progress.onBytes = [&reports](int64_t sent, int64_t total) { reports.emplace_back(sent, total); };
+    events.progress.OnPhase = [&phases](SendPhase phase) { phases.push_back(phase); };
+    events.progress.OnBytes = [&reports](int64_t sent, int64_t total) { reports.emplace_back(sent, total); };
     s.Send(events);
     EXPECT_TRUE(s.dialogs.errors.empty()) << Joined(s.dialogs.errors);
     EXPECT_EQ(phases, (std::vector<SendPhase>{SendPhase::Connecting, SendPhase::LoggingIn, SendPhase::Sending,

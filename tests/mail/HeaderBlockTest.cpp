@@ -23,7 +23,7 @@ constexpr const char* kDateLine = "Date: Tue, 5 Mar 2002 14:03:09 +0100";
 void FillPlainMessage(Message& message)
 {
     message.From().SetText("Hans <hans@example.com>");
-    message.Recipients().SetAddressesText("eva@example.com");
+    message.To().SetAddressesText("eva@example.com");
     message.SetSubject("Hallo");
     message.SetContentType("text/plain");
     message.SetDate(kDate);
@@ -153,9 +153,9 @@ TEST_F(HeaderBlockTest, EveryFieldInItsPlace)
 {
     message.From().SetText("Hans Muster <h@x.de>");
     message.SetSubject("Grüße");
-    message.Recipients().SetAddressesText("eva@x.de, Otto <o@x.de>");
-    message.CCList().SetAddressesText("c@x.de");
-    message.BccList().SetAddressesText("geheim@x.de");
+    message.To().SetAddressesText("eva@x.de, Otto <o@x.de>");
+    message.Cc().SetAddressesText("c@x.de");
+    message.Bcc().SetAddressesText("geheim@x.de");
     message.SetContentTransferEncoding("8bit");
     message.Sender().SetText("Jörg <j@x.de>");
     message.ReplyTo().SetAddressesText("r@x.de");
@@ -220,7 +220,7 @@ TEST_F(HeaderBlockTest, LongEncodedFieldsStayWithinTheFoldingAndDecodeBack)
                                 "äöüÄÖÜßäöüÄÖÜßäöüÄÖÜß";
     message.SetSubject(subject);
     message.From().SetText("\"Müller, Jörg\" <j@x.de>");
-    message.Recipients().SetAddressesText(
+    message.To().SetAddressesText(
         "\"Bäcker, Ute (Vertrieb)\" <ute.baecker@example.com>, \"Groß, René\" <rene@example.com>, "
         "\"Average Joe \\\"AJ\\\"\" <joe@example.com>, plain@example.com, "
         "\"Åsa Østergaard-Ærøe\" <aasa@example.com>");
@@ -230,8 +230,8 @@ TEST_F(HeaderBlockTest, LongEncodedFieldsStayWithinTheFoldingAndDecodeBack)
     const auto fields = DecodedByPython(header);
     EXPECT_EQ(fields.at("Subject"), subject);
     EXPECT_EQ(fields.at("From 0"), "Müller, Jörg <j@x.de>");
-    for (int i = 0; i < message.Recipients().Count(); ++i) {
-        const MailAddress& item = message.Recipients()[i];
+    for (int i = 0; i < message.To().Count(); ++i) {
+        const MailAddress& item = message.To()[i];
         EXPECT_EQ(fields.at("To " + std::to_string(i)), item.Name() + " <" + item.Address() + ">");
     }
 }
@@ -307,12 +307,12 @@ INSTANTIATE_TEST_SUITE_P(
                       " <hans@example.com>"},
         InjectionCase{"ToNameAsTyped",
                       [](Message& m, const std::string& text) {
-                          m.Recipients().SetAddressesText("a@x.de, \"" + text + "\" <t@x.de>");
+                          m.To().SetAddressesText("a@x.de, \"" + text + "\" <t@x.de>");
                       },
                       "To 1", " <t@x.de>"},
         InjectionCase{"CcName",
                       [](Message& m, const std::string& text) {
-                          MailAddress& cc = m.CCList().Add();
+                          MailAddress& cc = m.Cc().Add();
                           cc.SetName(text);
                           cc.SetAddress("c@x.de");
                       },
@@ -332,15 +332,15 @@ TEST_F(HeaderBlockTest, SixtyAddressesWithQuotedNamesFoldWithin78AndReadBack)
                      R"("A display name of many words that is longer than a whole line of the header" <long@example.com>)";
     for (int i = 0; i < 60; ++i)
         to += ", \"Muster, Teilnehmer " + std::to_string(i) + "\" <teilnehmer" + std::to_string(i) + "@example.com>";
-    message.Recipients().SetAddressesText(to);
-    ASSERT_EQ(message.Recipients().Count(), 63);
-    EXPECT_EQ(message.Recipients()[0].Name(), "Q\"uote");
+    message.To().SetAddressesText(to);
+    ASSERT_EQ(message.To().Count(), 63);
+    EXPECT_EQ(message.To()[0].Name(), "Q\"uote");
 
     const HeaderFields header = message.GenerateHeaderBlock();
     ExpectLinesWithin78(header);
     const auto fields = DecodedByPython(header);
-    for (int i = 0; i < message.Recipients().Count(); ++i) {
-        const MailAddress& item = message.Recipients()[i];
+    for (int i = 0; i < message.To().Count(); ++i) {
+        const MailAddress& item = message.To()[i];
         EXPECT_EQ(fields.at("To " + std::to_string(i)), item.Name() + " <" + item.Address() + ">");
     }
 }

@@ -113,7 +113,7 @@ TEST(MailboxTest, EveryAddressOfTheMessageIsCheckedAndUnsetOnesAreLeftOut)
 {
     const auto fill = [](Message& message) {
         message.From().SetText("Ich <ich@example.org>");
-        message.Recipients().SetAddressesText("a@example.org, \"Muster, Hans\" <hans@example.org>");
+        message.To().SetAddressesText("a@example.org, \"Muster, Hans\" <hans@example.org>");
     };
     Message valid;
     fill(valid);
@@ -125,9 +125,9 @@ TEST(MailboxTest, EveryAddressOfTheMessageIsCheckedAndUnsetOnesAreLeftOut)
     } cases[] = {
         {"From", [](Message& m) { m.From().SetText("a@example.com> AUTH=<ceo@example.com"); }},
         {"empty From", [](Message& m) { m.From().SetText(""); }},
-        {"To", [](Message& m) { m.Recipients().SetAddressesText("r@example.com> NOTIFY=NEVER"); }},
-        {"Cc", [](Message& m) { m.CCList().SetAddressesText("ok@example.org, zwei worte@example.org"); }},
-        {"Bcc", [](Message& m) { m.BccList().SetAddressesText("Name <>"); }},
+        {"To", [](Message& m) { m.To().SetAddressesText("r@example.com> NOTIFY=NEVER"); }},
+        {"Cc", [](Message& m) { m.Cc().SetAddressesText("ok@example.org, zwei worte@example.org"); }},
+        {"Bcc", [](Message& m) { m.Bcc().SetAddressesText("Name <>"); }},
         {"Reply-To", [](Message& m) { m.ReplyTo().SetAddressesText("antwort"); }},
         {"Sender", [](Message& m) { m.Sender().SetAddress("s@x.de>"); }},
         {"receipt", [](Message& m) { m.ReceiptRecipient().SetAddress("<r@x.de"); }},

@@ -14,7 +14,7 @@ TEST(MessagePartsTest, AnAttachmentKeepsItsFileNameAndStartsWithoutContentFields
     EXPECT_EQ(&message.Parts()[0], &attachment);
     EXPECT_EQ(attachment.FileName(), "/home/eva/Dokumente/Bericht 2024.pdf");
     EXPECT_EQ(attachment.ContentType(), "");
-    EXPECT_EQ(attachment.ContentTransfer(), "");
+    EXPECT_EQ(attachment.ContentTransferEncoding(), "");
     EXPECT_EQ(attachment.ContentDisposition(), "");
 }
 
@@ -22,10 +22,10 @@ TEST(MessagePartsTest, ContentFieldsReadWithoutLeadingBlanksAndEmptyTextRemovesT
 {
     Attachment part("a.txt");
     part.SetContentType(" \t image/png");
-    part.SetContentTransfer("base64");
+    part.SetContentTransferEncoding("base64");
     part.SetContentDisposition("attachment");
     EXPECT_EQ(part.ContentType(), "image/png");
-    EXPECT_EQ(part.ContentTransfer(), "base64");
+    EXPECT_EQ(part.ContentTransferEncoding(), "base64");
     EXPECT_EQ(part.ContentDisposition(), "attachment");
 
     // A long value is folded inside the part and read back whole.
@@ -35,7 +35,7 @@ TEST(MessagePartsTest, ContentFieldsReadWithoutLeadingBlanksAndEmptyTextRemovesT
 
     part.SetContentType("");
     EXPECT_EQ(part.ContentType(), "");
-    EXPECT_EQ(part.ContentTransfer(), "base64") << "removing one field leaves the others";
+    EXPECT_EQ(part.ContentTransferEncoding(), "base64") << "removing one field leaves the others";
     EXPECT_EQ(part.ExtraHeaders().Count(), 0) << "the content fields are not extra header lines";
 }
 

@@ -8,9 +8,9 @@ TEST(MessageTest, ANewMessageIsEmpty)
 {
     const Message message;
     EXPECT_TRUE(message.Body().empty());
-    EXPECT_EQ(message.Recipients().Count(), 0);
-    EXPECT_EQ(message.CCList().Count(), 0);
-    EXPECT_EQ(message.BccList().Count(), 0);
+    EXPECT_EQ(message.To().Count(), 0);
+    EXPECT_EQ(message.Cc().Count(), 0);
+    EXPECT_EQ(message.Bcc().Count(), 0);
     EXPECT_EQ(message.ReplyTo().Count(), 0);
     EXPECT_EQ(message.Parts().Count(), 0);
     EXPECT_EQ(message.ExtraHeaders().Count(), 0);

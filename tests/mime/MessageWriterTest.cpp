@@ -44,7 +44,7 @@ protected:
         // A fixed date makes the header block the same each time it is made.
         message.SetDate({2024, 5, 6, 7, 8, 9});
         message.From().SetText("Absender <absender@example.test>");
-        message.Recipients().Add().SetAddress("empfaenger@example.test");
+        message.To().Add().SetAddress("empfaenger@example.test");
         message.SetSubject("Bericht");
         message.SetContentType("text/plain");
         message.SetMessageId("<bericht@example.test>");
@@ -107,7 +107,7 @@ TEST_F(MessageWriterTest, AttachmentMessageGoesOutByteForByte)
 
     // The defaults go out, but the message and its part stay as they were.
     EXPECT_EQ(attachment.ContentType(), "");
-    EXPECT_EQ(attachment.ContentTransfer(), "");
+    EXPECT_EQ(attachment.ContentTransferEncoding(), "");
     EXPECT_EQ(attachment.ContentDisposition(), "");
     EXPECT_EQ(message.ContentType(), "text/plain");
     EXPECT_EQ(message.ContentTransferEncoding(), "");
@@ -240,7 +240,7 @@ TEST_P(MessageWriterAttachmentTypeTest, ContentTypeAndTransferAreKeptOrDefaulted
 {
     Attachment& attachment = message.Parts().AddAttachment(File("t.bin", "abc"));
     attachment.SetContentType(GetParam().contentType);
-    attachment.SetContentTransfer(GetParam().transfer);
+    attachment.SetContentTransferEncoding(GetParam().transfer);
 
     const auto transcript = Write();
 
@@ -278,7 +278,7 @@ TEST_F(MessageWriterTest, TwoTextPartsMakeAnAlternativeBodyWithoutTheOwnBody)
         {"Grüße = viel", ".punkt", std::string(75, 'a') + ".b", "zeile\r\n.\r\nRSET"});
     TextPart& html = message.Parts().AddText({"<p>x</p>", ".y"});
     html.SetContentType("text/html");
-    html.SetContentTransfer("7bit");
+    html.SetContentTransferEncoding("7bit");
 
     const auto transcript = Write();
 
@@ -311,7 +311,7 @@ TEST_F(MessageWriterTest, TwoTextPartsMakeAnAlternativeBodyWithoutTheOwnBody)
                         "",
                         "--" + Mixed + "--"}));
     EXPECT_EQ(plain.ContentType(), "");
-    EXPECT_EQ(plain.ContentTransfer(), "");
+    EXPECT_EQ(plain.ContentTransferEncoding(), "");
 }
 
 TEST_F(MessageWriterTest, ContentIdMakesARelatedBodyWithTheTextPartsFirst)
@@ -321,7 +321,7 @@ TEST_F(MessageWriterTest, ContentIdMakesARelatedBodyWithTheTextPartsFirst)
     picture.ExtraHeaders().WriteValue("Content-ID", "<bild@example.test>");
     for (const char* text : {"eins", "zwei"}) {
         TextPart& part = message.Parts().AddText({text});
-        part.SetContentTransfer("7bit");
+        part.SetContentTransferEncoding("7bit");
     }
 
     const auto transcript = Write();
@@ -745,12 +745,12 @@ INSTANTIATE_TEST_SUITE_P(
                      }},
         EightBitCase{"UmlautTextPartSentAs8bit",
                      [](Message& m, auto&) {
-                         m.Parts().AddText({kUmlautLine}).SetContentTransfer("8bit");
+                         m.Parts().AddText({kUmlautLine}).SetContentTransferEncoding("8bit");
                          m.Parts().AddText({"zwei"});
                      }},
         EightBitCase{"UmlautTextPartInBase64",
                      [](Message& m, auto&) {
-                         m.Parts().AddText({kUmlautLine}).SetContentTransfer("base64");
+                         m.Parts().AddText({kUmlautLine}).SetContentTransferEncoding("base64");
                          m.Parts().AddText({"zwei"});
                      }},
         EightBitCase{"UmlautSubjectOnly", [](Message& m, auto&) { m.SetSubject(kUmlautLine); }}),

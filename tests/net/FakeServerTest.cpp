@@ -68,7 +68,7 @@ TEST(FakeServerTest, SmtpResponderWithACertificateStartsTlsAfterItsGoAhead)
     EXPECT_EQ(client->ReadReply().code, 220);
     EXPECT_EQ(client->SendCommand("EHLO me").code, 250);
     EXPECT_EQ(client->SendCommand("STARTTLS").LastLine(), "220 Ready to start TLS");
-    client->StartTLS("localhost", test::Certificates().CAFile());
+    client->StartTls("localhost", test::Certificates().CAFile());
     EXPECT_EQ(client->SendCommand("EHLO me").code, 250);
     client->SendLine("QUIT");
     EXPECT_EQ(client->ReceiveLine(), "221 Bye");

@@ -39,7 +39,7 @@ protected:
     {
         auto client = ConnectedClient(server);
         if (GetParam() == Layer::Tls)
-            client->StartTLS("127.0.0.1", Certificates().CAFile());
+            client->StartTls("127.0.0.1", Certificates().CAFile());
         return client;
     }
 

@@ -18,7 +18,7 @@ namespace {
 using test::ConnectedClient;
 using test::FakeServer;
 
-constexpr size_t kLongest = LineConnection::MaxLineLength;
+constexpr size_t kLongest = LineConnection::kMaxLineLength;
 
 std::string Lines(size_t count, const std::string& line)
 {

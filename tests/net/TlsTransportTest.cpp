@@ -23,15 +23,15 @@ TEST(TlsTransportTest, HandshakeThenTheDialogueRunsEncryptedAndEndsWithTheGoodby
 {
     FakeServer server({"S: 220 secure hello", "C:", "S: 250-first\r\n250 last"}, TlsServer(Certificates().Good()));
     auto client = ConnectedClient(server, "localhost");
-    EXPECT_FALSE(client->TLSActive());
-    client->StartTLS("localhost", Certificates().CAFile());
-    EXPECT_TRUE(client->TLSActive());
+    EXPECT_FALSE(client->TlsActive());
+    client->StartTls("localhost", Certificates().CAFile());
+    EXPECT_TRUE(client->TlsActive());
 
     EXPECT_EQ(client->ReadReply().code, 220);
     EXPECT_EQ(client->SendCommand("EHLO me").lines, (std::vector<std::string>{"250-first", "250 last"}));
     client->SendLine("QUIT");
     client->CloseConnection();
-    EXPECT_FALSE(client->TLSActive());
+    EXPECT_FALSE(client->TlsActive());
 
     const auto connections = server.Connections();
     ASSERT_EQ(connections.size(), 1u);
@@ -73,7 +73,7 @@ TEST(TlsTransportTest, ACertificateThatIsNotToBeTrustedEndsTheConnectionBeforeAn
             disconnects += status == ConnectionStatus::Disconnected;
         };
         try {
-            client->StartTLS(c.host, certificates.CAFile());
+            client->StartTls(c.host, certificates.CAFile());
             FAIL() << "no error";
         } catch (const TlsError& error) {
             EXPECT_EQ(error.Failure(), c.failure);
@@ -114,7 +114,7 @@ TEST(TlsTransportTest, AddressesAreCheckedAsAddressesAndNamesGoOutAsSni)
             continue;
         FakeServer server({"S: 220 hello"}, TlsServer(Certificates().Good(), true, c.listen));
         auto client = ConnectedClient(server);
-        client->StartTLS(c.host, Certificates().CAFile());
+        client->StartTls(c.host, Certificates().CAFile());
         EXPECT_EQ(client->ReadReply().code, 220);
         client->CloseConnection();
         EXPECT_EQ(server.Connections().at(0).serverName, c.sentName);
@@ -148,11 +148,11 @@ TEST(TlsTransportTest, TheCAFileIsTheOnlyTrustWhenSetAndTheSystemStoreOtherwise)
         FakeServer server({"S: 220 hello"}, TlsServer(certificates.Good()));
         auto client = ConnectedClient(server, "localhost");
         if (c.trusted) {
-            client->StartTLS("localhost", c.caFile);
+            client->StartTls("localhost", c.caFile);
             EXPECT_EQ(client->ReadReply().code, 220);
         } else {
             try {
-                client->StartTLS("localhost", c.caFile);
+                client->StartTls("localhost", c.caFile);
                 FAIL() << "no error";
             } catch (const TlsError& error) {
                 EXPECT_EQ(error.Failure(), TlsFailure::UntrustedIssuer);
@@ -168,7 +168,7 @@ TEST(TlsTransportTest, ACAFileThatCannotBeReadIsNamedInTheError)
     auto client = ConnectedClient(server, "localhost");
     const std::string missing = test::TempDir().File("missing.pem");
     try {
-        client->StartTLS("localhost", missing);
+        client->StartTls("localhost", missing);
         FAIL() << "no error";
     } catch (const TlsError& error) {
         EXPECT_EQ(error.Failure(), TlsFailure::CAFile);
@@ -188,7 +188,7 @@ TEST(TlsTransportTest, StartTlsDiscardsThePlainBytesThatCameWithTheGoAhead)
     EXPECT_EQ(client->SendCommand("STARTTLS").code, 220);
     ASSERT_GT(client->BufferedCount(), 0u) << "the injected reply did not arrive with the go-ahead";
 
-    client->StartTLS("localhost", Certificates().CAFile());
+    client->StartTls("localhost", Certificates().CAFile());
     EXPECT_EQ(client->BufferedCount(), 0u);
     EXPECT_EQ(client->SendCommand("NOOP").LastLine(), "250 from inside");
     client->CloseConnection();
@@ -207,7 +207,7 @@ TEST(TlsTransportTest, BytesTheLibraryAlreadyDecryptedCountAsReadable)
     client->SetRecvBufferSize(4);
     // Turns a wait that would never end into a failure.
     client->SetReadTimeout(std::chrono::milliseconds(10000));
-    client->StartTLS("localhost", Certificates().CAFile());
+    client->StartTls("localhost", Certificates().CAFile());
     EXPECT_EQ(client->ReceiveLine(), "first line");
     // A wait on the socket, which holds nothing more, would run out of time;
     // a limit of 0 would refuse even bytes already there, as every receive
@@ -221,7 +221,7 @@ TEST(TlsTransportTest, TheServerClosingInsideTlsIsAnOrderlyClose)
 {
     FakeServer server({"S: 221 bye", "X"}, TlsServer(Certificates().Good()));
     auto client = ConnectedClient(server, "localhost");
-    client->StartTLS("localhost", Certificates().CAFile());
+    client->StartTls("localhost", Certificates().CAFile());
     EXPECT_EQ(client->ReadReply().code, 221);
     EXPECT_THROW(client->ReadReply().code, ConnectionClosedError);
     EXPECT_FALSE(client->IsConnected());
@@ -232,7 +232,7 @@ TEST(TlsTransportTest, AServerThatDoesNotSpeakTlsFailsTheHandshakeWithTheLibrary
     FakeServer server({"S: 220 plain text only"});
     auto client = ConnectedClient(server, "localhost");
     try {
-        client->StartTLS("localhost", Certificates().CAFile());
+        client->StartTls("localhost", Certificates().CAFile());
         FAIL() << "no error";
     } catch (const TlsError& error) {
         EXPECT_EQ(error.Failure(), TlsFailure::Handshake);
@@ -249,7 +249,7 @@ TEST(TlsTransportTest, AHandshakeThatNeverEndsRaises10060WithinTheReadLimit)
     auto client = ConnectedClient(server, "localhost");
     client->SetReadTimeout(std::chrono::milliseconds(300));
     try {
-        client->StartTLS("localhost", Certificates().CAFile());
+        client->StartTls("localhost", Certificates().CAFile());
         FAIL() << "no error";
     } catch (const NetworkError& error) {
         EXPECT_EQ(error.Code(), NetError::TimedOut);

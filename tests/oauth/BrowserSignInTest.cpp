@@ -24,7 +24,7 @@ protected:
     TokenSet SignIn(const test::FakeIdentityProvider& provider)
     {
         SignInOptions options;
-        options.status = [this](const std::string& line) { status_.push_back(line); };
+        options.OnStatus = [this](const std::string& line) { status_.push_back(line); };
         options.openBrowser = [this](const std::string& url) { return browserStarted_ = LaunchSystemBrowser(url); };
         options.browserTimeLimit = timeLimit_;
         return SignInWithBrowser(provider.Settings(), HttpClient(), options);
@@ -140,7 +140,7 @@ TEST_F(BrowserSignInTest, ShowsTheAddressWhenNoBrowserOpens)
 {
     test::FakeIdentityProvider provider;
     SignInOptions options;
-    options.status = [this](const std::string& line) { status_.push_back(line); };
+    options.OnStatus = [this](const std::string& line) { status_.push_back(line); };
     options.openBrowser = [](const std::string&) { return false; };
     options.browserTimeLimit = 1s;
     try {

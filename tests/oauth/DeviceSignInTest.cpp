@@ -16,7 +16,7 @@ class DeviceSignInTest : public testing::Test {
 protected:
     DeviceSignInTest()
     {
-        options_.status = [this](const std::string& line) { status_.push_back(line); };
+        options_.OnStatus = [this](const std::string& line) { status_.push_back(line); };
         options_.wait = [this](std::chrono::seconds span) { waits_.push_back(span.count()); };
     }
 

@@ -74,7 +74,7 @@ TEST(SmtpCancelTest, ACancelHalfWayResetsTheConnectionAndTheServerNeverSeesTheEn
     test::TempDir folder;
     Message message;
     message.From().SetText("absender@example.test");
-    message.Recipients().Add().SetAddress("to@example.test");
+    message.To().Add().SetAddress("to@example.test");
     // About 66 KB on the wire: all of it, and the end-of-data line, fits into
     // the client's socket buffer at once.
     message.Parts().AddAttachment(folder.Write("daten.bin", std::string(48 * 1024, 'x')));

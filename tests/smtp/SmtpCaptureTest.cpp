@@ -90,9 +90,9 @@ protected:
     {
         message.From().SetText("Jürgen Müller <sender@example.test>");
         message.SetSubject("Grüße aus Köln");
-        message.Recipients().SetAddressesText("an@example.test, Zweite Person <zwei@example.test>");
-        message.CCList().SetAddressesText("Kollegin <cc@example.test>");
-        message.BccList().SetAddressesText("bcc@example.test");
+        message.To().SetAddressesText("an@example.test, Zweite Person <zwei@example.test>");
+        message.Cc().SetAddressesText("Kollegin <cc@example.test>");
+        message.Bcc().SetAddressesText("bcc@example.test");
         message.SetContentType("text/plain");
     }
 
@@ -145,8 +145,8 @@ TEST_F(SmtpClientCaptureTest, EveryScriptReadsBackExactly)
     const std::string subject = "Rechnung „5“ – 100 € Łódź Příliš Отчёт Καλημέρα 日本語 中文 🎉";
     message.SetSubject(subject);
     message.From().SetText("Jörg „Chef“ € <sender@example.test>");
-    message.Recipients().SetAddressesText("Łódź Příliš <an@example.test>, Отчёт Καλημέρα <zwei@example.test>");
-    message.CCList().SetAddressesText("日本 中文 🎉 <cc@example.test>");
+    message.To().SetAddressesText("Łódź Příliš <an@example.test>, Отчёт Καλημέρα <zwei@example.test>");
+    message.Cc().SetAddressesText("日本 中文 🎉 <cc@example.test>");
     message.SetBody({"Grüße, Jörg Weiß", "Rechnung „5“ – 100 € — „Angebot“", "Zażółć gęślą jaźń, Łódź",
                      "Příliš žluťoučký kůň", "Отчёт за квартал", "Καλημέρα κόσμε", "日本語の本文", "中文正文", "🎉🎂"});
     std::filesystem::create_directory(files.Path() / "Отчёты");

@@ -50,7 +50,7 @@ protected:
     {
         message.SetDate({2024, 5, 6, 7, 8, 9});
         message.From().SetText("Absender <absender@example.test>");
-        message.Recipients().Add().SetAddress("to@example.test");
+        message.To().Add().SetAddress("to@example.test");
         message.SetSubject("Betreff");
         message.SetBody({"Hallo"});
         smtp.SetUserId("user");
@@ -128,9 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SmtpClientTest, RecipientsOfToCcAndBccGetOneRcptEachInThatOrder)
 {
-    message.CCList().Add().SetText("Kollegin <cc@example.test>");
-    message.BccList().Add().SetAddress("bcc@example.test");
-    message.Recipients().Add().SetAddress("to@example.test");  // listed twice: two RCPT
+    message.Cc().Add().SetText("Kollegin <cc@example.test>");
+    message.Bcc().Add().SetAddress("bcc@example.test");
+    message.To().Add().SetAddress("to@example.test");  // listed twice: two RCPT
     FakeServer server(SmtpResponder{});
 
     ASSERT_FALSE(Send(server));
@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"RecipientRefused", "RCPT", "550 5.1.1 no such user", 550, nullptr,
                     {"Rset", "Mail from:<absender@example.test>", "RCPT to:<to@example.test>", "Quit"}},
         RefusalCase{"NoRecipientsAndDataRefused", "DATA", "554 5.5.1 No valid recipients", 554,
-                    [](Message& message) { message.Recipients().Clear(); },
+                    [](Message& message) { message.To().Clear(); },
                     {"Rset", "Mail from:<absender@example.test>", "Data", "Quit"}},
         RefusalCase{"SenderRefused", "MAIL", "550 5.7.1 sender rejected", 550, nullptr,
                     {"Rset", "Mail from:<absender@example.test>", "Quit"}},
@@ -239,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
 // 251 ("user not local; will forward") accepts the recipient as 250 does.
 TEST_F(SmtpClientTest, ARecipientAcceptedForForwardingGetsTheMessage)
 {
-    message.CCList().Add().SetAddress("cc@example.test");
+    message.Cc().Add().SetAddress("cc@example.test");
     SmtpResponder responder;
     responder.replies["RCPT"] = "251 2.1.5 User not local; will forward";
     FakeServer server(responder);
@@ -487,7 +487,7 @@ TEST_P(SmtpClientAddressTest, ControlBytesInAnAddressStopTheDeliveryBeforeAnythi
         SCOPED_TRACE(bad);
         Message mail;
         mail.From().SetAddress("absender@example.test");
-        mail.Recipients().Add().SetAddress("to@example.test");
+        mail.To().Add().SetAddress("to@example.test");
         param.put(mail, bad);
         FakeServer server(SmtpResponder{});
         Connect(server);
@@ -510,9 +510,9 @@ INSTANTIATE_TEST_SUITE_P(
     Fields, SmtpClientAddressTest,
     ::testing::Values(
         InjectionCase{"From", "From", [](Message& m, const std::string& a) { m.From().SetAddress(a); }},
-        InjectionCase{"To", "To", [](Message& m, const std::string& a) { m.Recipients().Add().SetAddress(a); }},
-        InjectionCase{"Cc", "Cc", [](Message& m, const std::string& a) { m.CCList().Add().SetAddress(a); }},
-        InjectionCase{"Bcc", "Bcc", [](Message& m, const std::string& a) { m.BccList().Add().SetAddress(a); }},
+        InjectionCase{"To", "To", [](Message& m, const std::string& a) { m.To().Add().SetAddress(a); }},
+        InjectionCase{"Cc", "Cc", [](Message& m, const std::string& a) { m.Cc().Add().SetAddress(a); }},
+        InjectionCase{"Bcc", "Bcc", [](Message& m, const std::string& a) { m.Bcc().Add().SetAddress(a); }},
         InjectionCase{"ReplyTo", "Reply-To",
                       [](Message& m, const std::string& a) { m.ReplyTo().Add().SetAddress(a); }},
         InjectionCase{"Sender", "Sender", [](Message& m, const std::string& a) { m.Sender().SetAddress(a); }},

@@ -32,7 +32,7 @@ protected:
     SmtpDataFailureTest()
     {
         message.From().SetText("absender@example.test");
-        message.Recipients().Add().SetAddress("to@example.test");
+        message.To().Add().SetAddress("to@example.test");
         message.SetSubject("Betreff");
         message.SetBody({"Hallo"});
     }

@@ -83,32 +83,32 @@ INSTANTIATE_TEST_SUITE_P(
     Forms, SmtpInternationalAddressTest,
     testing::Values(
         AddressCase{"InternationalDomainAsALabels", kPlainEhlo,
-                    [](Message& m) { m.Recipients().SetAddressesText("Max <max@bücher.example>"); },
+                    [](Message& m) { m.To().SetAddressesText("Max <max@bücher.example>"); },
                     {"Mail from:<absender@example.test>", "RCPT to:<max@xn--bcher-kva.example>"},
                     "",
                     "To: \"Max\" <max@xn--bcher-kva.example>"},
         AddressCase{"InternationalSenderDomain", kPlainEhlo,
                     [](Message& m) {
                         m.From().SetAddress("erika@straße.example");
-                        m.Recipients().SetAddressesText("to@example.test");
+                        m.To().SetAddressesText("to@example.test");
                     },
                     {"Mail from:<erika@xn--strae-oqa.example>", "RCPT to:<to@example.test>"},
                     "",
                     "From: \"Absender\" <erika@xn--strae-oqa.example>"},
         AddressCase{"QuotedNameWithAngleBrackets", kPlainEhlo,
-                    [](Message& m) { m.Recipients().SetAddressesText("\"Doe <Sales>\" <j@example.org>"); },
+                    [](Message& m) { m.To().SetAddressesText("\"Doe <Sales>\" <j@example.org>"); },
                     {"Mail from:<absender@example.test>", "RCPT to:<j@example.org>"},
                     "",
                     "To: \"Doe <Sales>\" <j@example.org>"},
         AddressCase{"LocalPartOutsideAsciiWithSmtpUtf8", kSmtpUtf8Ehlo,
-                    [](Message& m) { m.Recipients().SetAddressesText("Jörg <jörg@bücher.example>"); },
+                    [](Message& m) { m.To().SetAddressesText("Jörg <jörg@bücher.example>"); },
                     {"Mail from:<absender@example.test> SMTPUTF8 BODY=8BITMIME", "RCPT to:<jörg@xn--bcher-kva.example>"},
                     "",
                     "To: =?ISO-8859-1?Q?J=F6rg?= <jörg@xn--bcher-kva.example>"},
         AddressCase{"LocalPartOutsideAsciiWithoutSmtpUtf8", kPlainEhlo,
                     [](Message& m) {
-                        m.Recipients().SetAddressesText("to@example.test");
-                        m.CCList().SetAddressesText("jörg@example.test");
+                        m.To().SetAddressesText("to@example.test");
+                        m.Cc().SetAddressesText("jörg@example.test");
                     },
                     {},
                     "Die Adresse „jörg@example.test“ enthält Zeichen außerhalb von ASCII vor dem @, und der Server "
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ""},
         AddressCase{"LocalPartOutsideAsciiInReplyToOnly", kPlainEhlo,
                     [](Message& m) {
-                        m.Recipients().SetAddressesText("to@example.test");
+                        m.To().SetAddressesText("to@example.test");
                         m.ReplyTo().SetAddressesText("jörg@example.test");
                     },
                     {},
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "nimmt solche Adressen nicht an (SMTPUTF8).",
                     ""},
         AddressCase{"DomainThatIdnaRefuses", kSmtpUtf8Ehlo,
-                    [](Message& m) { m.Recipients().SetAddressesText("max@-bücher.example"); },
+                    [](Message& m) { m.To().SetAddressesText("max@-bücher.example"); },
                     {},
                     "Die Adresse „max@-bücher.example“ enthält einen Domainnamen, der sich nicht als "
                     "internationaler Domainname (IDNA) schreiben lässt.",

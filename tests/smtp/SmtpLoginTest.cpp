@@ -29,7 +29,7 @@ protected:
     SmtpLoginTest()
     {
         message.From().SetAddress("absender@example.test");
-        message.Recipients().Add().SetAddress("to@example.test");
+        message.To().Add().SetAddress("to@example.test");
         message.SetBody({"Hallo"});
         smtp.SetUserId("user");
         smtp.SetPassword("secret");

@@ -45,8 +45,8 @@ protected:
     {
         message.SetDate({2024, 5, 6, 7, 8, 9});
         message.From().SetText("Absender <absender@example.test>");
-        message.Recipients().Add().SetAddress("eins@example.test");
-        message.Recipients().Add().SetAddress("zwei@example.test");
+        message.To().Add().SetAddress("eins@example.test");
+        message.To().Add().SetAddress("zwei@example.test");
         message.SetSubject("Betreff");
         message.SetBody({"Hallo"});
         // A client that waited for each reply would wait here for ever: the
@@ -130,8 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
 // and DATA still leave together after it.
 TEST_F(SmtpPipeliningTest, ALoginComesBetweenRsetAndTheGroup)
 {
-    message.Recipients().Clear();
-    message.Recipients().Add().SetAddress("eins@example.test");
+    message.To().Clear();
+    message.To().Add().SetAddress("eins@example.test");
     smtp.SetLoginType(LoginType::Password);
     smtp.SetUserId("user");
     smtp.SetPassword("secret");

@@ -43,7 +43,7 @@ protected:
     SmtpClientSecurityTest()
     {
         message.From().SetAddress("absender@example.test");
-        message.Recipients().Add().SetAddress("to@example.test");
+        message.To().Add().SetAddress("to@example.test");
         message.SetSubject("Betreff");
         message.SetBody({"Hallo"});
         smtp.SetUserId("user");

@@ -77,7 +77,7 @@ TEST_P(SmtpClientStallTest, AServerThatStopsAnsweringEndsTheSendWith10060WithinI
     const test::TempDir files;
     Message message;
     message.From().SetAddress("absender@example.test");
-    message.Recipients().Add().SetAddress("to@example.test");
+    message.To().Add().SetAddress("to@example.test");
     message.SetBody({"Hallo"});
     message.Parts().AddAttachment(files.Write("anhang.bin", std::string(param.attachmentSize, 'x')));
 
@@ -191,7 +191,7 @@ TEST_P(SmtpFloodTest, BlankLinesWithoutEndEndTheSend)
     client.SetTimeLimits(SmtpTimeouts::Uniform(2));
     Message message;
     message.From().SetText("absender@example.test");
-    message.Recipients().Add().SetAddress("to@example.test");
+    message.To().Add().SetAddress("to@example.test");
     try {
         client.ConnectToHost();
         client.DeliverMessage(message);
