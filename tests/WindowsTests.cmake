@@ -13,6 +13,7 @@
 #     WindowsPlatformTest.Iso2022JpThroughCodePage50220   wine lacks code page 50220
 #     WireAddressTest.DomainsFollowIdna2008               wine's IdnToAscii follows IDNA 2003
 #     InterruptRequestsWindowsTest                        wine run without a terminal gives no console
+#     WinsockSocketApiTest.AResetOnCloseReachesThePeerAsAReset   wine closes in order despite SO_LINGER 0
 #   tests/e2e/windows_send.py                         runs: batch file in code page 850, STARTTLS
 #                                                     with Schannel, test CA in the prefix's root store
 #   tests/e2e/windows_signin.py                       runs: /ANMELDEN with the device flow and client
