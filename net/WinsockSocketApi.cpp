@@ -301,6 +301,19 @@ int WinsockSocketApi::SockWaitWritable(NativeSocket socket, TimeLimit limit)
     return WaitFor(socket, FD_WRITE, limit);
 }
 
+int WinsockSocketApi::SockResetOnClose(NativeSocket socket)
+{
+    const linger abortive{1, 0};
+    return ::setsockopt(socket, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abortive), sizeof abortive) == 0
+               ? 0
+               : kSocketError;
+}
+
+int64_t WinsockSocketApi::SockUnsentCount(NativeSocket /*socket*/)
+{
+    return -1;
+}
+
 int WinsockSocketApi::SockSetOption(NativeSocket socket, int level, int option, int32_t value)
 {
     // The option numbers are those of Windows Sockets; only the TCP no-delay

@@ -25,6 +25,9 @@ public:
     // Shutting down both directions also wakes every wait on the socket.
     int SockShutdown(NativeSocket socket, int how) override;
     int SockClose(NativeSocket socket) override;
+    int SockResetOnClose(NativeSocket socket) override;
+    // Always −1: Windows Sockets does not tell what the peer has acknowledged.
+    int64_t SockUnsentCount(NativeSocket socket) override;
     std::ptrdiff_t SockSend(NativeSocket socket, const char* data, size_t length, int flags) override;
     std::ptrdiff_t SockRecv(NativeSocket socket, char* buffer, size_t length, int flags) override;
     int SockWaitReadable(NativeSocket socket, TimeLimit limit) override;

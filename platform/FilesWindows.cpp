@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <limits>
 #include <utility>
 
 namespace sendolin::platform {
@@ -87,26 +89,35 @@ bool IsWriteProtected(std::string_view path)
 
 std::string ReadWholeFile(std::string_view path)
 {
+    return ReadFileStart(path, std::numeric_limits<size_t>::max());
+}
+
+std::string ReadFileStart(std::string_view path, size_t maxBytes)
+{
     FileHandle file(Open(path, GENERIC_READ, OPEN_EXISTING));
     LARGE_INTEGER size{};
     if (!file.Valid() || !::GetFileSizeEx(file.get(), &size))
         throw FileOpenError(std::string(path));
-    std::string content(static_cast<size_t>(size.QuadPart) + 1, '\0');
+    // Sized by the file once, and a byte more so that the end is seen
+    // without growing; a file that grows meanwhile doubles the storage, never
+    // beyond maxBytes.
+    const auto reported = static_cast<uint64_t>(size.QuadPart);
+    std::string content(reported < maxBytes ? static_cast<size_t>(reported) + 1 : maxBytes, '\0');
     size_t length = 0;
-    for (;;) {
+    while (length < maxBytes) {
         if (length == content.size())
-            content.resize(content.size() * 2);
+            content.resize(content.size() > maxBytes / 2 ? maxBytes : content.size() * 2);
         DWORD count = 0;
         const size_t room = content.size() - length;
         if (!::ReadFile(file.get(), content.data() + length, room > 0x40000000 ? 0x40000000 : static_cast<DWORD>(room),
                         &count, nullptr))
             throw FileReadError(std::string(path));
-        if (count == 0) {
-            content.resize(length);
-            return content;
-        }
+        if (count == 0)
+            break;
         length += count;
     }
+    content.resize(length);
+    return content;
 }
 
 void CreateEmptyFile(std::string_view path)

@@ -7,23 +7,26 @@
 # end to end against the same fake servers instead.
 #
 # What runs under wine and what does not:
-#   windows.platform, windows.mail, windows.coders, windows.net (the Winsock half: native
-#   numbers, a cancel that ends a wait)             run; of them skip under wine, with the reason:
+#   windows.platform, windows.mail, windows.coders, windows.mime (the attachment stream), windows.net (the
+#   Winsock half: native numbers, a cancel that ends a wait)   run; of them skip under wine, with the reason:
 #     CharsetsTest.JapaneseToIso2022JpEndsInAscii,
 #     WindowsPlatformTest.Iso2022JpThroughCodePage50220   wine lacks code page 50220
 #     WireAddressTest.DomainsFollowIdna2008               wine's IdnToAscii follows IDNA 2003
+#     InterruptRequestsWindowsTest                        wine run without a terminal gives no console
+#     WinsockSocketApiTest.AResetOnCloseReachesThePeerAsAReset   wine closes in order despite SO_LINGER 0
 #   tests/e2e/windows_send.py                         runs: batch file in code page 850, STARTTLS
 #                                                     with Schannel, test CA in the prefix's root store
 #   tests/e2e/windows_signin.py                       runs: /ANMELDEN with the device flow and client
 #                                                     credentials over WinHTTP, Credential Manager, XOAUTH2
 #   not built for Windows:
-#     platform FilesTest (/proc, FIFOs), IniFileModeTest (umask), RegionalFormatsTest and
-#     LoadableModuleTest (POSIX locales, shared-object modules), mail MailDateTest (the TZ variable)
+#     platform FilesTest (/proc, FIFOs), IniFileModeTest (umask), IniFileParallelTest (fork; the lock itself
+#     by FileLockWindowsTest), InterruptRequestsTest (signals), RegionalFormatsTest and LoadableModuleTest
+#     (POSIX locales, shared-object modules), mail MailDateTest (the TZ variable)
 #     mail HeaderBlock/HeaderEncoding/MimeParameters/ShiftJisToIso2022Jp and coders Base64/
 #       QuotedPrintable tests: they compare with Debian's Python started from inside the test
-#     the other net tests, smtp, oauth, app and e2e tests: their fake servers run in the test process on POSIX
-#       sockets with OpenSSL (the Windows build's sockets, TLS and HTTPS are exercised end to
-#       end by windows_send.py instead); app also needs Qt
+#     mime MessageIdTest and MessageWriterTest, the other net tests, smtp, oauth, app and e2e tests: their fake
+#       servers run in the test process on POSIX sockets with OpenSSL (the Windows build's sockets, TLS and
+#       HTTPS are exercised end to end by windows_send.py instead); app also needs Qt
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/wine-run)
 add_compile_options(-O0)
 
@@ -50,12 +53,14 @@ function(sendolin_add_windows_tests folder library)
 endfunction()
 
 sendolin_add_windows_tests(platform sendolin_platform
-    CharsetsTest.cpp CodePageTest.cpp ConvertTest.cpp IniFileTest.cpp LocaleTest.cpp
-    MediaTypesTest.cpp RandomTest.cpp TextTest.cpp WindowsPlatformTest.cpp)
+    CharsetsTest.cpp CodePageTest.cpp ConvertTest.cpp FileLockWindowsTest.cpp IniFileTest.cpp
+    InterruptRequestsWindowsTest.cpp LocaleTest.cpp MediaTypesTest.cpp RandomTest.cpp ShownTextTest.cpp TextTest.cpp
+    WindowsPlatformTest.cpp)
 sendolin_add_windows_tests(mail sendolin_mail
     MailAddressTest.cpp AddressListTest.cpp AddressParserTest.cpp WireAddressTest.cpp TextUtilTest.cpp
-    HeaderFieldsTest.cpp MessageTest.cpp MessagePartsTest.cpp TextCharsetTest.cpp)
+    HeaderFieldsTest.cpp MailboxTest.cpp MessageTest.cpp MessagePartsTest.cpp TextCharsetTest.cpp)
 sendolin_add_windows_tests(coders sendolin_coders CoderTableTest.cpp CoderTest.cpp)
+sendolin_add_windows_tests(mime sendolin_mime AttachmentStreamTest.cpp)
 
 # The helper that trusts the test CA in the wine prefix (scripts/test-windows).
 add_executable(trust-certificate support/TrustCertificate.cpp)

@@ -4,6 +4,7 @@
 #include "net/NetworkError.h"
 #include "net/Socket.h"
 #include "net/SocketApi.h"
+#include "support/Wine.h"
 
 #include <gtest/gtest.h>
 
@@ -100,4 +101,43 @@ TEST(WinsockSocketApiTest, AnAddressOfNoFamilyIsRefusedBeforeTheSystemSeesIt)
     socket.SetPeerAddress("no-address", 25);
     EXPECT_EQ(socket.ConnectPeer(kPfInet), kSocketError);
     EXPECT_EQ(Sockets().LastSocketError(), NetError::AddressNotAvailable);
+}
+
+// An abortive close reaches the peer as a reset (SO_LINGER 0); what the peer
+// has acknowledged Windows Sockets does not tell.
+TEST(WinsockSocketApiTest, AResetOnCloseReachesThePeerAsAReset)
+{
+    Sockets();  // starts Windows Sockets
+    const SOCKET listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    SocketApi& stack = Sockets();
+    const NativeSocket client = stack.NewSocket(kSockStream, kIpProtoTcp);
+    ASSERT_EQ(stack.SockConnect(client, kPfInet, "127.0.0.1", ntohs(address.sin_port)), 0);
+    const SOCKET accepted = ::accept(listener, nullptr, nullptr);
+    ASSERT_NE(accepted, INVALID_SOCKET);
+    EXPECT_EQ(stack.SockUnsentCount(client), -1);
+    ASSERT_EQ(stack.SockResetOnClose(client), 0);
+    linger set{};
+    int size = sizeof set;
+    ASSERT_EQ(::getsockopt(client, SOL_SOCKET, SO_LINGER, reinterpret_cast<char*>(&set), &size), 0);
+    EXPECT_EQ(set.l_onoff, 1);
+    EXPECT_EQ(set.l_linger, 0);
+    ASSERT_EQ(stack.SockClose(client), 0);
+
+    char byte = 0;
+    const int received = ::recv(accepted, &byte, 1, 0);
+    const int error = ::WSAGetLastError();
+    ::closesocket(accepted);
+    ::closesocket(listener);
+    if (received == 0 && test::RunsUnderWine())
+        GTEST_SKIP() << "wine closes in order despite a linger time of 0";
+    EXPECT_EQ(received, SOCKET_ERROR) << "an orderly close instead of a reset";
+    EXPECT_EQ(error, WSAECONNRESET);
 }

@@ -8,6 +8,7 @@
 #include "platform/IniFile.h"
 #include "platform/MediaTypes.h"
 #include "platform/Paths.h"
+#include "platform/PlatformErrors.h"
 #include "platform/Random.h"
 #include "platform/Stream.h"
 #include "support/TempDir.h"
@@ -73,6 +74,23 @@ TEST(WindowsPlatformTest, StreamsAndNewFilesTakeUtf8Paths)
     std::fclose(first);
     EXPECT_EQ(OpenFile(copy, "wbx"), nullptr);
     EXPECT_EQ(Utf8Path(SystemPath(copy)), copy);
+}
+
+// A file is read up to the limit and no further, below, at and above its
+// size; a name outside the code page is found.
+TEST(WindowsPlatformTest, ReadingTheStartStopsAtTheLimit)
+{
+    test::TempDir dir;
+    const std::string text = std::string(3 * 65536 + 5, 'a') + "Ende";
+    const std::string path = Utf8Path(dir.Path()) + "\\Текст.txt";
+    {
+        FileStream stream(path, FileStream::Mode::Create);
+        stream.Write(text);
+    }
+    for (const size_t limit : {size_t{0}, size_t{1}, size_t{65536}, text.size() - 1, text.size(), text.size() + 1})
+        EXPECT_EQ(ReadFileStart(path, limit), text.substr(0, limit)) << limit;
+    EXPECT_EQ(ReadWholeFile(path), text);
+    EXPECT_THROW(ReadFileStart(path + ".fehlt", 10), FileOpenError);
 }
 
 TEST(WindowsPlatformTest, AFileNameIsCutAtEverySeparatorOfWindows)
