@@ -22,8 +22,8 @@ std::unique_ptr<Coder> MakeCoder()
 
 struct CoderEntry {
     CoderFactory CoderClass;
-    std::string ContentType;       // may be empty
-    std::string TransferEncoding;  // may be empty
+    std::string ContentType;      // may be empty
+    std::string TransferEncoding; // may be empty
 
     std::unique_ptr<Coder> CreateCoder() const { return CoderClass(); }
 };

@@ -39,8 +39,8 @@ constexpr std::array<ByteCode, 256> MakeCodeTable()
 {
     std::array<ByteCode, 256> table{};
     for (int c = 0; c < 256; ++c) {
-        const bool literal = c >= 0x20 && c <= 0x7E && c != '=' &&
-                             kEscapedSpecials.find(static_cast<char>(c)) == std::string_view::npos;
+        const bool literal =
+            c >= 0x20 && c <= 0x7E && c != '=' && kEscapedSpecials.find(static_cast<char>(c)) == std::string_view::npos;
         const std::uint8_t lineBreak = c == '\r' || c == '\n' ? 1 : 0;
         if (literal)
             table[c] = {{static_cast<char>(c), 0, 0, 0}, 1, lineBreak};

@@ -37,7 +37,7 @@ private:
     // bytes may take.
     char* LineScratch(std::size_t lineSize);
 
-    std::string pending_;  // encoded text of a line whose end has not come yet
+    std::string pending_; // encoded text of a line whose end has not come yet
     // Scratch texts, reused so that their capacity stays.
     std::string coded_;
     std::string line_;

@@ -76,23 +76,24 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
 std::string CommandLineHelp(const FileLocations& files)
 {
     return "Aufruf: sendolin [Optionen] [-- dateien]\n"
-        "  /E:adresse     Absenderadresse\n"
-        "  /N:name        angezeigter Name des Absenders\n"
-        "  /R:adresse     Antwort-Adresse (Reply-To)\n"
-        "  /T:adressen    Empfänger, durch Kommas getrennt\n"
-        "  /CC:adressen   Kopie an\n"
-        "  /BCC:adressen  Blindkopie an\n"
-        "  /s:betreff     Betreff\n"
-        "  /DA /DD /DT    Datum und Uhrzeit, Datum oder Uhrzeit an den Betreff anhängen\n"
-        "  /B:datei       Text der Nachricht aus einer Datei\n"
-        "  /A:datei       Datei anhängen (mehrfach möglich)\n"
-        "  /INI:datei     andere Einstellungsdatei für die Absenderdaten\n"
-        "  /sofort        sofort senden und danach beenden\n"
-        "  /ANMELDEN      bei OAuth 2.0 anmelden (Abschnitt [OAuth2] in Mail.ini) und beenden\n"
-        "  -- dateien     jede weitere Angabe ist eine Datei zum Anhängen\n"
-        "  /?             diese Hilfe\n"
-        "Dateien:\n"
-        "  Einstellungen  " + files.settingsFile + "\n  Protokoll      " + files.logFile + "\n";
+           "  /E:adresse     Absenderadresse\n"
+           "  /N:name        angezeigter Name des Absenders\n"
+           "  /R:adresse     Antwort-Adresse (Reply-To)\n"
+           "  /T:adressen    Empfänger, durch Kommas getrennt\n"
+           "  /CC:adressen   Kopie an\n"
+           "  /BCC:adressen  Blindkopie an\n"
+           "  /s:betreff     Betreff\n"
+           "  /DA /DD /DT    Datum und Uhrzeit, Datum oder Uhrzeit an den Betreff anhängen\n"
+           "  /B:datei       Text der Nachricht aus einer Datei\n"
+           "  /A:datei       Datei anhängen (mehrfach möglich)\n"
+           "  /INI:datei     andere Einstellungsdatei für die Absenderdaten\n"
+           "  /sofort        sofort senden und danach beenden\n"
+           "  /ANMELDEN      bei OAuth 2.0 anmelden (Abschnitt [OAuth2] in Mail.ini) und beenden\n"
+           "  -- dateien     jede weitere Angabe ist eine Datei zum Anhängen\n"
+           "  /?             diese Hilfe\n"
+           "Dateien:\n"
+           "  Einstellungen  " +
+           files.settingsFile + "\n  Protokoll      " + files.logFile + "\n";
 }
 
 } // namespace sendolin

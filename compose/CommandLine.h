@@ -15,20 +15,20 @@ namespace sendolin {
 // every argument names one more attachment, so that a desktop can hand over
 // files dropped on the program.
 struct CommandLine {
-    std::optional<std::string> email;    // /E:  sender address
-    std::optional<std::string> name;     // /N:  display name
-    std::optional<std::string> replyTo;  // /R:
-    std::optional<std::string> subject;  // /s:
-    std::optional<std::string> to;       // /T:
-    std::optional<std::string> cc;       // /CC:
-    std::optional<std::string> bcc;      // /BCC:
-    char subjectStamp = 0;               // /DA date and time, /DD date, /DT time
-    std::vector<std::string> attachments;  // /A: and the arguments after "--", in order
-    std::vector<std::string> bodyFiles;    // /B:, in order; the last existing one counts
-    std::vector<std::string> iniFiles;     // /INI:, in order; the last existing one counts
-    bool sendImmediately = false;          // /sofort
-    bool signIn = false;                   // /ANMELDEN
-    bool showHelp = false;                 // /?, -h, --help
+    std::optional<std::string> email;     // /E:  sender address
+    std::optional<std::string> name;      // /N:  display name
+    std::optional<std::string> replyTo;   // /R:
+    std::optional<std::string> subject;   // /s:
+    std::optional<std::string> to;        // /T:
+    std::optional<std::string> cc;        // /CC:
+    std::optional<std::string> bcc;       // /BCC:
+    char subjectStamp = 0;                // /DA date and time, /DD date, /DT time
+    std::vector<std::string> attachments; // /A: and the arguments after "--", in order
+    std::vector<std::string> bodyFiles;   // /B:, in order; the last existing one counts
+    std::vector<std::string> iniFiles;    // /INI:, in order; the last existing one counts
+    bool sendImmediately = false;         // /sofort
+    bool signIn = false;                  // /ANMELDEN
+    bool showHelp = false;                // /?, -h, --help
 };
 
 // Examines every argument (the program name excluded) against the options;

@@ -8,9 +8,9 @@
 #include "compose/UserDialogs.h"
 #include "mail/Message.h"
 #include "mail/TextUtil.h"
-#include "platform/PlatformErrors.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
+#include "platform/PlatformErrors.h"
 #include "platform/RegionalFormats.h"
 #include "smtp/SmtpClient.h"
 
@@ -73,7 +73,7 @@ void Composer::Start()
     // Another file named on the command line holds the sender data instead.
     senderDataLoaded_ = RunGuarded(dialogs_, [&] {
         LoadDefaults(settings_.iniFileName == files_.settingsFile ? settingsFile()
-                                                                   : platform::IniContent::Read(settings_.iniFileName));
+                                                                  : platform::IniContent::Read(settings_.iniFileName));
     });
 
     ApplySubjectStamp(options.subjectStamp);
@@ -168,8 +168,7 @@ void Composer::ApplyLateOptions(const CommandLine& options)
 
 bool Composer::ConfirmSubject()
 {
-    if (Trim(draft_.subject).empty() &&
-        !dialogs_.Confirm("Wollen Sie wirklich keinen Betreff der E-mail eingeben?")) {
+    if (Trim(draft_.subject).empty() && !dialogs_.Confirm("Wollen Sie wirklich keinen Betreff der E-mail eingeben?")) {
         lastSendOutcome_ = SendOutcome::Declined;
         return false;
     }
@@ -180,7 +179,7 @@ void Composer::Send()
 {
     if (!ConfirmSubject())
         return;
-    lastSendOutcome_ = SendOutcome::Failed;  // unless SendMail returns
+    lastSendOutcome_ = SendOutcome::Failed; // unless SendMail returns
     lastSendOutcome_ = SendMail(draft_, settings_, *mail_, *smtp_, Events, AccessTokens());
 }
 

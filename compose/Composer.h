@@ -31,8 +31,8 @@ struct Settings;
 
 // What the Composer is started with.
 struct Startup {
-    std::string programFolder;           // decides where Mail.ini and Email.log lie
-    std::vector<std::string> arguments;  // the command line without the program name
+    std::string programFolder;          // decides where Mail.ini and Email.log lie
+    std::vector<std::string> arguments; // the command line without the program name
 };
 
 class Composer {

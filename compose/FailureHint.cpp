@@ -36,22 +36,21 @@ std::string SocketHint(NetError code, const std::string& server)
 {
     switch (code) {
     case NetError::ConnectionRefused:
-        return "Der Server " + server + " nimmt keine Verbindung an. Prüfen Sie Server und Port" +
-               kCheckSettings;
+        return "Der Server " + server + " nimmt keine Verbindung an. Prüfen Sie Server und Port" + kCheckSettings;
     case NetError::HostNotFound:
     case NetError::TryAgain:
     case NetError::NoData:
-        return "Der Server " + server + " ist nicht bekannt. Prüfen Sie den Servernamen" + kCheckSettings +
-               "";
+        return "Der Server " + server + " ist nicht bekannt. Prüfen Sie den Servernamen" + kCheckSettings + "";
     case NetError::TimedOut:
         return "Der Server " + server + " hat nicht rechtzeitig geantwortet. Prüfen Sie Server und Port" +
                kCheckSettings;
     case NetError::NetworkUnreachable:
     case NetError::HostUnreachable:
-        return "Der Server " + server + " ist nicht erreichbar. Prüfen Sie die Netzwerkverbindung und den "
-               "Servernamen" + std::string(kCheckSettings);
-    default:
-        return {};
+        return "Der Server " + server +
+               " ist nicht erreichbar. Prüfen Sie die Netzwerkverbindung und den "
+               "Servernamen" +
+               std::string(kCheckSettings);
+    default: return {};
     }
 }
 
@@ -59,10 +58,11 @@ std::string TlsHint(TlsFailure failure, const std::string& server)
 {
     switch (failure) {
     case TlsFailure::Handshake:
-        return "Mit dem Server " + server + " kam keine verschlüsselte Verbindung zustande. Prüfen Sie "
-               "Port und Verschlüsselung (465: SSL/TLS, 587: STARTTLS)" + kCheckSettings;
-    case TlsFailure::Broken:
-        return {};
+        return "Mit dem Server " + server +
+               " kam keine verschlüsselte Verbindung zustande. Prüfen Sie "
+               "Port und Verschlüsselung (465: SSL/TLS, 587: STARTTLS)" +
+               kCheckSettings;
+    case TlsFailure::Broken: return {};
     default:
         return "Dem Zertifikat des Servers " + server + " wird nicht vertraut. Prüfen Sie den Servernamen" +
                kCheckSettings;
@@ -75,14 +75,16 @@ std::string ReplyHint(int code, std::string_view line, const std::string& server
     // RFC 4954, section 6: 535 credentials invalid, 534 mechanism too weak,
     // 530 authentication required.
     if (code == 535 || code == 534 || code == 530)
-        return "Der Server " + server + " hat die Anmeldung abgelehnt. Prüfen Sie Anmeldetyp, Kontoname "
-               "und Passwort" + kCheckSettings;
+        return "Der Server " + server +
+               " hat die Anmeldung abgelehnt. Prüfen Sie Anmeldetyp, Kontoname "
+               "und Passwort" +
+               kCheckSettings;
     // X.1.*: addressing status (RFC 3463, section 3.3). Without an enhanced
     // code, 550, 551 and 553 refuse a mailbox (RFC 5321, section 4.2.3).
-    const bool addressRefused = subject.empty() ? code == 550 || code == 551 || code == 553
-                                                : subject.substr(1) == ".1";
+    const bool addressRefused = subject.empty() ? code == 550 || code == 551 || code == 553 : subject.substr(1) == ".1";
     if (addressRefused)
-        return "Der Server " + server + " hat eine Adresse abgelehnt. Prüfen Sie die Empfänger und die "
+        return "Der Server " + server +
+               " hat eine Adresse abgelehnt. Prüfen Sie die Empfänger und die "
                "Absenderadresse.";
     return {};
 }

@@ -12,8 +12,8 @@
 namespace sendolin {
 
 struct FileLocations {
-    std::string settingsFile;  // Mail.ini
-    std::string logFile;       // Email.log
+    std::string settingsFile; // Mail.ini
+    std::string logFile;      // Email.log
 };
 
 // The layout of an installation, relative to its prefix: the folder of the

@@ -102,7 +102,7 @@ FileLocations LocateFiles(const std::string& programFolder)
     const std::optional<std::string> config = UserFolder("XDG_CONFIG_HOME", "/.config");
     const std::optional<std::string> state = UserFolder("XDG_STATE_HOME", "/.local/state");
     if (!config || !state)
-        return beside;  // without a home folder only the program's own is left
+        return beside; // without a home folder only the program's own is left
     return {*config + kSettingsFileName, *state + kLogFileName};
 }
 

@@ -17,10 +17,10 @@ std::unique_ptr<LoginSecrets> LoginSecrets::Open(std::string settingsFile)
 }
 
 LoginSecrets::LoginSecrets(std::string settingsFile, std::unique_ptr<platform::SecretStore> keyring)
-    : settingsFile_(std::move(settingsFile)), keyring_(std::move(keyring)),
+    : settingsFile_(std::move(settingsFile)),
+      keyring_(std::move(keyring)),
       fileTokens_(settingsFile_, oauth::kOAuthSection, StoredPassword, PasswordFromStored)
-{
-}
+{}
 
 std::string LoginSecrets::PlaceText() const
 {

@@ -10,15 +10,15 @@ namespace sendolin {
 
 struct MessageDraft {
     std::string displayName;
-    std::string from;     // sender address
-    std::string replyTo;  // reply-to addresses
+    std::string from;    // sender address
+    std::string replyTo; // reply-to addresses
     std::string to;
     std::string subject;
     Priority priority = Priority::Normal;
     bool readReceipt = false;
     std::string cc;
     std::string bcc;
-    std::string body;     // lines broken by CR LF, LF or CR
+    std::string body; // lines broken by CR LF, LF or CR
 };
 
 } // namespace sendolin

@@ -13,7 +13,7 @@ oauth::OAuthSettings OAuthSettingsOf(const Settings& settings, const LoginSecret
 {
     if (!settings.oauth)
         throw Error("Für die Anmeldung mit OAuth 2.0 fehlt in den Einstellungen der "
-                                           "Anbieter (Abschnitt [OAuth2], Eintrag Provider).");
+                    "Anbieter (Abschnitt [OAuth2], Eintrag Provider).");
     oauth::OAuthSettings result = *settings.oauth;
     result.clientSecret = secrets.ClientSecret(settings);
     return result;
@@ -43,8 +43,7 @@ OAuthLogin::OAuthLogin(const Settings& settings, LoginSecrets& secrets)
     : oauth_(OAuthSettingsOf(settings, secrets)),
       http_(HttpOptionsOf(settings)),
       tokens_(oauth_, LoginSecrets::AccountOf(settings), secrets.Tokens(), http_)
-{
-}
+{}
 
 void OAuthLogin::SignIn(const oauth::SignInOptions& options)
 {

@@ -4,8 +4,8 @@
 #include "compose/SentCopy.h"
 #include "compose/Settings.h"
 #include "mail/Mailbox.h"
-#include "mail/TextUtil.h"
 #include "mail/Message.h"
+#include "mail/TextUtil.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/RegionalFormats.h"
@@ -112,7 +112,8 @@ constexpr const char* kLogFailed = "fehlgeschlagen: ";
 class ClientWatch {
 public:
     ClientWatch(SmtpClient& smtp, SendProgress& progress, SentCopy* copy)
-        : smtp_(smtp), reports_(smtp.Connection().Progress())
+        : smtp_(smtp),
+          reports_(smtp.Connection().Progress())
     {
         reports_.OnStatus = [&progress](ConnectionStatus status, const std::string&) {
             if (status == ConnectionStatus::Resolving || status == ConnectionStatus::Connecting)
@@ -215,8 +216,8 @@ SendOutcome SendMail(const MessageDraft& draft, const Settings& settings, Messag
 
     // The line of the attempt is written once its outcome is known; a log
     // that cannot take it stops the send before anything goes out.
-    const std::string logLine = platform::ShortDateLongTime(platform::NowLocal()) + "\t" + LogField(recipients) +
-                                "\t" + LogField(draft.subject) + "\t";
+    const std::string logLine = platform::ShortDateLongTime(platform::NowLocal()) + "\t" + LogField(recipients) + "\t" +
+                                LogField(draft.subject) + "\t";
     platform::AppendToFile(settings.logFileName, "");
     try {
         Deliver(draft, settings, message, smtp, events, accessToken);

@@ -23,9 +23,9 @@ using StatusReport = std::function<void(const std::string&)>;
 // What a send reports while it runs, on the thread that sends; every member
 // may be empty.
 struct SendEvents {
-    StatusReport onStatus;    // the two status texts
-    ProgressReport progress;  // the phase and the bytes of the message
-    StatusReport onWarning;   // a delivered message whose copy could not be stored
+    StatusReport onStatus;   // the two status texts
+    ProgressReport progress; // the phase and the bytes of the message
+    StatusReport onWarning;  // a delivered message whose copy could not be stored
 };
 
 // Whether the draft names a recipient: in To, CC or BCC.

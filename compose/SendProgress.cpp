@@ -25,9 +25,9 @@ int64_t Base64Size(int64_t bytes)
 } // namespace
 
 SendProgress::SendProgress(ProgressReport report, int64_t expectedTotal)
-    : report_(std::move(report)), total_(expectedTotal)
-{
-}
+    : report_(std::move(report)),
+      total_(expectedTotal)
+{}
 
 void SendProgress::EnterPhase(SendPhase phase)
 {

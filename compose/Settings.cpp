@@ -76,16 +76,17 @@ void Settings::ReadSmtp(const platform::IniContent& ini)
     serverPassword = PasswordFromStored(ini.ReadString(ini::kSmtp, ini::kServerPassword, ""));
     // A number that names no login type logs in with none, as a client
     // that was never told one does.
-    loginType = LoginTypeFromNumber(ini.ReadInteger(ini::kSmtp, ini::kSMTPAuthenticationType, 0))
-                    .value_or(LoginType::None);
-    security = TlsModeFromNumber(ini.ReadInteger(ini::kSmtp, ini::kSecurity, kAbsent))
-                   .value_or(TlsMode::StartTlsIfOffered);
+    loginType =
+        LoginTypeFromNumber(ini.ReadInteger(ini::kSmtp, ini::kSMTPAuthenticationType, 0)).value_or(LoginType::None);
+    security =
+        TlsModeFromNumber(ini.ReadInteger(ini::kSmtp, ini::kSecurity, kAbsent)).value_or(TlsMode::StartTlsIfOffered);
     caFile = ini.ReadString(ini::kSmtp, ini::kCAFile, "");
     timeLimits = TimeLimitsFromText(ini.ReadString(ini::kSmtp, ini::kTimeout, ""));
 
     const std::string port = ini.ReadString(ini::kSmtp, ini::kServerPort, ini::kDefaultServerPort);
     const std::optional<int> number = platform::ParseInteger(port);
-    serverPort = number && *number >= 1 && *number <= 65535 ? std::optional(static_cast<std::uint16_t>(*number)) : std::nullopt;
+    serverPort =
+        number && *number >= 1 && *number <= 65535 ? std::optional(static_cast<std::uint16_t>(*number)) : std::nullopt;
     if (!number)
         throw platform::ConvertError(port);
     if (!serverPort)

@@ -84,10 +84,10 @@ struct Settings {
     // a send then stops before it connects (Port()).
     std::optional<std::uint16_t> serverPort = 25;
     std::string serverUser;
-    std::string serverPassword;  // plain; only Mail.ini holds it scrambled
+    std::string serverPassword; // plain; only Mail.ini holds it scrambled
     LoginType loginType = LoginType::None;
     TlsMode security = TlsMode::StartTlsIfOffered;
-    std::string caFile;  // trusted certificates; empty: the system's
+    std::string caFile; // trusted certificates; empty: the system's
     // The limits of every wait; none when Mail.ini holds a Timeout outside
     // 0 to kLongestTimeout seconds: a send then stops before it connects
     // (TimeLimits()).
@@ -97,8 +97,8 @@ struct Settings {
     // The [OAuth2] section; nothing when it names no provider. The client
     // secret is the file's; LoginSecrets knows where else it may be.
     std::optional<oauth::OAuthSettings> oauth;
-    std::string iniFileName;  // message defaults and saving on close
-    std::string logFileName;  // Email.log
+    std::string iniFileName; // message defaults and saving on close
+    std::string logFileName; // Email.log
 
     // Reads the [Smtp] section from the settings file as read (the one
     // named iniFileName); an absent key gives its default, and so does a

@@ -9,7 +9,7 @@ namespace sendolin {
 namespace platform {
 class IniContent;
 class IniFile;
-}
+} // namespace platform
 
 struct WindowPlacement {
     int left = 0;

@@ -35,9 +35,8 @@ std::string_view OutsideQuotes(std::string_view address)
 
 bool IsWireSafe(std::string_view address)
 {
-    const bool controls = std::any_of(address.begin(), address.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 32 || c == 127;
-    });
+    const bool controls = std::any_of(address.begin(), address.end(),
+                                      [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; });
     return !address.empty() && !controls && OutsideQuotes(address).find_first_of(" <>") == std::string_view::npos;
 }
 

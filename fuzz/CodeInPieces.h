@@ -10,8 +10,8 @@
 #include <string>
 
 struct CodedPieces {
-    std::string input;  // the pieces joined
-    std::string coded;  // what the coder gave for them, finished
+    std::string input; // the pieces joined
+    std::string coded; // what the coder gave for them, finished
 };
 
 inline CodedPieces CodeInPieces(FuzzedDataProvider& provider, sendolin::Coder& coder)

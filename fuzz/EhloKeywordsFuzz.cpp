@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const int64_t limit = sendolin::SizeLimit(*parameters);
             FUZZ_CHECK(limit >= 0);
             if (limit > 0)
-                FUZZ_CHECK(std::all_of(parameters->begin(), parameters->end(),
-                                       [](char c) { return c >= '0' && c <= '9'; }));
+                FUZZ_CHECK(
+                    std::all_of(parameters->begin(), parameters->end(), [](char c) { return c >= '0' && c <= '9'; }));
         }
     }
 
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     sendolin::AddEhloAuthMechanisms(lines, mechanisms);
     const size_t count = mechanisms.size();
     sendolin::AddEhloAuthMechanisms(lines, mechanisms);
-    FUZZ_CHECK(mechanisms.size() == count);  // a second reading adds nothing
+    FUZZ_CHECK(mechanisms.size() == count); // a second reading adds nothing
     for (size_t i = 0; i < count; ++i) {
         const std::string& name = mechanisms[i];
         FUZZ_CHECK(name == sendolin::UpperCase(name));

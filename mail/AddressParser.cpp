@@ -201,10 +201,10 @@ private:
     // RFC 5322 section 3.4: [display-name] "<" addr-spec ">", comments around.
     MailAddress NameAddr(std::vector<Token>::const_iterator angle) const
     {
-        const bool wellFormed =
-            std::all_of(tokens_.begin(), angle, IsPhrasePart) &&
-            std::all_of(angle + 1, tokens_.end(), [](const Token& token) { return token.kind == TokenKind::Comment; }) &&
-            angle->value.find('<') == std::string::npos;
+        const bool wellFormed = std::all_of(tokens_.begin(), angle, IsPhrasePart) &&
+                                std::all_of(angle + 1, tokens_.end(),
+                                            [](const Token& token) { return token.kind == TokenKind::Comment; }) &&
+                                angle->value.find('<') == std::string::npos;
         if (!wellFormed)
             return AsTyped();
         std::string name = Phrase(tokens_.begin(), angle);

@@ -2,8 +2,8 @@
 // fields, in which order, under which condition.
 
 #include "mail/HeaderEncoding.h"
-#include "mail/Message.h"
 #include "mail/MailDate.h"
+#include "mail/Message.h"
 
 namespace sendolin {
 

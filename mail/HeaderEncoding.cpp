@@ -136,8 +136,8 @@ std::vector<std::string> CutIntoWholeCharacters(std::string_view run, size_t fir
 {
     const bool iso2022jp = form == CharacterForm::Iso2022Jp;
     std::vector<std::string> pieces(1);
-    bool runInJis = false;    // the mode of the run at the current character
-    bool pieceInJis = false;  // the mode the current piece has been left in
+    bool runInJis = false;   // the mode of the run at the current character
+    bool pieceInJis = false; // the mode the current piece has been left in
     for (size_t i = 0; i < run.size();) {
         if (iso2022jp && (run.substr(i, 3) == kEnterJisX0208 || run.substr(i, 3) == kEnterAscii)) {
             runInJis = run.substr(i, 3) == kEnterJisX0208;
@@ -181,8 +181,7 @@ public:
           form_(FormOf(charset)),
           maxWord_(maxWord),
           limit_(maxWord)
-    {
-    }
+    {}
 
     // The next word written is at most firstWord characters long.
     void LimitNextWord(size_t firstWord) { limit_ = std::min(firstWord, maxWord_); }
@@ -244,7 +243,8 @@ private:
     void WriteBase64(std::string_view run)
     {
         const auto capacity = [this](size_t limit) { return length_ < limit ? (limit - length_) / 4 * 3 : 0; };
-        const std::vector<std::string> pieces = CutIntoWholeCharacters(run, capacity(limit_), capacity(maxWord_), form_);
+        const std::vector<std::string> pieces =
+            CutIntoWholeCharacters(run, capacity(limit_), capacity(maxWord_), form_);
         for (size_t i = 0; i < pieces.size(); ++i) {
             if (i > 0)
                 NextWord();
@@ -353,8 +353,9 @@ std::string EncodeHeaderText(std::string_view text, std::string_view specials, s
 
 std::vector<std::string> EncodeQuotedWords(std::string_view text, size_t maxWord)
 {
-    const std::string words = EncodeInNarrowestCharset(
-        SingleLineText(text), [maxWord](std::string_view bytes, std::string_view charset, char encoding) {
+    const std::string words =
+        EncodeInNarrowestCharset(SingleLineText(text), [maxWord](std::string_view bytes, std::string_view charset,
+                                                                 char encoding) {
             std::string out;
             EncodedWordWriter(out, charset, encoding, " ", maxWord).Write(bytes, kAddressSpecials);
             return out;

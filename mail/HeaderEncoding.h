@@ -3,8 +3,8 @@
 // each goes out in the narrowest charset that holds it (see TextCharset.h).
 #pragma once
 
-#include "mail/MailAddress.h"
 #include "mail/AddressList.h"
+#include "mail/MailAddress.h"
 
 #include <string>
 #include <string_view>

@@ -165,8 +165,8 @@ std::string HeaderFields::FoldText(std::string_view line, size_t width)
 
     std::string out;
     out.reserve(text.size() + text.size() / 16);
-    size_t copied = 0;     // text before it is in out
-    size_t lineStart = 0;  // where the line being scanned begins
+    size_t copied = 0;    // text before it is in out
+    size_t lineStart = 0; // where the line being scanned begins
     // The last blank of the line that may begin a continuation line, outside
     // and inside quoted strings, and whether the scan was inside one there.
     size_t foldOutside = kNone;

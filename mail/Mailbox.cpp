@@ -170,9 +170,8 @@ bool IsAddressLiteral(std::string_view text)
         return false;
     const std::string_view inner = text.substr(1, text.size() - 2);
     constexpr std::string_view kIpv6Tag = "IPv6:";
-    if (inner.size() > kIpv6Tag.size() &&
-        std::equal(kIpv6Tag.begin(), kIpv6Tag.end(), inner.begin(),
-                   [](char a, char b) { return (a | 0x20) == (b | 0x20); }))
+    if (inner.size() > kIpv6Tag.size() && std::equal(kIpv6Tag.begin(), kIpv6Tag.end(), inner.begin(),
+                                                     [](char a, char b) { return (a | 0x20) == (b | 0x20); }))
         return IsIpv6(inner.substr(kIpv6Tag.size()));
     return IsIpv4(inner);
 }
@@ -228,9 +227,8 @@ std::string CheckedWireMailbox(std::string_view address)
     const auto invalid = [address] { return Error("Die Adresse „" + Shown(address) + "“ ist ungültig."); };
     // Bytes that are no UTF-8 or control characters are refused before IDNA
     // sees the domain, with the message that shows them.
-    const bool controls = std::any_of(address.begin(), address.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 32 || c == 127;
-    });
+    const bool controls = std::any_of(address.begin(), address.end(),
+                                      [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; });
     if (controls || !platform::IsValidUtf8(address) || DomainSeparator(address) == std::string_view::npos)
         throw invalid();
     std::string wire = WireAddress(address);

@@ -3,9 +3,9 @@
 // owns all its lists, items and parts.
 #pragma once
 
-#include "mail/MailAddress.h"
 #include "mail/AddressList.h"
 #include "mail/HeaderFields.h"
+#include "mail/MailAddress.h"
 #include "mail/MessageParts.h"
 #include "platform/Clock.h"
 

@@ -77,8 +77,8 @@ std::vector<std::string> FileNameParameter(std::string_view name)
             piece.clear();
         }
         if (piece.empty())
-            piece = "filename*" + std::to_string(pieces.size()) + "*=" +
-                    std::string(pieces.empty() ? kCharsetPrefix : std::string_view{});
+            piece = "filename*" + std::to_string(pieces.size()) +
+                    "*=" + std::string(pieces.empty() ? kCharsetPrefix : std::string_view{});
         piece += character;
     }
     pieces.push_back(std::move(piece));

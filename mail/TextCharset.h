@@ -11,7 +11,7 @@ namespace sendolin {
 
 // A text in the bytes of its wire charset.
 struct CharsetText {
-    std::string Charset;  // the MIME name: "ISO-8859-1", "ISO-2022-JP", "UTF-8", ...
+    std::string Charset; // the MIME name: "ISO-8859-1", "ISO-2022-JP", "UTF-8", ...
     std::string Bytes;
 };
 

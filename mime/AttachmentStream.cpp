@@ -9,9 +9,9 @@
 namespace sendolin {
 
 AttachmentStream::AttachmentStream(const std::string& fileName)
-    : fileName_(fileName), file_(fileName, platform::FileStream::Mode::OpenRead)
-{
-}
+    : fileName_(fileName),
+      file_(fileName, platform::FileStream::Mode::OpenRead)
+{}
 
 std::string AttachmentStream::SizeChangedText(std::string_view fileName)
 {

@@ -41,7 +41,7 @@ FileScan ScanFile(const std::string& fileName)
     constexpr size_t kBlockSize = 65536;
     const auto block = std::make_unique<char[]>(kBlockSize);
     FileScan scan;
-    std::string pending;  // the start of a UTF-8 sequence the last block cut
+    std::string pending; // the start of a UTF-8 sequence the last block cut
     int64_t lineLength = 0;
     char previous = '\n';
     for (;;) {

@@ -1,19 +1,19 @@
 #include "mime/MessageWriter.h"
 
 #include "coders/CoderRegistry.h"
-#include "mail/TextUtil.h"
 #include "mail/Message.h"
 #include "mail/MimeParameters.h"
 #include "mail/TextCharset.h"
+#include "mail/TextUtil.h"
+#include "mime/AttachmentStream.h"
+#include "mime/FileScan.h"
+#include "mime/MessageId.h"
 #include "net/WorkProgress.h"
 #include "platform/Charsets.h"
 #include "platform/Error.h"
 #include "platform/MediaTypes.h"
 #include "platform/Paths.h"
 #include "platform/Stream.h"
-#include "mime/AttachmentStream.h"
-#include "mime/FileScan.h"
-#include "mime/MessageId.h"
 
 #include <algorithm>
 #include <memory>
@@ -34,8 +34,7 @@ struct WireShape {
 namespace {
 
 constexpr std::string_view kPreamble = "This is a multi-part message in MIME format";
-constexpr const char* kOneTextPart =
-    "Ungültige Anzahl für Text. Es müssen mindestens zwei Textteile vorhanden sein";
+constexpr const char* kOneTextPart = "Ungültige Anzahl für Text. Es müssen mindestens zwei Textteile vorhanden sein";
 constexpr std::string_view kStatusCodingText = "Text wird codiert";
 constexpr std::string_view kStatusCodingAttachment = "Anlage wird codiert";
 // Eight blanks: the continuation of the part header fields the writer folds itself.
@@ -91,8 +90,8 @@ bool FitsInNoCharset(const std::vector<std::string>& lines)
     bool tooLong = false;
     for (const std::string& line : lines) {
         ForEachLinePiece(line, [&](std::string_view piece) {
-            tooLong = tooLong || (piece.size() > kMaxLineOctets &&
-                                  static_cast<size_t>(characters(piece)) > kMaxLineOctets);
+            tooLong =
+                tooLong || (piece.size() > kMaxLineOctets && static_cast<size_t>(characters(piece)) > kMaxLineOctets);
         });
         if (tooLong)
             return true;
@@ -253,9 +252,10 @@ std::string Quoted(std::string_view text)
 } // namespace
 
 MessageWriter::MessageWriter(ByteSink sink, WorkProgress& progress, platform::RandomText random)
-    : sink_(std::move(sink)), progress_(progress), random_(std::move(random))
-{
-}
+    : sink_(std::move(sink)),
+      progress_(progress),
+      random_(std::move(random))
+{}
 
 void MessageWriter::WriteMessage(const Message& message, const MessageMeasure& measured)
 {
@@ -345,8 +345,8 @@ void MessageWriter::WriteMessageHeader(const Message& message, const PartCounts&
     if (fields.messageId.empty())
         fields.messageId = NewMessageId(message.From().Address(), random_);
     if (counts.related > 0) {
-        fields.contentType = "multipart/related; type=" + Quoted("multipart/alternative") +
-                             "; boundary=" + Quoted(boundaries_.related);
+        fields.contentType =
+            "multipart/related; type=" + Quoted("multipart/alternative") + "; boundary=" + Quoted(boundaries_.related);
     } else if (counts.attachments > 0) {
         fields.contentType = "multipart/mixed; boundary=" + Quoted(boundaries_.mixed);
     } else if (counts.texts > 0) {
@@ -499,7 +499,8 @@ void MessageWriter::WriteTextPart(const TextPart& part)
     // The part's own content type stays as it was given; its text is coded
     // in the charset its lines need.
     const std::string type = part.ContentType().empty() ? "text/plain" : part.ContentType();
-    const std::string transfer = part.ContentTransferEncoding().empty() ? std::string(kQuotedPrintable) : part.ContentTransferEncoding();
+    const std::string transfer =
+        part.ContentTransferEncoding().empty() ? std::string(kQuotedPrintable) : part.ContentTransferEncoding();
     const std::unique_ptr<Coder> coder = CoderRegistry().FindCoder(type, transfer).CreateCoder();
 
     WriteLine("Content-Type: " + type);

@@ -45,8 +45,7 @@ LineConnection::LineConnection()
     : receiveArea_(std::make_unique_for_overwrite<char[]>(kDefaultBufferSize)),
       receiveAreaSize_(kDefaultBufferSize),
       transport_(std::make_unique<PlainTransport>(socketHandle_))
-{
-}
+{}
 
 LineConnection::~LineConnection() = default;
 
@@ -213,8 +212,7 @@ std::string LineConnection::ReceiveLineWithin(const Deadline& limit)
 void LineConnection::RaiseLineTooLong()
 {
     DropSocket();
-    throw Error(std::string("Eine Zeile des Servers ist länger als ") + std::to_string(kMaxLineLength) +
-                " Bytes.");
+    throw Error(std::string("Eine Zeile des Servers ist länger als ") + std::to_string(kMaxLineLength) + " Bytes.");
 }
 
 // One receive into the input buffer after waiting for what is left of the
@@ -327,7 +325,7 @@ void LineConnection::Flush()
     bytes.swap(pendingSend_);
     Write(bytes.data(), bytes.size());
     bytes.clear();
-    pendingSend_.swap(bytes);  // keeps the storage for the next block
+    pendingSend_.swap(bytes); // keeps the storage for the next block
 }
 
 void LineConnection::Write(const char* memory, size_t count)

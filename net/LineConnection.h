@@ -248,7 +248,7 @@ private:
     int64_t handedOver_ = 0;
     int64_t acknowledged_ = 0;
     int sendBufferSize_ = 32768;
-    std::string pendingSend_;  // gathered, not yet handed to the transport
+    std::string pendingSend_; // gathered, not yet handed to the transport
     TimeLimit readTimeout_;
     TimeLimit writeTimeout_;
     std::unique_ptr<Transport> transport_;

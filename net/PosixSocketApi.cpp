@@ -114,7 +114,8 @@ int WaitFor(int socket, short events, TimeLimit limit)
     // poll() rather than select(): select cannot watch socket numbers from
     // FD_SETSIZE (1024) on.
     const bool unlimited = !limit;
-    const auto deadline = Clock::now() + std::max(limit.value_or(std::chrono::milliseconds(0)), std::chrono::milliseconds(0));
+    const auto deadline =
+        Clock::now() + std::max(limit.value_or(std::chrono::milliseconds(0)), std::chrono::milliseconds(0));
     for (;;) {
         int wait = -1;
         if (!unlimited) {

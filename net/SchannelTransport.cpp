@@ -66,7 +66,9 @@ using Certificate = std::unique_ptr<const CERT_CONTEXT, CertificateFree>;
 class TlsTransport::Session {
 public:
     Session(Socket& socket, const TlsSettings& settings)
-        : socket_(socket), serverName_(settings.ServerName), caFile_(settings.CAFile)
+        : socket_(socket),
+          serverName_(settings.ServerName),
+          caFile_(settings.CAFile)
     {
         if (serverName_.empty())
             throw std::invalid_argument("TLS needs the server name to check the certificate against");
@@ -111,9 +113,11 @@ public:
             SecBuffer outBuffers[1] = {{0, SECBUFFER_TOKEN, nullptr}};
             SecBufferDesc out{SECBUFFER_VERSION, 1, outBuffers};
             unsigned long attributes = 0;
-            const SECURITY_STATUS status = ::InitializeSecurityContextW(
-                &credentials_, first ? nullptr : &context_, isAddress ? nullptr : target.data(), kContextRequest, 0, 0,
-                first ? nullptr : &in, 0, first ? &context_ : nullptr, &out, &attributes, nullptr);
+            const SECURITY_STATUS status =
+                ::InitializeSecurityContextW(&credentials_, first ? nullptr : &context_,
+                                             isAddress ? nullptr : target.data(), kContextRequest, 0, 0,
+                                             first ? nullptr : &in, 0, first ? &context_ : nullptr, &out, &attributes,
+                                             nullptr);
             if (first && (status == SEC_I_CONTINUE_NEEDED || status == SEC_E_OK))
                 haveContext_ = true;
             if (outBuffers[0].pvBuffer != nullptr) {
@@ -140,7 +144,7 @@ public:
             server == nullptr)
             throw TlsError(TlsFailure::BadCertificate, "Der Server hat kein Zertifikat gesendet.");
         const Certificate owner(server);
-        broken_ = true;  // until the certificate passes
+        broken_ = true; // until the certificate passes
         const platform::CertificateVerdict verdict = platform::CheckServerCertificate(server, serverName_, caFile_);
         if (verdict.fault != platform::CertificateFault::None)
             RaiseCertificateError(verdict, serverName_);
@@ -158,11 +162,10 @@ public:
         const size_t count = std::min<size_t>(length, sizes_.cbMaximumMessage);
         std::string record(sizes_.cbHeader + count + sizes_.cbTrailer, '\0');
         std::copy(data, data + count, record.begin() + sizes_.cbHeader);
-        SecBuffer buffers[4] = {
-            {sizes_.cbHeader, SECBUFFER_STREAM_HEADER, record.data()},
-            {static_cast<unsigned long>(count), SECBUFFER_DATA, record.data() + sizes_.cbHeader},
-            {sizes_.cbTrailer, SECBUFFER_STREAM_TRAILER, record.data() + sizes_.cbHeader + count},
-            {0, SECBUFFER_EMPTY, nullptr}};
+        SecBuffer buffers[4] = {{sizes_.cbHeader, SECBUFFER_STREAM_HEADER, record.data()},
+                                {static_cast<unsigned long>(count), SECBUFFER_DATA, record.data() + sizes_.cbHeader},
+                                {sizes_.cbTrailer, SECBUFFER_STREAM_TRAILER, record.data() + sizes_.cbHeader + count},
+                                {0, SECBUFFER_EMPTY, nullptr}};
         SecBufferDesc message{SECBUFFER_VERSION, 4, buffers};
         const SECURITY_STATUS status = ::EncryptMessage(&context_, 0, &message, 0);
         if (status != SEC_E_OK) {
@@ -376,9 +379,8 @@ private:
         SecBuffer outBuffers[1] = {{0, SECBUFFER_TOKEN, nullptr}};
         SecBufferDesc out{SECBUFFER_VERSION, 1, outBuffers};
         unsigned long attributes = 0;
-        const SECURITY_STATUS status =
-            ::InitializeSecurityContextW(&credentials_, &context_, nullptr, kContextRequest, 0, 0, &in, 0, nullptr,
-                                         &out, &attributes, nullptr);
+        const SECURITY_STATUS status = ::InitializeSecurityContextW(&credentials_, &context_, nullptr, kContextRequest,
+                                                                    0, 0, &in, 0, nullptr, &out, &attributes, nullptr);
         if (outBuffers[0].pvBuffer != nullptr) {
             const std::string token(static_cast<const char*>(outBuffers[0].pvBuffer), outBuffers[0].cbBuffer);
             ::FreeContextBuffer(outBuffers[0].pvBuffer);
@@ -399,8 +401,8 @@ private:
     bool haveCredentials_ = false;
     bool haveContext_ = false;
     SecPkgContext_StreamSizes sizes_{};
-    std::string incoming_;  // encrypted bytes not yet decrypted
-    std::string plain_;     // decrypted bytes not yet received
+    std::string incoming_; // encrypted bytes not yet decrypted
+    std::string plain_;    // decrypted bytes not yet received
     std::optional<NetError> socketFailure_;
     bool ended_ = false;
     bool established_ = false;
@@ -446,8 +448,7 @@ NetError TlsTransport::LastError() const
 // The entry point that net/TlsModule.cpp looks up; the program exports it
 // (platform/LoadableModuleWindows.cpp).
 extern "C" __declspec(dllexport) void SendolinStartTls(std::unique_ptr<sendolin::Transport>& transport,
-                                                       sendolin::Socket& socket,
-                                                       const sendolin::TlsSettings& settings,
+                                                       sendolin::Socket& socket, const sendolin::TlsSettings& settings,
                                                        sendolin::TimeLimit limit)
 {
     transport = std::make_unique<sendolin::TlsTransport>(socket, settings, limit);

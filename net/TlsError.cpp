@@ -12,7 +12,8 @@ const char* Template(TlsFailure failure)
     switch (failure) {
     case TlsFailure::UntrustedIssuer:
         return "Das Zertifikat des Servers stammt nicht von einer vertrauenswürdigen Zertifizierungsstelle.";
-    case TlsFailure::SelfSigned: return "Das Zertifikat des Servers ist selbst signiert und daher nicht vertrauenswürdig.";
+    case TlsFailure::SelfSigned:
+        return "Das Zertifikat des Servers ist selbst signiert und daher nicht vertrauenswürdig.";
     case TlsFailure::WrongHost: return "Das Zertifikat des Servers gilt nicht für den Namen %s.";
     case TlsFailure::Expired: return "Das Zertifikat des Servers ist abgelaufen.";
     case TlsFailure::NotYetValid: return "Das Zertifikat des Servers ist noch nicht gültig.";
@@ -34,9 +35,7 @@ std::string MessageOf(TlsFailure failure, std::string_view detail)
 
 } // namespace
 
-TlsError::TlsError(TlsFailure failure, std::string_view detail)
-    : Error(MessageOf(failure, detail)), failure_(failure)
-{
-}
+TlsError::TlsError(TlsFailure failure, std::string_view detail) : Error(MessageOf(failure, detail)), failure_(failure)
+{}
 
 } // namespace sendolin

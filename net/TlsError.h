@@ -10,15 +10,15 @@
 namespace sendolin {
 
 enum class TlsFailure {
-    UntrustedIssuer,  // the chain leads to no trusted certificate authority
-    SelfSigned,       // the server's certificate signs itself
-    WrongHost,        // the certificate is for another name (detail: the expected one)
-    Expired,          // the certificate is past its end date
-    NotYetValid,      // the certificate's start date lies ahead
-    BadCertificate,   // any other certificate fault (detail: the library's text)
-    CAFile,           // the configured CA file cannot be read (detail: its name)
-    Handshake,        // the handshake failed otherwise (detail: the library's reason)
-    Broken,           // the established encryption failed (detail: the library's reason)
+    UntrustedIssuer, // the chain leads to no trusted certificate authority
+    SelfSigned,      // the server's certificate signs itself
+    WrongHost,       // the certificate is for another name (detail: the expected one)
+    Expired,         // the certificate is past its end date
+    NotYetValid,     // the certificate's start date lies ahead
+    BadCertificate,  // any other certificate fault (detail: the library's text)
+    CAFile,          // the configured CA file cannot be read (detail: its name)
+    Handshake,       // the handshake failed otherwise (detail: the library's reason)
+    Broken,          // the established encryption failed (detail: the library's reason)
 };
 
 class TlsError : public Error {

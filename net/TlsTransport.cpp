@@ -113,22 +113,16 @@ std::string LibraryReason()
 TlsError CertificateError(long verdict, const std::string& serverName)
 {
     switch (verdict) {
-    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
-        return TlsError(TlsFailure::SelfSigned);
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT: return TlsError(TlsFailure::SelfSigned);
     case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
-    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
-        return TlsError(TlsFailure::UntrustedIssuer);
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE: return TlsError(TlsFailure::UntrustedIssuer);
     case X509_V_ERR_HOSTNAME_MISMATCH:
-    case X509_V_ERR_IP_ADDRESS_MISMATCH:
-        return TlsError(TlsFailure::WrongHost, serverName);
-    case X509_V_ERR_CERT_HAS_EXPIRED:
-        return TlsError(TlsFailure::Expired);
-    case X509_V_ERR_CERT_NOT_YET_VALID:
-        return TlsError(TlsFailure::NotYetValid);
-    default:
-        return TlsError(TlsFailure::BadCertificate, X509_verify_cert_error_string(verdict));
+    case X509_V_ERR_IP_ADDRESS_MISMATCH: return TlsError(TlsFailure::WrongHost, serverName);
+    case X509_V_ERR_CERT_HAS_EXPIRED: return TlsError(TlsFailure::Expired);
+    case X509_V_ERR_CERT_NOT_YET_VALID: return TlsError(TlsFailure::NotYetValid);
+    default: return TlsError(TlsFailure::BadCertificate, X509_verify_cert_error_string(verdict));
     }
 }
 
@@ -144,7 +138,9 @@ struct SslFree {
 class TlsTransport::Session {
 public:
     Session(Socket& socket, const TlsSettings& settings)
-        : socket_(socket), link_{&Sockets(), socket.Handle()}, serverName_(settings.ServerName)
+        : socket_(socket),
+          link_{&Sockets(), socket.Handle()},
+          serverName_(settings.ServerName)
     {
         if (serverName_.empty())
             throw std::invalid_argument("TLS needs the server name to check the certificate against");
@@ -312,7 +308,8 @@ private:
             if (name.size() > 1 && name.back() == '.')
                 name.pop_back();
             X509_VERIFY_PARAM_set_hostflags(parameters, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-            ok = SSL_set_tlsext_host_name(ssl_.get(), name.c_str()) == 1 && SSL_set1_host(ssl_.get(), name.c_str()) == 1;
+            ok =
+                SSL_set_tlsext_host_name(ssl_.get(), name.c_str()) == 1 && SSL_set1_host(ssl_.get(), name.c_str()) == 1;
         }
         if (!ok)
             throw TlsError(TlsFailure::Handshake, LibraryReason());
@@ -345,8 +342,8 @@ private:
         if (outcome.sslError == SSL_ERROR_ZERO_RETURN ||
             (outcome.sslError == SSL_ERROR_SYSCALL && outcome.reason.empty()))
             return 0;
-        throw TlsError(TlsFailure::Broken, outcome.reason.empty() ? "SSL_ERROR " + std::to_string(outcome.sslError)
-                                                           : outcome.reason);
+        throw TlsError(TlsFailure::Broken,
+                       outcome.reason.empty() ? "SSL_ERROR " + std::to_string(outcome.sslError) : outcome.reason);
     }
 
     [[noreturn]] void RaiseHandshakeFailure(int error)

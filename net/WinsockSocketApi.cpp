@@ -273,7 +273,8 @@ int WinsockSocketApi::WaitFor(NativeSocket socket, long events, TimeLimit limit)
     if (::WSAEventSelect(socket, ready, events | FD_CLOSE) != 0)
         return kSocketError;
     const bool unlimited = !limit;
-    const auto deadline = Clock::now() + std::max(limit.value_or(std::chrono::milliseconds(0)), std::chrono::milliseconds(0));
+    const auto deadline =
+        Clock::now() + std::max(limit.value_or(std::chrono::milliseconds(0)), std::chrono::milliseconds(0));
     DWORD timeout = WSA_INFINITE;
     if (!unlimited)
         timeout = static_cast<DWORD>(

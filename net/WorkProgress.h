@@ -13,12 +13,12 @@
 namespace sendolin {
 
 enum class ConnectionStatus {
-    Resolving,      // "Host-Name %s wird aufgelöst."
-    Connecting,     // "Verbinden mit %s."
-    Connected,      // "Verbunden."
-    Disconnecting,  // "Verbindung zu %s wird getrennt."
-    Disconnected,   // "Nicht verbunden."
-    Text,           // "%s"
+    Resolving,     // "Host-Name %s wird aufgelöst."
+    Connecting,    // "Verbinden mit %s."
+    Connected,     // "Verbunden."
+    Disconnecting, // "Verbindung zu %s wird getrennt."
+    Disconnected,  // "Nicht verbunden."
+    Text,          // "%s"
 };
 
 enum class WorkMode {

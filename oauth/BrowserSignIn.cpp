@@ -19,9 +19,9 @@ TokenSet SignInWithBrowser(const OAuthSettings& settings, const HttpClient& http
     const Pkce pkce = Pkce::Generate();
     // Binds the answer to this sign-in (RFC 6749 section 10.12).
     const std::string state = RandomUrlSafeText(24);
-    FormFields query = {{"response_type", "code"},    {"client_id", settings.clientId},
-                        {"redirect_uri", listener.RedirectUri()}, {"state", state},
-                        {"code_challenge", pkce.challenge},      {"code_challenge_method", "S256"}};
+    FormFields query = {
+        {"response_type", "code"}, {"client_id", settings.clientId},   {"redirect_uri", listener.RedirectUri()},
+        {"state", state},          {"code_challenge", pkce.challenge}, {"code_challenge_method", "S256"}};
     if (!settings.scope.empty())
         query.emplace_back("scope", settings.scope);
     const char separator = settings.authorizeUrl.find('?') == std::string::npos ? '?' : '&';

@@ -64,7 +64,8 @@ DeviceAuthorization ReadDeviceAuthorization(const HttpResponse& response, const 
             SecondsField(answer, "interval", kLeastInterval, kMostInterval).value_or(kDefaultInterval);
     }
     if (authorization.deviceCode.empty() || authorization.userCode.empty() || authorization.verificationUri.empty())
-        throw OAuthError("Die Antwort von " + providerName + " auf die Bitte um einen Anmeldecode ist "
+        throw OAuthError("Die Antwort von " + providerName +
+                         " auf die Bitte um einen Anmeldecode ist "
                          "unverständlich.");
     if (authorization.deviceCode.size() > kMaxTokenBytes)
         throw OAuthError(providerName + " hat einen Gerätecode von mehr als 16 KB ausgegeben; er wird nicht "
@@ -82,8 +83,8 @@ TokenSet SignInWithDeviceCode(const OAuthSettings& settings, const HttpClient& h
 
     if (options.OnStatus)
         options.OnStatus("Bitte öffnen Sie in einem Browser die Adresse " +
-                       platform::ShownText(authorization.verificationUri) + " und geben Sie dort den Code " +
-                       platform::ShownText(authorization.userCode) + " ein.");
+                         platform::ShownText(authorization.verificationUri) + " und geben Sie dort den Code " +
+                         platform::ShownText(authorization.userCode) + " ein.");
 
     const std::string expired = "Der Anmeldecode ist abgelaufen, bevor die Anmeldung bestätigt wurde. Bitte melden "
                                 "Sie sich erneut an.";
@@ -100,8 +101,8 @@ TokenSet SignInWithDeviceCode(const OAuthSettings& settings, const HttpClient& h
         // Section 3.4: never poll faster than the provider asks.
         options.wait(authorization.interval);
         waited += authorization.interval;
-        auto answer = endpoint.TryExchange({{"grant_type", kDeviceCodeGrant},
-                                            {"device_code", authorization.deviceCode}});
+        auto answer =
+            endpoint.TryExchange({{"grant_type", kDeviceCodeGrant}, {"device_code", authorization.deviceCode}});
         if (auto* tokens = std::get_if<TokenSet>(&answer))
             return std::move(*tokens);
         const TokenRefusal& refusal = std::get<TokenRefusal>(answer);

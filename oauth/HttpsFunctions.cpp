@@ -79,8 +79,7 @@ std::string FailureText(CURLcode code, const std::string& host)
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING: return "Die Verbindung zu " + host + " ist abgebrochen.";
     case CURLE_WRITE_ERROR:
-    case CURLE_FILESIZE_EXCEEDED:
-        return "Die Antwort von " + host + " ist größer als 1 MB; sie wird nicht angenommen.";
+    case CURLE_FILESIZE_EXCEEDED: return "Die Antwort von " + host + " ist größer als 1 MB; sie wird nicht angenommen.";
     default:
         return "Die Anfrage an " + host + " ist fehlgeschlagen (" + curl_easy_strerror(code) + ", curl-Fehler " +
                std::to_string(static_cast<int>(code)) + ").";
@@ -139,9 +138,9 @@ bool RandomBytes(unsigned char* bytes, std::size_t count)
 std::string Base64(std::string_view bytes)
 {
     std::string encoded(4 * ((bytes.size() + 2) / 3), '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
-                                       reinterpret_cast<const unsigned char*>(bytes.data()),
-                                       static_cast<int>(bytes.size()));
+    const int length =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
+                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
     encoded.resize(static_cast<std::size_t>(length));
     return encoded;
 }

@@ -22,7 +22,9 @@ std::optional<std::chrono::seconds> SecondsField(const nlohmann::json& object, c
         return std::nullopt;
     const long long low = least.count();
     const long long high = most.count();
-    auto within = [&](long long value) { return std::chrono::seconds(value < low ? low : value > high ? high : value); };
+    auto within = [&](long long value) {
+        return std::chrono::seconds(value < low ? low : value > high ? high : value);
+    };
     if (found->is_number_unsigned()) {
         const auto value = found->get<std::uint64_t>();
         return value > static_cast<std::uint64_t>(high) ? most : within(static_cast<long long>(value));
@@ -33,8 +35,9 @@ std::optional<std::chrono::seconds> SecondsField(const nlohmann::json& object, c
         const double value = found->get<double>();
         if (std::isnan(value))
             return std::nullopt;
-        return value <= static_cast<double>(low) ? least : value >= static_cast<double>(high) ? most
-                                                                                              : within(static_cast<long long>(value));
+        return value <= static_cast<double>(low)    ? least
+               : value >= static_cast<double>(high) ? most
+                                                    : within(static_cast<long long>(value));
     }
     if (!found->is_string())
         return std::nullopt;

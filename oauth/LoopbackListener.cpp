@@ -34,9 +34,18 @@ using Clock = std::chrono::steady_clock;
 using ssize_t = int;
 constexpr int MSG_NOSIGNAL = 0;
 constexpr int kAgain = WSAEWOULDBLOCK;
-int CloseSocket(int fd) { return ::closesocket(static_cast<SOCKET>(fd)); }
-int LastSocketError() { return ::WSAGetLastError(); }
-int Poll(pollfd* entries, size_t count, int timeout) { return ::WSAPoll(entries, static_cast<ULONG>(count), timeout); }
+int CloseSocket(int fd)
+{
+    return ::closesocket(static_cast<SOCKET>(fd));
+}
+int LastSocketError()
+{
+    return ::WSAGetLastError();
+}
+int Poll(pollfd* entries, size_t count, int timeout)
+{
+    return ::WSAPoll(entries, static_cast<ULONG>(count), timeout);
+}
 int AcceptNonBlocking(int listener)
 {
     const SOCKET accepted = ::accept(static_cast<SOCKET>(listener), nullptr, nullptr);
@@ -55,11 +64,26 @@ int OpenListener()
 }
 #else
 constexpr int kAgain = EAGAIN;
-int CloseSocket(int fd) { return ::close(fd); }
-int LastSocketError() { return errno; }
-int Poll(pollfd* entries, size_t count, int timeout) { return ::poll(entries, count, timeout); }
-int AcceptNonBlocking(int listener) { return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK); }
-int OpenListener() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
+int CloseSocket(int fd)
+{
+    return ::close(fd);
+}
+int LastSocketError()
+{
+    return errno;
+}
+int Poll(pollfd* entries, size_t count, int timeout)
+{
+    return ::poll(entries, count, timeout);
+}
+int AcceptNonBlocking(int listener)
+{
+    return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+}
+int OpenListener()
+{
+    return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+}
 #endif
 
 // A poll entry that waits for a socket to be readable (or to accept).
@@ -109,9 +133,10 @@ public:
             CloseSocket(fd_);
     }
     Connection(Connection&& other) noexcept
-        : fd_(std::exchange(other.fd_, -1)), idleEnd_(other.idleEnd_), head_(std::move(other.head_))
-    {
-    }
+        : fd_(std::exchange(other.fd_, -1)),
+          idleEnd_(other.idleEnd_),
+          head_(std::move(other.head_))
+    {}
     Connection& operator=(Connection&& other) noexcept
     {
         std::swap(fd_, other.fd_);
@@ -158,10 +183,10 @@ void SendPage(int fd, std::string_view status, std::string_view title, std::stri
     const std::string body = "<!DOCTYPE html>\n<html lang=\"de\"><head><meta charset=\"utf-8\"><title>" +
                              std::string(title) + "</title></head>\n<body><h1>" + std::string(title) + "</h1><p>" +
                              std::string(text) + "</p></body></html>\n";
-    const std::string response = "HTTP/1.1 " + std::string(status) +
-                                 "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-                                 std::to_string(body.size()) +
-                                 "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body;
+    const std::string response =
+        "HTTP/1.1 " + std::string(status) +
+        "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body;
     // The page is small enough for the socket's buffer; a browser that went
     // away misses only the page, and the answer it brought still counts.
     size_t sent = 0;
@@ -213,7 +238,8 @@ LoopbackListener::LoopbackListener()
     address.sin_port = 0;
     socklen_t length = sizeof address;
     if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(socket_, SOMAXCONN) != 0 || ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::listen(socket_, SOMAXCONN) != 0 ||
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         if (socket_ >= 0)
             CloseSocket(socket_);
         throw OAuthError("Für die Anmeldung im Browser lässt sich auf diesem Rechner kein Port öffnen.");
@@ -231,11 +257,10 @@ std::string LoopbackListener::RedirectUri() const
     return "http://127.0.0.1:" + std::to_string(port_);
 }
 
-AuthorizationAnswer LoopbackListener::WaitForAnswer(std::string_view expectedState,
-                                                    std::chrono::milliseconds timeLimit)
+AuthorizationAnswer LoopbackListener::WaitForAnswer(std::string_view expectedState, std::chrono::milliseconds timeLimit)
 {
     const Clock::time_point deadline = Clock::now() + timeLimit;
-    std::vector<Connection> connections;  // the oldest first
+    std::vector<Connection> connections; // the oldest first
     Clock::time_point acceptPauseEnd;
     for (;;) {
         const Clock::time_point now = Clock::now();

@@ -17,18 +17,18 @@ inline constexpr const char* kOAuthSection = "OAuth2";
 
 // How the program signs in.
 enum class SignInFlow {
-    Browser,            // authorization code with PKCE, the browser returns to a loopback port
-    Device,             // the user enters a code on another device (RFC 8628)
-    ClientCredentials,  // the application signs in as itself with its secret, nobody present
+    Browser,           // authorization code with PKCE, the browser returns to a loopback port
+    Device,            // the user enters a code on another device (RFC 8628)
+    ClientCredentials, // the application signs in as itself with its secret, nobody present
 };
 
 struct OAuthSettings {
     Provider provider = Provider::Custom;
     std::string clientId;
-    std::string clientSecret;  // empty for a public client
-    std::string tenant;        // Microsoft only
+    std::string clientSecret; // empty for a public client
+    std::string tenant;       // Microsoft only
     std::string scope;
-    std::string authorizeUrl;  // with the tenant filled in
+    std::string authorizeUrl; // with the tenant filled in
     std::string tokenUrl;
     std::string deviceUrl;
     SignInFlow flow = SignInFlow::Browser;

@@ -9,8 +9,8 @@
 namespace sendolin::oauth {
 
 struct Pkce {
-    std::string verifier;   // sent with the code to the token endpoint
-    std::string challenge;  // sent with the authorization request
+    std::string verifier;  // sent with the code to the token endpoint
+    std::string challenge; // sent with the authorization request
 
     // A new verifier of 32 random bytes (43 characters, section 4.1) and its challenge.
     static Pkce Generate();

@@ -28,8 +28,8 @@ constexpr std::array kPresets = {
                    "https://login.microsoftonline.com/{tenant}/oauth2/v2.0/authorize",
                    "https://login.microsoftonline.com/{tenant}/oauth2/v2.0/token",
                    "https://login.microsoftonline.com/{tenant}/oauth2/v2.0/devicecode", "organizations",
-                   "https://outlook.office.com/SMTP.Send offline_access",
-                   "https://outlook.office365.com/.default", "smtp.office365.com", 587, false},
+                   "https://outlook.office.com/SMTP.Send offline_access", "https://outlook.office365.com/.default",
+                   "smtp.office365.com", 587, false},
     ProviderPreset{Provider::Google, "google", "Google", "https://accounts.google.com/o/oauth2/v2/auth",
                    "https://oauth2.googleapis.com/token", "https://oauth2.googleapis.com/device/code", "",
                    "https://mail.google.com/", "", "smtp.gmail.com", 465, true},
@@ -51,8 +51,9 @@ const ProviderPreset& PresetOf(Provider provider)
 
 const ProviderPreset* FindPreset(std::string_view name)
 {
-    const auto found = std::find_if(kPresets.begin(), kPresets.end(),
-                                    [name](const ProviderPreset& preset) { return platform::SameText(preset.name, name); });
+    const auto found = std::find_if(kPresets.begin(), kPresets.end(), [name](const ProviderPreset& preset) {
+        return platform::SameText(preset.name, name);
+    });
     return found == kPresets.end() ? nullptr : &*found;
 }
 

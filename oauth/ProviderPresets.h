@@ -11,8 +11,8 @@ enum class Provider { Microsoft, Google, Custom };
 
 struct ProviderPreset {
     Provider provider;
-    std::string_view name;         // the value of Provider= in the settings
-    std::string_view displayName;  // how messages name the provider; empty for Custom
+    std::string_view name;        // the value of Provider= in the settings
+    std::string_view displayName; // how messages name the provider; empty for Custom
     // Endpoints; "{tenant}" stands for the tenant (Microsoft). Empty for Custom.
     std::string_view authorizeUrl;
     std::string_view tokenUrl;
@@ -25,7 +25,7 @@ struct ProviderPreset {
     // The provider's submission server.
     std::string_view smtpServer;
     int smtpPort;
-    bool implicitTls;  // TLS from the first byte; otherwise STARTTLS is required
+    bool implicitTls; // TLS from the first byte; otherwise STARTTLS is required
 };
 
 // Every provider, Custom last.

@@ -10,8 +10,8 @@
 namespace sendolin::oauth {
 
 struct RedirectRequest {
-    std::string path;                          // as sent, before any "?"
-    std::map<std::string, std::string> query;  // names and values decoded
+    std::string path;                         // as sent, before any "?"
+    std::map<std::string, std::string> query; // names and values decoded
 };
 
 // The target of a GET request's first line. Nothing for another method, a

@@ -19,7 +19,8 @@ std::optional<TokenSet> DecodeStoredToken(std::string_view stored, std::chrono::
     const auto [last, error] = std::from_chars(stored.data(), stored.data() + blank, end);
     if (error != std::errc() || last != stored.data() + blank || end < 0)
         return std::nullopt;
-    const auto latest = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch() + kLongestTokenLifetime);
+    const auto latest =
+        std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch() + kLongestTokenLifetime);
     if (end > latest.count())
         return std::nullopt;
     TokenSet tokens;

@@ -18,12 +18,11 @@ namespace {
 using Json = nlohmann::json;
 
 // The fields whose values nobody may read in a message.
-constexpr std::array<std::string_view, 6> kSecretFields = {"client_secret", "code",          "code_verifier",
-                                                           "refresh_token", "device_code",   "assertion"};
+constexpr std::array<std::string_view, 6> kSecretFields = {"client_secret", "code",        "code_verifier",
+                                                           "refresh_token", "device_code", "assertion"};
 
 // A provider's description on one line and of a readable length.
 constexpr size_t kMaxDescription = 200;
-
 
 std::string Redacted(std::string text, const FormFields& sent)
 {
@@ -75,16 +74,14 @@ std::variant<TokenSet, TokenRefusal> ReadTokenAnswer(const HttpResponse& respons
         throw OAuthError("Die Antwort von " + providerName + " enthält kein Zugriffstoken.");
     if (tokens.accessToken.size() > kMaxTokenBytes || tokens.refreshToken.size() > kMaxTokenBytes)
         throw OAuthError(providerName + " hat ein Token von mehr als 16 KB ausgegeben; es wird nicht "
-                                                    "angenommen.");
+                                        "angenommen.");
     // SMTP carries bearer tokens only (RFC 6750); section 7.1 of RFC 6749
     // leaves the type to the provider.
     if (!tokenType.empty() && !platform::SameText(tokenType, "Bearer"))
-        throw OAuthError(providerName + " hat ein Token der Art „" +
-                         platform::ShownText(Redacted(tokenType, sent)) +
+        throw OAuthError(providerName + " hat ein Token der Art „" + platform::ShownText(Redacted(tokenType, sent)) +
                          "“ ausgegeben; Sendolin kann nur Bearer-Tokens verwenden.");
     return tokens;
 }
-
 
 TokenEndpoint::TokenEndpoint(const OAuthSettings& settings, const HttpClient& http) : settings_(settings), http_(http)
 {

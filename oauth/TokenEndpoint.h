@@ -20,8 +20,8 @@ inline constexpr size_t kMaxTokenBytes = 16 * 1024;
 
 // An error answer (RFC 6749 section 5.2).
 struct TokenRefusal {
-    std::string error;        // "invalid_grant", "authorization_pending", ...
-    std::string description;  // error_description, secrets cut out
+    std::string error;       // "invalid_grant", "authorization_pending", ...
+    std::string description; // error_description, secrets cut out
 };
 
 // The token endpoint's answer (RFC 6749 sections 5.1 and 5.2) to the fields

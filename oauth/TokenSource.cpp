@@ -23,9 +23,11 @@ constexpr int kRefreshAttempts = 3;
 
 TokenSource::TokenSource(OAuthSettings settings, std::string account, platform::SecretStore& store,
                          const HttpClient& http)
-    : settings_(std::move(settings)), account_(std::move(account)), store_(store), http_(http)
-{
-}
+    : settings_(std::move(settings)),
+      account_(std::move(account)),
+      store_(store),
+      http_(http)
+{}
 
 std::string TokenSource::AccessToken()
 {

@@ -52,7 +52,8 @@ UrlParts ParseUrl(const std::string& url)
     case ERROR_WINHTTP_SECURE_FAILURE:
     case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
     case ERROR_WINHTTP_SECURE_INVALID_CA:
-        throw OAuthError("Das Zertifikat von " + host + " ist nicht vertrauenswürdig oder gilt nicht für diesen Namen.");
+        throw OAuthError("Das Zertifikat von " + host +
+                         " ist nicht vertrauenswürdig oder gilt nicht für diesen Namen.");
     case ERROR_WINHTTP_CONNECTION_ERROR: throw OAuthError("Die Verbindung zu " + host + " ist abgebrochen.");
     default:
         throw OAuthError("Die Anfrage an " + host + " ist fehlgeschlagen (" + platform::SystemMessage(error) +
@@ -68,13 +69,15 @@ void CheckCertificate(void* request, const std::string& host, const HttpOptions&
     DWORD size = sizeof certificate;
     if (!::WinHttpQueryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &certificate, &size) ||
         certificate == nullptr)
-        throw OAuthError("Das Zertifikat von " + host + " ist nicht vertrauenswürdig oder gilt nicht für diesen Namen.");
+        throw OAuthError("Das Zertifikat von " + host +
+                         " ist nicht vertrauenswürdig oder gilt nicht für diesen Namen.");
     const platform::CertificateVerdict verdict = platform::CheckServerCertificate(certificate, host, options.caFile);
     ::CertFreeCertificateContext(certificate);
     if (verdict.fault == platform::CertificateFault::CAFile)
         throw OAuthError("Die Datei der vertrauenswürdigen Zertifikate lässt sich nicht lesen.");
     if (verdict.fault != platform::CertificateFault::None)
-        throw OAuthError("Das Zertifikat von " + host + " ist nicht vertrauenswürdig oder gilt nicht für diesen Namen.");
+        throw OAuthError("Das Zertifikat von " + host +
+                         " ist nicht vertrauenswürdig oder gilt nicht für diesen Namen.");
 }
 
 HttpResponse PostForm(const std::string& url, const std::string& host, const std::string& body,
@@ -92,13 +95,15 @@ HttpResponse PostForm(const std::string& url, const std::string& host, const std
     if (!::WinHttpCrackUrl(wideUrl.c_str(), static_cast<DWORD>(wideUrl.size()), 0, &parts))
         throw OAuthError("Die Anfrage an " + host + " lässt sich nicht vorbereiten.");
     const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
-    const std::wstring target = std::wstring(path) + std::wstring(parts.lpszExtraInfo != nullptr ? parts.lpszExtraInfo : L"",
-                                                                  parts.dwExtraInfoLength);
+    const std::wstring target =
+        std::wstring(path) +
+        std::wstring(parts.lpszExtraInfo != nullptr ? parts.lpszExtraInfo : L"", parts.dwExtraInfoLength);
 
     // Tokens for the computer itself never pass through a proxy; others take
     // the system's proxy settings.
     const bool local = host == "127.0.0.1" || host == "::1" || host == "[::1]" || host == "localhost";
-    const Internet session(::WinHttpOpen(L"Sendolin", local ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+    const Internet session(::WinHttpOpen(L"Sendolin",
+                                         local ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
                                          WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session)
         Fail(::GetLastError(), host);
@@ -112,9 +117,8 @@ HttpResponse PostForm(const std::string& url, const std::string& host, const std
     const Internet connection(::WinHttpConnect(session.get(), hostName, parts.nPort, 0));
     if (!connection)
         Fail(::GetLastError(), host);
-    const Internet request(::WinHttpOpenRequest(connection.get(), L"POST", target.c_str(), nullptr,
-                                                WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                                secure ? WINHTTP_FLAG_SECURE : 0));
+    const Internet request(::WinHttpOpenRequest(connection.get(), L"POST", target.c_str(), nullptr, WINHTTP_NO_REFERER,
+                                                WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0));
     if (!request)
         Fail(::GetLastError(), host);
     DWORD noRedirects = WINHTTP_DISABLE_REDIRECTS;
@@ -125,8 +129,7 @@ HttpResponse PostForm(const std::string& url, const std::string& host, const std
         DWORD flags = SECURITY_FLAG_IGNORE_UNKNOWN_CA;
         ::WinHttpSetOption(request.get(), WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof flags);
     }
-    const std::wstring headers =
-        L"Accept: application/json\r\nContent-Type: application/x-www-form-urlencoded\r\n";
+    const std::wstring headers = L"Accept: application/json\r\nContent-Type: application/x-www-form-urlencoded\r\n";
     // The headers go first, with the length of the form; the form follows
     // once the certificate has passed.
     if (!::WinHttpSendRequest(request.get(), headers.c_str(), static_cast<DWORD>(headers.size()),
@@ -135,8 +138,7 @@ HttpResponse PostForm(const std::string& url, const std::string& host, const std
     if (secure)
         CheckCertificate(request.get(), host, options);
     DWORD written = 0;
-    if ((!body.empty() &&
-         !::WinHttpWriteData(request.get(), body.data(), static_cast<DWORD>(body.size()), &written)) ||
+    if ((!body.empty() && !::WinHttpWriteData(request.get(), body.data(), static_cast<DWORD>(body.size()), &written)) ||
         !::WinHttpReceiveResponse(request.get(), nullptr))
         Fail(::GetLastError(), host);
 
@@ -171,9 +173,8 @@ Sha256Digest Sha256(std::string_view bytes)
         return opened;
     }();
     Sha256Digest digest{};
-    ::BCryptHash(algorithm, nullptr, 0,
-                 reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())), static_cast<ULONG>(bytes.size()),
-                 digest.data(), static_cast<ULONG>(digest.size()));
+    ::BCryptHash(algorithm, nullptr, 0, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())),
+                 static_cast<ULONG>(bytes.size()), digest.data(), static_cast<ULONG>(digest.size()));
     return digest;
 }
 

@@ -9,9 +9,9 @@ namespace sendolin::platform {
 // for "no date set".
 struct DateTime {
     int Year = 0;
-    int Month = 0;  // 1..12
-    int Day = 0;    // 1..31
-    int Hour = 0;   // 0..23
+    int Month = 0; // 1..12
+    int Day = 0;   // 1..31
+    int Hour = 0;  // 0..23
     int Minute = 0;
     int Second = 0;
 

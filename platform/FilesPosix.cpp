@@ -97,9 +97,8 @@ std::string ReadFileStart(std::string_view path, size_t maxBytes)
     // whole blocks, since some of them (/proc/self/pagemap) refuse reads of
     // odd sizes; no storage goes beyond maxBytes by more than a block.
     constexpr size_t kBlock = 65536;
-    const size_t largest = maxBytes > std::numeric_limits<size_t>::max() - kBlock
-                               ? maxBytes
-                               : (maxBytes + kBlock - 1) / kBlock * kBlock;
+    const size_t largest =
+        maxBytes > std::numeric_limits<size_t>::max() - kBlock ? maxBytes : (maxBytes + kBlock - 1) / kBlock * kBlock;
     const size_t reported = static_cast<size_t>(info.st_size);
     const size_t first = info.st_size <= 0 ? std::min(kBlock, largest) : reported < maxBytes ? reported + 1 : maxBytes;
     std::string content(first, '\0');

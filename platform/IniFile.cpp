@@ -3,9 +3,9 @@
 #include "platform/Charsets.h"
 #include "platform/Convert.h"
 #include "platform/FileLock.h"
-#include "platform/PlatformErrors.h"
 #include "platform/Files.h"
 #include "platform/OwnerOnlyFile.h"
+#include "platform/PlatformErrors.h"
 #include "platform/Text.h"
 
 #include <optional>
@@ -16,8 +16,8 @@ namespace sendolin::platform {
 namespace {
 
 struct Line {
-    std::string_view text;    // without its line end
-    std::string_view ending;  // "\r\n", "\n", "\r" or empty for a last line without one
+    std::string_view text;   // without its line end
+    std::string_view ending; // "\r\n", "\n", "\r" or empty for a last line without one
 };
 
 // Files edited on Windows, on Linux and on old Macs end their lines in CR LF,
@@ -86,8 +86,7 @@ std::string TextOfFile(std::string_view bytes)
 void RefuseLineEnds(const std::string& fileName, std::string_view key, std::string_view value)
 {
     if (value.find_first_of("\r\n") != std::string_view::npos)
-        throw Error("Der Wert von " + std::string(key) +
-                    " enthält einen Zeilenumbruch und kann nicht in " + fileName +
+        throw Error("Der Wert von " + std::string(key) + " enthält einen Zeilenumbruch und kann nicht in " + fileName +
                     " gespeichert werden");
 }
 
@@ -99,8 +98,7 @@ IniContent IniContent::Read(std::string fileName)
     return IniContent(std::move(fileName), std::move(text));
 }
 
-std::string IniContent::ReadString(std::string_view section, std::string_view key,
-                                   std::string_view defaultValue) const
+std::string IniContent::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const
 {
     bool inSection = false;
     for (const Line& line : SplitLines(text_)) {
@@ -159,8 +157,8 @@ void IniFile::ChangeString(std::string_view section, std::string_view key, const
     const std::string entry = std::string(key) + "=" + *value;
     const std::vector<Line> lines = SplitLines(content);
     const std::string_view newline = LineEndOf(lines);
-    std::optional<size_t> sectionLine;  // the section's header line
-    std::optional<size_t> insertAfter;  // its last non-blank line
+    std::optional<size_t> sectionLine; // the section's header line
+    std::optional<size_t> insertAfter; // its last non-blank line
     std::optional<size_t> keyLine;
     bool inSection = false;
     for (size_t i = 0; i < lines.size() && !keyLine; ++i) {

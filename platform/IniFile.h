@@ -33,7 +33,7 @@ private:
     IniContent(std::string fileName, std::string text) : fileName_(std::move(fileName)), text_(std::move(text)) {}
 
     std::string fileName_;
-    std::string text_;  // UTF-8
+    std::string text_; // UTF-8
 };
 
 class IniFile {

@@ -14,10 +14,11 @@ std::string KeyOf(std::string_view account, std::string_view kind)
 } // namespace
 
 IniSecretStore::IniSecretStore(std::string fileName, std::string section, Transform encode, Transform decode)
-    : fileName_(std::move(fileName)), section_(std::move(section)), encode_(std::move(encode)),
+    : fileName_(std::move(fileName)),
+      section_(std::move(section)),
+      encode_(std::move(encode)),
       decode_(std::move(decode))
-{
-}
+{}
 
 std::optional<std::string> IniSecretStore::Load(std::string_view account, std::string_view kind) const
 {

@@ -96,8 +96,7 @@ private:
 
 InterruptRequests::InterruptRequests(std::function<void()> onInterrupt)
     : watch_(std::make_unique<Watch>(std::move(onInterrupt)))
-{
-}
+{}
 
 InterruptRequests::~InterruptRequests() = default;
 

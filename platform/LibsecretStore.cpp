@@ -57,8 +57,8 @@ VariantPointer AskBus(GDBusConnection* bus, const char* method, GVariant* parame
 {
     return VariantPointer(g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                       "org.freedesktop.DBus", method, parameters, replyType,
-                                                      G_DBUS_CALL_FLAGS_NO_AUTO_START, kBusTimeoutMilliseconds,
-                                                      nullptr, nullptr));
+                                                      G_DBUS_CALL_FLAGS_NO_AUTO_START, kBusTimeoutMilliseconds, nullptr,
+                                                      nullptr));
 }
 
 class LibsecretStore : public SecretStore {
@@ -77,8 +77,8 @@ bool IsAvailable()
     if (!bus)
         return false;
 
-    if (VariantPointer owned = AskBus(bus.get(), "NameHasOwner", g_variant_new("(s)", kSecretService),
-                                      G_VARIANT_TYPE("(b)"))) {
+    if (VariantPointer owned =
+            AskBus(bus.get(), "NameHasOwner", g_variant_new("(s)", kSecretService), G_VARIANT_TYPE("(b)"))) {
         gboolean hasOwner = FALSE;
         g_variant_get(owned.get(), "(b)", &hasOwner);
         if (hasOwner)

@@ -14,8 +14,7 @@ namespace sendolin::platform {
 // and the program exports each module's entry points: a module is the
 // running program itself, and its entry points are found by name there.
 LoadableModule::LoadableModule(const std::string& fileName) : fileName_(fileName), handle_(::GetModuleHandleW(nullptr))
-{
-}
+{}
 
 LoadableModule& LoadableModule::Get(const std::string& fileName)
 {

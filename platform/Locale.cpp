@@ -20,9 +20,8 @@ LocaleLanguage LanguageOfLocale(std::string_view localeName)
     // "language[_TERRITORY][.codeset][@modifier]"
     const std::string_view language = localeName.substr(0, localeName.find_first_of("_.@"));
     const size_t territoryStart = localeName.find('_');
-    const std::string_view territory = territoryStart == std::string_view::npos
-        ? std::string_view{}
-        : localeName.substr(territoryStart + 1, 2);
+    const std::string_view territory =
+        territoryStart == std::string_view::npos ? std::string_view{} : localeName.substr(territoryStart + 1, 2);
 
     if (language == "ja")
         return LocaleLanguage::Japanese;

@@ -52,13 +52,14 @@ void MediaTypes::AddTable(std::string_view table)
 }
 
 MediaTypes::MediaTypes(std::unordered_map<std::string, std::string> types, Lookup fallback)
-    : types_(std::move(types)), fallback_(std::move(fallback))
-{
-}
+    : types_(std::move(types)),
+      fallback_(std::move(fallback))
+{}
 
 std::string MediaTypes::TypeOf(std::string_view fileName) const
 {
-    const std::string_view name = fileName.substr(std::min(fileName.find_last_of(kPathSeparators) + 1, fileName.size()));
+    const std::string_view name =
+        fileName.substr(std::min(fileName.find_last_of(kPathSeparators) + 1, fileName.size()));
     const size_t dot = name.find_last_of('.');
     if (dot == std::string_view::npos || dot == 0)
         return std::string(kUnknownType);

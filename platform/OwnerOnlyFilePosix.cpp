@@ -1,7 +1,7 @@
 #include "platform/OwnerOnlyFile.h"
 
-#include "platform/PlatformErrors.h"
 #include "platform/Files.h"
+#include "platform/PlatformErrors.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -57,8 +57,8 @@ void MakeOwnerOnly(const std::string& fileName)
         PACL list = nullptr;
         ok = ::GetSecurityDescriptorDacl(descriptor, &present, &list, &defaulted) &&
              ::SetNamedSecurityInfoW(const_cast<wchar_t*>(path.c_str()), SE_FILE_OBJECT,
-                                     DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                                     nullptr, list, nullptr) == ERROR_SUCCESS;
+                                     DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                     list, nullptr) == ERROR_SUCCESS;
     }
     ::LocalFree(descriptor);
     if (!ok)

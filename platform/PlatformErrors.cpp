@@ -24,38 +24,23 @@ std::string InOutErrorText(int errorNumber)
 
 } // namespace
 
-FileOpenError::FileOpenError(const std::string& fileName)
-    : Error("Datei " + fileName + " kann nicht geöffnet werden")
-{
-}
+FileOpenError::FileOpenError(const std::string& fileName) : Error("Datei " + fileName + " kann nicht geöffnet werden")
+{}
 
 FileCreateError::FileCreateError(const std::string& fileName)
     : Error("Datei " + fileName + " kann nicht erstellt werden")
-{
-}
+{}
 
-FileReadError::FileReadError(const std::string& fileName)
-    : Error("Datei " + fileName + " kann nicht gelesen werden")
-{
-}
+FileReadError::FileReadError(const std::string& fileName) : Error("Datei " + fileName + " kann nicht gelesen werden") {}
 
 StreamReadError::StreamReadError() : Error("Stream-Lesefehler") {}
 
 StreamWriteError::StreamWriteError() : Error("Stream-Schreibfehler") {}
 
-InOutError::InOutError(int errorNumber)
-    : Error(InOutErrorText(errorNumber))
-{
-}
+InOutError::InOutError(int errorNumber) : Error(InOutErrorText(errorNumber)) {}
 
-IniFileError::IniFileError(const std::string& fileName)
-    : Error("In " + fileName + " kann nicht geschrieben werden")
-{
-}
+IniFileError::IniFileError(const std::string& fileName) : Error("In " + fileName + " kann nicht geschrieben werden") {}
 
-ConvertError::ConvertError(const std::string& text)
-    : Error("'" + text + "' ist kein gültiger Integerwert")
-{
-}
+ConvertError::ConvertError(const std::string& text) : Error("'" + text + "' ist kein gültiger Integerwert") {}
 
 } // namespace sendolin::platform

@@ -13,13 +13,13 @@ namespace sendolin::platform {
 
 enum class CertificateFault {
     None,
-    UntrustedIssuer,  // the chain leads to no trusted authority
-    SelfSigned,       // the certificate signs itself
-    WrongHost,        // it is for another name
+    UntrustedIssuer, // the chain leads to no trusted authority
+    SelfSigned,      // the certificate signs itself
+    WrongHost,       // it is for another name
     Expired,
     NotYetValid,
-    CAFile,           // the CA file cannot be read or holds no certificate (detail: its name)
-    Other,            // detail: the system's text
+    CAFile, // the CA file cannot be read or holds no certificate (detail: its name)
+    Other,  // detail: the system's text
 };
 
 struct CertificateVerdict {

@@ -52,8 +52,8 @@ Store ReadCertificateFile(const std::string& fileName)
         std::vector<BYTE> der(size);
         if (::CryptStringToBinaryA(block.c_str(), static_cast<DWORD>(block.size()), CRYPT_STRING_BASE64HEADER,
                                    der.data(), &size, nullptr, nullptr) &&
-            ::CertAddEncodedCertificateToStore(store.get(), X509_ASN_ENCODING, der.data(), size,
-                                               CERT_STORE_ADD_ALWAYS, nullptr))
+            ::CertAddEncodedCertificateToStore(store.get(), X509_ASN_ENCODING, der.data(), size, CERT_STORE_ADD_ALWAYS,
+                                               nullptr))
             ++found;
     }
     return found > 0 ? std::move(store) : Store();
@@ -101,9 +101,9 @@ CertificateVerdict CheckServerCertificate(const CERT_CONTEXT* server, const std:
 
     const CERT_SIMPLE_CHAIN* simple = chain->rgpChain[0];
     const CERT_CONTEXT* root = simple->rgpElement[simple->cElement - 1]->pCertContext;
-    const bool selfSigned = simple->cElement == 1 && ::CertCompareCertificateName(
-                                                         X509_ASN_ENCODING, &server->pCertInfo->Subject,
-                                                         &server->pCertInfo->Issuer);
+    const bool selfSigned =
+        simple->cElement == 1 &&
+        ::CertCompareCertificateName(X509_ASN_ENCODING, &server->pCertInfo->Subject, &server->pCertInfo->Issuer);
     DWORD policyFlags = 0;
     if (authorities) {
         if (!InStore(authorities.get(), root))
@@ -131,8 +131,7 @@ CertificateVerdict CheckServerCertificate(const CERT_CONTEXT* server, const std:
     switch (static_cast<HRESULT>(status.dwError)) {
     case S_OK: return {};
     case static_cast<HRESULT>(CERT_E_UNTRUSTEDROOT):
-    case static_cast<HRESULT>(CERT_E_CHAINING):
-        return {selfSigned ? Fault::SelfSigned : Fault::UntrustedIssuer, {}};
+    case static_cast<HRESULT>(CERT_E_CHAINING): return {selfSigned ? Fault::SelfSigned : Fault::UntrustedIssuer, {}};
     case static_cast<HRESULT>(CERT_E_CN_NO_MATCH): return {Fault::WrongHost, serverName};
     case static_cast<HRESULT>(CERT_E_EXPIRED): {
         FILETIME now{};

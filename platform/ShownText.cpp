@@ -14,8 +14,7 @@ constexpr std::string_view kEllipsis = "…";
 // Algorithm, UAX #9): shown, they would reorder the text around them.
 bool IsDirectionOrLineMark(char32_t c)
 {
-    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x2028 && c <= 0x202E) ||
-           (c >= 0x2066 && c <= 0x2069);
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 std::string Escaped(const char* prefix, unsigned value, int digits)

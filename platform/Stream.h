@@ -56,9 +56,9 @@ private:
     explicit FileStream(int fd) : fd_(fd) {}
 
     int fd_;
-    std::string path_;  // the name the file was opened by; empty for an unnamed one
+    std::string path_; // the name the file was opened by; empty for an unnamed one
     int64_t position_ = 0;
-    std::string pending_;  // written bytes not yet handed to the system
+    std::string pending_; // written bytes not yet handed to the system
 };
 
 } // namespace sendolin::platform

@@ -1,7 +1,7 @@
 #include "platform/Stream.h"
 
-#include "platform/PlatformErrors.h"
 #include "platform/Files.h"
+#include "platform/PlatformErrors.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -17,11 +17,11 @@ UINT CodePageOf(std::string_view charset)
         std::string_view name;
         UINT codePage;
     } kCodePages[] = {
-        {"UTF-8", CP_UTF8},        {"ISO-8859-1", 28591},   {"LATIN1", 28591},   {"ISO-8859-15", 28605},
-        {"WINDOWS-1252", 1252},    {"CP1252", 1252},        {"ISO-2022-JP", 50220}, {"CP932", 932},
-        {"SHIFT_JIS", 932},        {"GB2312", 936},         {"CP936", 936},      {"GBK", 936},
-        {"BIG5", 950},             {"CP950", 950},          {"EUC-KR", 949},   {"CP949", 949},
-        {"KOI8-R", 20866},         {"ISO-8859-2", 28592},   {"ISO-8859-5", 28595}, {"ISO-8859-7", 28597},
+        {"UTF-8", CP_UTF8},     {"ISO-8859-1", 28591}, {"LATIN1", 28591},      {"ISO-8859-15", 28605},
+        {"WINDOWS-1252", 1252}, {"CP1252", 1252},      {"ISO-2022-JP", 50220}, {"CP932", 932},
+        {"SHIFT_JIS", 932},     {"GB2312", 936},       {"CP936", 936},         {"GBK", 936},
+        {"BIG5", 950},          {"CP950", 950},        {"EUC-KR", 949},        {"CP949", 949},
+        {"KOI8-R", 20866},      {"ISO-8859-2", 28592}, {"ISO-8859-5", 28595},  {"ISO-8859-7", 28597},
     };
     for (const auto& entry : kCodePages)
         if (SameText(charset, entry.name))
@@ -83,8 +83,8 @@ std::optional<std::string> SystemConvertFromUtf8(std::string_view utf8, std::str
     // nor default character (ISO-2022-JP, UTF-8) the way back tells
     // whether the text came through exactly.
     const DWORD flags = codePage == 50220 || codePage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
-    const int length =
-        ::WideCharToMultiByte(codePage, flags, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    const int length = ::WideCharToMultiByte(codePage, flags, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                             nullptr, nullptr);
     if (length <= 0)
         return std::nullopt;
     std::string converted(static_cast<size_t>(length), '\0');

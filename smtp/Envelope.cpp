@@ -1,7 +1,7 @@
 #include "smtp/Envelope.h"
 
-#include "mail/Message.h"
 #include "mail/Mailbox.h"
+#include "mail/Message.h"
 #include "mail/WireAddress.h"
 #include "platform/Error.h"
 

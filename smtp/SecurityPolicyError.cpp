@@ -34,8 +34,9 @@ std::string MessageOf(SecurityFailure failure, std::string_view refusal)
 } // namespace
 
 SecurityPolicyError::SecurityPolicyError(SecurityFailure failure, std::string_view refusal)
-    : Error(MessageOf(failure, refusal)), failure_(failure), refusal_(refusal)
-{
-}
+    : Error(MessageOf(failure, refusal)),
+      failure_(failure),
+      refusal_(refusal)
+{}
 
 } // namespace sendolin

@@ -12,8 +12,8 @@
 namespace sendolin {
 
 enum class SecurityFailure {
-    EncryptionRequired,   // "STARTTLS erforderlich", and the server gives no TLS
-    PasswordUnprotected,  // a login without TLS to a server that is not this computer
+    EncryptionRequired,  // "STARTTLS erforderlich", and the server gives no TLS
+    PasswordUnprotected, // a login without TLS to a server that is not this computer
 };
 
 class SecurityPolicyError : public Error {

@@ -1,8 +1,8 @@
 #include "smtp/SmtpClient.h"
 
 #include "coders/Base64Encoder.h"
-#include "mail/TextUtil.h"
 #include "mail/Message.h"
+#include "mail/TextUtil.h"
 #include "net/ConnectionClosedError.h"
 #include "net/NetworkError.h"
 #include "net/SocketApi.h"
@@ -117,11 +117,10 @@ std::string Visible(std::string_view address)
 // header field of its own (RFC 5321, section 4.1.2, allows none).
 void CheckAddress(std::string_view field, const std::string& address)
 {
-    const bool bad = std::any_of(address.begin(), address.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 32; });
+    const bool bad =
+        std::any_of(address.begin(), address.end(), [](char c) { return static_cast<unsigned char>(c) < 32; });
     if (bad) {
-        throw Error(std::string("Ungültige E-Mail-Adresse in ") + std::string(field) + ": " +
-                           Visible(address));
+        throw Error(std::string("Ungültige E-Mail-Adresse in ") + std::string(field) + ": " + Visible(address));
     }
 }
 
@@ -156,8 +155,7 @@ void CheckAttachmentsReadable(const Message& message)
 
 } // namespace
 
-SmtpClient::SmtpClient()
-    : writer_([this](std::string_view text) { SendMessageData(text); }, connection_.Progress())
+SmtpClient::SmtpClient() : writer_([this](std::string_view text) { SendMessageData(text); }, connection_.Progress())
 {
     connection_.SetPort(25);
     // The connection hands over whole command phases and message blocks
@@ -356,8 +354,7 @@ void SmtpClient::DeliverMessage(const Message& message)
 
     LimitWaits(timeLimits_.Command, timeLimits_.Command);
     const std::string mailFrom = Enveloped(kCmdMailFrom, envelope.From(), MailParameters(envelope, measure));
-    const bool logsIn =
-        loginType_ != LoginType::None && IsAuthSchemeOffered(loginType_) && !sessionAuthenticated_;
+    const bool logsIn = loginType_ != LoginType::None && IsAuthSchemeOffered(loginType_) && !sessionAuthenticated_;
     // A delivery starts from a clean transaction, whatever the last one left;
     // a server that does not know RSET is no reason to stop. With PIPELINING
     // RSET leaves with the group, unless a login, which waits for each of its

@@ -15,10 +15,10 @@
 // wanted); CloseConnection, in every case.
 #pragma once
 
+#include "mime/MessageWriter.h"
 #include "net/LineConnection.h"
 #include "net/Reply.h"
 #include "smtp/DataLineFilter.h"
-#include "mime/MessageWriter.h"
 #include "smtp/LoginType.h"
 #include "smtp/SmtpTimeouts.h"
 #include "smtp/TlsMode.h"
@@ -195,8 +195,7 @@ private:
     // when withRset); the first refusal raises SmtpReplyError with its reply
     // line.
     void SendEnvelopeInStep(const std::string& mailFrom, const std::vector<std::string>& recipients);
-    void SendEnvelopeInOneGroup(const std::string& mailFrom, const std::vector<std::string>& recipients,
-                                bool withRset);
+    void SendEnvelopeInOneGroup(const std::string& mailFrom, const std::vector<std::string>& recipients, bool withRset);
     void NegotiateStartTls();
     void CheckLoginIsProtected();
     void LimitWaits(TimeLimit sendLimit, TimeLimit replyLimit);

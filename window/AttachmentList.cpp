@@ -1,8 +1,8 @@
 #include "window/AttachmentList.h"
 
-#include "window/QtText.h"
 #include "mail/Attachment.h"
 #include "mail/MessageParts.h"
+#include "window/QtText.h"
 
 #include <QDir>
 #include <QFileInfo>

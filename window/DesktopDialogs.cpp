@@ -52,9 +52,10 @@ std::optional<std::string> DesktopDialogs::ChooseAttachment()
 {
     const QString allFiles = QStringLiteral("alle Dateien (*)");
     QString selectedFilter = allFiles;
-    const QString file = QFileDialog::getOpenFileName(
-        ActiveWindow(), QStringLiteral("Anhang einfügen"), lastFolder_,
-        QStringLiteral("Textdateien (*.txt);;csv-Dateien (*.csv);;") + allFiles, &selectedFilter);
+    const QString file =
+        QFileDialog::getOpenFileName(ActiveWindow(), QStringLiteral("Anhang einfügen"), lastFolder_,
+                                     QStringLiteral("Textdateien (*.txt);;csv-Dateien (*.csv);;") + allFiles,
+                                     &selectedFilter);
     if (file.isEmpty())
         return std::nullopt;
     lastFolder_ = QFileInfo(file).absolutePath();

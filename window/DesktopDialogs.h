@@ -18,7 +18,7 @@ public:
     bool OfferSetup(const std::string& hint) override;
 
 private:
-    QString lastFolder_;  // the file dialog opens where it was left
+    QString lastFolder_; // the file dialog opens where it was left
 };
 
 } // namespace sendolin

@@ -1,20 +1,20 @@
 #include "window/EditorWindow.h"
 
-#include "window/AttachmentList.h"
 #include "compose/FailureHint.h"
-#include "window/Icons.h"
-#include "window/QtText.h"
-#include "window/SendWorker.h"
 #include "compose/Settings.h"
-#include "window/SettingsDialog.h"
 #include "compose/UserDialogs.h"
-#include "window/WidgetNames.h"
 #include "mail/Attachment.h"
 #include "mail/Message.h"
 #include "mail/TextUtil.h"
 #include "platform/Error.h"
 #include "platform/RegionalFormats.h"
 #include "smtp/SmtpClient.h"
+#include "window/AttachmentList.h"
+#include "window/Icons.h"
+#include "window/QtText.h"
+#include "window/SendWorker.h"
+#include "window/SettingsDialog.h"
+#include "window/WidgetNames.h"
 
 #include <QAction>
 #include <QApplication>
@@ -115,7 +115,9 @@ QString FirstLine(const QString& text)
 } // namespace
 
 EditorWindow::EditorWindow(Startup startup, Settings& settings, UserDialogs& dialogs)
-    : settings_(settings), dialogs_(dialogs), composer_(std::move(startup), settings, dialogs)
+    : settings_(settings),
+      dialogs_(dialogs),
+      composer_(std::move(startup), settings, dialogs)
 {
     setObjectName(QStringLiteral("editorWindow"));
     setWindowTitle(QStringLiteral("eSendolin"));
@@ -259,8 +261,8 @@ void EditorWindow::CreateCentralWidgets()
     layout->addWidget(splitter);
     setCentralWidget(central);
 
-    readingOrder_ = {displayNameEdit_, fromEdit_,   replyToEdit_,    toEdit_,
-                     subjectEdit_,     priorityCombo_, readReceiptCheck_, ccEdit_,
+    readingOrder_ = {displayNameEdit_, fromEdit_,       replyToEdit_,         toEdit_,
+                     subjectEdit_,     priorityCombo_,  readReceiptCheck_,    ccEdit_,
                      bccEdit_,         attachmentList_, addAttachmentButton_, removeAttachmentButton_,
                      bodyEdit_};
     CreatePageShortcuts();
@@ -286,7 +288,8 @@ QWidget* EditorWindow::CreateSenderPage()
     fromEdit_->setPlaceholderText(QString::fromLatin1(ini::kExamplePersonalEmail));
     replyToEdit_ = Named(new QLineEdit, "replyToEdit");
     auto* sender = AddressPageLayout();
-    AddLabelled(sender, BuddyLabel(QStringLiteral("Angezeigter &Name (realname)"), displayNameEdit_, "displayNameLabel"),
+    AddLabelled(sender,
+                BuddyLabel(QStringLiteral("Angezeigter &Name (realname)"), displayNameEdit_, "displayNameLabel"),
                 displayNameEdit_);
     AddLabelled(sender, BuddyLabel(QStringLiteral("Emai&l-Adresse:"), fromEdit_, "fromLabel"), fromEdit_);
     AddLabelled(sender, BuddyLabel(QStringLiteral("Ant&wort-Adresse (reply-To)"), replyToEdit_, "replyToLabel"),
@@ -305,7 +308,7 @@ QWidget* EditorWindow::CreateRecipientsPage()
     priorityCombo_->addItems({QStringLiteral("Highest"), QStringLiteral("High"), QStringLiteral("Normal"),
                               QStringLiteral("Low"), QStringLiteral("Lowest")});
     readReceiptCheck_ = Named(new QCheckBox(QStringLiteral("Lesebes&tätigung")), "readReceiptCheck");
-    readReceiptCheck_->setLayoutDirection(Qt::RightToLeft);  // the caption left of the box
+    readReceiptCheck_->setLayoutDirection(Qt::RightToLeft); // the caption left of the box
     auto* priority = new QHBoxLayout;
     priority->addWidget(BuddyLabel(QStringLiteral("&Priorität"), priorityCombo_, "priorityLabel"));
     priority->addWidget(priorityCombo_);
@@ -499,8 +502,8 @@ void EditorWindow::TakeDraft()
 
 EditorWindow::MessageState EditorWindow::CurrentState() const
 {
-    MessageState state{toEdit_->text(), ccEdit_->text(), bccEdit_->text(), subjectEdit_->text(),
-                       bodyEdit_->toPlainText(), {}};
+    MessageState state{toEdit_->text(),      ccEdit_->text(),          bccEdit_->text(),
+                       subjectEdit_->text(), bodyEdit_->toPlainText(), {}};
     const MessageParts& parts = composer_.Mail().Parts();
     for (int i = 0; i < parts.Count(); ++i)
         if (const auto* attachment = dynamic_cast<const Attachment*>(&parts[i]))
@@ -670,10 +673,9 @@ void EditorWindow::SendFinished(SendOutcome outcome, const QString& error)
 void EditorWindow::FinishStartedSend(SendOutcome outcome)
 {
     const Closing after = std::exchange(closing_, Closing::No);
-    const bool closeNow =
-        (after == Closing::WhenDelivered && outcome == SendOutcome::Delivered) ||
-        (after == Closing::WhenDeliveredOrDeclined &&
-         (outcome == SendOutcome::Delivered || outcome == SendOutcome::Declined));
+    const bool closeNow = (after == Closing::WhenDelivered && outcome == SendOutcome::Delivered) ||
+                          (after == Closing::WhenDeliveredOrDeclined &&
+                           (outcome == SendOutcome::Delivered || outcome == SendOutcome::Declined));
     if (closeNow) {
         closing_ = Closing::Now;
         close();
@@ -772,8 +774,7 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
         if (TakeFileDrop(static_cast<QDropEvent*>(event)))
             return true;
         break;
-    default:
-        break;
+    default: break;
     }
     // The focus leaving a sender field, not the window losing the focus to
     // a menu or a message box: those leave the field's edit unconfirmed.
@@ -876,11 +877,8 @@ void EditorWindow::closeEvent(QCloseEvent* event)
             closing_ = Closing::WhenDelivered;
             Send();
             return;
-        case Answer::Cancel:
-            event->ignore();
-            return;
-        case Answer::No:
-            break;
+        case Answer::Cancel: event->ignore(); return;
+        case Answer::No: break;
         }
     }
     TakeDraft();

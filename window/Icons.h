@@ -5,7 +5,7 @@
 
 namespace sendolin {
 
-QIcon SendIcon();     // an envelope
-QIcon OptionsIcon();  // three sliders
+QIcon SendIcon();    // an envelope
+QIcon OptionsIcon(); // three sliders
 
 } // namespace sendolin

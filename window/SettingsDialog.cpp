@@ -3,14 +3,14 @@
 #include "compose/LoginSecrets.h"
 #include "compose/OAuthLogin.h"
 #include "compose/Settings.h"
-#include "window/QtText.h"
 #include "compose/UserDialogs.h"
-#include "window/WidgetNames.h"
-#include "platform/Convert.h"
-#include "platform/PlatformErrors.h"
-#include "platform/IniFile.h"
 #include "oauth/ProviderPresets.h"
+#include "platform/Convert.h"
+#include "platform/IniFile.h"
+#include "platform/PlatformErrors.h"
 #include "smtp/SmtpClient.h"
+#include "window/QtText.h"
+#include "window/WidgetNames.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -100,7 +100,10 @@ int IndexOfProvider(oauth::Provider provider)
 
 SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings, UserDialogs& dialogs, LoginSecrets& secrets,
                                std::string smtpIniFile)
-    : QDialog(parent, Qt::Tool), settings_(settings), dialogs_(dialogs), secrets_(secrets),
+    : QDialog(parent, Qt::Tool),
+      settings_(settings),
+      dialogs_(dialogs),
+      secrets_(secrets),
       smtpIniFile_(std::move(smtpIniFile))
 {
     setObjectName(QStringLiteral("settingsDialog"));
@@ -210,9 +213,10 @@ QGroupBox* SettingsDialog::CreateOAuthGroup()
     oauthGroup_ = Named(new QGroupBox(QStringLiteral("OAuth 2.0")), "oauthGroup");
     providerCombo_ = Named(new QComboBox, "providerCombo");
     for (const oauth::ProviderPreset& preset : oauth::ProviderPresets())
-        providerCombo_->addItem(preset.displayName.empty() ? QStringLiteral("eigener Anbieter")
-                                                           : QString::fromUtf8(preset.displayName.data(),
-                                                                               static_cast<qsizetype>(preset.displayName.size())));
+        providerCombo_->addItem(
+            preset.displayName.empty()
+                ? QStringLiteral("eigener Anbieter")
+                : QString::fromUtf8(preset.displayName.data(), static_cast<qsizetype>(preset.displayName.size())));
     clientIdEdit_ = Named(new QLineEdit, "clientIdEdit");
     clientSecretEdit_ = Named(new QLineEdit, "clientSecretEdit");
     HideTyping(clientSecretEdit_);
@@ -251,8 +255,7 @@ void SettingsDialog::ShowSettings()
     portEdit_->setText(settings_.serverPort ? QString::number(*settings_.serverPort) : QString());
     accountEdit_->setText(ToQString(settings_.serverUser));
     passwordEdit_->clear();
-    passwordEdit_->setPlaceholderText(settings_.serverPassword.empty() ? QString()
-                                                                       : QStringLiteral("(gespeichert)"));
+    passwordEdit_->setPlaceholderText(settings_.serverPassword.empty() ? QString() : QStringLiteral("(gespeichert)"));
     Choose(loginTypeCombo_, NumberOf(settings_.loginType));
     Choose(securityCombo_, NumberOf(settings_.security));
     sentObjectsEdit_->setText(ToQString(settings_.sentObjects));
@@ -276,7 +279,8 @@ void SettingsDialog::FillInProvider(int index)
     const oauth::ProviderPreset& preset = oauth::ProviderPresets()[static_cast<size_t>(index)];
     if (preset.smtpServer.empty())
         return;
-    serverEdit_->setText(QString::fromLatin1(preset.smtpServer.data(), static_cast<qsizetype>(preset.smtpServer.size())));
+    serverEdit_->setText(
+        QString::fromLatin1(preset.smtpServer.data(), static_cast<qsizetype>(preset.smtpServer.size())));
     portEdit_->setText(QString::number(preset.smtpPort));
     Choose(securityCombo_, NumberOf(preset.implicitTls ? TlsMode::Implicit : TlsMode::StartTlsRequired));
 }

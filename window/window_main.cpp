@@ -1,11 +1,11 @@
 // The window program: the editor window on the desktop. The program sendolin
 // starts it when a display is available.
+#include "compose/ProgramFailure.h"
+#include "compose/Settings.h"
 #include "window/DesktopDialogs.h"
 #include "window/EditorWindow.h"
-#include "compose/ProgramFailure.h"
 #include "window/QtGerman.h"
 #include "window/QtText.h"
-#include "compose/Settings.h"
 
 #include <QApplication>
 

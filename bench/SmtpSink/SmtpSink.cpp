@@ -126,8 +126,8 @@ private:
     bool ReceiveChunk()
     {
         char chunk[64 * 1024];
-        const ssize_t received = tls_ != nullptr ? SSL_read(tls_, chunk, sizeof chunk)
-                                                 : ::recv(socket_, chunk, sizeof chunk, 0);
+        const ssize_t received =
+            tls_ != nullptr ? SSL_read(tls_, chunk, sizeof chunk) : ::recv(socket_, chunk, sizeof chunk, 0);
         if (received < 0)
             return tls_ == nullptr && (errno == EAGAIN || errno == EINTR);
         if (received == 0)
@@ -225,15 +225,10 @@ private:
     bool Command(const std::string& line)
     {
         switch (mode_) {
-        case Mode::AuthUser:
-            mode_ = Mode::AuthPassword;
-            return Send("334 UGFzc3dvcmQ6\r\n");
+        case Mode::AuthUser: mode_ = Mode::AuthPassword; return Send("334 UGFzc3dvcmQ6\r\n");
         case Mode::AuthPassword:
-        case Mode::AuthPlain:
-            mode_ = Mode::Command;
-            return Send("235 2.7.0 Authentication successful\r\n");
-        default:
-            break;
+        case Mode::AuthPlain: mode_ = Mode::Command; return Send("235 2.7.0 Authentication successful\r\n");
+        default: break;
         }
         std::string verb = line.substr(0, line.find(' '));
         for (char& c : verb)
@@ -260,7 +255,7 @@ private:
 
     bool Authenticate(const std::string& line)
     {
-        constexpr size_t VerbAndBlank = 5;  // "AUTH "
+        constexpr size_t VerbAndBlank = 5; // "AUTH "
         std::string rest = line.size() > VerbAndBlank ? line.substr(VerbAndBlank) : std::string();
         std::string mechanism = rest.substr(0, rest.find(' '));
         for (char& c : mechanism)
@@ -285,7 +280,7 @@ private:
     Mode mode_ = Mode::Command;
     size_t matched_ = 0;
     std::string line_;
-    std::string replies_;  // gathered until the arrival is taken
+    std::string replies_; // gathered until the arrival is taken
 };
 
 int Listen(int port)
@@ -361,7 +356,7 @@ int main(int argc, char** argv)
     }
 
     struct sigaction action {};
-    action.sa_handler = RequestStop;  // no SA_RESTART: poll returns at once
+    action.sa_handler = RequestStop; // no SA_RESTART: poll returns at once
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
 

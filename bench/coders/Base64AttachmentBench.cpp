@@ -23,7 +23,7 @@ namespace {
 using namespace sendolin;
 
 constexpr std::size_t GeneratedInputSize = 64u << 20;
-constexpr std::size_t PieceSize = 57;  // 76 characters a line (RFC 2045, section 6.8)
+constexpr std::size_t PieceSize = 57; // 76 characters a line (RFC 2045, section 6.8)
 
 std::string LoadInput()
 {

@@ -31,15 +31,17 @@ std::string LongLine(std::string_view sentence)
 
 const std::string& GermanLine()
 {
-    static const std::string line = LongLine("Gr\xFC\xDF" "e aus der \xC4" "nderungsabteilung, die \xFC" "ber gro\xDF"
+    static const std::string line = LongLine("Gr\xFC\xDF"
+                                             "e aus der \xC4"
+                                             "nderungsabteilung, die \xFC"
+                                             "ber gro\xDF"
                                              "e Zahlen schreibt; ");
     return line;
 }
 
 const std::string& AsciiLine()
 {
-    static const std::string line =
-        LongLine("Gruesse aus der Aenderungsabteilung, die ueber grosse Zahlen schreibt; ");
+    static const std::string line = LongLine("Gruesse aus der Aenderungsabteilung, die ueber grosse Zahlen schreibt; ");
     return line;
 }
 
@@ -53,12 +55,9 @@ const std::string& ShortGermanLine()
 const std::string& Line(std::int64_t which)
 {
     switch (which) {
-    case 0:
-        return GermanLine();
-    case 1:
-        return AsciiLine();
-    default:
-        return ShortGermanLine();
+    case 0: return GermanLine();
+    case 1: return AsciiLine();
+    default: return ShortGermanLine();
     }
 }
 

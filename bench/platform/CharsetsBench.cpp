@@ -39,8 +39,8 @@ std::string LongLine(std::string_view sentence)
 
 const std::string& German()
 {
-    static const std::string text =
-        Repeated(LongLine("Gr\u00FC\u00DFe aus der \u00C4nderungsabteilung, die \u00FCber gro\u00DFe Zahlen schreibt; "));
+    static const std::string text = Repeated(
+        LongLine("Gr\u00FC\u00DFe aus der \u00C4nderungsabteilung, die \u00FCber gro\u00DFe Zahlen schreibt; "));
     return text;
 }
 
@@ -60,12 +60,9 @@ const std::string& Japanese()
 const std::string& Input(std::int64_t which)
 {
     switch (which) {
-    case 0:
-        return German();
-    case 1:
-        return Ascii();
-    default:
-        return Japanese();
+    case 0: return German();
+    case 1: return Ascii();
+    default: return Japanese();
     }
 }
 

@@ -111,9 +111,8 @@ int Run(int argc, char** argv)
     smtp.CloseConnection();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    std::printf("size_mib=%lld seconds=%.3f mib_per_s=%.1f peak_rss_kib=%ld peak_rss_before_send_kib=%ld\n",
-                mebibytes, seconds, seconds > 0 ? static_cast<double>(mebibytes) / seconds : 0.0, PeakRssKiB(),
-                before);
+    std::printf("size_mib=%lld seconds=%.3f mib_per_s=%.1f peak_rss_kib=%ld peak_rss_before_send_kib=%ld\n", mebibytes,
+                seconds, seconds > 0 ? static_cast<double>(mebibytes) / seconds : 0.0, PeakRssKiB(), before);
     return 0;
 }
 

@@ -37,11 +37,10 @@ std::vector<std::string> DecodeWithPython(const std::vector<std::string>& encode
     std::string input;
     for (const std::string& text : encoded)
         input += text + "*";
-    const std::string output = test::RunPython(
-        "import base64, sys\n"
-        "for text in sys.stdin.buffer.read().split(b'*')[:-1]:\n"
-        "    print(base64.b64decode(text, validate=True).hex())\n",
-        input);
+    const std::string output = test::RunPython("import base64, sys\n"
+                                               "for text in sys.stdin.buffer.read().split(b'*')[:-1]:\n"
+                                               "    print(base64.b64decode(text, validate=True).hex())\n",
+                                               input);
     std::vector<std::string> decoded;
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);)
@@ -190,7 +189,7 @@ struct PiecesCase {
     const char* name;
     std::size_t length;
     std::size_t pieceSize;
-    std::string bufferedBefore;  // fed before the pieces, not yet completed
+    std::string bufferedBefore; // fed before the pieces, not yet completed
 };
 
 void PrintTo(const PiecesCase& c, std::ostream* out)
@@ -227,14 +226,14 @@ TEST_P(Base64PiecesTest, CodingPiecesAtOnceEqualsCompletingEachPiece)
     EXPECT_EQ(atOnce.FinishInput(), "") << "nothing left over";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pieces, Base64PiecesTest,
-    ::testing::Values(PiecesCase{"Nothing", 0, 57, ""}, PiecesCase{"LinesWithAShortLastOne", 57 * 9 + 20, 57, ""},
-                      PiecesCase{"LinesWithoutAShortOne", 57 * 9, 57, ""},
-                      PiecesCase{"PiecesThatEndWithinAGroup", 100, 7, ""},
-                      PiecesCase{"PiecesLongerThanTheBuffer", 10000, 4500, ""},
-                      PiecesCase{"AByteBufferedBefore", 57 * 3 + 1, 57, "x"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pieces, Base64PiecesTest,
+                         ::testing::Values(PiecesCase{"Nothing", 0, 57, ""},
+                                           PiecesCase{"LinesWithAShortLastOne", 57 * 9 + 20, 57, ""},
+                                           PiecesCase{"LinesWithoutAShortOne", 57 * 9, 57, ""},
+                                           PiecesCase{"PiecesThatEndWithinAGroup", 100, 7, ""},
+                                           PiecesCase{"PiecesLongerThanTheBuffer", 10000, 4500, ""},
+                                           PiecesCase{"AByteBufferedBefore", 57 * 3 + 1, 57, "x"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Base64EncoderTest, PiecesOfNoBytesAreRefused)
 {

@@ -1,6 +1,6 @@
-#include "coders/CoderRegistry.h"
-#include "coders/Base64Encoder.h"
 #include "coders/CoderTable.h"
+#include "coders/Base64Encoder.h"
+#include "coders/CoderRegistry.h"
 #include "coders/QuotedPrintableEncoder.h"
 
 #include <gtest/gtest.h>
@@ -102,7 +102,8 @@ TEST_F(CoderTableTest, TriesItsFourStepsInOrder)
         {"Image/PNG", "BASE64", "encoder base64 | image/png", "step 1: both fit, ahead of an earlier registration"},
         {"TEXT/html", "", "encoder  | text/html", "step 1: an empty transfer encoding fits an empty one"},
         {"image/gif", "base64", "encoder base64 | ", "step 2: the transfer encoding alone"},
-        {"image/png", "", "encoder base64 | image/png", "step 3: the content type alone, for an empty transfer encoding"},
+        {"image/png", "", "encoder base64 | image/png",
+         "step 3: the content type alone, for an empty transfer encoding"},
         {"image/png", "7bit", PassThroughEncoder, "step 4: no content-type fallback with a transfer encoding"},
         {"image/gif", "", PassThroughEncoder, "step 4: nothing fits"},
     };

@@ -46,7 +46,9 @@ TEST(QuotedPrintableEncoderTest, EncodesLinesWhateverTheBufferSize)
         {"1+1=2\r\n", "1+1=3D2\r\n"},
         {"!\"#$@[\\]^`{|}~", "=21=22=23=24=40=5B=5C=5D=5E=60=7B=7C=7D=7E"},
         {"%&'()*+,-./:;<>?_", "%&'()*+,-./:;<>?_"},
-        {"Gr\xFC\xDF" "e \xC4\r\n", "Gr=FC=DFe =C4\r\n"},
+        {"Gr\xFC\xDF"
+         "e \xC4\r\n",
+         "Gr=FC=DFe =C4\r\n"},
         {std::string("\0\x1F\x7F\x80\xFF", 5), "=00=1F=7F=80=FF"},
         {"a\nb", "a=0Ab"},
         {"a\rb", "a=0Db"},
@@ -61,9 +63,15 @@ TEST(QuotedPrintableEncoderTest, EncodesLinesWhateverTheBufferSize)
         {Letters(100) + "\r\n", Letters(75) + "=\r\n" + Letters(100).substr(75) + "\r\n"},
         {Letters(160), Letters(75) + "=\r\n" + Letters(150).substr(75) + "=\r\n" + Letters(160).substr(150)},
         // A soft line never splits an escape.
-        {Letters(72) + "\xE4" "bcd\r\n", Letters(72) + "=\r\n=E4bcd\r\n"},
-        {Letters(73) + "\xE4" "bcd\r\n", Letters(73) + "=\r\n=E4bcd\r\n"},
-        {Letters(74) + "\xE4" "bcd\r\n", Letters(74) + "=\r\n=E4bcd\r\n"},
+        {Letters(72) + "\xE4"
+                       "bcd\r\n",
+         Letters(72) + "=\r\n=E4bcd\r\n"},
+        {Letters(73) + "\xE4"
+                       "bcd\r\n",
+         Letters(73) + "=\r\n=E4bcd\r\n"},
+        {Letters(74) + "\xE4"
+                       "bcd\r\n",
+         Letters(74) + "=\r\n=E4bcd\r\n"},
         {Letters(75) + "\xE4", Letters(75) + "=\r\n=E4"},
         {Letters(74) + " \r\n", Letters(74) + "=\r\n=20\r\n"},
         {Letters(74) + "\r", Letters(74) + "=\r\n=0D"},
@@ -123,10 +131,10 @@ TEST(QuotedPrintableEncoderTest, RandomTextDecodesToItselfWithShortLines)
             EXPECT_NE(encoded[end - 1], ' ') << "a blank never ends a line";
         }
     }
-    const std::string decoded = test::RunPython(
-        "import quopri, sys\n"
-        "sys.stdout.buffer.write(quopri.decodestring(sys.stdin.buffer.read()))\n",
-        encoded);
+    const std::string decoded =
+        test::RunPython("import quopri, sys\n"
+                        "sys.stdout.buffer.write(quopri.decodestring(sys.stdin.buffer.read()))\n",
+                        encoded);
     EXPECT_EQ(decoded, input);
 }
 
@@ -137,9 +145,23 @@ TEST(QuotedPrintableEncoderTest, RandomTextDecodesToItselfWithShortLines)
 // value, one after the other on one coder.
 TEST(QuotedPrintableEncoderTest, CodedLineIsTheLineFedAndCompleted)
 {
-    std::vector<std::string> lines = {"", " ", "\t", "=", "a b ", "a\tb\t", Letters(75), Letters(76), Letters(151),
-                                      Letters(150) + " ", "a\r\nb", "a\nb", "a\rb", "\r", "ab\r",
-                                      std::string("\0\x80\xFF", 3), Letters(40) + "\r\n" + Letters(40),
+    std::vector<std::string> lines = {"",
+                                      " ",
+                                      "\t",
+                                      "=",
+                                      "a b ",
+                                      "a\tb\t",
+                                      Letters(75),
+                                      Letters(76),
+                                      Letters(151),
+                                      Letters(150) + " ",
+                                      "a\r\nb",
+                                      "a\nb",
+                                      "a\rb",
+                                      "\r",
+                                      "ab\r",
+                                      std::string("\0\x80\xFF", 3),
+                                      Letters(40) + "\r\n" + Letters(40),
                                       Letters(47) + "\r\n" + Letters(40)};
     for (std::size_t at = 70; at <= 78; ++at) {
         lines.push_back(Letters(at) + "\xE4" + Letters(80));

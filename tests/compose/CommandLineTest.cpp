@@ -8,8 +8,8 @@ namespace sendolin::test {
 TEST(CommandLineTest, OptionsMatchByPrefixWithoutRegardToCase)
 {
     const CommandLine c = ParseCommandLine({"/e: ich@example.com ", "/S:Betreff", "/n:Name", "/r:x@example.com",
-                                             "/t:a@example.com", "/cc:b@example.com", "/bcc:c@example.com",
-                                             "/SoFoRt", "/dd", "/anmelden", "unbekannt", "/X:1"});
+                                            "/t:a@example.com", "/cc:b@example.com", "/bcc:c@example.com", "/SoFoRt",
+                                            "/dd", "/anmelden", "unbekannt", "/X:1"});
     EXPECT_EQ(c.email, std::string("ich@example.com"));
     EXPECT_EQ(c.subject, std::string("Betreff"));
     EXPECT_EQ(c.name, std::string("Name"));
@@ -26,8 +26,12 @@ TEST(CommandLineTest, OptionsMatchByPrefixWithoutRegardToCase)
 // read in it, as body files are; file paths stay the bytes they are.
 TEST(CommandLineTest, TextValuesThatAreNotUtf8AreReadInTheCodePage)
 {
-    const CommandLine c = ParseCommandLine({"/s:Gr\xFC\xDF" "e", "/N:J\xFCrgen", "/T:Gr\xC3\xBC\xC3\x9F" "e",
-                                             "/A:K\xF6ln.txt"});
+    const CommandLine c = ParseCommandLine({"/s:Gr\xFC\xDF"
+                                            "e",
+                                            "/N:J\xFCrgen",
+                                            "/T:Gr\xC3\xBC\xC3\x9F"
+                                            "e",
+                                            "/A:K\xF6ln.txt"});
     EXPECT_EQ(c.subject, std::string("Grüße"));
     EXPECT_EQ(c.name, std::string("Jürgen"));
     EXPECT_EQ(c.to, std::string("Grüße"));
@@ -54,9 +58,8 @@ TEST(CommandLineTest, LongValuesAndEveryScriptReachTheMessageWhole)
 {
     const std::string longText = std::string(150, 'x') + " Grüße „Отчёт“ Łódź 日本語 🎉";
     const std::string longPath = "/tmp/Отчёты/" + std::string(140, 'p') + ".txt";
-    const CommandLine c = ParseCommandLine({"/s:" + longText, "/N:" + longText, "/E:" + longText,
-                                             "/R:" + longText, "/A:" + longPath, "/B:" + longPath,
-                                             "/INI:" + longPath, "/T:" + longText});
+    const CommandLine c = ParseCommandLine({"/s:" + longText, "/N:" + longText, "/E:" + longText, "/R:" + longText,
+                                            "/A:" + longPath, "/B:" + longPath, "/INI:" + longPath, "/T:" + longText});
     EXPECT_EQ(c.subject, longText);
     EXPECT_EQ(c.name, longText);
     EXPECT_EQ(c.email, longText);
@@ -73,7 +76,8 @@ TEST(CommandLineTest, AfterTwoDashesEveryArgumentIsAnAttachment)
 {
     const CommandLine c = ParseCommandLine(
         {"/A:a.txt", "/T:a@example.com", "--", "/Daten/b.pdf", "/sofort-Ordner/c.txt", "/T:d", "--", "--help"});
-    EXPECT_EQ(c.attachments, (std::vector<std::string>{"a.txt", "/Daten/b.pdf", "/sofort-Ordner/c.txt", "/T:d", "--", "--help"}));
+    EXPECT_EQ(c.attachments,
+              (std::vector<std::string>{"a.txt", "/Daten/b.pdf", "/sofort-Ordner/c.txt", "/T:d", "--", "--help"}));
     EXPECT_EQ(c.to, std::string("a@example.com"));
     EXPECT_EQ(c.subjectStamp, '\0');
     EXPECT_TRUE(!c.sendImmediately);

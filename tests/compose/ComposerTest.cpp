@@ -63,9 +63,10 @@ TEST(ComposerTest, MailIniInUtf8WithOrWithoutMarkOrInCodePage1252GivesTheSameSet
 {
     const std::string utf8 = "[Smtp]\r\nServerName=mail.test\r\nServerPassword=" + StoredPassword("Pässwort€") +
                              "\r\n[Email]\r\nRealname=Jörg Weiß – „Büro“\r\n";
-    const std::string windows = "[Smtp]\r\nServerName=mail.test\r\nServerPassword=" +
-                                ScramblePassword("P\xE4sswort\x80") +
-                                "\r\n[Email]\r\nRealname=J\xF6rg Wei\xDF \x96 \x84" "B\xFCro\x93\r\n";
+    const std::string windows =
+        "[Smtp]\r\nServerName=mail.test\r\nServerPassword=" + ScramblePassword("P\xE4sswort\x80") +
+        "\r\n[Email]\r\nRealname=J\xF6rg Wei\xDF \x96 \x84"
+        "B\xFCro\x93\r\n";
     const struct {
         const char* name;
         std::string file;
@@ -87,7 +88,9 @@ TEST(ComposerTest, SettingsAreReadWhateverTheCaseOfTheirNames)
 {
     const std::string password = ScramblePassword("geheim");
     const std::string ini = "[SMTP]\nservername=mail.test\nServerPort=587\nserveruser=ich\n"
-                            "ServerPassword=" + password + "\nSmtpAuthenticationType=1\n"
+                            "ServerPassword=" +
+                            password +
+                            "\nSmtpAuthenticationType=1\n"
                             "security=3\ncafile=/etc/ssl/ca.pem\nTIMEOUT=20\n"
                             "[email]\npersonalemail=ich@example.com\nREALNAME=Ich Selbst\n"
                             "ReplyTo=antwort@example.com\n[OPTIONEN]\nsentobjects=Gesendet\n";
@@ -212,7 +215,8 @@ TEST(ComposerTest, AttachmentsAndBodyFromTheCommandLine)
 {
     TempDir files;
     const std::string attachment = files.Write("Bericht.pdf", "%PDF");
-    const std::string body = files.Write("body.txt", "Gr\xC3\xBC\xC3\x9F" "e\r\nZeile 2\r\n");
+    const std::string body = files.Write("body.txt", "Gr\xC3\xBC\xC3\x9F"
+                                                     "e\r\nZeile 2\r\n");
     Started s({"/A:" + attachment, "/A:" + files.File("fehlt.pdf"), "/A:" + attachment, "/B:" + body});
     ASSERT_EQ(s.composer->Mail().Parts().Count(), 2);
     const auto& first = dynamic_cast<const Attachment&>(s.composer->Mail().Parts()[0]);

@@ -26,7 +26,7 @@ MakeFailure Make(Args... args)
 struct HintCase {
     const char* name;
     MakeFailure failure;
-    const char* hint;  // UTF-8; empty: none
+    const char* hint; // UTF-8; empty: none
 };
 
 } // namespace
@@ -55,11 +55,14 @@ TEST(FailureHintTest, EachFailureAUserCanActOnGetsItsLine)
         {"handshake", Make<TlsError>(TlsFailure::Handshake, std::string_view("wrong version number")),
          "Mit dem Server mail.example.com:587 kam keine verschlüsselte Verbindung zustande. Prüfen Sie Port und "
          "Verschlüsselung (465: SSL/TLS, 587: STARTTLS) unter Extras → Optionen."},
-        {"refused login", Make<SmtpReplyError>(Reply{535, {std::string("535 5.7.8 Authentication credentials invalid")}}),
+        {"refused login",
+         Make<SmtpReplyError>(Reply{535, {std::string("535 5.7.8 Authentication credentials invalid")}}),
          "Der Server mail.example.com:587 hat die Anmeldung abgelehnt. Prüfen Sie Anmeldetyp, Kontoname und "
          "Passwort unter Extras → Optionen."},
-        {"refused recipient", Make<SmtpReplyError>(Reply{550, {std::string("550 5.1.1 <max@example.com>: Recipient "
-                                                                    "address rejected")}}),
+        {"refused recipient",
+         Make<SmtpReplyError>(Reply{550,
+                                    {std::string("550 5.1.1 <max@example.com>: Recipient "
+                                                 "address rejected")}}),
          "Der Server mail.example.com:587 hat eine Adresse abgelehnt. Prüfen Sie die Empfänger und die "
          "Absenderadresse."},
         {"refused address without enhanced code", Make<SmtpReplyError>(Reply{553, {std::string("553 no such user")}}),

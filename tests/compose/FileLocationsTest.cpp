@@ -63,11 +63,11 @@ TEST(FileLocationsTest, TheFilesLieBesideTheProgramUnlessItIsInstalled)
     const std::string homeState = "{root}/home/.local/state/sendolin/Email.log";
     const struct {
         const char* name;
-        std::string folder;                     // below the prefix
-        bool desktopEntry;                      // the prefix holds the program's desktop entry
+        std::string folder; // below the prefix
+        bool desktopEntry;  // the prefix holds the program's desktop entry
         bool mailIniBeside;
-        std::optional<std::string> configHome;  // XDG_CONFIG_HOME; none: unset
-        std::optional<std::string> stateHome;   // XDG_STATE_HOME; none: unset
+        std::optional<std::string> configHome; // XDG_CONFIG_HOME; none: unset
+        std::optional<std::string> stateHome;  // XDG_STATE_HOME; none: unset
         std::string settingsFile;
         std::string logFile;
     } cases[] = {
@@ -118,7 +118,7 @@ TEST(FileLocationsTest, CreateFoldersMakesTheMissingOnesForTheirOwnerOnly)
     const FileLocations files{root.File("a/b/sendolin/Mail.ini"), (existing / "sendolin/Email.log").string()};
 
     CreateFolders(files);
-    CreateFolders(files);  // a second start finds them
+    CreateFolders(files); // a second start finds them
 
     for (const char* created : {"a", "a/b", "a/b/sendolin", "vorhanden/sendolin"})
         EXPECT_EQ(Permissions(root.File(created)), 0700u) << created;

@@ -27,10 +27,11 @@ unsigned ModeOf(const std::string& path)
 struct OldMailIni {
     OldMailIni()
     {
-        folder.Write("Mail.ini", "[Smtp]\nServerName=smtp.office365.com\nServerUser=erika@example.com\n"
-                                 "ServerPassword=" + StoredPassword(kOldPassword) +
-                                     "\n[OAuth2]\nProvider=microsoft\nClientId=app-1\nClientSecret=" +
-                                     kOldClientSecret + "\n");
+        folder.Write("Mail.ini",
+                     "[Smtp]\nServerName=smtp.office365.com\nServerUser=erika@example.com\n"
+                     "ServerPassword=" +
+                         StoredPassword(kOldPassword) +
+                         "\n[OAuth2]\nProvider=microsoft\nClientId=app-1\nClientSecret=" + kOldClientSecret + "\n");
         ::chmod(ini.c_str(), 0644);
         settings.iniFileName = ini;
         const platform::IniContent content = platform::IniContent::Read(ini);
@@ -64,8 +65,10 @@ TEST(LoginSecretsTest, WithoutAKeyringTheSecretsStayInMailIniForItsOwnerOnly)
 
     // The tokens are scrambled like the password, under the login's account.
     secrets.Tokens().Save(LoginSecrets::AccountOf(old.settings), "RefreshToken", "refresh-Xy7");
-    EXPECT_EQ(platform::IniFile(old.ini).ReadString("OAuth2", "RefreshToken:erika@example.com@smtp.office365.com", ""), StoredPassword("refresh-Xy7"));
-    EXPECT_EQ(LoginSecrets(old.ini, nullptr).Tokens().Load(LoginSecrets::AccountOf(old.settings), "RefreshToken"), std::optional<std::string>("refresh-Xy7"));
+    EXPECT_EQ(platform::IniFile(old.ini).ReadString("OAuth2", "RefreshToken:erika@example.com@smtp.office365.com", ""),
+              StoredPassword("refresh-Xy7"));
+    EXPECT_EQ(LoginSecrets(old.ini, nullptr).Tokens().Load(LoginSecrets::AccountOf(old.settings), "RefreshToken"),
+              std::optional<std::string>("refresh-Xy7"));
     EXPECT_NE(secrets.PlaceText().find(old.ini), std::string::npos) << secrets.PlaceText();
 }
 
@@ -98,9 +101,9 @@ TEST(LoginSecretsTest, WithAKeyringMailIniKeepsNoSecret)
     EXPECT_EQ(kept.Load(account, "ClientSecret"), std::optional<std::string>(OldMailIni::kOldClientSecret));
     EXPECT_EQ(kept.Load(account, "RefreshToken"), std::optional<std::string>("refresh-Xy7"));
     const std::string mail = old.Mail();
-    for (const std::string& secret : {StoredPassword(OldMailIni::kOldPassword),
-                                      std::string(OldMailIni::kOldClientSecret), std::string("refresh-Xy7"),
-                                      StoredPassword("refresh-Xy7")})
+    for (const std::string& secret :
+         {StoredPassword(OldMailIni::kOldPassword), std::string(OldMailIni::kOldClientSecret),
+          std::string("refresh-Xy7"), StoredPassword("refresh-Xy7")})
         EXPECT_TRUE(mail.find(secret) == std::string::npos) << mail.c_str();
 
     Settings reread;

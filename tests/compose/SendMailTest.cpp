@@ -5,9 +5,9 @@
 #include "compose/MessageDraft.h"
 #include "compose/SendMail.h"
 #include "compose/Settings.h"
+#include "mail/Message.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
-#include "mail/Message.h"
 #include "smtp/SaslOAuth.h"
 #include "smtp/SmtpClient.h"
 #include "support/FakeServer.h"
@@ -28,8 +28,9 @@ namespace {
 struct Sending {
     explicit Sending(int port, const std::string& extraSmtp = "")
     {
-        settings.iniFileName = folder.Write("Mail.ini", "[Smtp]\nServerName=127.0.0.1\nServerPort=" +
-                                                            std::to_string(port) + "\n" + extraSmtp);
+        settings.iniFileName =
+            folder.Write("Mail.ini",
+                         "[Smtp]\nServerName=127.0.0.1\nServerPort=" + std::to_string(port) + "\n" + extraSmtp);
         settings.ReadSmtp(platform::IniContent::Read(settings.iniFileName));
         settings.personalEmail = "ich@example.com";
         settings.logFileName = folder.Write("Email.log", "");
@@ -39,7 +40,7 @@ struct Sending {
     }
     void Send(const SendEvents& events = {})
     {
-        outcome = SendOutcome::Failed;  // unless SendMail returns
+        outcome = SendOutcome::Failed; // unless SendMail returns
         RunGuarded(dialogs, [&] { outcome = SendMail(draft, settings, message, smtp, events, accessToken); });
     }
     std::string Log() const { return TempDir::Read(folder.File("Email.log")); }
@@ -120,8 +121,8 @@ TEST(SendMailTest, TheLogLineHoldsDateRecipientsAsTypedSubjectAndOutcome)
     s.draft.to = " du@example.com ";
     s.Send();
     EXPECT_TRUE(s.dialogs.errors.empty()) << Joined(s.dialogs.errors);
-    EXPECT_TRUE(std::regex_match(
-        s.Log(), std::regex("[^\t]+ \\d\\d:\\d\\d:\\d\\d\t du@example.com \tBetreff\tversendet\n")))
+    EXPECT_TRUE(
+        std::regex_match(s.Log(), std::regex("[^\t]+ \\d\\d:\\d\\d:\\d\\d\t du@example.com \tBetreff\tversendet\n")))
         << s.Log();
     EXPECT_EQ(s.outcome, SendOutcome::Delivered);
 }
@@ -168,12 +169,18 @@ TEST(SendMailTest, FromCarriesTheDisplayNameOnlyWhenThereIsOne)
     } cases[] = {
         {"address alone", "", false, {"From: ich@example.com"}},
         {"with name", "Ich Selbst", false, {"From: \"Ich Selbst\" <ich@example.com>"}},
-        {"read receipt", "Ich Selbst", true,
+        {"read receipt",
+         "Ich Selbst",
+         true,
          {"From: \"Ich Selbst\" <ich@example.com>", "Disposition-Notification-To: \"Ich Selbst\" <ich@example.com>"}},
-        {"name with angle brackets and a comma", "Doe <Sales>, Vertrieb", true,
+        {"name with angle brackets and a comma",
+         "Doe <Sales>, Vertrieb",
+         true,
          {"From: \"Doe <Sales>, Vertrieb\" <ich@example.com>",
           "Disposition-Notification-To: \"Doe <Sales>, Vertrieb\" <ich@example.com>"}},
-        {"name with a line break", "Max\r\nBcc: evil@attacker.example", false,
+        {"name with a line break",
+         "Max\r\nBcc: evil@attacker.example",
+         false,
          {"From: \"Max  Bcc: evil@attacker.example\" <ich@example.com>"}},
     };
     for (const auto& c : cases) {
@@ -236,8 +243,7 @@ TEST(SendMailTest, AnEntryThatIsNoAddressStopsTheSendBeforeConnecting)
         void (*spoil)(MessageDraft&);
         const char* shown;
     } cases[] = {
-        {[](MessageDraft& d) { d.to = "du@example.com, r@example.com> NOTIFY=NEVER"; },
-         "r@example.com> NOTIFY=NEVER"},
+        {[](MessageDraft& d) { d.to = "du@example.com, r@example.com> NOTIFY=NEVER"; }, "r@example.com> NOTIFY=NEVER"},
         {[](MessageDraft& d) { d.cc = "Hans Muster"; }, "Hans Muster"},
         {[](MessageDraft& d) { d.replyTo = "a@x.de\r\nBcc: b@x.de"; }, "a@x.de\\x0D\\x0ABcc: b@x.de"},
     };
@@ -285,7 +291,7 @@ TEST(SendMailTest, TheProgressFollowsTheDialogueAndCountsTheMessage)
     s.Send(events);
     EXPECT_TRUE(s.dialogs.errors.empty()) << Joined(s.dialogs.errors);
     EXPECT_EQ(phases, (std::vector<SendPhase>{SendPhase::Connecting, SendPhase::LoggingIn, SendPhase::Sending,
-                                             SendPhase::Finishing}));
+                                              SendPhase::Finishing}));
     ASSERT_GT(reports.size(), 2u);
     const std::string received = server.Connections().front().received;
     const size_t data = received.find("\r\n", received.find("\r\nData\r\n") + 2) + 2;
@@ -298,8 +304,7 @@ TEST(SendMailTest, TheProgressFollowsTheDialogueAndCountsTheMessage)
     }
     // The guess before the end is near the truth.
     const int64_t guessed = reports.front().second;
-    EXPECT_TRUE(guessed > wire * 95 / 100 && guessed < wire * 105 / 100)
-        << guessed << " for " << wire;
+    EXPECT_TRUE(guessed > wire * 95 / 100 && guessed < wire * 105 / 100) << guessed << " for " << wire;
 }
 
 TEST(SendMailTest, CopiesAloneAreRecipientsAndNameTheSendInLogAndStatus)
@@ -340,9 +345,9 @@ TEST(SendMailTest, TheAuthenticationTypeChoosesTheLoginExchange)
     FakeServer server(SessionScript(true));
     server.AddConnectionScript(SessionScript(false));
     server.AddConnectionScript(SessionScript(false));
-    server.AddConnectionScript({"S: 220 fake", "C:", "S: 250-fake\r\n250-AUTH XOAUTH2 LOGIN\r\n250 OK", "C:",
-                                "S: 250 ok", "C:", "S: 235 ok", "C:", "S: 250 ok", "C:", "S: 250 ok", "C:",
-                                "S: 354 go", "D:", "S: 250 ok"});
+    server.AddConnectionScript({"S: 220 fake", "C:", "S: 250-fake\r\n250-AUTH XOAUTH2 LOGIN\r\n250 OK",
+                                "C:", "S: 250 ok", "C:", "S: 235 ok", "C:", "S: 250 ok", "C:", "S: 250 ok",
+                                "C:", "S: 354 go", "D:", "S: 250 ok"});
     Sending s(server.Port(), "ServerUser=ich\nSMTPAuthenticationType=1\n");
     s.Send();
     // A number that names no login type logs in with none.
@@ -360,7 +365,7 @@ TEST(SendMailTest, TheAuthenticationTypeChoosesTheLoginExchange)
     const auto connections = server.Connections();
     ASSERT_EQ(connections.size(), size_t{4});
     EXPECT_TRUE(Has(connections[0].lines, "auth LOGIN"));
-    EXPECT_TRUE(Has(connections[0].lines, "aWNo"));  // "ich"
+    EXPECT_TRUE(Has(connections[0].lines, "aWNo")); // "ich"
     EXPECT_TRUE(!Has(connections[1].lines, "auth LOGIN"));
     EXPECT_TRUE(!Has(connections[2].lines, "auth LOGIN"));
     EXPECT_TRUE(Has(connections[3].lines, "AUTH XOAUTH2 " + XOAuth2InitialResponse("ich", "token-1")));
@@ -412,9 +417,9 @@ TEST(SendMailTest, AnUnusablePortOrTimeoutStopsTheSendBeforeConnecting)
         {"ServerPort=0", port, port},
         {"ServerPort=65536", port, port},
         {"ServerPort=-25", port, port},
-        {"Timeout=4294968", timeout, timeout},  // 2^32 ms and more
-        {"Timeout=2147484", timeout, timeout},  // 2^31 ms and more
-        {"Timeout=86401", timeout, timeout},    // a second beyond a day
+        {"Timeout=4294968", timeout, timeout}, // 2^32 ms and more
+        {"Timeout=2147484", timeout, timeout}, // 2^31 ms and more
+        {"Timeout=86401", timeout, timeout},   // a second beyond a day
         {"Timeout=-1", timeout, timeout},
         {"Timeout=10s", timeout, timeout},
     };
@@ -423,8 +428,8 @@ TEST(SendMailTest, AnUnusablePortOrTimeoutStopsTheSendBeforeConnecting)
         FakeServer server(SmtpResponder{});
         // The row's line comes first: the first of two equal keys counts.
         Sending s(server.Port(), "");
-        s.folder.Write("Mail.ini", "[Smtp]\n" + std::string(smtp) + "\nServerName=127.0.0.1\nServerPort=" +
-                                       std::to_string(server.Port()) + "\n");
+        s.folder.Write("Mail.ini", "[Smtp]\n" + std::string(smtp) +
+                                       "\nServerName=127.0.0.1\nServerPort=" + std::to_string(server.Port()) + "\n");
         std::string read;
         try {
             s.settings.ReadSmtp(platform::IniContent::Read(s.settings.iniFileName));
@@ -447,7 +452,8 @@ TEST(SendMailTest, StarttlsRequiredRefusesAServerWithoutIt)
     ASSERT_EQ(s.dialogs.errors.size(), 1u);
     EXPECT_NE(s.dialogs.errors.front().find("STARTTLS"), std::string::npos) << s.dialogs.errors.front();
     const std::vector<std::string> lines = server.Lines();
-    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Mail from", 0) == 0; }));
+    EXPECT_TRUE(
+        std::none_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Mail from", 0) == 0; }));
 }
 
 TEST(SendMailTest, TwoSendsInARowCarryTheSameAttachments)

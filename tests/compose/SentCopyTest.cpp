@@ -36,7 +36,10 @@ TEST(SentCopyTest, TheNameIsTheTimeAndTheSubjectMadeSafe)
         std::string fileName;
     } cases[] = {
         {"plain", "Quartalsbericht", "2024-12-24 14-05-09 Quartalsbericht.eml"},
-        {"umlauts", "Gr\xC3\xBC\xC3\x9F" "e", "2024-12-24 14-05-09 Grüße.eml"},
+        {"umlauts",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e",
+         "2024-12-24 14-05-09 Grüße.eml"},
         {"path and reserved characters", "a/b\\c: *?\"<>| d", "2024-12-24 14-05-09 a_b_c_ ______ d.eml"},
         {"control characters", "eins\tzwei\r\n", "2024-12-24 14-05-09 eins_zwei__.eml"},
         {"dots and blanks at the ends", " ..Re: x.. ", "2024-12-24 14-05-09 Re_ x.eml"},
@@ -58,8 +61,8 @@ TEST(SentCopyTest, ADeliveredCopyHoldsEveryByteAndKeepsAnEarlierCopyOfTheSameNam
         copy.Append(text);
         EXPECT_EQ(copy.Keep(), std::string());
     }
-    EXPECT_EQ(FilesIn(sent), (std::vector<std::string>{"2024-12-24 14-05-09 Hallo (2).eml",
-                                                      "2024-12-24 14-05-09 Hallo.eml"}));
+    EXPECT_EQ(FilesIn(sent),
+              (std::vector<std::string>{"2024-12-24 14-05-09 Hallo (2).eml", "2024-12-24 14-05-09 Hallo.eml"}));
     EXPECT_EQ(TempDir::Read(sent + "/2024-12-24 14-05-09 Hallo.eml"), std::string("Subject: Hallo\r\n\r\nerste"));
     EXPECT_EQ(TempDir::Read(sent + "/2024-12-24 14-05-09 Hallo (2).eml"), std::string("Subject: Hallo\r\n\r\nzweite"));
 }
@@ -114,8 +117,8 @@ TEST(SentCopyTest, StaleTemporaryFilesGoBeforeTheNextCopy)
         SentCopy copy(sent, kChristmas, "Hallo");
         copy.Append("Subject: Hallo\r\n");
     }
-    EXPECT_EQ(FilesIn(sent), (std::vector<std::string>{".2024-12-24 14-05-00 Laufend.eml.part", "Alt.eml",
-                                                       "Alt.eml.part"}));
+    EXPECT_EQ(FilesIn(sent),
+              (std::vector<std::string>{".2024-12-24 14-05-00 Laufend.eml.part", "Alt.eml", "Alt.eml.part"}));
 }
 
 TEST(SentCopyTest, ASendThatFailsLeavesNoCopy)

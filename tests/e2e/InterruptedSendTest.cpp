@@ -68,8 +68,8 @@ TEST_P(InterruptedSendTest, LeavesNoFileInTheTemporaryFolder)
 {
     // The server takes the message data and then reads no more, so the send
     // stops in the middle of the attachment and stays there.
-    FakeServer server({"S: 220 fake.test", "C:", "S: 250 ok", "C:", "S: 250 ok", "C:", "S: 250 ok", "C:",
-                       "S: 250 ok", "C:", "S: 354 go ahead", "W"});
+    FakeServer server({"S: 220 fake.test", "C:", "S: 250 ok", "C:", "S: 250 ok", "C:", "S: 250 ok", "C:", "S: 250 ok",
+                       "C:", "S: 354 go ahead", "W"});
     TempDir folder;
     TempDir temporary;
     folder.Write("Mail.ini", "[Smtp]\r\nServerName=127.0.0.1\r\nServerPort=" + std::to_string(server.Port()) +
@@ -100,8 +100,8 @@ class HandledSignalTest : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(HandledSignalTest, StopsTheSendRemovesTheUnfinishedSentCopyAndExitsOne)
 {
-    FakeServer server({"S: 220 fake.test", "C:", "S: 250 ok", "C:", "S: 250 ok", "C:", "S: 250 ok", "C:",
-                       "S: 250 ok", "C:", "S: 354 go ahead", "W"});
+    FakeServer server({"S: 220 fake.test", "C:", "S: 250 ok", "C:", "S: 250 ok", "C:", "S: 250 ok", "C:", "S: 250 ok",
+                       "C:", "S: 354 go ahead", "W"});
     TempDir folder;
     folder.Write("Mail.ini", "[Smtp]\r\nServerName=127.0.0.1\r\nServerPort=" + std::to_string(server.Port()) +
                                  "\r\n[Email]\r\nPersonalEmail=absender@example.com\r\n"

@@ -74,8 +74,8 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     std::vector<std::string> fullEnvironment = HeadlessEnvironment();
     fullEnvironment.insert(fullEnvironment.end(), environment.begin(), environment.end());
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, Pointers(argv).data(),
-                                    Pointers(fullEnvironment).data());
+    const int spawned =
+        posix_spawn(&pid, program.c_str(), &actions, nullptr, Pointers(argv).data(), Pointers(fullEnvironment).data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     ::close(err[1]);
@@ -127,8 +127,8 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
             fullEnvironment.push_back(entry);
     }
     fullEnvironment.insert(fullEnvironment.end(), environment.begin(), environment.end());
-    const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, Pointers(argv).data(),
-                                    Pointers(fullEnvironment).data());
+    const int spawned =
+        posix_spawn(&pid_, program.c_str(), &actions, nullptr, Pointers(argv).data(), Pointers(fullEnvironment).data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         throw std::runtime_error("cannot start " + program + ": " + std::strerror(spawned));

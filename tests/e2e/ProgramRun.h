@@ -8,7 +8,7 @@
 namespace sendolin::test {
 
 struct ProgramResult {
-    int exitStatus = -1;  // -1 when the process did not exit normally
+    int exitStatus = -1; // -1 when the process did not exit normally
     std::string out;
     std::string err;
 };

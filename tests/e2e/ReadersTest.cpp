@@ -122,9 +122,9 @@ INSTANTIATE_TEST_SUITE_P(
         // ending in CR LF even when the file's end in LF.
         ReaderCase{"AttachedMessage",
                    [](const Program& p) {
-                       return std::vector<std::string>{
-                           "/A:" + p.File("Weitergeleitet.eml", "From: a@example.test\nSubject: Innen\n\n"
-                                                                "Text der inneren Nachricht\n.\nEnde\n")};
+                       return std::vector<std::string>{"/A:" + p.File("Weitergeleitet.eml",
+                                                                      "From: a@example.test\nSubject: Innen\n\n"
+                                                                      "Text der inneren Nachricht\n.\nEnde\n")};
                    },
                    [](const nlohmann::json& read) {
                        const auto& part = read["attachments"].at(0);
@@ -135,8 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         ReaderCase{"AttachedMessageWithANul",
                    [](const Program& p) {
-                       return std::vector<std::string>{
-                           "/A:" + p.File("Kaputt.eml", std::string("Subject: x\n\na\0b\n", 16))};
+                       return std::vector<std::string>{"/A:" +
+                                                       p.File("Kaputt.eml", std::string("Subject: x\n\na\0b\n", 16))};
                    },
                    [](const nlohmann::json& read) {
                        EXPECT_EQ(read["attachments"].at(0)["type"], "application/octet-stream");
@@ -144,10 +144,14 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         ReaderCase{"NulInTheBody",
                    [](const Program& p) {
-                       return std::vector<std::string>{"/B:" + p.File("text.txt", std::string("a\0b\x01" "c\fd", 7))};
+                       return std::vector<std::string>{"/B:" + p.File("text.txt", std::string("a\0b\x01"
+                                                                                              "c\fd",
+                                                                                              7))};
                    },
                    [](const nlohmann::json& read) {
-                       EXPECT_EQ(read["body"], std::string("a\0b\x01" "c\fd\n", 8));
+                       EXPECT_EQ(read["body"], std::string("a\0b\x01"
+                                                           "c\fd\n",
+                                                           8));
                        EXPECT_EQ(read["body_cte"], "quoted-printable");
                    }},
         ReaderCase{"Utf16LittleEndianBody",
@@ -183,11 +187,16 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_EQ(read["attachments"].at(0)["content"], "Koeln\n");
                    }},
         ReaderCase{"Latin1Arguments",
-                   [](const Program&) { return std::vector<std::string>{"/s:Gr\xFC\xDF" "e", "/N:J\xFCrgen"}; },
+                   [](const Program&) {
+                       return std::vector<std::string>{"/s:Gr\xFC\xDF"
+                                                       "e",
+                                                       "/N:J\xFCrgen"};
+                   },
                    [](const nlohmann::json& read) { EXPECT_EQ(read["subject"], "Grüße"); }},
         ReaderCase{"LongFirstEncodedWord",
                    [](const Program&) {
-                       return std::vector<std::string>{"/s:Überweisungsbestätigungsunterlagenzusammenstellung der Abteilung"};
+                       return std::vector<std::string>{
+                           "/s:Überweisungsbestätigungsunterlagenzusammenstellung der Abteilung"};
                    },
                    [](const nlohmann::json& read) {
                        EXPECT_EQ(read["subject"], "Überweisungsbestätigungsunterlagenzusammenstellung der Abteilung");
@@ -201,8 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         // RFC 5321, section 4.1.4: this computer's name or, when it has no
         // dot, the address literal of the connection's local address.
-        ReaderCase{"GreetingName",
-                   [](const Program&) { return std::vector<std::string>{}; },
+        ReaderCase{"GreetingName", [](const Program&) { return std::vector<std::string>{}; },
                    [](const nlohmann::json& read) {
                        const std::string host = Sockets().LocalHostName();
                        EXPECT_EQ(read["helo"], host.find('.') != std::string::npos ? host : "[127.0.0.1]");

@@ -58,7 +58,9 @@ TEST(SendolinTest, DeliversAMessageGivenOnTheCommandLineAndExitsZero)
     InstalledProgram sendolin(server.Port());
     const std::string attachment = sendolin.File("Bericht.txt", "Zahlen");
     const ProgramResult result = sendolin.Run({"/T:empfaenger@example.com", "/E:ich@example.com", "/N:Ich Selbst",
-                                               "/s:Gr\xC3\xBC\xC3\x9F" "e", "/A:" + attachment, "/sofort"});
+                                               "/s:Gr\xC3\xBC\xC3\x9F"
+                                               "e",
+                                               "/A:" + attachment, "/sofort"});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(result.err, "");
     EXPECT_THAT(result.out, HasSubstr(": Mail wird an empfaenger@example.com versendet\n"));
@@ -82,8 +84,8 @@ TEST(SendolinTest, TheSentCopyIsTheMessageTheServerReceived)
     InstalledProgram sendolin(server.Port(), {}, "[Optionen]\r\nSentObjects=Gesendete Objekte\r\n");
     const std::string body = sendolin.File("Text.txt", "Hallo,\n.eine Zeile mit Punkt\n..\nEnde\n");
     const std::string attachment = sendolin.File("Daten.bin", "\x01\x02\x03 Zahlen");
-    const ProgramResult result = sendolin.Run({"/T:empfaenger@example.com", "/s:Bericht: 3/4 fertig?", "/B:" + body,
-                                               "/A:" + attachment, "/sofort"});
+    const ProgramResult result = sendolin.Run(
+        {"/T:empfaenger@example.com", "/s:Bericht: 3/4 fertig?", "/B:" + body, "/A:" + attachment, "/sofort"});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(result.err, "");
 
@@ -103,7 +105,8 @@ TEST(SendolinTest, TheSentCopyIsTheMessageTheServerReceived)
         copies.push_back(entry.path());
     ASSERT_EQ(copies.size(), 1U);
     EXPECT_THAT(copies.front().filename().string(),
-                ::testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}-[0-9]{2}-[0-9]{2} Bericht_ 3_4 fertig_\\.eml"));
+                ::testing::MatchesRegex(
+                    "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}-[0-9]{2}-[0-9]{2} Bericht_ 3_4 fertig_\\.eml"));
     EXPECT_EQ(TempDir::Read(copies.front().string()), message);
 }
 
@@ -131,7 +134,8 @@ TEST(SendolinTest, ARefusedConnectionExitsOneWithTheSocketError)
     EXPECT_THAT(result.err, HasSubstr("Socket-Fehler # 10061"));
     EXPECT_THAT(result.err, HasSubstr("Verbindung abgelehnt."));
     EXPECT_THAT(result.err, HasSubstr("Der Server 127.0.0.1:" + std::to_string(port) +
-                                      " nimmt keine Verbindung an. Pr\xC3\xBC" "fen Sie Server und Port unter Extras "
+                                      " nimmt keine Verbindung an. Pr\xC3\xBC"
+                                      "fen Sie Server und Port unter Extras "
                                       "\xE2\x86\x92 Optionen."));
     EXPECT_THAT(sendolin.Log(), HasSubstr("\ta@example.com\tx\tfehlgeschlagen: Socket-Fehler # 10061"))
         << "the attempt is logged with its failure";

@@ -60,19 +60,18 @@ unsigned ModeOf(const std::string& path)
 // fake provider, for the login erika@example.com at 127.0.0.1.
 class SignedInProgram {
 public:
-    explicit SignedInProgram(const FakeIdentityProvider& provider, int smtpPort = 25, const std::string& flow = "browser",
-                             const std::string& clientSecret = "")
+    explicit SignedInProgram(const FakeIdentityProvider& provider, int smtpPort = 25,
+                             const std::string& flow = "browser", const std::string& clientSecret = "")
     {
         CopyProgram(folder_.Path().string());
-        folder_.Write("Mail.ini", "[Smtp]\nServerName=127.0.0.1\nServerPort=" + std::to_string(smtpPort) +
-                                      "\nServerUser=erika@example.com\nSMTPAuthenticationType=2\n"
-                                      "[Email]\nPersonalEmail=erika@example.com\n"
-                                      "[OAuth2]\nProvider=custom\nClientId=" + kTestClientId +
-                                      "\nScope=mail.send offline_access\nFlow=" + flow +
-                                      "\nAuthorizeUrl=" + provider.Url("/authorize") +
-                                      "\nTokenUrl=" + provider.Url("/token") +
-                                      "\nDeviceUrl=" + provider.Url("/device") +
-                                      "\nClientSecret=" + clientSecret + "\n");
+        folder_.Write("Mail.ini",
+                      "[Smtp]\nServerName=127.0.0.1\nServerPort=" + std::to_string(smtpPort) +
+                          "\nServerUser=erika@example.com\nSMTPAuthenticationType=2\n"
+                          "[Email]\nPersonalEmail=erika@example.com\n"
+                          "[OAuth2]\nProvider=custom\nClientId=" +
+                          kTestClientId + "\nScope=mail.send offline_access\nFlow=" + flow +
+                          "\nAuthorizeUrl=" + provider.Url("/authorize") + "\nTokenUrl=" + provider.Url("/token") +
+                          "\nDeviceUrl=" + provider.Url("/device") + "\nClientSecret=" + clientSecret + "\n");
     }
     ~SignedInProgram()
     {
@@ -84,7 +83,8 @@ public:
     // Only the sign-in starts the browser.
     ProgramResult Run(const std::vector<std::string>& arguments)
     {
-        browserStarted_ = browserStarted_ || std::find(arguments.begin(), arguments.end(), "/ANMELDEN") != arguments.end();
+        browserStarted_ =
+            browserStarted_ || std::find(arguments.begin(), arguments.end(), "/ANMELDEN") != arguments.end();
         return RunProgram(program_, arguments);
     }
     std::string MailIni() const { return folder_.File("Mail.ini"); }
@@ -175,11 +175,10 @@ TEST_P(SignInFailureTest, ExitsOneWithTheGermanMessageAndKeepsNothing)
 
 // An answer with another state ends no sign-in: the program waits on for its
 // own (tests/oauth: LoopbackListenerTest, BrowserSignInTest).
-INSTANTIATE_TEST_SUITE_P(
-    Provider, SignInFailureTest,
-    testing::Values(FailedSignIn{"UserRefuses", {"--deny"}, "wurde im Browser abgelehnt"},
-                    FailedSignIn{"VerifierRefused", {"--break-pkce"}, "invalid_grant"}),
-    [](const testing::TestParamInfo<FailedSignIn>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Provider, SignInFailureTest,
+                         testing::Values(FailedSignIn{"UserRefuses", {"--deny"}, "wurde im Browser abgelehnt"},
+                                         FailedSignIn{"VerifierRefused", {"--break-pkce"}, "invalid_grant"}),
+                         [](const testing::TestParamInfo<FailedSignIn>& info) { return std::string(info.param.name); });
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "mail/Message.h"
 #include "mail/MailDate.h"
+#include "mail/Message.h"
 #include "mail/TextUtil.h"
 
 #include "support/Python.h"
@@ -90,7 +90,8 @@ for name in ('From', 'To', 'Cc', 'Reply-To'):
         for n, address in enumerate(message[name].addresses):
             out.append('%s %d\t%s <%s>' % (name, n, address.display_name, address.addr_spec))
 sys.stdout.buffer.write('\n'.join(out).encode('utf-8'))
-)", WireText(header));
+)",
+                                                WireText(header));
     std::map<std::string, std::string> fields;
     std::istringstream lines(decoded);
     for (std::string line; std::getline(lines, line);)
@@ -140,14 +141,13 @@ TEST_P(HeaderBlockMimeVersionTest, StandsRightAfterTheContentTypeWhenAnyContentF
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ContentFields, HeaderBlockMimeVersionTest,
-    ::testing::Values(MimeVersionCase{"NoContentField", "", "", false, false},
-                      MimeVersionCase{"ContentTypeOnly", "text/plain", "", false, true},
-                      MimeVersionCase{"TransferEncodingOnly", "", "8bit", false, true},
-                      MimeVersionCase{"AttachmentWithoutType", "", "", true, true},
-                      MimeVersionCase{"Everything", "multipart/mixed", "7bit", true, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ContentFields, HeaderBlockMimeVersionTest,
+                         ::testing::Values(MimeVersionCase{"NoContentField", "", "", false, false},
+                                           MimeVersionCase{"ContentTypeOnly", "text/plain", "", false, true},
+                                           MimeVersionCase{"TransferEncodingOnly", "", "8bit", false, true},
+                                           MimeVersionCase{"AttachmentWithoutType", "", "", true, true},
+                                           MimeVersionCase{"Everything", "multipart/mixed", "7bit", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HeaderBlockTest, EveryFieldInItsPlace)
 {
@@ -191,8 +191,11 @@ TEST_F(HeaderBlockTest, EveryFieldInItsPlace)
 // Normal is what a message without the field has.
 TEST_F(HeaderBlockTest, EveryPriorityButNormalGivesItsDigit)
 {
-    const std::pair<Priority, const char*> cases[] = {
-        {Priority::Highest, "1"}, {Priority::High, "2"}, {Priority::Normal, ""}, {Priority::Low, "4"}, {Priority::Lowest, "5"}};
+    const std::pair<Priority, const char*> cases[] = {{Priority::Highest, "1"},
+                                                      {Priority::High, "2"},
+                                                      {Priority::Normal, ""},
+                                                      {Priority::Low, "4"},
+                                                      {Priority::Lowest, "5"}};
     for (const auto& [priority, digit] : cases) {
         message.SetPriority(priority);
         const HeaderFields header = message.GenerateHeaderBlock();
@@ -216,7 +219,9 @@ TEST_F(HeaderBlockTest, WithoutADateTheTimeOfTheCall)
 TEST_F(HeaderBlockTest, LongEncodedFieldsStayWithinTheFoldingAndDecodeBack)
 {
     const std::string subject = "Schöne Grüße aus Köln: Übersicht über alle "
-                                "Änderungen = groß? ja_nein " + std::string(40, 'x') + " äöüÄÖÜß"
+                                "Änderungen = groß? ja_nein " +
+                                std::string(40, 'x') +
+                                " äöüÄÖÜß"
                                 "äöüÄÖÜßäöüÄÖÜßäöüÄÖÜß";
     message.SetSubject(subject);
     message.From().SetText("\"Müller, Jörg\" <j@x.de>");
@@ -240,8 +245,7 @@ TEST_F(HeaderBlockTest, AJapaneseSubjectIsConvertedToIso2022Jp)
 {
     test::ScopedLocale japanese("ja_JP.UTF-8");
     // With half-width katakana at the end, which go out full-width.
-    const std::string subject =
-        "会議の議事録と来週の予定について、皆様にご確認をお願いいたします。ｶﾞﾊﾟｰﾄ";
+    const std::string subject = "会議の議事録と来週の予定について、皆様にご確認をお願いいたします。ｶﾞﾊﾟｰﾄ";
     message.SetSubject(subject);
     message.From().SetText("山田 太郎 <taro@example.jp>");
 
@@ -284,8 +288,8 @@ TEST_P(HeaderInjectionTest, AControlCharacterBecomesABlankAndStartsNoLine)
     // CR LF, lone LF and CR, CR LF TAB (a fold), VT, ESC, DEL, NEL (U+0085) and
     // LINE TABULATION before a field name; each control character is one blank.
     const std::pair<std::string, std::string> breaks[] = {
-        {"\r\n", "  "}, {"\n", " "},  {"\r", " "},      {"\r\n\t", "  \t"},
-        {"\v", " "},     {"\x1B", " "}, {"\x7F", " "}, {"\u0085", " "},
+        {"\r\n", "  "}, {"\n", " "},   {"\r", " "},   {"\r\n\t", "  \t"},
+        {"\v", " "},    {"\x1B", " "}, {"\x7F", " "}, {"\u0085", " "},
     };
     for (const auto& [lineBreak, blanks] : breaks) {
         Message hostile;
@@ -301,35 +305,36 @@ TEST_P(HeaderInjectionTest, AControlCharacterBecomesABlankAndStartsNoLine)
 
 INSTANTIATE_TEST_SUITE_P(
     EveryUserText, HeaderInjectionTest,
-    testing::Values(
-        InjectionCase{"Subject", [](Message& m, const std::string& text) { m.SetSubject(text); }, "Subject", ""},
-        InjectionCase{"FromName", [](Message& m, const std::string& text) { m.From().SetName(text); }, "From 0",
-                      " <hans@example.com>"},
-        InjectionCase{"ToNameAsTyped",
-                      [](Message& m, const std::string& text) {
-                          m.To().SetAddressesText("a@x.de, \"" + text + "\" <t@x.de>");
-                      },
-                      "To 1", " <t@x.de>"},
-        InjectionCase{"CcName",
-                      [](Message& m, const std::string& text) {
-                          MailAddress& cc = m.Cc().Add();
-                          cc.SetName(text);
-                          cc.SetAddress("c@x.de");
-                      },
-                      "Cc 0", " <c@x.de>"},
-        InjectionCase{"ReplyToName",
-                      [](Message& m, const std::string& text) {
-                          MailAddress& replyTo = m.ReplyTo().Add();
-                          replyTo.SetName(text);
-                          replyTo.SetAddress("r@x.de");
-                      },
-                      "Reply-To 0", " <r@x.de>"}),
+    testing::Values(InjectionCase{"Subject", [](Message& m, const std::string& text) { m.SetSubject(text); }, "Subject",
+                                  ""},
+                    InjectionCase{"FromName", [](Message& m, const std::string& text) { m.From().SetName(text); },
+                                  "From 0", " <hans@example.com>"},
+                    InjectionCase{"ToNameAsTyped",
+                                  [](Message& m, const std::string& text) {
+                                      m.To().SetAddressesText("a@x.de, \"" + text + "\" <t@x.de>");
+                                  },
+                                  "To 1", " <t@x.de>"},
+                    InjectionCase{"CcName",
+                                  [](Message& m, const std::string& text) {
+                                      MailAddress& cc = m.Cc().Add();
+                                      cc.SetName(text);
+                                      cc.SetAddress("c@x.de");
+                                  },
+                                  "Cc 0", " <c@x.de>"},
+                    InjectionCase{"ReplyToName",
+                                  [](Message& m, const std::string& text) {
+                                      MailAddress& replyTo = m.ReplyTo().Add();
+                                      replyTo.SetName(text);
+                                      replyTo.SetAddress("r@x.de");
+                                  },
+                                  "Reply-To 0", " <r@x.de>"}),
     [](const testing::TestParamInfo<InjectionCase>& info) { return std::string(info.param.name); });
 
 TEST_F(HeaderBlockTest, SixtyAddressesWithQuotedNamesFoldWithin78AndReadBack)
 {
-    std::string to = R"("Q\"uote" <q@example.com>, "Average Joe \"AJ\" \\ Sons" <joe@example.com>, )"
-                     R"("A display name of many words that is longer than a whole line of the header" <long@example.com>)";
+    std::string to =
+        R"("Q\"uote" <q@example.com>, "Average Joe \"AJ\" \\ Sons" <joe@example.com>, )"
+        R"("A display name of many words that is longer than a whole line of the header" <long@example.com>)";
     for (int i = 0; i < 60; ++i)
         to += ", \"Muster, Teilnehmer " + std::to_string(i) + "\" <teilnehmer" + std::to_string(i) + "@example.com>";
     message.To().SetAddressesText(to);
@@ -355,7 +360,8 @@ TEST_F(HeaderBlockTest, AWordTooLongToFoldGoesOutAsEncodedWords)
         {"a long word between others", "Bericht " + std::string(300, 'y') + " Ende"},
         {"a long word with umlauts", std::string(100, 'a') + std::string("äöü") + std::string(100, 'b')},
         {"an unpaired quote before long text", "\"" + std::string(1500, 'z')},
-        {"quotes and blanks", [] {
+        {"quotes and blanks",
+         [] {
              std::string text;
              for (int i = 0; i < 300; ++i)
                  text += "\"ab\\\" ";

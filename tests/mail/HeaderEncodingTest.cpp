@@ -56,7 +56,8 @@ if 'Subject' in message:
 else:
     out = message['To'].addresses[0].display_name
 sys.stdout.buffer.write(out.encode('utf-8'))
-)", message + "\r\n");
+)",
+                           message + "\r\n");
 }
 
 } // namespace
@@ -75,11 +76,15 @@ TEST(HeaderEncodingTest, Latin1TextIsQEncodedWordByWord)
         {"=, ? and _ quoted inside a run", "a=b? ä=?_ x_y", "", "a=b? =?ISO-8859-1?Q?=E4=3D=3F=5F?= x_y"},
         {"leading and trailing blanks", "  ä  ", "", "  =?ISO-8859-1?Q?=E4?=  "},
         {"a TAB inside a run", "ä\tö", "", "=?ISO-8859-1?Q?=E4=09=F6?="},
-        {"control characters become blanks", "a\x01" "b\r\nc \x7F\u0085\x1B\tä", "", "a b  c    \t=?ISO-8859-1?Q?=E4?="},
+        {"control characters become blanks",
+         "a\x01"
+         "b\r\nc \x7F\u0085\x1B\tä",
+         "", "a b  c    \t=?ISO-8859-1?Q?=E4?="},
         {"a word of 75 characters stays plain", "Re: " + Repeat("x", 75), "", "Re: " + Repeat("x", 75)},
         {"a longer word is too long to fold", "Re: " + Repeat("x", 76), "",
          "Re: =?ISO-8859-1?Q?" + Repeat("x", 58) + "?=\r\n\t=?ISO-8859-1?Q?" + Repeat("x", 18) + "?="},
-        {"specials need encoding", "Müller, Hans (Chef)", "(),", "=?ISO-8859-1?Q?M=FCller=2C?= Hans =?ISO-8859-1?Q?=28Chef=29?="},
+        {"specials need encoding", "Müller, Hans (Chef)", "(),",
+         "=?ISO-8859-1?Q?M=FCller=2C?= Hans =?ISO-8859-1?Q?=28Chef=29?="},
         {"empty text", "", "", ""},
         {"the form of an encoded word", "=?UTF-8?B?SGFjaw==?= echt", "",
          "=?ISO-8859-1?Q?=3D=3FUTF-8=3FB=3FSGFjaw=3D=3D=3F=3D?= echt"},
@@ -154,7 +159,9 @@ for word in sys.stdin.read().split():
     assert word.startswith(prefix) and word.endswith(suffix), word
     text = base64.b64decode(word[len(prefix):-len(suffix)]).decode('iso2022_jp')
     sys.stdout.buffer.write(text.encode('utf-8'))
-)", words), Repeat("日本", 12) + "a" + Repeat("日本", 12) + "ガ");
+)",
+                              words),
+              Repeat("日本", 12) + "a" + Repeat("日本", 12) + "ガ");
     EXPECT_GT(EncodedWords(encoded).size(), 2u);
 }
 
@@ -162,7 +169,7 @@ struct ScriptCase {
     const char* name;
     const char* locale;
     std::string text;
-    const char* charset;  // of the encoded words
+    const char* charset; // of the encoded words
 };
 
 void PrintTo(const ScriptCase& c, std::ostream* os)
@@ -196,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"AllMixedAndLong", "de_DE.UTF-8",
                    "Grüße „Отчёт“ Łódź Příliš Καλημέρα 日本語 中文 🎉 — eine recht lange Zeile, die gefaltet wird",
                    "UTF-8"},
-        ScriptCase{"JapaneseUnderJapaneseLocale", "ja_JP.UTF-8", "日本語の件名です。よろしくお願いします", "ISO-2022-JP"},
+        ScriptCase{"JapaneseUnderJapaneseLocale", "ja_JP.UTF-8", "日本語の件名です。よろしくお願いします",
+                   "ISO-2022-JP"},
         ScriptCase{"RussianUnderJapaneseLocale", "ja_JP.UTF-8", "Отчёт", "ISO-2022-JP"},
         ScriptCase{"GermanUnderJapaneseLocale", "ja_JP.UTF-8", "Grüße", "ISO-8859-1"},
         ScriptCase{"EmojiUnderJapaneseLocale", "ja_JP.UTF-8", "日本 🎉", "UTF-8"},
@@ -212,8 +220,8 @@ TEST(HeaderEncodingTest, DisplayNamesReadBackExactly)
     // section 6.2 says a reader drops; longer names are right for readers
     // that follow it.
     const std::vector<std::string> names = {
-        "Jörg Weiß", "„Chef“ – 100 €", "Łódź, Zażółć", "Příliš žluťoučký", "Отчёт «итоги»",
-        "Καλημέρα κόσμε", "日本語の名前", "中文名字", "Party 🎉", "Dr. Müller (Büro)",
+        "Jörg Weiß",      "„Chef“ – 100 €", "Łódź, Zażółć", "Příliš žluťoučký", "Отчёт «итоги»",
+        "Καλημέρα κόσμε", "日本語の名前",   "中文名字",     "Party 🎉",          "Dr. Müller (Büro)",
     };
     for (const char* locale : {"de_DE.UTF-8", "ja_JP.UTF-8"}) {
         test::ScopedLocale scoped(locale);

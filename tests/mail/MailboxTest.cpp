@@ -56,14 +56,14 @@ TEST(MailboxTest, TheWireFormIsAMailboxOfRfc5321)
         {"max@-example.org", false},
         {"max@example-.org", false},
         {"max@exa_mple.org", false},
-        {"max@bücher.example", false},  // the wire form has A-labels
+        {"max@bücher.example", false}, // the wire form has A-labels
         {"\"open@example.org", false},
         {"\"a\"b\"@example.org", false},
         {"\"a\\\"@example.org", false},
         {"\"tab\there\"@example.org", false},
         {"a\r\nRCPT TO:<b@example.org>@example.org", false},
-        {"j\xF6rg@example.org", false},          // Latin-1, no UTF-8
-        {"j\xC3@example.org", false},            // a cut UTF-8 sequence
+        {"j\xF6rg@example.org", false}, // Latin-1, no UTF-8
+        {"j\xC3@example.org", false},   // a cut UTF-8 sequence
         {"root@[192.0.2.256]", false},
         {"root@[192.0.2]", false},
         {"root@[IPv6:1:2:3:4:5:6:7]", false},

@@ -18,8 +18,7 @@ TEST(MessageTest, ANewMessageIsEmpty)
         EXPECT_EQ(item->Address(), "");
         EXPECT_EQ(item->Name(), "");
     }
-    for (const std::string* text :
-         {&message.ContentType(), &message.ContentTransferEncoding(), &message.Subject()})
+    for (const std::string* text : {&message.ContentType(), &message.ContentTransferEncoding(), &message.Subject()})
         EXPECT_EQ(*text, "");
     EXPECT_EQ(message.Priority(), Priority::Normal);
     EXPECT_TRUE(message.Date().IsZero());

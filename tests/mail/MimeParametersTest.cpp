@@ -40,16 +40,18 @@ TEST(MimeParametersTest, OtherNamesArePercentEncodedUtf8)
         Pieces filename;
         Pieces nameParameter;
     } cases[] = {
-        {"umlauts", "Prüfbericht Ärger.pdf", {"filename*=UTF-8''Pr%C3%BCfbericht%20%C3%84rger.pdf"},
+        {"umlauts",
+         "Prüfbericht Ärger.pdf",
+         {"filename*=UTF-8''Pr%C3%BCfbericht%20%C3%84rger.pdf"},
          {"name=\"=?ISO-8859-1?Q?Pr=FCfbericht_=C4rger=2Epdf?=\""}},
         {"double quote", "a\"b.pdf", {"filename*=UTF-8''a%22b.pdf"}, {"name=\"=?ISO-8859-1?Q?a=22b=2Epdf?=\""}},
-        {"backslash and semicolon", "a\\b;c", {"filename*=UTF-8''a%5Cb%3Bc"},
-         {"name=\"=?ISO-8859-1?Q?a=5Cb=3Bc?=\""}},
+        {"backslash and semicolon", "a\\b;c", {"filename*=UTF-8''a%5Cb%3Bc"}, {"name=\"=?ISO-8859-1?Q?a=5Cb=3Bc?=\""}},
         {"emoji", "🎉.png", {"filename*=UTF-8''%F0%9F%8E%89.png"}, {"name=\"=?UTF-8?B?8J+OiS5wbmc=?=\""}},
         // A line break in a file name (Linux allows it) is a blank when read.
-        {"control characters", "a\r\nBcc: x\x7F.txt", {"filename=\"a  Bcc: x .txt\""},
-         {"name=\"a  Bcc: x .txt\""}},
-        {"control characters and an umlaut", "ä\nb\u0085.pdf", {"filename*=UTF-8''%C3%A4%20b%20.pdf"},
+        {"control characters", "a\r\nBcc: x\x7F.txt", {"filename=\"a  Bcc: x .txt\""}, {"name=\"a  Bcc: x .txt\""}},
+        {"control characters and an umlaut",
+         "ä\nb\u0085.pdf",
+         {"filename*=UTF-8''%C3%A4%20b%20.pdf"},
          {"name=\"=?ISO-8859-1?Q?=E4_b_=2Epdf?=\""}},
     };
     for (const auto& c : cases) {
@@ -108,7 +110,10 @@ part = email.message_from_bytes(raw, policy=email.policy.default)
 old = email.message_from_bytes(raw)
 name = str(email.header.make_header(email.header.decode_header(old.get_param('name'))))
 sys.stdout.buffer.write((part.get_filename() + '\n' + name).encode('utf-8'))
-)", message), name + "\n" + name) << locale << ": " << name;
+)",
+                                      message),
+                      name + "\n" + name)
+                << locale << ": " << name;
         }
     }
 }

@@ -34,7 +34,10 @@ TEST(ShiftJisToIso2022JpTest, SwitchesBetweenAsciiAndJisX0208)
     } cases[] = {
         {"ASCII alone needs no escape", "Hallo 123", "Hallo 123"},
         {"Nihon", "\x93\xFA\x96\x7B", Jis("F|K\\")},
-        {"mixed", "a\x93\xFA" "b\x96\x7B", "a" + Jis("F|") + "b" + Jis("K\\")},
+        {"mixed",
+         "a\x93\xFA"
+         "b\x96\x7B",
+         "a" + Jis("F|") + "b" + Jis("K\\")},
         {"the ideographic space", "\x81\x40", Jis("!!")},
         {"a lead byte of the upper range", "\xE0\x40", Jis("_!")},
         {"the last JIS row", "\xEA\xA4", Jis("t&")},
@@ -70,10 +73,23 @@ TEST(ShiftJisToIso2022JpTest, DropsBytesWithoutCounterpart)
         std::string sjis;
         std::string jis;
     } cases[] = {
-        {"0x80, 0xA0 and 0xFD-0xFF alone", "a\x80" "b\xA0" "c\xFD\xFE\xFF" "d", "abcd"},
-        {"a user-defined character with its trail byte", "a\xF0\x40" "b\xFC\xFC" "c", "abc"},
+        {"0x80, 0xA0 and 0xFD-0xFF alone",
+         "a\x80"
+         "b\xA0"
+         "c\xFD\xFE\xFF"
+         "d",
+         "abcd"},
+        {"a user-defined character with its trail byte",
+         "a\xF0\x40"
+         "b\xFC\xFC"
+         "c",
+         "abc"},
         {"a lead byte at the end", "a\x93", "a"},
-        {"a lead byte with an invalid trail byte", "a\x93\x20" "b\x93\x7F" "c", "abc"},
+        {"a lead byte with an invalid trail byte",
+         "a\x93\x20"
+         "b\x93\x7F"
+         "c",
+         "abc"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ShiftJisToIso2022Jp(c.sjis), c.jis) << c.name;

@@ -21,7 +21,9 @@ TEST(TextCharsetTest, ChoosesTheNarrowestCharsetThatHoldsTheText)
         std::string bytes;
     } cases[] = {
         {"ASCII", "de_DE.UTF-8", "Hallo", "ISO-8859-1", "Hallo"},
-        {"German in Latin-1", "de_DE.UTF-8", "Grüße", "ISO-8859-1", "Gr\xFC\xDF" "e"},
+        {"German in Latin-1", "de_DE.UTF-8", "Grüße", "ISO-8859-1",
+         "Gr\xFC\xDF"
+         "e"},
         {"C1 control in Latin-1", "C", "a\u0081", "ISO-8859-1", "a\x81"},
         {"euro sign", "de_DE.UTF-8", "100 €", "UTF-8", "100 \u20AC"},
         {"Polish", "de_DE.UTF-8", "Łódź", "UTF-8", "Łódź"},
@@ -60,10 +62,22 @@ TEST(TextCharsetTest, LinesGetTheCharsetOfTheWholeText)
         std::vector<std::string> bytes;
     } cases[] = {
         {"no lines", "de_DE.UTF-8", {}, "ISO-8859-1", {}},
-        {"Latin-1 in one line", "de_DE.UTF-8", {"Hallo", "Grüße", ""}, "ISO-8859-1", {"Hallo", "Gr\xFC\xDF" "e", ""}},
+        {"Latin-1 in one line",
+         "de_DE.UTF-8",
+         {"Hallo", "Grüße", ""},
+         "ISO-8859-1",
+         {"Hallo",
+          "Gr\xFC\xDF"
+          "e",
+          ""}},
         {"euro sign in the last line", "de_DE.UTF-8", {"Grüße", "100 €"}, "UTF-8", {"Grüße", "100 €"}},
-        {"invalid UTF-8 in one line", "de_DE.UTF-8", {"Grüße", "Gr\xFC\xDF" "e"}, "UTF-8",
-         {"Grüße", "Gr\xFC\xDF" "e"}},
+        {"invalid UTF-8 in one line",
+         "de_DE.UTF-8",
+         {"Grüße", "Gr\xFC\xDF"
+                   "e"},
+         "UTF-8",
+         {"Grüße", "Gr\xFC\xDF"
+                   "e"}},
         {"umlaut cut at a line end", "de_DE.UTF-8", {"a\xC3", "\xBC"}, "UTF-8", {"a\xC3", "\xBC"}},
         {"line break inside a line", "de_DE.UTF-8", {"ä\r\nö"}, "ISO-8859-1", {"\xE4\r\n\xF6"}},
         {"Japanese lines", "ja_JP.UTF-8", {"日本", "abc"}, "ISO-2022-JP", {"\x1B$BF|K\\\x1B(B", "abc"}},
@@ -114,7 +128,10 @@ TEST(TextCharsetTest, FitOfTheLinesIsThatOfTheConvertedLines)
         {"umlaut as octet 999", "de_DE.UTF-8", {a997 + "aü"}, "ISO-8859-1", false},
         {"998 umlauts", "de_DE.UTF-8", {repeat("ü", 998)}, "ISO-8859-1", true},
         {"999 umlauts", "de_DE.UTF-8", {repeat("ü", 999)}, "ISO-8859-1", false},
-        {"long pieces of one line", "de_DE.UTF-8", {a997 + "ü\r\n" + repeat("ö", 998) + "\n" + a997}, "ISO-8859-1",
+        {"long pieces of one line",
+         "de_DE.UTF-8",
+         {a997 + "ü\r\n" + repeat("ö", 998) + "\n" + a997},
+         "ISO-8859-1",
          true},
         {"the second piece too long", "de_DE.UTF-8", {"ü\r\n" + a997 + "öö"}, "ISO-8859-1", false},
         {"a later line too long", "de_DE.UTF-8", {"ü", a997 + "aa"}, "ISO-8859-1", false},

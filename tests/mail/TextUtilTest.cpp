@@ -1,8 +1,8 @@
 #include "mail/TextUtil.h"
 
-#include "platform/PlatformErrors.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/PlatformErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +20,10 @@ TEST(TextUtilTest, CutTokenTakesTheTextBeforeTheDelimiter)
         const char* rest;
     } cases[] = {
         {"LOGIN PLAIN", " ", "LOGIN", "PLAIN"},
-        {"LOGIN", " ", "LOGIN", ""},          // no delimiter: all of it
-        {" LOGIN", " ", "", "LOGIN"},         // delimiter at the start
+        {"LOGIN", " ", "LOGIN", ""},  // no delimiter: all of it
+        {" LOGIN", " ", "", "LOGIN"}, // delimiter at the start
         {"", " ", "", ""},
-        {"a\r\nb\r\nc", "\r\n", "a", "b\r\nc"},  // several characters removed whole
+        {"a\r\nb\r\nc", "\r\n", "a", "b\r\nc"}, // several characters removed whole
         {"a  b", " ", "a", " b"},
     };
     for (const auto& c : cases) {

@@ -35,7 +35,8 @@ TEST(WireAddressTest, DomainsFollowIdna2008)
                         "combining mark pass)";
     // "ß" is a letter of its own, not "ss".
     EXPECT_EQ(WireAddress("max@straße.example"), "max@xn--strae-oqa.example");
-    for (const std::string address : {"max@-bücher.example", "max@\xCC\x81" "bücher.example"}) {
+    for (const std::string address : {"max@-bücher.example", "max@\xCC\x81"
+                                                             "bücher.example"}) {
         try {
             WireAddress(address);
             ADD_FAILURE() << "no error for " << address;

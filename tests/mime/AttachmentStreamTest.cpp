@@ -55,7 +55,7 @@ std::string PieceByPiece(const std::string& content, const std::string& transfer
 
 struct Streamed {
     std::string text;
-    std::vector<std::size_t> handOvers;  // the size of every piece of text the sink got
+    std::vector<std::size_t> handOvers; // the size of every piece of text the sink got
 };
 
 Streamed Stream(const std::string& path, const std::string& transfer)
@@ -102,9 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
     Sizes, AttachmentStreamSizeTest,
     ::testing::Values(SizeCase{"Empty", 0, "base64"}, SizeCase{"OneByte", 1, "base64"},
                       SizeCase{"OnePieceLessOne", kPiece - 1, "base64"}, SizeCase{"OnePiece", kPiece, "base64"},
-                      SizeCase{"OnePieceAndOne", kPiece + 1, "base64"},
-                      SizeCase{"BlockLessOne", kBlock - 1, "base64"}, SizeCase{"Block", kBlock, "base64"},
-                      SizeCase{"BlockAndOne", kBlock + 1, "base64"},
+                      SizeCase{"OnePieceAndOne", kPiece + 1, "base64"}, SizeCase{"BlockLessOne", kBlock - 1, "base64"},
+                      SizeCase{"Block", kBlock, "base64"}, SizeCase{"BlockAndOne", kBlock + 1, "base64"},
                       SizeCase{"ThreeBlocksLessOne", 3 * kBlock - 1, "base64"},
                       SizeCase{"ThreeBlocksAndOne", 3 * kBlock + 1, "base64"},
                       SizeCase{"UpperCaseBase64", kBlock + 1, "BASE64"},
@@ -145,7 +144,9 @@ TEST(AttachmentStreamTest, AFileThatCannotBeOpenedIsNamedBeforeAnythingIsCoded)
         AttachmentStream stream(missing);
         FAIL() << "opened";
     } catch (const platform::FileOpenError& error) {
-        EXPECT_EQ(error.Message(), "Datei " + missing + " kann nicht ge\xC3\xB6" "ffnet werden");
+        EXPECT_EQ(error.Message(), "Datei " + missing +
+                                       " kann nicht ge\xC3\xB6"
+                                       "ffnet werden");
     }
 }
 

@@ -14,7 +14,7 @@ namespace {
 struct RightPartCase {
     const char* name;
     const char* sender;
-    const char* domain;  // nullptr: the host name
+    const char* domain; // nullptr: the host name
 };
 
 void PrintTo(const RightPartCase& c, std::ostream* out)
@@ -27,7 +27,8 @@ class MessageIdTest : public ::testing::TestWithParam<RightPartCase> {};
 TEST_P(MessageIdTest, RightPartIsTheSendersDomainOrTheHostName)
 {
     const std::string domain = GetParam().domain != nullptr ? GetParam().domain : Sockets().LocalHostName();
-    EXPECT_EQ(NewMessageId(GetParam().sender, test::RepeatedLetters("q")), "<" + std::string(24, 'q') + "@" + domain + ">");
+    EXPECT_EQ(NewMessageId(GetParam().sender, test::RepeatedLetters("q")),
+              "<" + std::string(24, 'q') + "@" + domain + ">");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -36,8 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RightPartCase{"DomainKeepsItsCase", "erika@Mail.Example.ORG", "Mail.Example.ORG"},
                       RightPartCase{"LastAtCounts", "\"a@b\"@example.org", "example.org"},
                       RightPartCase{"HyphensAndDigits", "x@mx-1.example-2.org", "mx-1.example-2.org"},
-                      RightPartCase{"NoAddress", "", nullptr},
-                      RightPartCase{"NoDomain", "erika", nullptr},
+                      RightPartCase{"NoAddress", "", nullptr}, RightPartCase{"NoDomain", "erika", nullptr},
                       RightPartCase{"EmptyDomain", "erika@", nullptr},
                       RightPartCase{"InternationalDomainInALabels", "max@bücher.example", "xn--bcher-kva.example"},
                       RightPartCase{"DomainLiteral", "x@[127.0.0.1]", nullptr},

@@ -3,8 +3,8 @@
 #include "coders/Base64Encoder.h"
 #include "net/WorkProgress.h"
 #include "platform/Error.h"
-#include "platform/PlatformErrors.h"
 #include "platform/Files.h"
+#include "platform/PlatformErrors.h"
 #include "support/MessageFixtures.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
@@ -120,8 +120,8 @@ const std::vector<std::string> StoredBody = {
     "Hallo", ".", "..x", "Test.", "eins\r\n.\r\nMAIL FROM:<x@example.test>", "zwei\nzwei", "drei\rdrei", "", ".\r",
 };
 const std::vector<std::string> SentBody = {
-    "Hallo", "..", "...x", "Test.", "eins", "..", "MAIL FROM:<x@example.test>", "zwei", "zwei", "drei", "drei", "",
-    "..", "",
+    "Hallo", "..",   "...x", "Test.", "eins", "..", "MAIL FROM:<x@example.test>",
+    "zwei",  "zwei", "drei", "drei",  "",     "..", "",
 };
 
 TEST_F(MessageWriterTest, PlainBodyIsDotStuffedAndSplitAtEveryLineBreak)
@@ -161,7 +161,8 @@ void PrintTo(const AttachmentSizeCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class MessageWriterAttachmentSizeTest : public MessageWriterTest, public ::testing::WithParamInterface<AttachmentSizeCase> {};
+class MessageWriterAttachmentSizeTest : public MessageWriterTest,
+                                        public ::testing::WithParamInterface<AttachmentSizeCase> {};
 
 TEST_P(MessageWriterAttachmentSizeTest, ContentLinesFollowFromTheSize)
 {
@@ -188,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, MessageWriterAttachmentSizeTest,
 struct FileNameCase {
     const char* name;
     const char* relativePath;
-    const char* announced;  // as it stands in the quoted name parameters
+    const char* announced; // as it stands in the quoted name parameters
 };
 
 void PrintTo(const FileNameCase& c, std::ostream* out)
@@ -206,9 +207,9 @@ TEST_P(MessageWriterFileNameTest, OnlyTheLastPathComponentIsAnnounced)
 
     ASSERT_FALSE(transcript.error);
     const std::string announced = GetParam().announced;
-    EXPECT_NE(transcript.received.find(Wire({"        name=\"" + announced + "\"", "Content-Transfer-Encoding: base64",
-                                             "Content-Disposition: attachment;",
-                                             "        filename=\"" + announced + "\""})),
+    EXPECT_NE(transcript.received.find(
+                  Wire({"        name=\"" + announced + "\"", "Content-Transfer-Encoding: base64",
+                        "Content-Disposition: attachment;", "        filename=\"" + announced + "\""})),
               std::string::npos)
         << transcript.received;
     // No folder name of the sender goes out.
@@ -226,7 +227,7 @@ struct PartTypeCase {
     const char* name;
     const char* contentType;
     const char* transfer;
-    std::vector<std::string> expectedHeader;  // the part header up to its disposition
+    std::vector<std::string> expectedHeader; // the part header up to its disposition
 };
 
 void PrintTo(const PartTypeCase& c, std::ostream* out)
@@ -255,27 +256,27 @@ TEST_P(MessageWriterAttachmentTypeTest, ContentTypeAndTransferAreKeptOrDefaulted
 
 INSTANTIATE_TEST_SUITE_P(
     Types, MessageWriterAttachmentTypeTest,
-    ::testing::Values(
-        PartTypeCase{"Defaults",
-                     "",
-                     "",
-                     {"Content-Type: application/octet-stream;", "        name=\"t.bin\"",
-                      "Content-Transfer-Encoding: base64"}},
-        PartTypeCase{"OwnTypeKept",
-                     "image/png",
-                     "",
-                     {"Content-Type: image/png;", "        name=\"t.bin\"", "Content-Transfer-Encoding: base64"}},
-        PartTypeCase{"UpperCaseBase64KeepsTheEmptyType",
-                     "",
-                     "BASE64",
-                     {"Content-Type: ;", "        name=\"t.bin\"", "Content-Transfer-Encoding: BASE64"}}),
+    ::testing::Values(PartTypeCase{"Defaults",
+                                   "",
+                                   "",
+                                   {"Content-Type: application/octet-stream;", "        name=\"t.bin\"",
+                                    "Content-Transfer-Encoding: base64"}},
+                      PartTypeCase{"OwnTypeKept",
+                                   "image/png",
+                                   "",
+                                   {"Content-Type: image/png;", "        name=\"t.bin\"",
+                                    "Content-Transfer-Encoding: base64"}},
+                      PartTypeCase{"UpperCaseBase64KeepsTheEmptyType",
+                                   "",
+                                   "BASE64",
+                                   {"Content-Type: ;", "        name=\"t.bin\"", "Content-Transfer-Encoding: BASE64"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MessageWriterTest, TwoTextPartsMakeAnAlternativeBodyWithoutTheOwnBody)
 {
     message.SetBody({"nicht senden"});
-    TextPart& plain = message.Parts().AddText(
-        {"Grüße = viel", ".punkt", std::string(75, 'a') + ".b", "zeile\r\n.\r\nRSET"});
+    TextPart& plain =
+        message.Parts().AddText({"Grüße = viel", ".punkt", std::string(75, 'a') + ".b", "zeile\r\n.\r\nRSET"});
     TextPart& html = message.Parts().AddText({"<p>x</p>", ".y"});
     html.SetContentType("text/html");
     html.SetContentTransferEncoding("7bit");
@@ -285,30 +286,12 @@ TEST_F(MessageWriterTest, TwoTextPartsMakeAnAlternativeBodyWithoutTheOwnBody)
     ASSERT_FALSE(transcript.error);
     EXPECT_EQ(transcript.received,
               HeaderWire(message, "multipart/alternative; boundary=\"" + Mixed + "\"") +
-                  Wire({"",
-                        Preamble,
-                        "",
-                        "--" + Mixed,
-                        "Content-Type: text/plain",
-                        "Content-Transfer-Encoding: quoted-printable",
-                        "",
-                        "Gr=FC=DFe =3D viel",
-                        "..punkt",
+                  Wire({"", Preamble, "", "--" + Mixed, "Content-Type: text/plain",
+                        "Content-Transfer-Encoding: quoted-printable", "", "Gr=FC=DFe =3D viel", "..punkt",
                         // The soft line break puts the "." at the start of a
                         // line: it is stuffed there, after coding.
-                        std::string(75, 'a') + "=",
-                        "..b",
-                        "zeile",
-                        "..",
-                        "RSET",
-                        "",
-                        "--" + Mixed,
-                        "Content-Type: text/html",
-                        "Content-Transfer-Encoding: 7bit",
-                        "",
-                        "<p>x</p>",
-                        "..y",
-                        "",
+                        std::string(75, 'a') + "=", "..b", "zeile", "..", "RSET", "", "--" + Mixed,
+                        "Content-Type: text/html", "Content-Transfer-Encoding: 7bit", "", "<p>x</p>", "..y", "",
                         "--" + Mixed + "--"}));
     EXPECT_EQ(plain.ContentType(), "");
     EXPECT_EQ(plain.ContentTransferEncoding(), "");
@@ -375,8 +358,7 @@ TEST_F(MessageWriterTest, OneTextPartStopsAfterTheHeaderBlock)
     } catch (const Error& error) {
         EXPECT_EQ(error.Message(), "Ungültige Anzahl für Text. Es müssen mindestens zwei Textteile vorhanden sein");
     }
-    EXPECT_EQ(transcript.received,
-              HeaderWire(message, "multipart/alternative; boundary=\"" + Mixed + "\""));
+    EXPECT_EQ(transcript.received, HeaderWire(message, "multipart/alternative; boundary=\"" + Mixed + "\""));
     EXPECT_EQ(message.ContentType(), "text/plain");
 }
 
@@ -404,9 +386,8 @@ TEST_F(MessageWriterTest, JapaneseBodyIsConvertedBeforeItIsDotStuffed)
 
     ASSERT_FALSE(transcript.error);
     message.SetContentTransferEncoding("7bit");
-    EXPECT_EQ(transcript.received,
-              HeaderWire(message, "text/plain; charset=ISO-2022-JP") +
-                  Wire({"", "..\x1b$B$\"\x1b(B", "\x1b$B$\"\x1b(B", ".."}));
+    EXPECT_EQ(transcript.received, HeaderWire(message, "text/plain; charset=ISO-2022-JP") +
+                                       Wire({"", "..\x1b$B$\"\x1b(B", "\x1b$B$\"\x1b(B", ".."}));
 }
 
 // The message's own body, plain and as the first part before an attachment:
@@ -418,7 +399,7 @@ struct BodyCodingCase {
     std::vector<std::string> body;
     BodyTransport transport;
     const char* contentType;
-    const char* transferEncoding;  // "" for none (a plain message says nothing)
+    const char* transferEncoding; // "" for none (a plain message says nothing)
 };
 
 void PrintTo(const BodyCodingCase& c, std::ostream* out)
@@ -426,7 +407,7 @@ void PrintTo(const BodyCodingCase& c, std::ostream* out)
     *out << c.name;
 }
 
-const std::string kLatin1Umlaut = "\xC3\xBC";  // one octet in ISO-8859-1, two in UTF-8
+const std::string kLatin1Umlaut = "\xC3\xBC"; // one octet in ISO-8859-1, two in UTF-8
 
 class MessageWriterBodyCodingTest : public MessageWriterTest, public ::testing::WithParamInterface<BodyCodingCase> {};
 
@@ -452,19 +433,18 @@ TEST_P(MessageWriterBodyCodingTest, TransferEncodingFitsTheTransportAndTheLineLe
         if (asPart)
             message.Parts().AddAttachment(File("a.bin", "a"));
 
-        const auto transcript = test::RecordWriter(
-            [&](MessageWriter& writer) {
-                writer.SetTransport(param.transport);
-                writer.WriteMessage(message);
-            });
+        const auto transcript = test::RecordWriter([&](MessageWriter& writer) {
+            writer.SetTransport(param.transport);
+            writer.WriteMessage(message);
+        });
 
         ASSERT_FALSE(transcript.error);
         const std::vector<std::string> lines = LinesOf(transcript.received);
         for (const std::string& line : lines)
             EXPECT_LE(line.size(), 998u);
-        const std::vector<std::string> label = {
-            "Content-Type: " + std::string(param.contentType),
-            "Content-Transfer-Encoding: " + (transfer.empty() ? std::string("7bit") : transfer)};
+        const std::vector<std::string> label = {"Content-Type: " + std::string(param.contentType),
+                                                "Content-Transfer-Encoding: " +
+                                                    (transfer.empty() ? std::string("7bit") : transfer)};
         if (asPart) {
             EXPECT_NE(transcript.received.find(Wire(label)), std::string::npos) << transcript.received;
         } else {
@@ -492,46 +472,82 @@ INSTANTIATE_TEST_SUITE_P(
         // TAB, CR, LF and FF go out quoted-printable, whatever the transport.
         BodyCodingCase{"Nul", {std::string("a\0b", 3)}, BodyTransport::EightBit, "text/plain", "quoted-printable"},
         BodyCodingCase{"Escape", {"a\x1B[2Jb"}, BodyTransport::EightBit, "text/plain", "quoted-printable"},
-        BodyCodingCase{"Delete", {"a\x7F" "b"}, BodyTransport::SevenBit, "text/plain", "quoted-printable"},
-        BodyCodingCase{"UmlautAndNul", {kLatin1Umlaut + std::string("\0", 1)}, BodyTransport::EightBit,
-                       "text/plain; charset=ISO-8859-1", "quoted-printable"},
+        BodyCodingCase{"Delete",
+                       {"a\x7F"
+                        "b"},
+                       BodyTransport::SevenBit,
+                       "text/plain",
+                       "quoted-printable"},
+        BodyCodingCase{"UmlautAndNul",
+                       {kLatin1Umlaut + std::string("\0", 1)},
+                       BodyTransport::EightBit,
+                       "text/plain; charset=ISO-8859-1",
+                       "quoted-printable"},
         BodyCodingCase{"TabAndFormFeed", {"a\tb\fc"}, BodyTransport::SevenBit, "text/plain", ""},
-        BodyCodingCase{"Ascii999", {"kurz", std::string(999, 'a')}, BodyTransport::EightBit, "text/plain",
+        BodyCodingCase{
+            "Ascii999", {"kurz", std::string(999, 'a')}, BodyTransport::EightBit, "text/plain", "quoted-printable"},
+        BodyCodingCase{
+            "Ascii5000", {std::string(5000, 'a')}, BodyTransport::SevenBit, "text/plain", "quoted-printable"},
+        BodyCodingCase{"AsciiLongAfterALineBreakInside",
+                       {"a\n" + std::string(999, 'a')},
+                       BodyTransport::EightBit,
+                       "text/plain",
                        "quoted-printable"},
-        BodyCodingCase{"Ascii5000", {std::string(5000, 'a')}, BodyTransport::SevenBit, "text/plain",
+        BodyCodingCase{"UmlautsEightBit",
+                       {"Gr" + kLatin1Umlaut +
+                        "\xC3\x9F"
+                        "e"},
+                       BodyTransport::EightBit,
+                       "text/plain; charset=ISO-8859-1",
+                       "8bit"},
+        BodyCodingCase{"UmlautsSevenBit",
+                       {"Gr" + kLatin1Umlaut +
+                        "\xC3\x9F"
+                        "e"},
+                       BodyTransport::SevenBit,
+                       "text/plain; charset=ISO-8859-1",
                        "quoted-printable"},
-        BodyCodingCase{"AsciiLongAfterALineBreakInside", {"a\n" + std::string(999, 'a')}, BodyTransport::EightBit,
-                       "text/plain", "quoted-printable"},
-        BodyCodingCase{"UmlautsEightBit", {"Gr" + kLatin1Umlaut + "\xC3\x9F" "e"}, BodyTransport::EightBit,
-                       "text/plain; charset=ISO-8859-1", "8bit"},
-        BodyCodingCase{"UmlautsSevenBit", {"Gr" + kLatin1Umlaut + "\xC3\x9F" "e"}, BodyTransport::SevenBit,
-                       "text/plain; charset=ISO-8859-1", "quoted-printable"},
-        BodyCodingCase{"Umlauts998OctetsEightBit", {std::string(997, 'a') + kLatin1Umlaut}, BodyTransport::EightBit,
-                       "text/plain; charset=ISO-8859-1", "8bit"},
-        BodyCodingCase{"Umlauts999OctetsEightBit", {std::string(998, 'a') + kLatin1Umlaut}, BodyTransport::EightBit,
-                       "text/plain; charset=ISO-8859-1", "quoted-printable"},
-        BodyCodingCase{"Umlauts5000EightBit", {std::string(5000, 'a') + kLatin1Umlaut}, BodyTransport::EightBit,
-                       "text/plain; charset=ISO-8859-1", "quoted-printable"},
-        BodyCodingCase{"EuroSignEightBit", {"100 \xE2\x82\xAC"}, BodyTransport::EightBit,
-                       "text/plain; charset=UTF-8", "8bit"},
-        BodyCodingCase{"EuroSignSevenBit", {"100 \xE2\x82\xAC"}, BodyTransport::SevenBit,
-                       "text/plain; charset=UTF-8", "quoted-printable"}),
+        BodyCodingCase{"Umlauts998OctetsEightBit",
+                       {std::string(997, 'a') + kLatin1Umlaut},
+                       BodyTransport::EightBit,
+                       "text/plain; charset=ISO-8859-1",
+                       "8bit"},
+        BodyCodingCase{"Umlauts999OctetsEightBit",
+                       {std::string(998, 'a') + kLatin1Umlaut},
+                       BodyTransport::EightBit,
+                       "text/plain; charset=ISO-8859-1",
+                       "quoted-printable"},
+        BodyCodingCase{"Umlauts5000EightBit",
+                       {std::string(5000, 'a') + kLatin1Umlaut},
+                       BodyTransport::EightBit,
+                       "text/plain; charset=ISO-8859-1",
+                       "quoted-printable"},
+        BodyCodingCase{
+            "EuroSignEightBit", {"100 \xE2\x82\xAC"}, BodyTransport::EightBit, "text/plain; charset=UTF-8", "8bit"},
+        BodyCodingCase{"EuroSignSevenBit",
+                       {"100 \xE2\x82\xAC"},
+                       BodyTransport::SevenBit,
+                       "text/plain; charset=UTF-8",
+                       "quoted-printable"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Quoted-printable keeps every byte: the coded lines of a body decode to the
 // body in its charset.
 TEST_F(MessageWriterTest, AQuotedPrintableBodyIsTheTextCoded)
 {
-    message.SetBody({"Gr" + kLatin1Umlaut + "\xC3\x9F" "e = viel", ".", std::string(80, 'a')});
+    message.SetBody({"Gr" + kLatin1Umlaut +
+                         "\xC3\x9F"
+                         "e = viel",
+                     ".", std::string(80, 'a')});
 
     const auto transcript = Write();
 
     ASSERT_FALSE(transcript.error);
     message.SetContentType("text/plain; charset=ISO-8859-1");
     message.SetContentTransferEncoding("quoted-printable");
-    EXPECT_EQ(transcript.received, HeaderWire(message, "text/plain; charset=ISO-8859-1") +
-                                       Wire({"", "Gr=FC=DFe =3D viel", "..", std::string(75, 'a') + "=",
-                                             std::string(5, 'a')}));
+    EXPECT_EQ(transcript.received,
+              HeaderWire(message, "text/plain; charset=ISO-8859-1") +
+                  Wire({"", "Gr=FC=DFe =3D viel", "..", std::string(75, 'a') + "=", std::string(5, 'a')}));
 }
 
 // A text line that holds a boundary would end its part early (RFC 2046,
@@ -540,7 +556,7 @@ TEST_F(MessageWriterTest, AQuotedPrintableBodyIsTheTextCoded)
 struct BoundaryCase {
     const char* name;
     std::function<void(Message&)> compose;
-    char chosen;  // the letter of the random part the message gets
+    char chosen; // the letter of the random part the message gets
 };
 
 void PrintTo(const BoundaryCase& c, std::ostream* out)
@@ -581,8 +597,9 @@ INSTANTIATE_TEST_SUITE_P(
         BoundaryCase{"TheFixedPartAlone",
                      [](Message& m) { m.SetBody({"--" + std::string(MessageWriter::kMixedBoundary)}); }, 'a'},
         BoundaryCase{"MixedDelimiterLine",
-                     [](Message& m) { m.SetBody({"vorher", "--" + test::Boundary(MessageWriter::kMixedBoundary, 'a'),
-                                                 "nachher"}); },
+                     [](Message& m) {
+                         m.SetBody({"vorher", "--" + test::Boundary(MessageWriter::kMixedBoundary, 'a'), "nachher"});
+                     },
                      'b'},
         BoundaryCase{"InsideALine",
                      [](Message& m) {
@@ -632,11 +649,15 @@ TEST_F(MessageWriterTest, EveryWriteGetsAMessageIdOfItsOwn)
 // SIZE (RFC 1870) is then exact for every file that reads as large as it is.
 TEST_F(MessageWriterTest, TheMeasureIsTheSizeOfTheWrittenMessage)
 {
-    message.SetBody({"Gr" + kLatin1Umlaut + "\xC3\x9F" "e", std::string(900, 'a'), ".", ""});
+    message.SetBody({"Gr" + kLatin1Umlaut +
+                         "\xC3\x9F"
+                         "e",
+                     std::string(900, 'a'), ".", ""});
     for (const size_t size : {0, 1, 56, 57, 58, 1000})
         message.Parts().AddAttachment(File("datei" + std::to_string(size) + ".txt", std::string(size, '\n')));
     // Lines that end in LF and a last line without an end: CR LF for each.
-    message.Parts().AddAttachment(File("m.eml", "Subject: x\n\nGr\xC3\xBC\xC3\x9F" "e\r\nzwei\nohne Ende"));
+    message.Parts().AddAttachment(File("m.eml", "Subject: x\n\nGr\xC3\xBC\xC3\x9F"
+                                                "e\r\nzwei\nohne Ende"));
     for (const BodyTransport transport : {BodyTransport::SevenBit, BodyTransport::EightBit}) {
         WorkProgress progress;
         std::vector<std::string> statuses;
@@ -686,24 +707,36 @@ TEST_P(MessageWriterMeasureEightBitTest, AnswersWhatTheWrittenMessageHolds)
 
         EXPECT_TRUE(text.empty()) << "looking writes nothing";
         writer.WriteMessage(message);
-        EXPECT_EQ(eightBit, std::any_of(text.begin(), text.end(),
-                                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        EXPECT_EQ(eightBit,
+                  std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
             << (transport == BodyTransport::EightBit ? "8-bit transport" : "7-bit transport");
     }
 }
 
-const std::string kUmlautLine = "Gr" "\xC3\xBC" "\xC3\x9F" "e";
+const std::string kUmlautLine = "Gr"
+                                "\xC3\xBC"
+                                "\xC3\x9F"
+                                "e";
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, MessageWriterMeasureEightBitTest,
     ::testing::Values(
-        EightBitCase{"AsciiBody", [](Message& m, auto&) { m.SetBody({"Hallo", "."}); }},
+        EightBitCase{"AsciiBody",
+                     [](Message& m, auto&) {
+                         m.SetBody({"Hallo", "."});
+                     }},
         EightBitCase{"AttachedMessageWithUmlauts",
                      [](Message& m, auto& file) {
-                         m.Parts().AddAttachment(file("m.eml", "Subject: x\n\nGr" "\xC3\xBC" "\n"));
+                         m.Parts().AddAttachment(file("m.eml", "Subject: x\n\nGr"
+                                                               "\xC3\xBC"
+                                                               "\n"));
                      }},
         EightBitCase{"UmlautsInATextAttachment",
-                     [](Message& m, auto& file) { m.Parts().AddAttachment(file("t.txt", "Gr" "\xC3\xBC" "\n")); }},
+                     [](Message& m, auto& file) {
+                         m.Parts().AddAttachment(file("t.txt", "Gr"
+                                                               "\xC3\xBC"
+                                                               "\n"));
+                     }},
         EightBitCase{"UmlautBody", [](Message& m, auto&) { m.SetBody({kUmlautLine}); }},
         EightBitCase{"UmlautBodyWithOverlongLine",
                      [](Message& m, auto&) { m.SetBody({kUmlautLine + std::string(1200, 'a')}); }},
@@ -875,7 +908,7 @@ struct AttachmentFormCase {
     const char* fileName;
     std::string content;
     BodyTransport transport;
-    std::vector<std::string> part;  // from Content-Type to the line after the content
+    std::vector<std::string> part; // from Content-Type to the line after the content
 };
 
 void PrintTo(const AttachmentFormCase& c, std::ostream* out)
@@ -904,9 +937,12 @@ TEST_P(MessageWriterAttachmentFormTest, TypeAndTransferFollowTheBytes)
 std::vector<std::string> PartOf(const std::string& type, const std::string& name, const std::string& transfer,
                                 std::vector<std::string> content)
 {
-    std::vector<std::string> lines = {"Content-Type: " + type + ";", "        name=\"" + name + "\"",
-                                      "Content-Transfer-Encoding: " + transfer, "Content-Disposition: attachment;",
-                                      "        filename=\"" + name + "\"", ""};
+    std::vector<std::string> lines = {"Content-Type: " + type + ";",
+                                      "        name=\"" + name + "\"",
+                                      "Content-Transfer-Encoding: " + transfer,
+                                      "Content-Disposition: attachment;",
+                                      "        filename=\"" + name + "\"",
+                                      ""};
     lines.insert(lines.end(), content.begin(), content.end());
     lines.emplace_back();
     return lines;

@@ -2,9 +2,9 @@
 // behaviour is checked here with the real client.
 #include "support/FakeServer.h"
 
+#include "NetFixtures.h"
 #include "net/ConnectionClosedError.h"
 #include "net/NetworkError.h"
-#include "NetFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +38,9 @@ TEST(FakeServerTest, SmtpResponderAnswersEveryCommandAndServesOneConnectionAfter
         client->CloseConnection();
     }
 
-    const std::vector<std::string> dialogue = {"ehlo me", "Mail from:<a@b>", "RCPT to:<c@d>", "Data", "Subject: x", "",
-                                               "..dot", "DATA", "QUIT", ".", "Quit"};
+    const std::vector<std::string> dialogue = {"ehlo me", "Mail from:<a@b>", "RCPT to:<c@d>", "Data", "Subject: x",
+                                               "",        "..dot",           "DATA",          "QUIT", ".",
+                                               "Quit"};
     const auto connections = server.Connections();
     ASSERT_EQ(connections.size(), 2u);
     EXPECT_EQ(connections[0].lines, dialogue);

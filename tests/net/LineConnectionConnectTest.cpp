@@ -1,8 +1,8 @@
 #include "net/LineConnection.h"
 
+#include "NetFixtures.h"
 #include "net/ConnectionClosedError.h"
 #include "net/NetworkError.h"
-#include "NetFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +98,8 @@ TEST(LineConnectionTest, StatusesNameTheStagesAndTheDottedPeer)
         std::vector<Status> connectStatuses;
     };
     const Case cases[] = {
-        {"127.0.0.1", {{ConnectionStatus::Connecting, "Verbinden mit 127.0.0.1."}, {ConnectionStatus::Connected, "Verbunden."}}},
+        {"127.0.0.1",
+         {{ConnectionStatus::Connecting, "Verbinden mit 127.0.0.1."}, {ConnectionStatus::Connected, "Verbunden."}}},
         {"LocalHost",
          {{ConnectionStatus::Resolving, "Host-Name LocalHost wird aufgelöst."},
           {ConnectionStatus::Connecting, "Verbinden mit 127.0.0.1."},
@@ -119,8 +120,9 @@ TEST(LineConnectionTest, StatusesNameTheStagesAndTheDottedPeer)
 
         statuses.clear();
         client.CloseConnection();
-        EXPECT_EQ(statuses, (std::vector<Status>{{ConnectionStatus::Disconnecting, "Verbindung zu 127.0.0.1 wird getrennt."},
-                                                 {ConnectionStatus::Disconnected, "Nicht verbunden."}}));
+        EXPECT_EQ(statuses,
+                  (std::vector<Status>{{ConnectionStatus::Disconnecting, "Verbindung zu 127.0.0.1 wird getrennt."},
+                                       {ConnectionStatus::Disconnected, "Nicht verbunden."}}));
     }
 }
 
@@ -179,7 +181,8 @@ TEST(LineConnectionTest, IPv6LiteralConnectsBareAndInBracketsWithoutALookup)
         client.SetPort(server.Port());
         client.ConnectToHost();
 
-        EXPECT_EQ(statuses, (std::vector<Status>{{ConnectionStatus::Connecting, "Verbinden mit ::1."}, {ConnectionStatus::Connected, "Verbunden."}}))
+        EXPECT_EQ(statuses, (std::vector<Status>{{ConnectionStatus::Connecting, "Verbinden mit ::1."},
+                                                 {ConnectionStatus::Connected, "Verbunden."}}))
             << host;
         EXPECT_EQ(client.SocketHandle().PeerIP(), "::1");
         EXPECT_EQ(client.SocketHandle().IP(), "::1");

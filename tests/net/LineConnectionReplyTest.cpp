@@ -12,7 +12,7 @@ using test::FakeServer;
 
 struct ReplyCase {
     const char* name;
-    const char* sent;  // the bytes the server sends
+    const char* sent; // the bytes the server sends
     std::vector<std::string> lines;
     int code;
 };
@@ -43,9 +43,15 @@ const ReplyCase kReplyCases[] = {
     {"ThreeLines", "250-first\r\n250-second\r\n250 last\r\n", {"250-first", "250-second", "250 last"}, 250},
     {"EndsAtShortLine", "250-x\r\n250\r\n", {"250-x", "250"}, 250},
     {"EndMarkIgnoresCase", "abc-first\r\nABC last\r\n", {"abc-first", "ABC last"}, 0},
-    {"OtherCodeInsideDoesNotEnd", "250-first\r\n251 other\r\n250 last\r\n", {"250-first", "251 other", "250 last"}, 250},
+    {"OtherCodeInsideDoesNotEnd",
+     "250-first\r\n251 other\r\n250 last\r\n",
+     {"250-first", "251 other", "250 last"},
+     250},
     {"NoNumber", "abc\r\n", {"abc"}, 0},
-    {"BlankLinesSkippedAndTrailingBlanksRemoved", "\r\n   \r\n250-a  \r\n\r\n \t\r\n250 b   \r\n", {"250-a", "250 b"}, 250},
+    {"BlankLinesSkippedAndTrailingBlanksRemoved",
+     "\r\n   \r\n250-a  \r\n\r\n \t\r\n250 b   \r\n",
+     {"250-a", "250 b"},
+     250},
     {"BareLineFeeds", "250-a\n250 b\n", {"250-a", "250 b"}, 250},
     {"TwoRepliesInOnePacketLeaveTheSecondBuffered", "220 one\r\n221 two\r\n", {"220 one"}, 220},
 };

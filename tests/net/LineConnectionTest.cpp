@@ -1,9 +1,9 @@
 #include "net/LineConnection.h"
 
+#include "NetFixtures.h"
 #include "net/ConnectionClosedError.h"
 #include "net/NetworkError.h"
 #include "net/PlainTransport.h"
-#include "NetFixtures.h"
 #include "platform/Stream.h"
 
 #include <gtest/gtest.h>
@@ -69,8 +69,9 @@ TEST(LineConnectionTest, LineThenOrderlyCloseRaisesOnTheNextReadAndDropsTheSocke
     EXPECT_THROW(client->SendLine("x"), ConnectionClosedError);
 
     EXPECT_FALSE(client->IsConnected());
-    EXPECT_EQ(statuses, (std::vector<Status>{{ConnectionStatus::Disconnecting, "Verbindung zu 127.0.0.1 wird getrennt."},
-                                             {ConnectionStatus::Disconnected, "Nicht verbunden."}}));
+    EXPECT_EQ(statuses,
+              (std::vector<Status>{{ConnectionStatus::Disconnecting, "Verbindung zu 127.0.0.1 wird getrennt."},
+                                   {ConnectionStatus::Disconnected, "Nicht verbunden."}}));
 }
 
 TEST(LineConnectionTest, CloseWithAPartialLineLeavesItBufferedOnce)

@@ -2,9 +2,9 @@
 // transport alike.
 #include "net/LineConnection.h"
 
+#include "NetFixtures.h"
 #include "net/ConnectionClosedError.h"
 #include "net/NetworkError.h"
-#include "NetFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -54,7 +54,8 @@ public:
         socket_ = ::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const int only = 1;
         if (socket_ < 0 ||
-            (storage.ss_family == AF_INET6 && ::setsockopt(socket_, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only) != 0) ||
+            (storage.ss_family == AF_INET6 &&
+             ::setsockopt(socket_, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only) != 0) ||
             ::bind(socket_, generic, length) != 0 || ::getsockname(socket_, generic, &length) != 0)
             throw std::runtime_error(std::string("cannot bind a port on ") + address);
         port_ = ntohs(storage.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(storage).sin6_port

@@ -30,8 +30,8 @@ std::string Lines(size_t count, const std::string& line)
 
 struct LimitCase {
     const char* name;
-    std::string sent;   // what the server sends before it waits
-    std::string error;  // the error; empty when the reply is read
+    std::string sent;  // what the server sends before it waits
+    std::string error; // the error; empty when the reply is read
 };
 
 void PrintTo(const LimitCase& c, std::ostream* out)

@@ -1,9 +1,9 @@
 #include "net/SocketApi.h"
 
+#include "NetFixtures.h"
 #include "net/ConnectionClosedError.h"
 #include "net/NetworkError.h"
 #include "net/PosixSocketApi.h"
-#include "NetFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +22,10 @@ TEST(SocketApiTest, DottedAddressesAreFourNumbersFrom0To255)
         bool dotted;
     };
     const Case cases[] = {
-        {"10.1.2.3", true},   {"0.0.0.0", true},     {"255.255.255.255", true}, {"001.02.3.4", true},
-        {"1.2.3", false},     {"256.1.1.1", false},  {"1.2.3.4.5", false},      {"1..2.3", false},
-        {"", false},          {"a.b.c.d", false},    {"1.2.3.-4", false},       {" 1.2.3.4", false},
-        {"1.2.3.4 ", false},  {"1.2.3.", false},     {"1.2.3.1000", false},     {"localhost", false},
+        {"10.1.2.3", true},  {"0.0.0.0", true},    {"255.255.255.255", true}, {"001.02.3.4", true},
+        {"1.2.3", false},    {"256.1.1.1", false}, {"1.2.3.4.5", false},      {"1..2.3", false},
+        {"", false},         {"a.b.c.d", false},   {"1.2.3.-4", false},       {" 1.2.3.4", false},
+        {"1.2.3.4 ", false}, {"1.2.3.", false},    {"1.2.3.1000", false},     {"localhost", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SocketApi::IsDottedAddress(c.text), c.dotted) << c.text;
@@ -46,8 +46,9 @@ TEST(SocketApiTest, HostToIPsAnswersLocalhostAndAddressLiteralsItself)
         const char* address;
     };
     const Case cases[] = {
-        {"LOCALHOST", "127.0.0.1"}, {"localHost", "127.0.0.1"},         {"10.1.2.3", "10.1.2.3"},
-        {"::1", "::1"},             {"[::1]", "::1"},                   {"[2001:DB8::25]", "2001:DB8::25"},
+        {"LOCALHOST", "127.0.0.1"}, {"localHost", "127.0.0.1"},
+        {"10.1.2.3", "10.1.2.3"},   {"::1", "::1"},
+        {"[::1]", "::1"},           {"[2001:DB8::25]", "2001:DB8::25"},
         {"fe80::1:2", "fe80::1:2"}, {"::ffff:10.1.2.3", "::ffff:10.1.2.3"},
     };
     PosixSocketApi stack;
@@ -57,9 +58,8 @@ TEST(SocketApiTest, HostToIPsAnswersLocalhostAndAddressLiteralsItself)
 
 TEST(SocketApiTest, IPv6LiteralsAreTheRfc4291FormsOnly)
 {
-    const char* const notLiterals[] = {"",       "[]",     "[::1",   "::1]",       "[[::1]]", "1.2.3.4", "localhost",
-                                       ":::",    "1::2::3", "12345::", "g::1",      "::1 ",   "[::1]:25",
-                                       "fe80::1%lo"};
+    const char* const notLiterals[] = {"",    "[]",      "[::1",    "::1]", "[[::1]]", "1.2.3.4",  "localhost",
+                                       ":::", "1::2::3", "12345::", "g::1", "::1 ",    "[::1]:25", "fe80::1%lo"};
     for (const char* text : notLiterals)
         EXPECT_EQ(SocketApi::IPv6Literal(text), "") << text;
     EXPECT_EQ(SocketApi::IPv6Literal(std::string("::1\0", 4)), "");
@@ -114,15 +114,18 @@ TEST(SocketApiTest, SocketErrorTextIsTwoLinesWithTheGermanText)
 TEST(SocketApiTest, SystemErrorsMapOntoWindowsSocketsNumbers)
 {
     const std::pair<int, int> errnoCases[] = {
-        {ECONNREFUSED, 10061}, {ETIMEDOUT, 10060}, {ENETUNREACH, 10051}, {EHOSTUNREACH, 10065},
-        {ECONNRESET, 10054},   {EADDRINUSE, 10048}, {EPIPE, 10058},      {ECONNABORTED, 10053},
-        {EWOULDBLOCK, 10035},  {EMFILE, 10024},     {ENOTCONN, 10057},   {EIO, EIO},
+        {ECONNREFUSED, 10061}, {ETIMEDOUT, 10060},  {ENETUNREACH, 10051}, {EHOSTUNREACH, 10065},
+        {ECONNRESET, 10054},   {EADDRINUSE, 10048}, {EPIPE, 10058},       {ECONNABORTED, 10053},
+        {EWOULDBLOCK, 10035},  {EMFILE, 10024},     {ENOTCONN, 10057},    {EIO, EIO},
     };
     for (const auto& [error, code] : errnoCases)
         EXPECT_EQ(Number(NetErrorFromErrno(error)), code) << error;
 
     const std::pair<int, int> resolverCases[] = {
-        {EAI_NONAME, 11001}, {EAI_AGAIN, 11002}, {EAI_FAIL, 11003}, {EAI_NODATA, 11004},
+        {EAI_NONAME, 11001},
+        {EAI_AGAIN, 11002},
+        {EAI_FAIL, 11003},
+        {EAI_NODATA, 11004},
     };
     for (const auto& [error, code] : resolverCases)
         EXPECT_EQ(Number(NetErrorFromResolver(error, 0)), code) << error;

@@ -1,8 +1,8 @@
 #include "net/Socket.h"
 
+#include "NetFixtures.h"
 #include "net/ConnectionClosedError.h"
 #include "net/NetworkError.h"
-#include "NetFixtures.h"
 
 #include <gtest/gtest.h>
 

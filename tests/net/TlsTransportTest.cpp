@@ -2,10 +2,10 @@
 // store, STARTTLS in the middle of a dialogue and the reads inside TLS.
 #include "net/TlsTransport.h"
 
+#include "NetFixtures.h"
 #include "net/ConnectionClosedError.h"
 #include "net/NetworkError.h"
 #include "net/TlsError.h"
-#include "NetFixtures.h"
 #include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +56,8 @@ TEST(TlsTransportTest, ACertificateThatIsNotToBeTrustedEndsTheConnectionBeforeAn
          "Das Zertifikat des Servers gilt nicht für den Namen localhost."},
         {"other name for an address", certificates.OtherName(), "127.0.0.1", TlsFailure::WrongHost,
          "Das Zertifikat des Servers gilt nicht für den Namen 127.0.0.1."},
-        {"expired", certificates.Expired(), "localhost", TlsFailure::Expired, "Das Zertifikat des Servers ist abgelaufen."},
+        {"expired", certificates.Expired(), "localhost", TlsFailure::Expired,
+         "Das Zertifikat des Servers ist abgelaufen."},
         {"not yet valid", certificates.NotYetValid(), "localhost", TlsFailure::NotYetValid,
          "Das Zertifikat des Servers ist noch nicht gültig."},
         {"unknown authority", certificates.Untrusted(), "localhost", TlsFailure::UntrustedIssuer,

@@ -24,7 +24,7 @@ class SilentListener {
 public:
     SilentListener()
     {
-        Sockets();  // starts Windows Sockets
+        Sockets(); // starts Windows Sockets
         socket_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -75,7 +75,7 @@ TEST(WinsockSocketApiTest, ARefusedConnectionHasTheSystemsNumberAndTheGermanText
 {
     int port = 0;
     {
-        const SilentListener closed;  // a port that was free a moment ago and is closed now
+        const SilentListener closed; // a port that was free a moment ago and is closed now
         port = closed.Port();
     }
     Socket socket;
@@ -107,7 +107,7 @@ TEST(WinsockSocketApiTest, AnAddressOfNoFamilyIsRefusedBeforeTheSystemSeesIt)
 // has acknowledged Windows Sockets does not tell.
 TEST(WinsockSocketApiTest, AResetOnCloseReachesThePeerAsAReset)
 {
-    Sockets();  // starts Windows Sockets
+    Sockets(); // starts Windows Sockets
     const SOCKET listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in address{};
     address.sin_family = AF_INET;

@@ -104,7 +104,7 @@ TEST_F(DeviceSignInTest, EndsWhenTheWaitIsCancelled)
 TEST_F(DeviceSignInTest, TheIntervalStaysBetweenOneSecondAndOneMinute)
 {
     const struct {
-        const char* interval;  // as the JSON value sent
+        const char* interval; // as the JSON value sent
         long long wait;
     } cases[] = {
         {"0", 1},

@@ -86,8 +86,9 @@ TEST(HttpClientTest, RefusesToPostUnencryptedToAnotherComputer)
 TEST(HttpClientTest, PostsTheFormFieldsIntact)
 {
     test::FakeIdentityProvider provider;
-    const HttpResponse response = HttpClient().PostForm(
-        provider.Url("/token"), {{"client_id", "a b&c=d"}, {"scope", "https://mail.google.com/ ä+ü"}});
+    const HttpResponse response =
+        HttpClient().PostForm(provider.Url("/token"),
+                              {{"client_id", "a b&c=d"}, {"scope", "https://mail.google.com/ ä+ü"}});
     EXPECT_EQ(response.status, 401);
     EXPECT_EQ(nlohmann::json::parse(response.body)["error"], "invalid_client");
     const auto requests = provider.RequestsTo("/token");

@@ -103,7 +103,7 @@ TEST(LoopbackListenerTest, IgnoresForgedAnswersAndTakesTheRealOneAfterwards)
         "/?code=stolen&state=s-other",
         "/?code=stolen",
         "/?error=access_denied&state=s-33",
-        "/?code=stolen&state=s-3&state=s-other",  // two states: which one counts?
+        "/?code=stolen&state=s-3&state=s-other", // two states: which one counts?
         "/callback?code=stolen&state=s-3",
         "//?code=stolen&state=s-3",
         "/?state=s-3",

@@ -1,5 +1,5 @@
-#include "oauth/OAuthError.h"
 #include "oauth/OAuthSettings.h"
+#include "oauth/OAuthError.h"
 #include "platform/IniFile.h"
 #include "support/TempDir.h"
 
@@ -55,7 +55,7 @@ TEST(ProviderPresetsTest, FoundByNameWithoutRegardToCase)
 
 struct SettingsCase {
     const char* name;
-    const char* section;  // the lines of [OAuth2]
+    const char* section; // the lines of [OAuth2]
     Provider provider;
     SignInFlow flow;
     const char* tenant;
@@ -118,19 +118,17 @@ INSTANTIATE_TEST_SUITE_P(
                      "https://login.microsoftonline.com/contoso.onmicrosoft.com/oauth2/v2.0/authorize",
                      "https://login.microsoftonline.com/contoso.onmicrosoft.com/oauth2/v2.0/token",
                      "https://login.microsoftonline.com/contoso.onmicrosoft.com/oauth2/v2.0/devicecode"},
-        SettingsCase{"GoogleDefaults", "Provider=google\nClientId=0f1e2d3c\n", Provider::Google,
+        SettingsCase{"GoogleDefaults", "Provider=google\nClientId=0f1e2d3c\n", Provider::Google, SignInFlow::Browser,
+                     "", "https://mail.google.com/", "https://accounts.google.com/o/oauth2/v2/auth",
+                     "https://oauth2.googleapis.com/token", "https://oauth2.googleapis.com/device/code"},
+        SettingsCase{"GoogleIgnoresTheTenant", "Provider=google\nClientId=0f1e2d3c\nTenant=contoso\n", Provider::Google,
                      SignInFlow::Browser, "", "https://mail.google.com/",
-                     "https://accounts.google.com/o/oauth2/v2/auth", "https://oauth2.googleapis.com/token",
-                     "https://oauth2.googleapis.com/device/code"},
-        SettingsCase{"GoogleIgnoresTheTenant", "Provider=google\nClientId=0f1e2d3c\nTenant=contoso\n",
-                     Provider::Google, SignInFlow::Browser, "", "https://mail.google.com/",
                      "https://accounts.google.com/o/oauth2/v2/auth", "https://oauth2.googleapis.com/token",
                      "https://oauth2.googleapis.com/device/code"},
         SettingsCase{"OwnScopeAndEndpointsWin",
                      "Provider=microsoft\nClientId=0f1e2d3c\nScope=https://outlook.office.com/SMTP.Send\n"
                      "TokenUrl=https://login.example.net/{tenant}/token\n",
-                     Provider::Microsoft, SignInFlow::Browser, "organizations",
-                     "https://outlook.office.com/SMTP.Send",
+                     Provider::Microsoft, SignInFlow::Browser, "organizations", "https://outlook.office.com/SMTP.Send",
                      "https://login.microsoftonline.com/organizations/oauth2/v2.0/authorize",
                      "https://login.example.net/organizations/token",
                      "https://login.microsoftonline.com/organizations/oauth2/v2.0/devicecode"},

@@ -1,5 +1,5 @@
-#include "oauth/OAuthError.h"
 #include "oauth/TokenSource.h"
+#include "oauth/OAuthError.h"
 
 #include "support/FakeIdentityProvider.h"
 #include "support/MemorySecretStore.h"
@@ -30,10 +30,9 @@ std::string StoredAccessToken(std::chrono::system_clock::duration fromNow, const
 class TokenSourceTest : public testing::Test {
 protected:
     explicit TokenSourceTest(std::vector<std::string> options = {"--refresh-token", kRefreshToken,
-                                                                  "--revoked-refresh-token", kRevokedToken})
+                                                                 "--revoked-refresh-token", kRevokedToken})
         : provider_(options)
-    {
-    }
+    {}
 
     TokenSource Source(SignInFlow flow = SignInFlow::Browser, const std::string& clientSecret = {})
     {
@@ -104,8 +103,12 @@ TEST_F(TokenSourceTest, RenewsTheAccessTokenOnlyWhenItEndsWithinAMinute)
 // ever, nor to compute a time that overflows.
 TEST_F(TokenSourceTest, AStoredTokenWithAnImpossibleEndIsRenewed)
 {
-    const char* stored[] = {"99999999999999999 cached-token", "99999999999999999999999 cached-token",
-                            "-5 cached-token", "1e9 cached-token", " cached-token", "12x cached-token",
+    const char* stored[] = {"99999999999999999 cached-token",
+                            "99999999999999999999999 cached-token",
+                            "-5 cached-token",
+                            "1e9 cached-token",
+                            " cached-token",
+                            "12x cached-token",
                             "cached-token"};
     for (const char* text : stored) {
         store_.Save(kAccount, TokenSource::kRefreshTokenKind, kRefreshToken);
@@ -121,7 +124,7 @@ TEST(TokenLifetimeTest, ALifetimeOfAnySizeEndsWithinADay)
 {
     using namespace std::chrono;
     const struct {
-        const char* expiresIn;  // as the JSON value sent
+        const char* expiresIn; // as the JSON value sent
         seconds lifetime;
     } cases[] = {
         {"3600", 3600s},
@@ -136,7 +139,8 @@ TEST(TokenLifetimeTest, ALifetimeOfAnySizeEndsWithinADay)
         {"null", 0s},
     };
     for (const auto& c : cases) {
-        test::FakeIdentityProvider provider({"--refresh-token", kRefreshToken, std::string("--expires-in=") + c.expiresIn});
+        test::FakeIdentityProvider provider(
+            {"--refresh-token", kRefreshToken, std::string("--expires-in=") + c.expiresIn});
         test::MemorySecretStore store;
         store.Save(kAccount, TokenSource::kRefreshTokenKind, kRefreshToken);
         const HttpClient http;

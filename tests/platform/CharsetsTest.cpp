@@ -16,8 +16,9 @@ namespace {
 
 // German with long lines: an umlaut every dozen bytes or so, and a run of
 // nothing else.
-const std::string kGerman = "Gr\u00FC\u00DFe aus der \u00C4nderungsabteilung, die \u00FCber gro\u00DFe Zahlen schreibt; "
-                            "\u00E4\u00F6\u00FC\u00C4\u00D6\u00DC\u00DF\u00E4\u00F6\u00FC\u00C4\u00D6\u00DC\u00DF \u00D8re";
+const std::string kGerman =
+    "Gr\u00FC\u00DFe aus der \u00C4nderungsabteilung, die \u00FCber gro\u00DFe Zahlen schreibt; "
+    "\u00E4\u00F6\u00FC\u00C4\u00D6\u00DC\u00DF\u00E4\u00F6\u00FC\u00C4\u00D6\u00DC\u00DF \u00D8re";
 
 } // namespace
 
@@ -32,7 +33,10 @@ TEST(CharsetsTest, ValidUtf8IsTheShortestFormOfAScalarValue)
         {"two bytes", "Gr\u00FC\u00DFe", true},
         {"three bytes", "\u20AC \u65E5\u672C", true},
         {"four bytes", "\U0001F389", true},
-        {"code page 1252 umlaut", "Gr\xFC\xDF" "e", false},
+        {"code page 1252 umlaut",
+         "Gr\xFC\xDF"
+         "e",
+         false},
         {"lone continuation byte", "a\x80", false},
         {"cut sequence at the end", "\xE2\x82", false},
         {"overlong slash", "\xC0\xAF", false},
@@ -62,7 +66,9 @@ TEST(CharsetsTest, ConvertsFromUtf8OnlyWithoutLoss)
         const char* charset;
         std::optional<std::string> converted;
     } cases[] = {
-        {"umlauts to Latin-1", "Gr\u00FC\u00DFe", "ISO-8859-1", "Gr\xFC\xDF" "e"},
+        {"umlauts to Latin-1", "Gr\u00FC\u00DFe", "ISO-8859-1",
+         "Gr\xFC\xDF"
+         "e"},
         {"euro sign has no Latin-1 byte", "100 \u20AC", "ISO-8859-1", std::nullopt},
         {"typographic quote", "\u201E5\u201C", "ISO-8859-1", std::nullopt},
         {"Cyrillic in KOI8-R", "\u041E\u0442", "KOI8-R", "\xEF\xD4"},
@@ -85,7 +91,9 @@ TEST(CharsetsTest, JapaneseToIso2022JpEndsInAscii)
 
 TEST(CharsetsTest, Cp1252ReadsEveryByteAndRoundTripsItsOwnCharacters)
 {
-    EXPECT_EQ(Cp1252ToUtf8("Rechnung \x84" "5\x93 \x96 100 \x80"), "Rechnung \u201E5\u201C \u2013 100 \u20AC");
+    EXPECT_EQ(Cp1252ToUtf8("Rechnung \x84"
+                           "5\x93 \x96 100 \x80"),
+              "Rechnung \u201E5\u201C \u2013 100 \u20AC");
     EXPECT_EQ(Cp1252ToUtf8("J\xF6rg Wei\xDF"), "J\u00F6rg Wei\u00DF");
     EXPECT_EQ(Cp1252ToUtf8("\x81\x8D\x8F\x90\x9D"), "\u0081\u008D\u008F\u0090\u009D");
     std::string all;
@@ -116,13 +124,15 @@ TEST(CharsetsTest, DirectLatin1ConversionGivesIconvsBytes)
         {"euro sign", "\u20AC"},
         {"emoji", "\U0001F389"},
         {"lead byte at the end", "abc\xC3"},
-        {"lead byte before ASCII", "\xC3" "a"},
+        {"lead byte before ASCII", "\xC3"
+                                   "a"},
         {"two lead bytes", "\xC3\xC3\xBC"},
         {"lone continuation byte", "a\xBC"},
         {"overlong A", "\xC1\x81"},
         {"overlong NUL", "\xC0\x80"},
         {"surrogate", "\xED\xA0\x80"},
-        {"code page 1252 umlaut", "Gr\xFC\xDF" "e"},
+        {"code page 1252 umlaut", "Gr\xFC\xDF"
+                                  "e"},
         {"NUL inside", std::string("a\0\u00E4", 4)},
     };
     for (size_t ascii = 0; ascii <= 17; ++ascii) {
@@ -136,7 +146,8 @@ TEST(CharsetsTest, DirectLatin1ConversionGivesIconvsBytes)
         {"euro sign", "\u20AC"},
         {"lone continuation byte", "\xBC"},
         {"lead before a lead", "\xC3\xC3\xBC"},
-        {"lead before ASCII", "\xC3" "a"},
+        {"lead before ASCII", "\xC3"
+                              "a"},
     };
     for (size_t ascii = 0; ascii <= 70; ++ascii) {
         for (const auto& [pieceName, piece] : pieces)
@@ -183,16 +194,17 @@ TEST(CharsetsTest, DirectLatin1ConversionGivesIconvsBytes)
 // wherever it stands, among ASCII or among umlauts.
 TEST(CharsetsTest, ValidityDoesNotDependOnWhereTheAsciiRunsEnd)
 {
-    const std::string sequences[] = {"\u00FC", "\u07FF", "\xDF", "\xDF\xC0", "\u20AC", "\U0001F389", "\x80",
-                                     "\xC3", "\xE2\x82", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF"};
+    const std::string sequences[] = {"\u00FC", "\u07FF", "\xDF",     "\xDF\xC0", "\u20AC",       "\U0001F389",
+                                     "\x80",   "\xC3",   "\xE2\x82", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+                                     "\xFF"};
     const auto decodesWhole = [](const std::string& text) {
         return DecodeUtf8(text).find(U'\uFFFD') == std::u32string::npos;
     };
     for (size_t ascii = 0; ascii <= 40; ++ascii) {
         for (const std::string& sequence : sequences) {
-            for (const std::string& text : {std::string(ascii, 'a') + sequence,
-                                            std::string(ascii, 'a') + sequence + std::string(ascii, 'b'),
-                                            sequence + std::string(ascii, 'a') + sequence}) {
+            for (const std::string& text :
+                 {std::string(ascii, 'a') + sequence, std::string(ascii, 'a') + sequence + std::string(ascii, 'b'),
+                  sequence + std::string(ascii, 'a') + sequence}) {
                 EXPECT_EQ(IsValidUtf8(text), decodesWhole(text)) << ascii << " ASCII bytes around " << sequence;
                 const auto firstHigh = std::find_if(text.begin(), text.end(),
                                                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });

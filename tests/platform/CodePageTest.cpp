@@ -15,7 +15,10 @@ TEST(CodePageTest, EachLocaleReadsItsOwnCodePage)
         ScopedLocale japanese("ja_JP.UTF-8");
         EXPECT_EQ(AnsiCodePage(), 932);
         EXPECT_EQ(AnsiToUtf8("\x93\xFA\x96\x7B \xB6"), "日本 ｶ");
-        EXPECT_EQ(AnsiToUtf8("a\xFD" "b"), "a?b") << "a byte Shift_JIS does not know";
+        EXPECT_EQ(AnsiToUtf8("a\xFD"
+                             "b"),
+                  "a?b")
+            << "a byte Shift_JIS does not know";
     }
     {
         ScopedLocale korean("ko_KR");
@@ -32,10 +35,20 @@ TEST(CodePageTest, EachLocaleReadsItsOwnCodePage)
 
 TEST(CodePageTest, UserTextIsReadAsUtf8WhenValidAndInTheCodePageOtherwise)
 {
-    EXPECT_EQ(UserTextToUtf8("\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e"), "Grüße");
-    EXPECT_EQ(UserTextToUtf8("Gr\xC3\xBC\xC3\x9F" "e"), "Grüße");
-    EXPECT_EQ(UserTextToUtf8("Rechnung \x84" "5\x93 \x96 100 \x80"), "Rechnung „5“ – 100 €") << "code page 1252";
-    EXPECT_EQ(UserTextToUtf8("\xEF\xBB\xBFGr\xFC\xDF" "e"), "Grüße") << "a mark before 1252 text";
+    EXPECT_EQ(UserTextToUtf8("\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F"
+                             "e"),
+              "Grüße");
+    EXPECT_EQ(UserTextToUtf8("Gr\xC3\xBC\xC3\x9F"
+                             "e"),
+              "Grüße");
+    EXPECT_EQ(UserTextToUtf8("Rechnung \x84"
+                             "5\x93 \x96 100 \x80"),
+              "Rechnung „5“ – 100 €")
+        << "code page 1252";
+    EXPECT_EQ(UserTextToUtf8("\xEF\xBB\xBFGr\xFC\xDF"
+                             "e"),
+              "Grüße")
+        << "a mark before 1252 text";
     EXPECT_EQ(UserTextToUtf8("plain\r\n"), "plain\r\n");
     ScopedLocale japanese("ja_JP.UTF-8");
     EXPECT_EQ(UserTextToUtf8("\x93\xFA\x96\x7B"), "日本") << "Shift_JIS under a Japanese locale";
@@ -55,9 +68,16 @@ TEST(CodePageTest, UserTextWithAUtf16MarkIsReadAsUtf16)
         {"big endian", "\xFE\xFF\0G\0r\0\xFC\0\xDF\0e"s, "Grüße"},
         {"surrogate pair", "\xFF\xFE\x3C\xD8\x89\xDF"s, "🎉"},
         {"euro sign and a NUL", "\xFE\xFF\x20\xAC\0\0"s, "€\0"s},
-        {"lone high surrogate", "\xFF\xFE\x3C\xD8" "a\0"s, "\uFFFD" "a"},
+        {"lone high surrogate",
+         "\xFF\xFE\x3C\xD8"
+         "a\0"s,
+         "\uFFFD"
+         "a"},
         {"lone low surrogate", "\xFE\xFF\xDF\x89"s, "\uFFFD"},
-        {"odd last byte", "\xFF\xFE" "a\0b"s, "a\uFFFD"},
+        {"odd last byte",
+         "\xFF\xFE"
+         "a\0b"s,
+         "a\uFFFD"},
         {"only the mark", "\xFF\xFE"s, ""},
     };
     for (const auto& c : cases)

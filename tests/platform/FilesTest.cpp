@@ -47,7 +47,8 @@ TEST(FilesTest, AFileThatOpensButCannotBeReadIsNamedInTheError)
 TEST(FilesTest, ReadingGivesEveryByteWhateverTheSize)
 {
     TempDir dir;
-    for (const size_t size : {size_t{0}, size_t{1}, size_t{65535}, size_t{65536}, size_t{65537}, size_t{3 * 65536 + 7}}) {
+    for (const size_t size :
+         {size_t{0}, size_t{1}, size_t{65535}, size_t{65536}, size_t{65537}, size_t{3 * 65536 + 7}}) {
         std::string content(size, '\0');
         for (size_t i = 0; i < size; ++i)
             content[i] = static_cast<char>(i * 7 + i / 251);

@@ -3,9 +3,9 @@
 #include "platform/PlatformErrors.h"
 #include "support/TempDir.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <ostream>
 #include <sys/stat.h>
 
@@ -45,9 +45,8 @@ TEST(IniFileTest, TheContentIsTheFileAsItWasRead)
 TEST(IniFileTest, NamesMatchWithoutRegardToCase)
 {
     TempDir dir;
-    IniFile ini(dir.Write("Mail.ini",
-                           "; settings\n[smtp]\n  servername = mail.test  \nSMTPAuthenticationType=0x1A\n"
-                           "Bad=12x\n[Email]\nPersonalemail=a@b.de\nempty=\n"));
+    IniFile ini(dir.Write("Mail.ini", "; settings\n[smtp]\n  servername = mail.test  \nSMTPAuthenticationType=0x1A\n"
+                                      "Bad=12x\n[Email]\nPersonalemail=a@b.de\nempty=\n"));
     EXPECT_EQ(ini.ReadString("SMTP", "ServerName", ""), "mail.test");
     EXPECT_EQ(ini.ReadInteger("Smtp", "smtpauthenticationtype", 0), 26);
     EXPECT_EQ(ini.ReadInteger("Smtp", "Bad", 7), 7);
@@ -71,15 +70,14 @@ TEST(IniFileTest, WritesReadBackWhateverTheCase)
 TEST(IniFileTest, WritingKeepsEveryOtherLinesText)
 {
     TempDir dir;
-    const std::string original =
-        "; Sendolin\n"
-        "[Smtp]\n"
-        "ServerName = alt.example\n"
-        "Unknown=keep me\n"
-        "; comment in the section\n"
-        "\n"
-        "[Email]\n"
-        "realname=Ren\xE9\n";
+    const std::string original = "; Sendolin\n"
+                                 "[Smtp]\n"
+                                 "ServerName = alt.example\n"
+                                 "Unknown=keep me\n"
+                                 "; comment in the section\n"
+                                 "\n"
+                                 "[Email]\n"
+                                 "realname=Ren\xE9\n";
     IniFile ini(dir.Write("Mail.ini", original));
     ini.WriteString("smtp", "servername", "neu.example");
     ini.WriteString("Smtp", "ServerPort", "587");
@@ -93,7 +91,7 @@ TEST(IniFileTest, WritingKeepsEveryOtherLinesText)
               "ServerPort=587\n"
               "\n"
               "[Email]\n"
-              "realname=René\n"  // the same text, now in UTF-8 like the rest
+              "realname=René\n" // the same text, now in UTF-8 like the rest
               "[Optionen]\n"
               "Sentobjects=Gesendet\n");
 }
@@ -171,7 +169,8 @@ TEST(IniFileTest, Utf8WithOrWithoutMarkAndCodePage1252GiveTheSameSettings)
     } files[] = {
         {"UTF-8", lines},
         {"UTF-8 with byte-order mark", "\xEF\xBB\xBF" + lines},
-        {"code page 1252", "[Smtp]\r\nServerName=mail.test\r\n[Email]\r\nRealname=J\xF6rg Wei\xDF \x96 \x84" "B\xFCro\x93 \x80\r\n"},
+        {"code page 1252", "[Smtp]\r\nServerName=mail.test\r\n[Email]\r\nRealname=J\xF6rg Wei\xDF \x96 \x84"
+                           "B\xFCro\x93 \x80\r\n"},
     };
     for (const auto& file : files) {
         TempDir dir;
@@ -196,7 +195,7 @@ TEST(IniFileTest, AWriteTurnsAFileInCodePage1252IntoUtf8AndKeepsAMark)
 struct LineEndCase {
     const char* name;
     const char* content;
-    const char* afterWrite;  // once ServerUser=u is added to [Smtp]
+    const char* afterWrite; // once ServerUser=u is added to [Smtp]
 };
 
 // CR LF from Windows, LF from Linux, CR from old Macs, and files edited on
@@ -205,7 +204,8 @@ const LineEndCase kLineEndCases[] = {
     {"CrLf", "[Smtp]\r\nServerName=a\r\n[Email]\r\nRealname=R\r\n",
      "[Smtp]\r\nServerName=a\r\nServerUser=u\r\n[Email]\r\nRealname=R\r\n"},
     {"Lf", "[Smtp]\nServerName=a\n[Email]\nRealname=R\n", "[Smtp]\nServerName=a\nServerUser=u\n[Email]\nRealname=R\n"},
-    {"CrOnly", "[Smtp]\rServerName=a\r[Email]\rRealname=R\r", "[Smtp]\rServerName=a\rServerUser=u\r[Email]\rRealname=R\r"},
+    {"CrOnly", "[Smtp]\rServerName=a\r[Email]\rRealname=R\r",
+     "[Smtp]\rServerName=a\rServerUser=u\r[Email]\rRealname=R\r"},
     {"CrOnlyWithoutFinalLineEnd", "[Smtp]\rServerName=a\r[Email]\rRealname=R",
      "[Smtp]\rServerName=a\rServerUser=u\r[Email]\rRealname=R"},
     {"Mixed", "[Smtp]\rServerName=a\n[Email]\r\nRealname=R\n",
@@ -259,8 +259,8 @@ protected:
     static void ExpectRefused(const std::string& path, const std::string& value)
     {
         IniFile ini(path);
-        const std::string message = "Der Wert von ServerName enthält einen Zeilenumbruch und kann nicht in " + path +
-                                    " gespeichert werden";
+        const std::string message =
+            "Der Wert von ServerName enthält einen Zeilenumbruch und kann nicht in " + path + " gespeichert werden";
         for (auto write : {&IniFile::WriteString, &IniFile::WriteSecret}) {
             try {
                 (ini.*write)("Smtp", "ServerName", value);

@@ -36,7 +36,7 @@ TEST_F(IniSecretStoreTest, KeepsSecretsApartByAccountAndKindBesideTheOtherSettin
     EXPECT_FALSE(store.Load("max@example.com", "AccessToken"));
 
     store.Remove("erika@example.com", "RefreshToken");
-    store.Remove("erika@example.com", "Password");  // never stored: no error
+    store.Remove("erika@example.com", "Password"); // never stored: no error
     EXPECT_FALSE(store.Load("erika@example.com", "RefreshToken"));
     EXPECT_EQ(store.Load("max@example.com", "RefreshToken"), "r-max");
     EXPECT_EQ(test::TempDir::Read(file_), "[Smtp]\nServerName=smtp.office365.com\n[OAuth2]\n"

@@ -13,9 +13,7 @@
 namespace sendolin::platform {
 namespace {
 
-void NoteSignal(int)
-{
-}
+void NoteSignal(int) {}
 
 TEST(InterruptRequestsTest, EachSignalCallsTheFunctionInsteadOfEndingTheProcess)
 {

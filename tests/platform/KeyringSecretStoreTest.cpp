@@ -34,7 +34,7 @@ TEST(KeyringSecretStoreTest, KeepsSecretsApartByAccountAndKind)
     EXPECT_EQ(store.Load("erika@example.com", "AccessToken"), "a-erika");
 
     store.Remove("erika@example.com", "RefreshToken");
-    store.Remove("erika@example.com", "Password");  // never stored: no error
+    store.Remove("erika@example.com", "Password"); // never stored: no error
     EXPECT_FALSE(store.Load("erika@example.com", "RefreshToken"));
     EXPECT_EQ(store.Load("max@example.com", "RefreshToken"), "r-max");
 }

@@ -31,9 +31,15 @@ TEST(ShownTextTest, ControlsAndInvalidBytesAreShownAsEscapes)
         {"clear screen", "550 \x1B[2Jgone", "550 \\x1B[2Jgone"},
         {"line ends and tab", "a\r\nb\tc", "a\\x0D\\x0Ab\\x09c"},
         {"DEL and NUL", std::string("x\x7F\0y", 4), "x\\x7F\\x00y"},
-        {"C1 CSI in UTF-8", "\xC2\x9B" "2J", "\\x9B2J"},
+        {"C1 CSI in UTF-8",
+         "\xC2\x9B"
+         "2J",
+         "\\x9B2J"},
         {"bytes that are no UTF-8", "\xFF\xC3(\xE4", "\\xFF\\xC3(\\xE4"},
-        {"right-to-left override", "abc\xE2\x80\xAE" "fdp.exe", "abc\\u202Efdp.exe"},
+        {"right-to-left override",
+         "abc\xE2\x80\xAE"
+         "fdp.exe",
+         "abc\\u202Efdp.exe"},
         {"umlauts, sharp s, quotes and euro stay", "Grüße „Jörg“ – 5 €", "Grüße „Jörg“ – 5 €"},
         {"a backslash stays", "C:\\Post", "C:\\Post"},
         {"empty", "", ""},
@@ -49,7 +55,7 @@ TEST(ShownTextTest, LongLinesAreCutAtAReadableLengthNeverInsideACharacterOrEscap
     const struct {
         const char* name;
         std::string text;
-        std::string shownStart;  // what stands before the ellipsis
+        std::string shownStart; // what stands before the ellipsis
     } cases[] = {
         {"a 60 KB reply line", "550 " + std::string(60 * 1024, 'x'), "550 " + std::string(kShownLineLength - 4, 'x')},
         // 150 two-byte characters end exactly at the limit; one byte in

@@ -116,7 +116,9 @@ TEST(WindowsPlatformTest, CodePagesConvertOnlyWithoutLoss)
         const char* charset;
         std::optional<std::string> converted;
     } cases[] = {
-        {"umlauts in 1252", "Grüße", "WINDOWS-1252", "Gr\xFC\xDF" "e"},
+        {"umlauts in 1252", "Grüße", "WINDOWS-1252",
+         "Gr\xFC\xDF"
+         "e"},
         {"euro sign in 1252", "100 \u20AC", "WINDOWS-1252", "100 \x80"},
         {"euro sign in Latin-1 (28591)", "100 \u20AC", "ISO-8859-15", "100 \xA4"},
         {"no best fit: a for a-with-breve", "\u0103", "WINDOWS-1252", std::nullopt},

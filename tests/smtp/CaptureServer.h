@@ -15,8 +15,7 @@ class CaptureServer {
 public:
     explicit CaptureServer(const std::vector<std::string>& options = {})
         : process_("capture server", Arguments(maildir_.Path().string(), options))
-    {
-    }
+    {}
     CaptureServer(const CaptureServer&) = delete;
     CaptureServer& operator=(const CaptureServer&) = delete;
 
@@ -28,13 +27,13 @@ public:
 private:
     static std::vector<std::string> Arguments(const std::string& maildir, const std::vector<std::string>& options)
     {
-        std::vector<std::string> arguments = {SENDOLIN_PYTHON, SENDOLIN_SMTP_CAPTURE, "--host", "127.0.0.1",
-                                              "--maildir", maildir};
+        std::vector<std::string> arguments = {SENDOLIN_PYTHON, SENDOLIN_SMTP_CAPTURE, "--host",
+                                              "127.0.0.1",     "--maildir",           maildir};
         arguments.insert(arguments.end(), options.begin(), options.end());
         return arguments;
     }
 
-    TempDir maildir_;  // before process_, which writes into it
+    TempDir maildir_; // before process_, which writes into it
     HelperProcess process_;
 };
 

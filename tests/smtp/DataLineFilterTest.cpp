@@ -10,8 +10,8 @@ namespace {
 
 struct FilterCase {
     const char* name;
-    std::vector<std::string> pieces;  // handed to one filter in turn
-    std::string data;                 // the message data they make
+    std::vector<std::string> pieces; // handed to one filter in turn
+    std::string data;                // the message data they make
 };
 
 void PrintTo(const FilterCase& c, std::ostream* out)

@@ -66,10 +66,11 @@ OpensslCertificates::OpensslCertificates()
     const auto issue = [&](const std::string& name, const char* section, const char* subject,
                            const std::string& authority) {
         Pair pair{folder_.File(name + ".pem"), folder_.File(name + ".key")};
-        std::vector<std::string> arguments = {"req", "-x509", "-config", config, "-extensions", section,
-                                              "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                                              "-noenc", "-days", "2", "-subj", subject,
-                                              "-keyout", pair.keyFile};
+        std::vector<std::string> arguments = {
+            "req",     "-x509",     "-config", config,     "-extensions",
+            section,   "-newkey",   "ec",      "-pkeyopt", "ec_paramgen_curve:prime256v1",
+            "-noenc",  "-days",     "2",       "-subj",    subject,
+            "-keyout", pair.keyFile};
         if (!authority.empty())
             arguments.insert(arguments.end(), {"-CA", authority + ".pem", "-CAkey", authority + ".key"});
         arguments.insert(arguments.end(), {"-out", pair.certificateFile});

@@ -4,14 +4,14 @@
 #include "smtp/SmtpClient.h"
 
 #include "CaptureServer.h"
-#include "SmtpFixtures.h"
 #include "OpensslCertificates.h"
+#include "SmtpFixtures.h"
+#include "mail/Message.h"
 #include "net/ConnectionClosedError.h"
 #include "net/NetworkError.h"
-#include "smtp/SmtpReplyError.h"
-#include "mail/Message.h"
 #include "net/TlsError.h"
 #include "platform/Files.h"
+#include "smtp/SmtpReplyError.h"
 #include "support/Python.h"
 #include "support/TempDir.h"
 
@@ -23,7 +23,6 @@
 
 namespace sendolin {
 namespace {
-
 
 // Prints, in UTF-8, what the first delivered message says: subject,
 // addresses (display name|address), envelope, the lines of the body part,
@@ -132,7 +131,7 @@ TEST_F(SmtpClientCaptureTest, DeliveredMessageReadsBackAsComposed)
               std::vector<std::string>{
                   "sender@example.test -> an@example.test, zwei@example.test, cc@example.test, bcc@example.test"});
     EXPECT_EQ(Tagged(lines, "body: "), (std::vector<std::string>{"Hallo Welt,", ".", ".versteckt", "..", "Vorher", ".",
-                                                                  "RSET", "Grüße", "Ende"}));
+                                                                 "RSET", "Grüße", "Ende"}));
     const auto attachments = Tagged(lines, "attachment: ");
     EXPECT_EQ(attachments.size(), 2u);
     EXPECT_EQ(attachments, Tagged(lines, "original: "));
@@ -252,21 +251,30 @@ TEST_P(SmtpClientCaptureRoundTripTest, EveryTextAndByteComesBack)
     std::string paragraph;
     while (paragraph.size() < 5000)
         paragraph += "Grüße aus Köln, wo die Straßen übervoll sind und der Dom ";
-    const std::vector<std::string> body = {
-        "Hallo Max,", "", paragraph, "Zeile mit Blanks am Ende   ", "Tab am Ende\t", ".", "=3D ist kein Code",
-        "--" + std::string(MessageWriter::kMixedBoundary), "--" + std::string(MessageWriter::kMixedBoundary) + "--",
-        std::string(998, 'x'), std::string(999, 'y'), "Viele Grüße", "Erika"};
+    const std::vector<std::string> body = {"Hallo Max,",
+                                           "",
+                                           paragraph,
+                                           "Zeile mit Blanks am Ende   ",
+                                           "Tab am Ende\t",
+                                           ".",
+                                           "=3D ist kein Code",
+                                           "--" + std::string(MessageWriter::kMixedBoundary),
+                                           "--" + std::string(MessageWriter::kMixedBoundary) + "--",
+                                           std::string(998, 'x'),
+                                           std::string(999, 'y'),
+                                           "Viele Grüße",
+                                           "Erika"};
     message.SetBody(body);
     std::string binary(70 * 1024 + 5, '\0');
     std::mt19937 random(11);
     for (char& byte : binary)
         byte = static_cast<char>(random());
     std::vector<std::string> originals;
-    for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
-             {"Angebot \"final\"; v2.pdf", "%PDF-1.4\n" + binary},
-             {"Notiz.TXT", "eins\r\nzwei\ndrei\rvier ohne Ende"},
-             {"Umsätze.csv", "Monat;Umsatz\n1;1000\n"},
-             {"daten.unbekannt", binary.substr(0, 1000)}}) {
+    for (const auto& [name, bytes] :
+         std::vector<std::pair<std::string, std::string>>{{"Angebot \"final\"; v2.pdf", "%PDF-1.4\n" + binary},
+                                                          {"Notiz.TXT", "eins\r\nzwei\ndrei\rvier ohne Ende"},
+                                                          {"Umsätze.csv", "Monat;Umsatz\n1;1000\n"},
+                                                          {"daten.unbekannt", binary.substr(0, 1000)}}) {
         originals.push_back(files.Write(name, bytes));
         message.Parts().AddAttachment(originals.back());
     }
@@ -314,8 +322,9 @@ TEST_F(SmtpClientCaptureTest, UmlautsGoOutAsTheServerTakesThem)
 {
     const std::vector<std::string> body = {"Grüße aus Köln", "Straße"};
     message.SetBody(body);
-    for (const auto& [options, encoding] : std::vector<std::pair<std::vector<std::string>, std::string>>{
-             {{}, "8bit"}, {{"--no-8bitmime"}, "quoted-printable"}}) {
+    for (const auto& [options, encoding] :
+         std::vector<std::pair<std::vector<std::string>, std::string>>{{{}, "8bit"},
+                                                                       {{"--no-8bitmime"}, "quoted-printable"}}) {
         SCOPED_TRACE(encoding);
         test::CaptureServer server(options);
 

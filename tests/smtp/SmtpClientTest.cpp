@@ -2,10 +2,10 @@
 
 #include "SmtpFixtures.h"
 #include "net/ConnectionClosedError.h"
-#include "net/NetworkError.h"
-#include "smtp/SmtpReplyError.h"
 #include "net/NetFixtures.h"
+#include "net/NetworkError.h"
 #include "net/SocketApi.h"
+#include "smtp/SmtpReplyError.h"
 
 #include <gtest/gtest.h>
 
@@ -77,9 +77,9 @@ struct AuthCase {
     const char* name;
     std::string ehloReply;
     LoginType type;
-    bool helo;                          // EHLO refused: HELO follows
-    bool authenticates;                 // the LOGIN exchange runs
-    std::vector<std::string> offered;   // OfferedAuthSchemes afterwards
+    bool helo;                        // EHLO refused: HELO follows
+    bool authenticates;               // the LOGIN exchange runs
+    std::vector<std::string> offered; // OfferedAuthSchemes afterwards
 };
 
 void PrintTo(const AuthCase& c, std::ostream* out)
@@ -103,8 +103,8 @@ TEST_P(SmtpClientAuthTest, TranscriptFollowsTheOfferAndTheSetting)
     expected.push_back("Rset");
     if (param.authenticates)
         expected.insert(expected.end(), {"auth LOGIN", UserLine, PasswordLine});
-    expected.insert(expected.end(), {"Mail from:<absender@example.test>", "RCPT to:<to@example.test>", "Data", ".",
-                                     "Quit"});
+    expected.insert(expected.end(),
+                    {"Mail from:<absender@example.test>", "RCPT to:<to@example.test>", "Data", ".", "Quit"});
     EXPECT_EQ(Commands(server.Lines()), expected);
     EXPECT_EQ(smtp.OfferedAuthSchemes(), param.offered);
 }
@@ -114,33 +114,38 @@ const std::string LoginOffer = "250-fake.test\r\n250-AUTH LOGIN CRAM-MD5\r\n250 
 INSTANTIATE_TEST_SUITE_P(
     Offers, SmtpClientAuthTest,
     ::testing::Values(
-        AuthCase{"LoginOfferedAndWanted", LoginOffer, LoginType::Password, false, true,
-                 {"LOGIN", "CRAM-MD5"}},
-        AuthCase{"LoginOfferedNotWanted", LoginOffer, LoginType::None, false, false,
-                 {"LOGIN", "CRAM-MD5"}},
+        AuthCase{"LoginOfferedAndWanted", LoginOffer, LoginType::Password, false, true, {"LOGIN", "CRAM-MD5"}},
+        AuthCase{"LoginOfferedNotWanted", LoginOffer, LoginType::None, false, false, {"LOGIN", "CRAM-MD5"}},
         AuthCase{"EhloRefused", "500 5.5.1 command unrecognized", LoginType::Password, true, false, {}},
         AuthCase{"AuthOnTheSalutationLineOnly", "250 AUTH LOGIN", LoginType::Password, false, false, {}},
-        AuthCase{"NoAuthKeywordOnItsOwn", "250-fake.test\r\n250-X-AUTH LOGIN\r\n250 AUTH",
-                 LoginType::Password, false, false, {}},
-        AuthCase{"OldAndNewFormNameLoginOnce", "250-fake.test\r\n250-AUTH=LOGIN\r\n250 AUTH login CRAM-MD5",
-                 LoginType::Password, false, true, {"LOGIN", "CRAM-MD5"}}),
+        AuthCase{"NoAuthKeywordOnItsOwn",
+                 "250-fake.test\r\n250-X-AUTH LOGIN\r\n250 AUTH",
+                 LoginType::Password,
+                 false,
+                 false,
+                 {}},
+        AuthCase{"OldAndNewFormNameLoginOnce",
+                 "250-fake.test\r\n250-AUTH=LOGIN\r\n250 AUTH login CRAM-MD5",
+                 LoginType::Password,
+                 false,
+                 true,
+                 {"LOGIN", "CRAM-MD5"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SmtpClientTest, RecipientsOfToCcAndBccGetOneRcptEachInThatOrder)
 {
     message.Cc().Add().SetText("Kollegin <cc@example.test>");
     message.Bcc().Add().SetAddress("bcc@example.test");
-    message.To().Add().SetAddress("to@example.test");  // listed twice: two RCPT
+    message.To().Add().SetAddress("to@example.test"); // listed twice: two RCPT
     FakeServer server(SmtpResponder{});
 
     ASSERT_FALSE(Send(server));
 
     const auto lines = server.Lines();
-    EXPECT_EQ(Commands(lines),
-              (std::vector<std::string>{Ehlo(), "Rset", "Mail from:<absender@example.test>",
-                                        "RCPT to:<to@example.test>", "RCPT to:<to@example.test>",
-                                        "RCPT to:<cc@example.test>", "RCPT to:<bcc@example.test>", "Data", ".",
-                                        "Quit"}));
+    EXPECT_EQ(Commands(lines), (std::vector<std::string>{Ehlo(), "Rset", "Mail from:<absender@example.test>",
+                                                         "RCPT to:<to@example.test>", "RCPT to:<to@example.test>",
+                                                         "RCPT to:<cc@example.test>", "RCPT to:<bcc@example.test>",
+                                                         "Data", ".", "Quit"}));
     // The header names To and Cc; BCC stays in the envelope.
     const auto data = MessageData(lines).at(0);
     EXPECT_TRUE(Holds(data, "To: to@example.test, to@example.test"));
@@ -177,9 +182,8 @@ TEST_F(SmtpClientTest, RefusedRsetDoesNotStopTheDelivery)
 
     ASSERT_FALSE(Send(server));
 
-    EXPECT_EQ(Commands(server.Lines()),
-              (std::vector<std::string>{Ehlo(), "Rset", "Mail from:<absender@example.test>",
-                                        "RCPT to:<to@example.test>", "Data", ".", "Quit"}));
+    EXPECT_EQ(Commands(server.Lines()), (std::vector<std::string>{Ehlo(), "Rset", "Mail from:<absender@example.test>",
+                                                                  "RCPT to:<to@example.test>", "Data", ".", "Quit"}));
 }
 
 struct RefusalCase {
@@ -221,20 +225,34 @@ TEST_P(SmtpClientRefusalTest, RefusalEndsTheDeliveryWithTheReplyLine)
     EXPECT_EQ(Commands(server.Lines()), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Refusals, SmtpClientRefusalTest,
-    ::testing::Values(
-        RefusalCase{"RecipientRefused", "RCPT", "550 5.1.1 no such user", 550, nullptr,
-                    {"Rset", "Mail from:<absender@example.test>", "RCPT to:<to@example.test>", "Quit"}},
-        RefusalCase{"NoRecipientsAndDataRefused", "DATA", "554 5.5.1 No valid recipients", 554,
-                    [](Message& message) { message.To().Clear(); },
-                    {"Rset", "Mail from:<absender@example.test>", "Data", "Quit"}},
-        RefusalCase{"SenderRefused", "MAIL", "550 5.7.1 sender rejected", 550, nullptr,
-                    {"Rset", "Mail from:<absender@example.test>", "Quit"}},
-        RefusalCase{"MessageRefused", ".", "554 5.6.0 message rejected", 554, nullptr,
-                    {"Rset", "Mail from:<absender@example.test>", "RCPT to:<to@example.test>", "Data", ".",
-                     "Quit"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Refusals, SmtpClientRefusalTest,
+                         ::testing::Values(RefusalCase{"RecipientRefused",
+                                                       "RCPT",
+                                                       "550 5.1.1 no such user",
+                                                       550,
+                                                       nullptr,
+                                                       {"Rset", "Mail from:<absender@example.test>",
+                                                        "RCPT to:<to@example.test>", "Quit"}},
+                                           RefusalCase{"NoRecipientsAndDataRefused",
+                                                       "DATA",
+                                                       "554 5.5.1 No valid recipients",
+                                                       554,
+                                                       [](Message& message) { message.To().Clear(); },
+                                                       {"Rset", "Mail from:<absender@example.test>", "Data", "Quit"}},
+                                           RefusalCase{"SenderRefused",
+                                                       "MAIL",
+                                                       "550 5.7.1 sender rejected",
+                                                       550,
+                                                       nullptr,
+                                                       {"Rset", "Mail from:<absender@example.test>", "Quit"}},
+                                           RefusalCase{"MessageRefused",
+                                                       ".",
+                                                       "554 5.6.0 message rejected",
+                                                       554,
+                                                       nullptr,
+                                                       {"Rset", "Mail from:<absender@example.test>",
+                                                        "RCPT to:<to@example.test>", "Data", ".", "Quit"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // 251 ("user not local; will forward") accepts the recipient as 250 does.
 TEST_F(SmtpClientTest, ARecipientAcceptedForForwardingGetsTheMessage)
@@ -246,10 +264,9 @@ TEST_F(SmtpClientTest, ARecipientAcceptedForForwardingGetsTheMessage)
 
     ASSERT_FALSE(Send(server));
 
-    EXPECT_EQ(Commands(server.Lines()),
-              (std::vector<std::string>{Ehlo(), "Rset", "Mail from:<absender@example.test>",
-                                        "RCPT to:<to@example.test>", "RCPT to:<cc@example.test>", "Data", ".",
-                                        "Quit"}));
+    EXPECT_EQ(Commands(server.Lines()), (std::vector<std::string>{Ehlo(), "Rset", "Mail from:<absender@example.test>",
+                                                                  "RCPT to:<to@example.test>",
+                                                                  "RCPT to:<cc@example.test>", "Data", ".", "Quit"}));
 }
 
 // The message as the server stores it: the message data with the
@@ -270,8 +287,8 @@ struct ExtensionCase {
     const char* name;
     std::string ehloReply;
     std::vector<std::string> body;
-    const char* mailParameters;  // "{size}" stands for the stored size
-    const char* transferEncoding;  // of the body; "" for none
+    const char* mailParameters;   // "{size}" stands for the stored size
+    const char* transferEncoding; // of the body; "" for none
 };
 
 void PrintTo(const ExtensionCase& c, std::ostream* out)
@@ -311,7 +328,8 @@ TEST_P(SmtpClientExtensionTest, MailParametersAndBodyCodingFollowTheAnnouncement
 }
 
 const std::vector<std::string> kAsciiBody = {"Hallo"};
-const std::vector<std::string> kUmlautBody = {"Gr\xC3\xBC\xC3\x9F" "e"};
+const std::vector<std::string> kUmlautBody = {"Gr\xC3\xBC\xC3\x9F"
+                                              "e"};
 
 INSTANTIATE_TEST_SUITE_P(
     Announcements, SmtpClientExtensionTest,
@@ -326,8 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "quoted-printable"},
         ExtensionCase{"Both", "250-fake.test\r\n250-8bitmime\r\n250 size 10485760", kUmlautBody,
                       " BODY=8BITMIME SIZE={size}", "8bit"},
-        ExtensionCase{"OnTheSalutationLineOnly", "250 fake.test SIZE 8BITMIME", kUmlautBody, "",
-                      "quoted-printable"}),
+        ExtensionCase{"OnTheSalutationLineOnly", "250 fake.test SIZE 8BITMIME", kUmlautBody, "", "quoted-printable"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A message larger than the announced SIZE is refused before anything of
@@ -367,7 +384,8 @@ TEST_F(SmtpClientTest, AMessageOverTheAnnouncedSizeIsRefusedBeforeMail)
             const std::string text = refusal.Message();
             ASSERT_TRUE(std::regex_match(text, sizes,
                                          std::regex("Die Nachricht ist ([0-9.]+) Bytes gro\xC3\x9F; der Server "
-                                                    "nimmt h\xC3\xB6" "chstens ([0-9.]+) Bytes an\\.")))
+                                                    "nimmt h\xC3\xB6"
+                                                    "chstens ([0-9.]+) Bytes an\\.")))
                 << text;
             const std::regex grouped("[0-9]{1,3}(\\.[0-9]{3})*");
             EXPECT_TRUE(std::regex_match(sizes[1].str(), grouped)) << text;
@@ -432,8 +450,8 @@ TEST_F(SmtpClientTest, OneConnectionAuthenticatesOnceAndANewOneAgain)
 
     const auto connections = server.Connections();
     ASSERT_EQ(connections.size(), 2u);
-    const std::vector<std::string> delivery = {"Mail from:<absender@example.test>", "RCPT to:<to@example.test>",
-                                               "Data", "."};
+    const std::vector<std::string> delivery = {"Mail from:<absender@example.test>", "RCPT to:<to@example.test>", "Data",
+                                               "."};
     std::vector<std::string> expected = {Ehlo(), "Rset", "auth LOGIN", UserLine, PasswordLine};
     expected.insert(expected.end(), delivery.begin(), delivery.end());
     expected.push_back("Rset");
@@ -481,9 +499,9 @@ class SmtpClientAddressTest : public SmtpClientTest, public ::testing::WithParam
 TEST_P(SmtpClientAddressTest, ControlBytesInAnAddressStopTheDeliveryBeforeAnythingIsSent)
 {
     const InjectionCase& param = GetParam();
-    for (const std::string& bad : {std::string("x@example.test\r\nRCPT TO:<evil@example.test>"),
-                                  std::string("x@example.test\nX-Evil: 1"), std::string("x@exa\0mple.test", 15),
-                                  std::string("x@example.test\t")}) {
+    for (const std::string& bad :
+         {std::string("x@example.test\r\nRCPT TO:<evil@example.test>"), std::string("x@example.test\nX-Evil: 1"),
+          std::string("x@exa\0mple.test", 15), std::string("x@example.test\t")}) {
         SCOPED_TRACE(bad);
         Message mail;
         mail.From().SetAddress("absender@example.test");
@@ -496,8 +514,8 @@ TEST_P(SmtpClientAddressTest, ControlBytesInAnAddressStopTheDeliveryBeforeAnythi
             smtp.DeliverMessage(mail);
             FAIL() << "no error";
         } catch (const Error& error) {
-            EXPECT_TRUE(error.Message().starts_with(std::string("Ungültige E-Mail-Adresse in ") +
-                                                    param.field + ": x@exa"))
+            EXPECT_TRUE(
+                error.Message().starts_with(std::string("Ungültige E-Mail-Adresse in ") + param.field + ": x@exa"))
                 << error.Message();
             EXPECT_EQ(error.Message().find_first_of("\r\n"), std::string::npos);
         }
@@ -513,8 +531,7 @@ INSTANTIATE_TEST_SUITE_P(
         InjectionCase{"To", "To", [](Message& m, const std::string& a) { m.To().Add().SetAddress(a); }},
         InjectionCase{"Cc", "Cc", [](Message& m, const std::string& a) { m.Cc().Add().SetAddress(a); }},
         InjectionCase{"Bcc", "Bcc", [](Message& m, const std::string& a) { m.Bcc().Add().SetAddress(a); }},
-        InjectionCase{"ReplyTo", "Reply-To",
-                      [](Message& m, const std::string& a) { m.ReplyTo().Add().SetAddress(a); }},
+        InjectionCase{"ReplyTo", "Reply-To", [](Message& m, const std::string& a) { m.ReplyTo().Add().SetAddress(a); }},
         InjectionCase{"Sender", "Sender", [](Message& m, const std::string& a) { m.Sender().SetAddress(a); }},
         InjectionCase{"ReadReceipt", "Disposition-Notification-To",
                       [](Message& m, const std::string& a) { m.ReceiptRecipient().SetAddress(a); }}),

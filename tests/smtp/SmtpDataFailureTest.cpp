@@ -4,11 +4,11 @@
 // stops the delivery before MAIL.
 #include "smtp/SmtpClient.h"
 
+#include "SmtpFixtures.h"
 #include "mail/Message.h"
 #include "net/NetError.h"
 #include "net/NetworkError.h"
 #include "platform/PlatformErrors.h"
-#include "SmtpFixtures.h"
 #include "support/FakeServer.h"
 #include "support/TempDir.h"
 
@@ -124,8 +124,8 @@ TEST_F(SmtpDataFailureTest, AnAttachmentThatGrowsDuringTheSendEndsItWithoutTheEn
 TEST_F(SmtpDataFailureTest, AResetDuringDataEndsTheDeliveryWithTheSocketError)
 {
     // The server takes a few lines of the message, then resets the connection.
-    FakeServer server({"S: 220 fake.test", "C:", "S: 250 ok", "C:", "S: 250 ok", "C:", "S: 250 ok", "C:",
-                       "S: 250 ok", "C:", "S: 354 go ahead", "C:", "C:", "C:", "Z"});
+    FakeServer server({"S: 220 fake.test", "C:", "S: 250 ok", "C:", "S: 250 ok", "C:", "S: 250 ok", "C:", "S: 250 ok",
+                       "C:", "S: 354 go ahead", "C:", "C:", "C:", "Z"});
     message.Parts().AddAttachment(dir.Write("gross.bin", std::string(8 * 1024 * 1024, 'x')));
 
     const std::exception_ptr error = Send(server);
@@ -145,7 +145,7 @@ TEST_F(SmtpDataFailureTest, AResetDuringDataEndsTheDeliveryWithTheSocketError)
 // the plain "354".
 std::vector<std::string> UpToGoAhead(std::vector<std::string> rest)
 {
-    std::vector<std::string> script{"S: 220 fake.test", "C:", "S: 250 fake.test", "C:", "S: 250 Reset", "C:",
+    std::vector<std::string> script{"S: 220 fake.test", "C:", "S: 250 fake.test",    "C:", "S: 250 Reset", "C:",
                                     "S: 250 Sender ok", "C:", "S: 250 Recipient ok", "C:"};
     script.insert(script.end(), rest.begin(), rest.end());
     return script;

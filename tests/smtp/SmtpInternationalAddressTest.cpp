@@ -82,12 +82,14 @@ TEST_P(SmtpInternationalAddressTest, TheEnvelopeCarriesTheWireFormOrNothingIsSen
 INSTANTIATE_TEST_SUITE_P(
     Forms, SmtpInternationalAddressTest,
     testing::Values(
-        AddressCase{"InternationalDomainAsALabels", kPlainEhlo,
+        AddressCase{"InternationalDomainAsALabels",
+                    kPlainEhlo,
                     [](Message& m) { m.To().SetAddressesText("Max <max@bücher.example>"); },
                     {"Mail from:<absender@example.test>", "RCPT to:<max@xn--bcher-kva.example>"},
                     "",
                     "To: \"Max\" <max@xn--bcher-kva.example>"},
-        AddressCase{"InternationalSenderDomain", kPlainEhlo,
+        AddressCase{"InternationalSenderDomain",
+                    kPlainEhlo,
                     [](Message& m) {
                         m.From().SetAddress("erika@straße.example");
                         m.To().SetAddressesText("to@example.test");
@@ -95,17 +97,21 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Mail from:<erika@xn--strae-oqa.example>", "RCPT to:<to@example.test>"},
                     "",
                     "From: \"Absender\" <erika@xn--strae-oqa.example>"},
-        AddressCase{"QuotedNameWithAngleBrackets", kPlainEhlo,
+        AddressCase{"QuotedNameWithAngleBrackets",
+                    kPlainEhlo,
                     [](Message& m) { m.To().SetAddressesText("\"Doe <Sales>\" <j@example.org>"); },
                     {"Mail from:<absender@example.test>", "RCPT to:<j@example.org>"},
                     "",
                     "To: \"Doe <Sales>\" <j@example.org>"},
-        AddressCase{"LocalPartOutsideAsciiWithSmtpUtf8", kSmtpUtf8Ehlo,
+        AddressCase{"LocalPartOutsideAsciiWithSmtpUtf8",
+                    kSmtpUtf8Ehlo,
                     [](Message& m) { m.To().SetAddressesText("Jörg <jörg@bücher.example>"); },
-                    {"Mail from:<absender@example.test> SMTPUTF8 BODY=8BITMIME", "RCPT to:<jörg@xn--bcher-kva.example>"},
+                    {"Mail from:<absender@example.test> SMTPUTF8 BODY=8BITMIME",
+                     "RCPT to:<jörg@xn--bcher-kva.example>"},
                     "",
                     "To: =?ISO-8859-1?Q?J=F6rg?= <jörg@xn--bcher-kva.example>"},
-        AddressCase{"LocalPartOutsideAsciiWithoutSmtpUtf8", kPlainEhlo,
+        AddressCase{"LocalPartOutsideAsciiWithoutSmtpUtf8",
+                    kPlainEhlo,
                     [](Message& m) {
                         m.To().SetAddressesText("to@example.test");
                         m.Cc().SetAddressesText("jörg@example.test");
@@ -114,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "Die Adresse „jörg@example.test“ enthält Zeichen außerhalb von ASCII vor dem @, und der Server "
                     "nimmt solche Adressen nicht an (SMTPUTF8).",
                     ""},
-        AddressCase{"LocalPartOutsideAsciiInReplyToOnly", kPlainEhlo,
+        AddressCase{"LocalPartOutsideAsciiInReplyToOnly",
+                    kPlainEhlo,
                     [](Message& m) {
                         m.To().SetAddressesText("to@example.test");
                         m.ReplyTo().SetAddressesText("jörg@example.test");
@@ -123,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "Die Adresse „jörg@example.test“ enthält Zeichen außerhalb von ASCII vor dem @, und der Server "
                     "nimmt solche Adressen nicht an (SMTPUTF8).",
                     ""},
-        AddressCase{"DomainThatIdnaRefuses", kSmtpUtf8Ehlo,
+        AddressCase{"DomainThatIdnaRefuses",
+                    kSmtpUtf8Ehlo,
                     [](Message& m) { m.To().SetAddressesText("max@-bücher.example"); },
                     {},
                     "Die Adresse „max@-bücher.example“ enthält einen Domainnamen, der sich nicht als "
@@ -145,8 +153,8 @@ TEST(AttachmentNameTest, ALineBreakInTheFileNameStartsNoHeaderLine)
     ASSERT_FALSE(transcript.error);
     EXPECT_TRUE(test::OnlyCrLfLineEnds(transcript.received));
     EXPECT_EQ(transcript.received.find("\r\nX-Evil"), std::string::npos);
-    for (const char* parameter : {"        name=\"Angebot    X-Evil=yes.txt\"\r\n",
-                                  "        filename=\"Angebot    X-Evil=yes.txt\"\r\n"})
+    for (const char* parameter :
+         {"        name=\"Angebot    X-Evil=yes.txt\"\r\n", "        filename=\"Angebot    X-Evil=yes.txt\"\r\n"})
         EXPECT_NE(transcript.received.find(parameter), std::string::npos) << transcript.received;
 }
 

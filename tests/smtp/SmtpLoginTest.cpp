@@ -43,8 +43,9 @@ protected:
     // between RSET and MAIL; authReplies empty: no AUTH at all.
     static std::vector<std::string> Script(const std::string& authOffer, const std::vector<std::string>& authReplies)
     {
-        std::vector<std::string> script = {"S: 220 fake.test ESMTP", "C:",
-                                           "S: 250-fake.test\r\n" + authOffer + "\r\n250 HELP", "C:", "S: 250 ok"};
+        std::vector<std::string> script = {"S: 220 fake.test ESMTP",
+                                           "C:", "S: 250-fake.test\r\n" + authOffer + "\r\n250 HELP",
+                                           "C:", "S: 250 ok"};
         for (const std::string& reply : authReplies)
             script.insert(script.end(), {"C:", "S: " + reply});
         if (authReplies.empty() || authReplies.back().rfind("235", 0) == 0)
@@ -62,7 +63,8 @@ protected:
         std::vector<std::string> expected = {"ehlo " + test::HelloName(), "Rset"};
         expected.insert(expected.end(), authLines.begin(), authLines.end());
         if (delivered)
-            expected.insert(expected.end(), {"Mail from:<absender@example.test>", "RCPT to:<to@example.test>", "Data", "."});
+            expected.insert(expected.end(),
+                            {"Mail from:<absender@example.test>", "RCPT to:<to@example.test>", "Data", "."});
         expected.push_back("Quit");
         return expected;
     }
@@ -74,7 +76,7 @@ protected:
 
 struct OfferCase {
     const char* name;
-    const char* offer;  // the AUTH line of the EHLO reply
+    const char* offer; // the AUTH line of the EHLO reply
     LoginType type;
     std::vector<std::string> authLines;
     std::vector<std::string> authReplies;
@@ -105,15 +107,24 @@ INSTANTIATE_TEST_SUITE_P(
     Offers, SmtpLoginOfferTest,
     ::testing::Values(
         OfferCase{"PasswordPlainOnly", "250-AUTH PLAIN", LoginType::Password, {kPlainLine}, {"235 2.7.0 ok"}},
-        OfferCase{"PasswordLoginOnly", "250-AUTH LOGIN", LoginType::Password,
+        OfferCase{"PasswordLoginOnly",
+                  "250-AUTH LOGIN",
+                  LoginType::Password,
                   {"auth LOGIN", test::UserLine, test::PasswordLine},
                   {"334 VXNlcm5hbWU6", "334 UGFzc3dvcmQ6", "235 2.7.0 ok"}},
-        OfferCase{"PasswordBothTakesPlain", "250-AUTH LOGIN PLAIN", LoginType::Password, {kPlainLine}, {"235 2.7.0 ok"}},
+        OfferCase{
+            "PasswordBothTakesPlain", "250-AUTH LOGIN PLAIN", LoginType::Password, {kPlainLine}, {"235 2.7.0 ok"}},
         OfferCase{"PasswordNeitherSendsNoAuth", "250-AUTH CRAM-MD5 XOAUTH2", LoginType::Password, {}, {}},
         OfferCase{"TokenXOAuth2Only", "250-AUTH XOAUTH2", LoginType::OAuth, {XOAuth2Line}, {"235 2.7.0 ok"}},
-        OfferCase{"TokenBothTakesXOAuth2", "250-AUTH OAUTHBEARER PLAIN XOAUTH2", LoginType::OAuth, {XOAuth2Line},
+        OfferCase{"TokenBothTakesXOAuth2",
+                  "250-AUTH OAUTHBEARER PLAIN XOAUTH2",
+                  LoginType::OAuth,
+                  {XOAuth2Line},
                   {"235 2.7.0 ok"}},
-        OfferCase{"TokenOAuthBearerOnly", "250-AUTH LOGIN OAUTHBEARER", LoginType::OAuth, {kOAuthBearerLine},
+        OfferCase{"TokenOAuthBearerOnly",
+                  "250-AUTH LOGIN OAUTHBEARER",
+                  LoginType::OAuth,
+                  {kOAuthBearerLine},
                   {"235 2.7.0 ok"}},
         OfferCase{"TokenNeitherSendsNoAuth", "250-AUTH LOGIN PLAIN", LoginType::OAuth, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -121,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct RefusalCase {
     const char* name;
     const char* offer;
-    const char* failureAnswer;  // the client's line after the failure challenge
+    const char* failureAnswer; // the client's line after the failure challenge
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* out)
@@ -137,8 +148,10 @@ TEST_P(SmtpLoginRefusalTest, AFailureChallengeIsAnsweredAndTheFinalReplyReported
 {
     const RefusalCase& param = GetParam();
     // {"status":"401","schemes":"bearer","scope":"https://mail.google.com/"}
-    FakeServer server(Script(param.offer, {"334 eyJzdGF0dXMiOiI0MDEiLCJzY2hlbWVzIjoiYmVhcmVyIiwic2NvcGUiOiJodHRwczovL21haWwuZ29vZ2xlLmNvbS8ifQ==",
-                                           "535 5.7.8 Username and Password not accepted"}));
+    FakeServer server(
+        Script(param.offer,
+               {"334 eyJzdGF0dXMiOiI0MDEiLCJzY2hlbWVzIjoiYmVhcmVyIiwic2NvcGUiOiJodHRwczovL21haWwuZ29vZ2xlLmNvbS8ifQ==",
+                "535 5.7.8 Username and Password not accepted"}));
     smtp.SetLoginType(LoginType::OAuth);
 
     const std::exception_ptr error = Send(server);
@@ -149,16 +162,16 @@ TEST_P(SmtpLoginRefusalTest, AFailureChallengeIsAnsweredAndTheFinalReplyReported
         EXPECT_EQ(refusal.Message(), "535 5.7.8 Username and Password not accepted");
         EXPECT_EQ(refusal.Message().find(kToken), std::string::npos);
     }
-    const std::string bearerLine = std::string(param.offer).find("XOAUTH2") != std::string::npos ? XOAuth2Line : kOAuthBearerLine;
+    const std::string bearerLine =
+        std::string(param.offer).find("XOAUTH2") != std::string::npos ? XOAuth2Line : kOAuthBearerLine;
     EXPECT_EQ(Commands(server.Lines()), Expected(server, {bearerLine, param.failureAnswer}, false));
     EXPECT_FALSE(smtp.SessionAuthenticated());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Mechanisms, SmtpLoginRefusalTest,
-    ::testing::Values(RefusalCase{"XOAuth2AnswersAnEmptyLine", "250-AUTH XOAUTH2", ""},
-                      RefusalCase{"OAuthBearerAnswersControlA", "250-AUTH OAUTHBEARER", "AQ=="}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Mechanisms, SmtpLoginRefusalTest,
+                         ::testing::Values(RefusalCase{"XOAuth2AnswersAnEmptyLine", "250-AUTH XOAUTH2", ""},
+                                           RefusalCase{"OAuthBearerAnswersControlA", "250-AUTH OAUTHBEARER", "AQ=="}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The token goes out base64-encoded in the AUTH line and nowhere else.
 TEST_F(SmtpLoginTest, TheTokenTravelsOnlyInTheAuthLine)

@@ -61,9 +61,14 @@ protected:
 TEST_P(SmtpPipeliningTest, TheGroupLeavesWholeAndEachReplyCounts)
 {
     const PipelineCase& param = GetParam();
-    std::vector<std::string> script = {"S: 220 fake.test ESMTP", "C:",
+    std::vector<std::string> script = {"S: 220 fake.test ESMTP",
+                                       "C:",
                                        "S: 250-fake.test\r\n250-8BITMIME\r\n250 PIPELINING",
-                                       "C:", "C:", "C:", "C:", "C:",
+                                       "C:",
+                                       "C:",
+                                       "C:",
+                                       "C:",
+                                       "C:",
                                        "S: " + param.replies};
     script.insert(script.end(), param.steps.begin(), param.steps.end());
     FakeServer server(script);
@@ -81,8 +86,12 @@ TEST_P(SmtpPipeliningTest, TheGroupLeavesWholeAndEachReplyCounts)
     } else {
         EXPECT_FALSE(error);
     }
-    std::vector<std::string> expected = {Ehlo(), "Rset", "Mail from:<absender@example.test>",
-                                         "RCPT to:<eins@example.test>", "RCPT to:<zwei@example.test>", "Data"};
+    std::vector<std::string> expected = {Ehlo(),
+                                         "Rset",
+                                         "Mail from:<absender@example.test>",
+                                         "RCPT to:<eins@example.test>",
+                                         "RCPT to:<zwei@example.test>",
+                                         "Data"};
     expected.insert(expected.end(), param.commandsAfterData.begin(), param.commandsAfterData.end());
     EXPECT_EQ(Commands(server.Lines()), expected);
 }
@@ -141,10 +150,9 @@ TEST_F(SmtpPipeliningTest, ALoginComesBetweenRsetAndTheGroup)
 
     ASSERT_FALSE(test::DeliverAndClose(smtp, message, server));
 
-    EXPECT_EQ(Commands(server.Lines()),
-              (std::vector<std::string>{Ehlo(), "Rset", "AUTH PLAIN AHVzZXIAc2VjcmV0",
-                                        "Mail from:<absender@example.test>", "RCPT to:<eins@example.test>", "Data",
-                                        ".", "Quit"}));
+    EXPECT_EQ(Commands(server.Lines()), (std::vector<std::string>{Ehlo(), "Rset", "AUTH PLAIN AHVzZXIAc2VjcmV0",
+                                                                  "Mail from:<absender@example.test>",
+                                                                  "RCPT to:<eins@example.test>", "Data", ".", "Quit"}));
 }
 
 } // namespace

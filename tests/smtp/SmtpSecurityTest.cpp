@@ -5,10 +5,10 @@
 
 #include "SmtpFixtures.h"
 #include "net/ConnectionClosedError.h"
-#include "net/NetworkError.h"
-#include "net/TlsError.h"
 #include "net/NetFixtures.h"
+#include "net/NetworkError.h"
 #include "net/SocketApi.h"
+#include "net/TlsError.h"
 #include "smtp/SecurityPolicyError.h"
 
 #include <gtest/gtest.h>
@@ -85,14 +85,22 @@ const std::vector<std::string> StartTlsScript = {
     "T",
     "C:",
     "S: 250-fake.test\r\n250 AUTH LOGIN",
-    "C:", "S: 250 2.0.0 Reset",
-    "C:", "S: 334 VXNlcm5hbWU6",
-    "C:", "S: 334 UGFzc3dvcmQ6",
-    "C:", "S: 235 2.7.0 Authentication successful",
-    "C:", "S: 250 2.1.0 Sender ok",
-    "C:", "S: 250 2.1.5 Recipient ok",
-    "C:", "S: 354 Go ahead",
-    "D:", "S: 250 2.0.0 Queued",
+    "C:",
+    "S: 250 2.0.0 Reset",
+    "C:",
+    "S: 334 VXNlcm5hbWU6",
+    "C:",
+    "S: 334 UGFzc3dvcmQ6",
+    "C:",
+    "S: 235 2.7.0 Authentication successful",
+    "C:",
+    "S: 250 2.1.0 Sender ok",
+    "C:",
+    "S: 250 2.1.5 Recipient ok",
+    "C:",
+    "S: 354 Go ahead",
+    "D:",
+    "S: 250 2.0.0 Queued",
 };
 
 TEST_F(SmtpClientSecurityTest, StartTlsThenEhloAgainAndTheLoginRunsInsideTls)
@@ -121,9 +129,9 @@ TEST_F(SmtpClientSecurityTest, PlainBytesThatCameWithTheGoAheadAreNotReadAsARepl
 {
     // Someone on the way appends an EHLO reply that offers LOGIN to the
     // server's go-ahead; read inside TLS, it would draw the password out.
-    FakeServer server({"S: 220 fake.test ESMTP", "C:", "S: 250-fake.test\r\n250 STARTTLS", "C:",
-                       "S: 220 2.0.0 Ready to start TLS\r\n250-evil.test\r\n250 AUTH LOGIN", "T", "C:",
-                       "S: 250-fake.test\r\n250 HELP", "C:", "S: 250 2.0.0 Reset", "C:", "S: 250 2.1.0 Sender ok",
+    FakeServer server({"S: 220 fake.test ESMTP", "C:", "S: 250-fake.test\r\n250 STARTTLS",
+                       "C:", "S: 220 2.0.0 Ready to start TLS\r\n250-evil.test\r\n250 AUTH LOGIN", "T",
+                       "C:", "S: 250-fake.test\r\n250 HELP", "C:", "S: 250 2.0.0 Reset", "C:", "S: 250 2.1.0 Sender ok",
                        "C:", "S: 250 2.1.5 Recipient ok", "C:", "S: 354 Go ahead", "D:", "S: 250 2.0.0 Queued"},
                       TlsServer(Certificates().Good(), false));
     smtp.SetSecurity(TlsMode::StartTlsIfOffered);
@@ -153,10 +161,11 @@ TEST_F(SmtpClientSecurityTest, ACertificateNotToBeTrustedEndsTheSessionAndNothin
     for (const CertificateCase& c : cases) {
         SCOPED_TRACE(c.name);
         const bool implicit = c.security == TlsMode::Implicit;
-        const std::vector<std::string> script =
-            implicit ? std::vector<std::string>{"S: 220 must never be read"}
-                     : std::vector<std::string>{"S: 220 fake.test ESMTP", "C:", "S: 250-fake.test\r\n250 STARTTLS",
-                                                "C:", "S: 220 2.0.0 Ready to start TLS", "T"};
+        const std::vector<std::string> script = implicit
+                                                    ? std::vector<std::string>{"S: 220 must never be read"}
+                                                    : std::vector<std::string>{"S: 220 fake.test ESMTP",           "C:",
+                                                                               "S: 250-fake.test\r\n250 STARTTLS", "C:",
+                                                                               "S: 220 2.0.0 Ready to start TLS",  "T"};
         FakeServer server(script, TlsServer(c.certificate, implicit));
         smtp.SetSecurity(c.security);
         smtp.SetLoginType(LoginType::Password);
@@ -184,10 +193,10 @@ struct PlainServerCase {
     const char* name;
     TlsMode security;
     std::string ehloReply;
-    std::string startTlsReply;  // empty: the responder's 250, never asked for
+    std::string startTlsReply; // empty: the responder's 250, never asked for
     LoginType authentication;
     bool remote;
-    std::vector<std::string> commands;  // after the first EHLO; "Helo" stands for the whole HELO line
+    std::vector<std::string> commands; // after the first EHLO; "Helo" stands for the whole HELO line
     std::optional<SecurityFailure> failure;
     std::string refusal;
 };
@@ -197,7 +206,8 @@ void PrintTo(const PlainServerCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class SmtpClientPlainServerTest : public SmtpClientSecurityTest, public ::testing::WithParamInterface<PlainServerCase> {};
+class SmtpClientPlainServerTest : public SmtpClientSecurityTest,
+                                  public ::testing::WithParamInterface<PlainServerCase> {};
 
 TEST_P(SmtpClientPlainServerTest, TheSettingDecidesWhatGoesOutWithoutTls)
 {
@@ -235,33 +245,70 @@ const std::string Unavailable = "454 4.7.0 TLS not available due to temporary re
 INSTANTIATE_TEST_SUITE_P(
     Cases, SmtpClientPlainServerTest,
     ::testing::Values(
-        PlainServerCase{"RequiredButNotOffered", TlsMode::StartTlsRequired, NoStartTls, "",
-                        LoginType::Password, false, {"Quit"}, SecurityFailure::EncryptionRequired, ""},
-        PlainServerCase{"RequiredButRefused", TlsMode::StartTlsRequired, WithStartTls, Unavailable,
-                        LoginType::None, false, {"STARTTLS", "Quit"}, SecurityFailure::EncryptionRequired, Unavailable},
-        PlainServerCase{"RequiredAndEhloRefused", TlsMode::StartTlsRequired, "500 5.5.1 unrecognized", "",
-                        LoginType::None, false,
-                        {"Helo", "Quit"}, SecurityFailure::EncryptionRequired, ""},
+        PlainServerCase{"RequiredButNotOffered",
+                        TlsMode::StartTlsRequired,
+                        NoStartTls,
+                        "",
+                        LoginType::Password,
+                        false,
+                        {"Quit"},
+                        SecurityFailure::EncryptionRequired,
+                        ""},
+        PlainServerCase{"RequiredButRefused",
+                        TlsMode::StartTlsRequired,
+                        WithStartTls,
+                        Unavailable,
+                        LoginType::None,
+                        false,
+                        {"STARTTLS", "Quit"},
+                        SecurityFailure::EncryptionRequired,
+                        Unavailable},
+        PlainServerCase{"RequiredAndEhloRefused",
+                        TlsMode::StartTlsRequired,
+                        "500 5.5.1 unrecognized",
+                        "",
+                        LoginType::None,
+                        false,
+                        {"Helo", "Quit"},
+                        SecurityFailure::EncryptionRequired,
+                        ""},
         PlainServerCase{"IfOfferedWithoutLoginGoesOnInPlainText", TlsMode::StartTlsIfOffered, NoStartTls, "",
                         LoginType::None, true, Joined({{"Rset"}, Delivery, {"Quit"}}), std::nullopt, ""},
-        PlainServerCase{"IfOfferedRefusedWithoutLoginGoesOnInPlainText", TlsMode::StartTlsIfOffered,
-                        WithStartTls, Unavailable, LoginType::None, true,
-                        Joined({{"STARTTLS", "Rset"}, Delivery, {"Quit"}}), std::nullopt, ""},
-        PlainServerCase{"IfOfferedLoginToARemoteServerStopsBeforeRset", TlsMode::StartTlsIfOffered,
-                        NoStartTls, "", LoginType::Password, true, {"Quit"}, SecurityFailure::PasswordUnprotected, ""},
-        // No token is even fetched: the client has no token source here.
-        PlainServerCase{"IfOfferedTokenToARemoteServerStopsBeforeRset", TlsMode::StartTlsIfOffered,
-                        "250-fake.test\r\n250 AUTH XOAUTH2", "", LoginType::OAuth, true, {"Quit"},
-                        SecurityFailure::PasswordUnprotected, ""},
-        PlainServerCase{"IfOfferedRefusedLoginToARemoteServerStopsBeforeRset", TlsMode::StartTlsIfOffered,
-                        WithStartTls, Unavailable, LoginType::Password, true, {"STARTTLS", "Quit"},
-                        SecurityFailure::PasswordUnprotected, Unavailable},
-        PlainServerCase{"IfOfferedLoginToThisComputerGoesOut", TlsMode::StartTlsIfOffered, NoStartTls, "",
-                        LoginType::Password, false, Joined({{"Rset"}, Login, Delivery, {"Quit"}}),
+        PlainServerCase{"IfOfferedRefusedWithoutLoginGoesOnInPlainText", TlsMode::StartTlsIfOffered, WithStartTls,
+                        Unavailable, LoginType::None, true, Joined({{"STARTTLS", "Rset"}, Delivery, {"Quit"}}),
                         std::nullopt, ""},
-        PlainServerCase{"NoneIgnoresTheOfferAndLogsInAsChosen", TlsMode::None, WithStartTls, "",
-                        LoginType::Password, true, Joined({{"Rset"}, Login, Delivery, {"Quit"}}),
-                        std::nullopt, ""}),
+        PlainServerCase{"IfOfferedLoginToARemoteServerStopsBeforeRset",
+                        TlsMode::StartTlsIfOffered,
+                        NoStartTls,
+                        "",
+                        LoginType::Password,
+                        true,
+                        {"Quit"},
+                        SecurityFailure::PasswordUnprotected,
+                        ""},
+        // No token is even fetched: the client has no token source here.
+        PlainServerCase{"IfOfferedTokenToARemoteServerStopsBeforeRset",
+                        TlsMode::StartTlsIfOffered,
+                        "250-fake.test\r\n250 AUTH XOAUTH2",
+                        "",
+                        LoginType::OAuth,
+                        true,
+                        {"Quit"},
+                        SecurityFailure::PasswordUnprotected,
+                        ""},
+        PlainServerCase{"IfOfferedRefusedLoginToARemoteServerStopsBeforeRset",
+                        TlsMode::StartTlsIfOffered,
+                        WithStartTls,
+                        Unavailable,
+                        LoginType::Password,
+                        true,
+                        {"STARTTLS", "Quit"},
+                        SecurityFailure::PasswordUnprotected,
+                        Unavailable},
+        PlainServerCase{"IfOfferedLoginToThisComputerGoesOut", TlsMode::StartTlsIfOffered, NoStartTls, "",
+                        LoginType::Password, false, Joined({{"Rset"}, Login, Delivery, {"Quit"}}), std::nullopt, ""},
+        PlainServerCase{"NoneIgnoresTheOfferAndLogsInAsChosen", TlsMode::None, WithStartTls, "", LoginType::Password,
+                        true, Joined({{"Rset"}, Login, Delivery, {"Quit"}}), std::nullopt, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SmtpClientSecurityTest, TheLoginRuleAlsoGuardsADirectAuthentication)
@@ -326,11 +373,20 @@ TEST_F(SmtpClientSecurityTest, TheIPv6LoopbackServerIsThisComputerForTheLogin)
 TEST(SmtpClientLoopbackTest, OnlyTheLoopbackAddressesAreThisComputer)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"127.0.0.1", true},        {"127.255.255.254", true}, {"::1", true},
-        {"::ffff:127.0.0.1", true}, {"::FFFF:127.1.2.3", true}, {"128.0.0.1", false},
-        {"10.0.0.1", false},        {"1.127.0.0", false},      {"12.0.0.1", false},
-        {"::2", false},             {"::ffff:10.0.0.1", false}, {"::127.0.0.1", false},
-        {"localhost", false},       {"", false},
+        {"127.0.0.1", true},
+        {"127.255.255.254", true},
+        {"::1", true},
+        {"::ffff:127.0.0.1", true},
+        {"::FFFF:127.1.2.3", true},
+        {"128.0.0.1", false},
+        {"10.0.0.1", false},
+        {"1.127.0.0", false},
+        {"12.0.0.1", false},
+        {"::2", false},
+        {"::ffff:10.0.0.1", false},
+        {"::127.0.0.1", false},
+        {"localhost", false},
+        {"", false},
     };
     for (const auto& [address, loopback] : cases)
         EXPECT_EQ(SmtpClient::IsLoopbackAddress(address), loopback) << address;

@@ -7,8 +7,8 @@
 #include "SmtpFixtures.h"
 #include "mail/Message.h"
 #include "net/ConnectionClosedError.h"
-#include "net/NetworkError.h"
 #include "net/NetFixtures.h"
+#include "net/NetworkError.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -40,14 +40,16 @@ TEST(SmtpTimeoutsTest, TheFactoriesGiveTheRfcValuesOrOneValueEverywhere)
     const SmtpTimeouts none = SmtpTimeouts::None();
     EXPECT_EQ(SmtpTimeouts::Uniform(0), none);
     EXPECT_EQ(SmtpTimeouts::Uniform(-3), none);
-    for (const TimeLimit& limit : {none.Connect, none.Command, none.DataInitiation, none.DataBlock, none.DataTermination})
+    for (const TimeLimit& limit :
+         {none.Connect, none.Command, none.DataInitiation, none.DataBlock, none.DataTermination})
         EXPECT_FALSE(limit);
 }
 
 // The replies of a server that answers everything up to the command before
 // the step it stalls at.
-const std::vector<std::string> UpToData = {"S: 220 fake.test ESMTP", "C:", "S: 250 fake.test", "C:", "S: 250 Reset",
-                                           "C:", "S: 250 Sender ok", "C:", "S: 250 Recipient ok", "C:"};
+const std::vector<std::string> UpToData = {"S: 220 fake.test ESMTP", "C:", "S: 250 fake.test", "C:",
+                                           "S: 250 Reset",           "C:", "S: 250 Sender ok", "C:",
+                                           "S: 250 Recipient ok",    "C:"};
 
 std::vector<std::string> Then(std::initializer_list<std::string> steps)
 {
@@ -58,7 +60,7 @@ std::vector<std::string> Then(std::initializer_list<std::string> steps)
 
 struct StallCase {
     const char* name;
-    std::vector<std::string> script;  // empty: a port whose connects never complete
+    std::vector<std::string> script; // empty: a port whose connects never complete
     TimeLimit SmtpTimeouts::*limit;  // the one limit that must end the wait
     size_t attachmentSize;
 };
@@ -112,17 +114,16 @@ TEST_P(SmtpClientStallTest, AServerThatStopsAnsweringEndsTheSendWith10060WithinI
     EXPECT_EQ(test::SendolinTempFiles(), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Phases, SmtpClientStallTest,
-    ::testing::Values(StallCase{"NoConnection", {}, &SmtpTimeouts::Connect, 1},
-                      StallCase{"NoGreeting", {"W"}, &SmtpTimeouts::Command, 1},
-                      StallCase{"NoReplyToData", Then({"W"}), &SmtpTimeouts::DataInitiation, 1},
-                      // More data than the socket buffers on both ends hold.
-                      StallCase{"DataNotRead", Then({"S: 354 Go ahead", "W"}), &SmtpTimeouts::DataBlock,
-                                16 * 1024 * 1024},
-                      StallCase{"NoReplyToEndOfData", Then({"S: 354 Go ahead", "D:", "W"}),
-                                &SmtpTimeouts::DataTermination, 1024}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Phases, SmtpClientStallTest,
+                         ::testing::Values(StallCase{"NoConnection", {}, &SmtpTimeouts::Connect, 1},
+                                           StallCase{"NoGreeting", {"W"}, &SmtpTimeouts::Command, 1},
+                                           StallCase{"NoReplyToData", Then({"W"}), &SmtpTimeouts::DataInitiation, 1},
+                                           // More data than the socket buffers on both ends hold.
+                                           StallCase{"DataNotRead", Then({"S: 354 Go ahead", "W"}),
+                                                     &SmtpTimeouts::DataBlock, 16 * 1024 * 1024},
+                                           StallCase{"NoReplyToEndOfData", Then({"S: 354 Go ahead", "D:", "W"}),
+                                                     &SmtpTimeouts::DataTermination, 1024}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A server that sends blank lines without end, from the greeting on or in
 // place of the answer to the end of data: however the lines come, the send
@@ -131,8 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct FloodCase {
     const char* name;
     bool afterEndOfData;
-    int linesPerBurst;  // sent every 10 ms; 0: as fast as the socket takes them
-    bool timesOut;      // else the line cap ends it
+    int linesPerBurst; // sent every 10 ms; 0: as fast as the socket takes them
+    bool timesOut;     // else the line cap ends it
 };
 
 void PrintTo(const FloodCase& c, std::ostream* out)

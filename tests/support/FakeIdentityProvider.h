@@ -22,13 +22,12 @@ public:
     struct Request {
         std::string method;
         std::string path;
-        nlohmann::json params;  // the query's or the form's fields
+        nlohmann::json params; // the query's or the form's fields
     };
 
     explicit FakeIdentityProvider(const std::vector<std::string>& options = {})
         : process_("fake identity provider", Arguments(RecordFile(), options))
-    {
-    }
+    {}
     FakeIdentityProvider(const FakeIdentityProvider&) = delete;
     FakeIdentityProvider& operator=(const FakeIdentityProvider&) = delete;
 
@@ -82,12 +81,13 @@ private:
     static std::vector<std::string> Arguments(const std::string& record, const std::vector<std::string>& options)
     {
         std::vector<std::string> arguments = {SENDOLIN_PYTHON, std::string(SENDOLIN_TEST_SUPPORT) + "/fake_idp.py",
-                                              "--record", record, "--client-id", kTestClientId};
+                                              "--record",      record,
+                                              "--client-id",   kTestClientId};
         arguments.insert(arguments.end(), options.begin(), options.end());
         return arguments;
     }
 
-    TempDir folder_;  // before process_, which records into it
+    TempDir folder_; // before process_, which records into it
     HelperProcess process_;
 };
 

@@ -61,10 +61,10 @@ struct FakeServer::Step {
 // The server's certificate and key, loaded once.
 class FakeServer::TlsContext {
 public:
-    TlsContext(const std::string& certificateFile, const std::string& keyFile) : context_(SSL_CTX_new(TLS_server_method()))
+    TlsContext(const std::string& certificateFile, const std::string& keyFile)
+        : context_(SSL_CTX_new(TLS_server_method()))
     {
-        if (context_ == nullptr ||
-            SSL_CTX_use_certificate_chain_file(context_, certificateFile.c_str()) != 1 ||
+        if (context_ == nullptr || SSL_CTX_use_certificate_chain_file(context_, certificateFile.c_str()) != 1 ||
             SSL_CTX_use_PrivateKey_file(context_, keyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
             SSL_CTX_check_private_key(context_) != 1) {
             const std::string reason = TlsErrorText();
@@ -274,13 +274,9 @@ private:
     std::unique_ptr<SSL, SslFree> ssl_;
 };
 
-FakeServer::FakeServer(std::vector<std::string> script) : FakeServer(std::move(script), FakeServerOptions{})
-{
-}
+FakeServer::FakeServer(std::vector<std::string> script) : FakeServer(std::move(script), FakeServerOptions{}) {}
 
-FakeServer::FakeServer(SmtpResponder responder) : FakeServer(std::move(responder), FakeServerOptions{})
-{
-}
+FakeServer::FakeServer(SmtpResponder responder) : FakeServer(std::move(responder), FakeServerOptions{}) {}
 
 FakeServer::FakeServer(std::vector<std::string> script, FakeServerOptions options) : options_(std::move(options))
 {
@@ -290,7 +286,9 @@ FakeServer::FakeServer(std::vector<std::string> script, FakeServerOptions option
 }
 
 FakeServer::FakeServer(SmtpResponder responder, FakeServerOptions options)
-    : responder_(std::move(responder)), smtp_(true), options_(std::move(options))
+    : responder_(std::move(responder)),
+      smtp_(true),
+      options_(std::move(options))
 {
     LoadTls();
     Start();
@@ -399,7 +397,7 @@ void FakeServer::Start()
         throw std::runtime_error("fake server: cannot listen on " + options_.address);
     }
     port_ = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6&>(storage).sin6_port
-                        : reinterpret_cast<sockaddr_in&>(storage).sin_port);
+                       : reinterpret_cast<sockaddr_in&>(storage).sin_port);
     thread_ = std::thread([this] {
         // A TLS write to a client that has gone would otherwise raise
         // SIGPIPE and end the whole test program; blocked, it stays pending
@@ -476,15 +474,9 @@ void FakeServer::RunScript(Session& session, const std::vector<Step>& steps)
                     break;
             }
             break;
-        case Step::Close:
-            session.Close();
-            return;
-        case Step::Reset:
-            session.Reset();
-            return;
-        case Step::Wait:
-            session.Park();
-            return;
+        case Step::Close: session.Close(); return;
+        case Step::Reset: session.Reset(); return;
+        case Step::Wait: session.Park(); return;
         case Step::Pause: {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [this] { return resumed_ || stopping_; });

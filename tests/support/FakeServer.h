@@ -68,12 +68,12 @@ struct FakeServerOptions {
 class FakeServer {
 public:
     struct Connection {
-        std::vector<std::string> lines;  // recorded lines, without CR LF
-        std::string received;            // every byte received, as it came (inside TLS: decrypted)
-        bool tls = false;                // a TLS handshake succeeded
-        std::string tlsFailure;          // why the server's handshake failed, when it did
-        std::string serverName;          // the name the client asked for in its handshake (SNI)
-        bool closeNotify = false;        // the client ended TLS with its goodbye (close_notify)
+        std::vector<std::string> lines; // recorded lines, without CR LF
+        std::string received;           // every byte received, as it came (inside TLS: decrypted)
+        bool tls = false;               // a TLS handshake succeeded
+        std::string tlsFailure;         // why the server's handshake failed, when it did
+        std::string serverName;         // the name the client asked for in its handshake (SNI)
+        bool closeNotify = false;       // the client ended TLS with its goodbye (close_notify)
     };
 
     // Every connection runs the script from its first step. Raises
@@ -83,7 +83,8 @@ public:
     explicit FakeServer(SmtpResponder responder);
     FakeServer(std::vector<std::string> script, FakeServerOptions options);
     FakeServer(std::initializer_list<std::string> script, FakeServerOptions options)
-        : FakeServer(std::vector<std::string>(script), std::move(options)) {}
+        : FakeServer(std::vector<std::string>(script), std::move(options))
+    {}
     FakeServer(SmtpResponder responder, FakeServerOptions options);
     ~FakeServer();
     FakeServer(const FakeServer&) = delete;
@@ -135,7 +136,7 @@ private:
     bool resumed_ = false;
     bool stopping_ = false;
     std::vector<Connection> connections_;
-    std::vector<int> parked_;  // connections waiting in "W"
+    std::vector<int> parked_; // connections waiting in "W"
     std::thread thread_;
 };
 

@@ -4,8 +4,8 @@
 
 #include "mail/Message.h"
 #include "mime/MessageWriter.h"
-#include "platform/Random.h"
 #include "net/WorkProgress.h"
+#include "platform/Random.h"
 
 #include <algorithm>
 #include <exception>

@@ -34,7 +34,7 @@ inline std::vector<int> RunInParallelProcesses(int count, const std::function<in
         children.push_back(child);
     }
     ::close(gate[0]);
-    ::close(gate[1]);  // the gate opens: every child's read ends
+    ::close(gate[1]); // the gate opens: every child's read ends
     std::vector<int> codes;
     for (const pid_t child : children) {
         int status = 0;

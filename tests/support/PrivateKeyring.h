@@ -37,8 +37,8 @@ public:
         // --unlock reads the password of the login keyring from standard
         // input, and makes that keyring (the default one) with it.
         const std::string password = home_.Write("password", "sendolin-test");
-        keyring_ = Spawn({"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"}, nullptr,
-                         password);
+        keyring_ =
+            Spawn({"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"}, nullptr, password);
         // The keyring registers its name on the bus shortly after it starts,
         // and makes its login collection a little later.
         for (int i = 0; i < 100 && keyring_ > 0 && !(ready_ = TakesSecrets()); ++i)

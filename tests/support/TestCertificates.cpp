@@ -60,8 +60,8 @@ Certificate Issue(EVP_PKEY* key, const char* commonName, const char* altNames, l
     X509_gmtime_adj(X509_getm_notAfter(made), to * kDay);
     Check(X509_set_pubkey(made, key) == 1, "setting the key");
     X509_NAME* subject = X509_get_subject_name(made);
-    X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1,
-                               -1, 0);
+    X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1,
+                               0);
     Check(X509_set_issuer_name(made, issuer ? X509_get_subject_name(issuer->certificate) : subject) == 1, "issuer");
 
     X509V3_CTX context;

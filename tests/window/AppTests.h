@@ -2,9 +2,9 @@
 // answer as the test says, and a program folder of their own.
 #pragma once
 
-#include "window/QtText.h"
 #include "compose/UserDialogs.h"
 #include "support/TempDir.h"
+#include "window/QtText.h"
 
 #include <QObject>
 #include <QStringList>

@@ -28,15 +28,14 @@ constexpr int kGuardMs = 60000;
 // the message and accepts it.
 std::vector<std::string> HeldBackScript()
 {
-    return {"S: 220 fake", "C:", "S: 250 fake", "C:", "S: 250 ok", "C:", "S: 250 ok", "C:", "S: 250 ok",
-            "C:", "S: 354 go", "P", "D:", "S: 250 queued", "C:", "S: 221 bye"};
+    return {"S: 220 fake", "C:",        "S: 250 fake", "C:", "S: 250 ok",     "C:", "S: 250 ok", "C:", "S: 250 ok",
+            "C:",          "S: 354 go", "P",           "D:", "S: 250 queued", "C:", "S: 221 bye"};
 }
 
 // A window with a message to du@example.com and an attachment much larger
 // than the socket buffers of the loopback connection.
 struct SlowSend {
-    explicit SlowSend(const FakeServer& server)
-        : w({}, (ServerIni(server.Port()) + kSenderIni).c_str())
+    explicit SlowSend(const FakeServer& server) : w({}, (ServerIni(server.Port()) + kSenderIni).c_str())
     {
         w.window->Mail().Parts().AddAttachment(w.folder.Write("Sicherung.bin", std::string(kAttachmentSize, 'x')));
         w.window->RefreshAttachmentList();
@@ -77,14 +76,15 @@ private slots:
         timer.start(1);
         s.StartAndWaitForProgress();
         QTRY_VERIFY(ticks >= 3);
-        QVERIFY(s.w.window->IsSending());  // the server still holds it back
+        QVERIFY(s.w.window->IsSending()); // the server still holds it back
         QVERIFY(s.w.Find<QProgressBar>("sendProgress")->isVisible());
         QVERIFY(s.w.Find<QPushButton>("cancelSendButton")->isVisible());
         QVERIFY(!s.w.Find<QAction>("sendAction")->isEnabled());
         const QString progressText = s.w.Find<QProgressBar>("sendProgress")->text();
         QVERIFY2(progressText.startsWith(QStringLiteral("Senden: ")) && progressText.endsWith(QStringLiteral(" MB")),
                  qPrintable(progressText));
-        QVERIFY(s.w.Find<QLabel>("statusLabel")->text().endsWith(QStringLiteral("Mail wird an du@example.com versendet")));
+        QVERIFY(
+            s.w.Find<QLabel>("statusLabel")->text().endsWith(QStringLiteral("Mail wird an du@example.com versendet")));
 
         // Escape is no cancel.
         QTest::keyClick(s.w.window.get(), Qt::Key_Escape);
@@ -123,8 +123,8 @@ private slots:
     // never that the message was discarded.
     void abbrechenAfterTheEndOfTheMessageSaysItMayHaveBeenDelivered()
     {
-        FakeServer server({"S: 220 fake", "C:", "S: 250 fake", "C:", "S: 250 ok", "C:", "S: 250 ok", "C:",
-                           "S: 250 ok", "C:", "S: 354 go", "D:", "W"});
+        FakeServer server({"S: 220 fake", "C:", "S: 250 fake", "C:", "S: 250 ok", "C:", "S: 250 ok", "C:", "S: 250 ok",
+                           "C:", "S: 354 go", "D:", "W"});
         Window w({}, (ServerIni(server.Port()) + kSenderIni).c_str());
         w.Type("toEdit", QStringLiteral("du@example.com"));
         w.Type("subjectEdit", QStringLiteral("Kurz"));
@@ -160,7 +160,7 @@ private slots:
         QVERIFY(s.w.window->close());
         QVERIFY(!s.w.window->isVisible());
         QVERIFY(!s.w.window->IsSending());
-        QCOMPARE(s.w.dialogs.questions.size(), 2);  // no question about the unsent text besides
+        QCOMPARE(s.w.dialogs.questions.size(), 2); // no question about the unsent text besides
         server.Resume();
         s.w.window.reset();
         QVERIFY(!HasEndOfData(server.Lines()));
@@ -172,9 +172,12 @@ private slots:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("rcpt");
-        QTest::newRow("CC only") << "ccEdit" << "RCPT to:<kopie@example.com>";
-        QTest::newRow("BCC only") << "bccEdit" << "RCPT to:<kopie@example.com>";
-        QTest::newRow("none") << "" << "";
+        QTest::newRow("CC only") << "ccEdit"
+                                 << "RCPT to:<kopie@example.com>";
+        QTest::newRow("BCC only") << "bccEdit"
+                                  << "RCPT to:<kopie@example.com>";
+        QTest::newRow("none") << ""
+                              << "";
     }
     void recipientsInAnyFieldAreSentAndNoneAreReported()
     {

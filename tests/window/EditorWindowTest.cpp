@@ -3,32 +3,32 @@
 #include "AppTests.h"
 #include "WindowFixture.h"
 
-#include "window/AttachmentList.h"
-#include "window/EditorWindow.h"
 #include "compose/FileLocations.h"
-#include "compose/WindowPlacement.h"
 #include "compose/Settings.h"
+#include "compose/WindowPlacement.h"
 #include "mail/Attachment.h"
 #include "mail/Message.h"
 #include "platform/IniFile.h"
 #include "support/FakeServer.h"
 #include "support/ScopedEnvironment.h"
+#include "window/AttachmentList.h"
+#include "window/EditorWindow.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QDragEnterEvent>
-#include <QTimer>
-#include <QAbstractButton>
 #include <QComboBox>
+#include <QDragEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
-#include <QPlainTextEdit>
 #include <QMap>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -36,7 +36,6 @@
 #include <filesystem>
 
 namespace sendolin::test {
-
 
 class EditorWindowTest : public QObject {
     Q_OBJECT
@@ -50,7 +49,7 @@ private slots:
         QCOMPARE(w.window->size(), QSize(761, 690).boundedTo(screen.size()));
         QVERIFY(screen.contains(w.window->geometry()));
         auto* tabs = w.Find<QTabWidget>("addressTabs");
-        QCOMPARE(tabs->currentIndex(), 1);  // the recipients are still to be filled in
+        QCOMPARE(tabs->currentIndex(), 1); // the recipients are still to be filled in
         QStringList captions;
         for (int i = 0; i < tabs->count(); ++i)
             captions << tabs->tabText(i);
@@ -62,7 +61,8 @@ private slots:
         QCOMPARE(priority->count(), 5);
         QCOMPARE(priority->currentText(), QStringLiteral("Normal"));
         QCOMPARE(w.Find<QPushButton>("addAttachmentButton")->text(), QStringLiteral("Datei an&hängen"));
-        QCOMPARE(w.Find<QPushButton>("addAttachmentButton")->toolTip(), QStringLiteral("Eine Datei als Anhang mitsenden"));
+        QCOMPARE(w.Find<QPushButton>("addAttachmentButton")->toolTip(),
+                 QStringLiteral("Eine Datei als Anhang mitsenden"));
         QCOMPARE(w.Find<QPushButton>("removeAttachmentButton")->text(), QStringLiteral("Anhang entfe&rnen"));
         const QTreeWidgetItem* header = w.Find<QTreeWidget>("attachmentList")->headerItem();
         QCOMPARE((QStringList{header->text(0), header->text(1), header->text(2)}),
@@ -104,7 +104,8 @@ private slots:
     {
         Window w;
         std::filesystem::create_directory(w.folder.File("many"));
-        const std::string small = w.folder.Write("many/Anlage_01_Rechnung_Kunde_Mustermann_2024.pdf", std::string(58, 'x'));
+        const std::string small =
+            w.folder.Write("many/Anlage_01_Rechnung_Kunde_Mustermann_2024.pdf", std::string(58, 'x'));
         const std::string larger = w.folder.Write("many/Tabelle.csv", std::string(1536, 'y'));
         const std::string missing = w.folder.File("weg/Entwurf.txt");
         for (const std::string& file : {small, larger, missing})
@@ -159,7 +160,7 @@ private slots:
         body->setPlainText(QStringLiteral("Hallo"));
         const QString first = QString::fromStdString(w.folder.Write("eins.txt", "1"));
         const QString second = QString::fromStdString(w.folder.Write("zwei.txt", "2"));
-        for (QWidget* target : {body->viewport(), static_cast<QWidget*>(w.Find<QLabel>("toLabel")), 
+        for (QWidget* target : {body->viewport(), static_cast<QWidget*>(w.Find<QLabel>("toLabel")),
                                 static_cast<QWidget*>(w.window.get())}) {
             QMimeData data;
             data.setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
@@ -226,7 +227,8 @@ private slots:
         QTest::addColumn<QString>("mailIni");
         QTest::addColumn<QString>("focused");
         QTest::addColumn<int>("page");
-        QTest::newRow("no sender") << QStringList{} << "[Email]\nPersonalEmail=\n" << "fromEdit" << 0;
+        QTest::newRow("no sender") << QStringList{} << "[Email]\nPersonalEmail=\n"
+                                   << "fromEdit" << 0;
         const QString sender = QString::fromLatin1(kSenderIni);
         QTest::newRow("no recipient") << QStringList{} << sender << "toEdit" << 1;
         QTest::newRow("a copy is a recipient") << QStringList{"/CC:du@example.com"} << sender << "subjectEdit" << 1;
@@ -305,7 +307,7 @@ private slots:
             char key;
             const char* field;
             int page;
-        } fields[] = {{'N', "displayNameEdit", 0}, {'L', "fromEdit", 0}, {'W', "replyToEdit", 0},
+        } fields[] = {{'N', "displayNameEdit", 0}, {'L', "fromEdit", 0},    {'W', "replyToEdit", 0},
                       {'F', "toEdit", 1},          {'B', "subjectEdit", 1}, {'P', "priorityCombo", 1},
                       {'C', "ccEdit", 2},          {'V', "bccEdit", 2}};
         for (const auto& f : fields)
@@ -342,8 +344,8 @@ private slots:
         tabs->setCurrentIndex(0);
         w.Find<QLineEdit>("displayNameEdit")->setFocus(Qt::TabFocusReason);
         const std::pair<QString, int> order[] = {
-            {"displayNameEdit", 0}, {"fromEdit", 0},     {"replyToEdit", 0},         {"toEdit", 1},
-            {"subjectEdit", 1},     {"priorityCombo", 1}, {"readReceiptCheck", 1},   {"ccEdit", 2},
+            {"displayNameEdit", 0}, {"fromEdit", 0},       {"replyToEdit", 0},         {"toEdit", 1},
+            {"subjectEdit", 1},     {"priorityCombo", 1},  {"readReceiptCheck", 1},    {"ccEdit", 2},
             {"bccEdit", 2},         {"attachmentList", 2}, {"addAttachmentButton", 2}, {"bodyEdit", 2}};
         // "Anhang entfernen" has nothing to remove and is passed over.
         w.Find<QPushButton>("removeAttachmentButton")->setEnabled(false);
@@ -467,8 +469,7 @@ private slots:
         QFETCH(bool, closed);
         QFETCH(bool, sent);
         FakeServer server(SmtpResponder{});
-        Window w({"/T:du@example.com"},
-                 (ServerIni(server.Port()) + kSenderIni).c_str());
+        Window w({"/T:du@example.com"}, (ServerIni(server.Port()) + kSenderIni).c_str());
         w.ShowActive();
         w.Type("subjectEdit", QStringLiteral("Entwurf"));
         w.Find<QPlainTextEdit>("bodyEdit")->setPlainText(QStringLiteral("Noch nicht gesendet"));
@@ -497,7 +498,8 @@ private slots:
         };
         send();
         QVERIFY(w.dialogs.questions.isEmpty());
-        const QString again = QStringLiteral("Diese Nachricht ist bereits versendet worden. Wollen Sie sie noch einmal senden?");
+        const QString again =
+            QStringLiteral("Diese Nachricht ist bereits versendet worden. Wollen Sie sie noch einmal senden?");
         w.dialogs.answer = false;
         send();
         QCOMPARE(w.dialogs.questions, QStringList{again});
@@ -515,8 +517,7 @@ private slots:
     void closingAsksNothingWithoutTextOrAfterTheTextWasSent()
     {
         FakeServer server(SmtpResponder{});
-        Window w({"/T:du@example.com"},
-                 (ServerIni(server.Port()) + kSenderIni).c_str());
+        Window w({"/T:du@example.com"}, (ServerIni(server.Port()) + kSenderIni).c_str());
         w.ShowActive();
         w.Type("subjectEdit", QStringLiteral("Betreff"));
         w.Find<QAction>("sendAction")->trigger();
@@ -532,7 +533,11 @@ private slots:
         const QRect inside(screen.left() + 10, screen.top() + 20, screen.width() / 2, screen.height() / 2);
         const auto ini = [](const QRect& r) {
             return QStringLiteral("[Fenster]\nLeft=%1\nTop=%2\nWidth=%3\nHeight=%4\n")
-                .arg(r.left()).arg(r.top()).arg(r.width()).arg(r.height()).toStdString();
+                .arg(r.left())
+                .arg(r.top())
+                .arg(r.width())
+                .arg(r.height())
+                .toStdString();
         };
         Window kept({}, ini(inside).c_str());
         QCOMPARE(kept.window->geometry(), inside);
@@ -557,8 +562,9 @@ private slots:
     {
         QFETCH(QRect, placed);
         QFETCH(QRect, fitted);
-        const WindowPlacement result = WindowPlacement{placed.left(), placed.top(), placed.width(), placed.height()}
-                                           .FittedInto({100, 50, 1000, 700});
+        const WindowPlacement result =
+            WindowPlacement{placed.left(), placed.top(), placed.width(), placed.height()}.FittedInto(
+                {100, 50, 1000, 700});
         QCOMPARE(QRect(result.left, result.top, result.width, result.height), fitted);
     }
 
@@ -637,7 +643,8 @@ private slots:
         QTRY_VERIFY(!w.window->IsSending());
         QVERIFY2(w.dialogs.errors.isEmpty(), qPrintable(w.dialogs.errors.join('\n')));
         const QLabel* status = w.Find<QLabel>("statusLabel");
-        QVERIFY2(status->text().startsWith(QStringLiteral("Versendet an du@example.com (")), qPrintable(status->text()));
+        QVERIFY2(status->text().startsWith(QStringLiteral("Versendet an du@example.com (")),
+                 qPrintable(status->text()));
         QVERIFY(status->toolTip().endsWith(QStringLiteral("Mail ist an du@example.com versendet worden.")));
         QCOMPARE(w.Find<QLineEdit>("toEdit")->text(), QStringLiteral("du@example.com"));
         QCOMPARE(w.Find<QPlainTextEdit>("bodyEdit")->toPlainText(), QStringLiteral("Hallo"));
@@ -676,7 +683,7 @@ private slots:
         QVERIFY(w.dialogs.errors.front().startsWith(QStringLiteral("Socket-Fehler # 10061")));
         QVERIFY(w.window->isVisible());
         w.window->close();
-        QCOMPARE(TempDir::Read(w.folder.File("Mail.ini")), ini);  // closing after /sofort writes nothing
+        QCOMPARE(TempDir::Read(w.folder.File("Mail.ini")), ini); // closing after /sofort writes nothing
     }
 
     void aServerThatNeverAnswersEndsInTheErrorBoxAfterTheTimeLimit()
@@ -689,8 +696,10 @@ private slots:
         w.Find<QAction>("sendAction")->trigger();
         QTRY_COMPARE(w.dialogs.errors.size(), 1);
         const QLabel* status = w.Find<QLabel>("statusLabel");
-        QVERIFY2(status->text().startsWith(QStringLiteral("Fehlgeschlagen: Socket-Fehler # 10060")), qPrintable(status->text()));
-        QVERIFY(status->toolTip().contains(QStringLiteral(": Senden an du@example.com fehlgeschlagen:\nSocket-Fehler # 10060")));
+        QVERIFY2(status->text().startsWith(QStringLiteral("Fehlgeschlagen: Socket-Fehler # 10060")),
+                 qPrintable(status->text()));
+        QVERIFY(status->toolTip().contains(
+            QStringLiteral(": Senden an du@example.com fehlgeschlagen:\nSocket-Fehler # 10060")));
         QVERIFY2(w.dialogs.errors.front().startsWith(QStringLiteral("Socket-Fehler # 10060")),
                  qPrintable(w.dialogs.errors.front()));
     }

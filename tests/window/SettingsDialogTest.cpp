@@ -4,10 +4,10 @@
 
 #include "compose/LoginSecrets.h"
 #include "compose/Settings.h"
-#include "window/SettingsDialog.h"
 #include "platform/IniFile.h"
 #include "support/FakeIdentityProvider.h"
 #include "support/MemorySecretStore.h"
+#include "window/SettingsDialog.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -49,7 +49,10 @@ struct OpenSetup {
         return dialog;
     }
     template <class Widget>
-    Widget* Field(const char* name) { return dialog->findChild<Widget*>(QString::fromLatin1(name)); }
+    Widget* Field(const char* name)
+    {
+        return dialog->findChild<Widget*>(QString::fromLatin1(name));
+    }
     void Ok()
     {
         Field<QPushButton>("okButton")->click();
@@ -134,8 +137,8 @@ private slots:
         QTest::addColumn<LoginType>("storedLoginType");
         QTest::addColumn<QString>("security");
         QTest::addColumn<TlsMode>("storedSecurity");
-        QTest::newRow("587, simple login, STARTTLS required")
-            << "587" << 587 << "Simple Login" << LoginType::Password << "STARTTLS erforderlich" << TlsMode::StartTlsRequired;
+        QTest::newRow("587, simple login, STARTTLS required") << "587" << 587 << "Simple Login" << LoginType::Password
+                                                              << "STARTTLS erforderlich" << TlsMode::StartTlsRequired;
         QTest::newRow("blanks around 25, none, no encryption")
             << " 25 " << 25 << "None" << LoginType::None << "Keine" << TlsMode::None;
         QTest::newRow("65535, OAuth 2.0, SSL/TLS")
@@ -159,7 +162,7 @@ private slots:
         s.Field<QComboBox>("securityCombo")->setCurrentText(security);
         s.Field<QLineEdit>("sentObjectsEdit")->setText(QStringLiteral("Ablage"));
         s.Ok();
-        QVERIFY(s.dialog.isNull());  // closed and destroyed
+        QVERIFY(s.dialog.isNull()); // closed and destroyed
         QCOMPARE(s.Stored("ServerName"), std::string("neu.example"));
         QCOMPARE(s.Stored("ServerPort"), std::to_string(usedPort));
         QCOMPARE(s.Stored("ServerUser"), std::string("du"));
@@ -182,8 +185,10 @@ private slots:
     {
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("passwordHint");
-        QTest::newRow("nothing stored") << "" << "";
-        QTest::newRow("a password stored") << "geheim" << "(gespeichert)";
+        QTest::newRow("nothing stored") << ""
+                                        << "";
+        QTest::newRow("a password stored") << "geheim"
+                                           << "(gespeichert)";
     }
     void examplesAndAStoredPasswordAreHintsNotText()
     {
@@ -194,8 +199,9 @@ private slots:
         s.settings.serverUser.clear();
         s.settings.serverPassword = FromQString(password);
         s.Open();
-        const std::pair<const char*, QString> hints[] = {
-            {"serverEdit", "smtp.example.com"}, {"accountEdit", "your_login"}, {"passwordEdit", passwordHint}};
+        const std::pair<const char*, QString> hints[] = {{"serverEdit", "smtp.example.com"},
+                                                         {"accountEdit", "your_login"},
+                                                         {"passwordEdit", passwordHint}};
         for (const auto& [field, hint] : hints) {
             QCOMPARE(s.Field<QLineEdit>(field)->text(), QString());
             QCOMPARE(s.Field<QLineEdit>(field)->placeholderText(), hint);
@@ -236,9 +242,9 @@ private slots:
         OpenSetup s;
         const std::string mailIni = "[Smtp]\r\nServerName=smtp.office365.com\r\nServerPort=587\r\n"
                                     "ServerUser=erika@example.com\r\nServerPassword=" +
-                                    StoredPassword("geheim") + "\r\nSMTPAuthenticationType=" +
-                                    std::to_string(NumberOf(loginType)) + "\r\nSecurity=" +
-                                    std::to_string(NumberOf(security)) +
+                                    StoredPassword("geheim") +
+                                    "\r\nSMTPAuthenticationType=" + std::to_string(NumberOf(loginType)) +
+                                    "\r\nSecurity=" + std::to_string(NumberOf(security)) +
                                     "\r\n[OAuth2]\r\nProvider=microsoft\r\nClientId=app-123\r\n"
                                     "Tenant=contoso.onmicrosoft.com\r\nFlow=device\r\nClientSecret=\r\n";
         s.folder.Write("Mail.ini", mailIni);
@@ -348,9 +354,17 @@ private slots:
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("security");
-        QTest::newRow("Microsoft 365") << "Microsoft 365" << "smtp.office365.com" << "587" << "STARTTLS erforderlich";
-        QTest::newRow("Google") << "Google" << "smtp.gmail.com" << "465" << "SSL/TLS";
-        QTest::newRow("own provider: as it was") << "eigener Anbieter" << "mail.test" << "25"
+        QTest::newRow("Microsoft 365") << "Microsoft 365"
+                                       << "smtp.office365.com"
+                                       << "587"
+                                       << "STARTTLS erforderlich";
+        QTest::newRow("Google") << "Google"
+                                << "smtp.gmail.com"
+                                << "465"
+                                << "SSL/TLS";
+        QTest::newRow("own provider: as it was") << "eigener Anbieter"
+                                                 << "mail.test"
+                                                 << "25"
                                                  << "STARTTLS, wenn angeboten";
     }
     void choosingAProviderFillsInItsServer()
@@ -445,7 +459,8 @@ private slots:
         QVERIFY(browser.opened.front().startsWith(QString::fromStdString(provider.Url("/authorize?"))));
         QVERIFY(s.Field<QPlainTextEdit>("signInStatus")->toPlainText().contains(browser.opened.front()));
         QCOMPARE(s.Stored("ClientId", "OAuth2"), std::string(kTestClientId));
-        const std::string refreshToken = platform::IniFile(s.ini).ReadString("OAuth2", "RefreshToken:ich@mail.test", "");
+        const std::string refreshToken =
+            platform::IniFile(s.ini).ReadString("OAuth2", "RefreshToken:ich@mail.test", "");
         QVERIFY(PasswordFromStored(refreshToken).rfind("refresh-", 0) == 0);
         struct stat info {};
         QCOMPARE(::stat(s.ini.c_str(), &info), 0);
@@ -459,7 +474,8 @@ private slots:
         s.ini = s.folder.File("fehlt/Mail.ini");
         s.Open();
         s.Ok();
-        QCOMPARE(s.dialogs.errors, QStringList{QString::fromStdString("In " + s.ini + " kann nicht geschrieben werden")});
+        QCOMPARE(s.dialogs.errors,
+                 QStringList{QString::fromStdString("In " + s.ini + " kann nicht geschrieben werden")});
         QVERIFY(s.dialog.isNull());
     }
 };

@@ -4,8 +4,8 @@
 
 #include "AppTests.h"
 
-#include "window/EditorWindow.h"
 #include "compose/Settings.h"
+#include "window/EditorWindow.h"
 
 #include <QLineEdit>
 
@@ -28,8 +28,8 @@ struct Window {
     {
         if (mailIni != nullptr)
             folder.Write("Mail.ini", mailIni);
-        window = std::make_unique<EditorWindow>(Startup{folder.Path().string(), std::move(arguments)}, settings,
-                                                dialogs);
+        window =
+            std::make_unique<EditorWindow>(Startup{folder.Path().string(), std::move(arguments)}, settings, dialogs);
     }
     template <class Widget>
     Widget* Find(const char* name) const
@@ -52,6 +52,5 @@ struct Window {
     FakeDialogs dialogs;
     std::unique_ptr<EditorWindow> window;
 };
-
 
 } // namespace sendolin::test
