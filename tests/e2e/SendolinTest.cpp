@@ -4,6 +4,7 @@
 
 #include "platform/Charsets.h"
 #include "support/FakeServer.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -150,7 +151,10 @@ TEST(SendolinTest, AClientCredentialsSendWithoutTheKeyringModuleExitsOneWithTheG
                              "SMTPAuthenticationType=2\n[Email]\nPersonalEmail=erika@example.com\n"
                              "[OAuth2]\nProvider=custom\nClientId=sendolin-test\nScope=mail.send\nFlow=client\n"
                              "TokenUrl=http://127.0.0.1:1/token\n");
-    // An announced session bus makes the program look for the keyring.
+    // An announced session bus makes the program look for the keyring; no
+    // library path (the sanitized build names its build folder there) may
+    // lead the loader to the module elsewhere.
+    const ScopedVariable noLibraryPath("LD_LIBRARY_PATH", nullptr);
     const ProgramResult result = RunProgram(program, {"/T:du@example.com", "/s:Hallo", "/sofort"},
                                             {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder.File("bus")});
     EXPECT_EQ(result.exitStatus, 1) << result.err;
