@@ -2,8 +2,6 @@
 
 #include "platform/Error.h"
 
-#include <map>
-#include <mutex>
 #include <vector>
 
 #include <dlfcn.h>
@@ -52,19 +50,6 @@ void* Open(const std::string& fileName)
 } // namespace
 
 LoadableModule::LoadableModule(const std::string& fileName) : fileName_(fileName), handle_(Open(fileName)) {}
-
-LoadableModule& LoadableModule::Get(const std::string& fileName)
-{
-    // The modules stay loaded: code of theirs (a transport, a store) may be
-    // in use until the process ends.
-    static std::mutex lock;
-    static std::map<std::string, LoadableModule> loaded;
-    const std::lock_guard<std::mutex> guard(lock);
-    const auto found = loaded.find(fileName);
-    if (found != loaded.end())
-        return found->second;
-    return loaded.try_emplace(fileName, fileName).first->second;
-}
 
 void* LoadableModule::Symbol(const char* name) const
 {

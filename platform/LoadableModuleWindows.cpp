@@ -4,9 +4,6 @@
 
 #include <windows.h>
 
-#include <map>
-#include <mutex>
-
 namespace sendolin::platform {
 
 // On Windows the code of every module is linked into the program (the
@@ -15,17 +12,6 @@ namespace sendolin::platform {
 // running program itself, and its entry points are found by name there.
 LoadableModule::LoadableModule(const std::string& fileName) : fileName_(fileName), handle_(::GetModuleHandleW(nullptr))
 {}
-
-LoadableModule& LoadableModule::Get(const std::string& fileName)
-{
-    static std::mutex lock;
-    static std::map<std::string, LoadableModule> loaded;
-    const std::lock_guard<std::mutex> guard(lock);
-    const auto found = loaded.find(fileName);
-    if (found != loaded.end())
-        return found->second;
-    return loaded.try_emplace(fileName, fileName).first->second;
-}
 
 void* LoadableModule::Symbol(const char* name) const
 {
