@@ -11,6 +11,7 @@
 
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -20,6 +21,7 @@ namespace sendolin {
 
 class LoginSecrets;
 class UserDialogs;
+struct MailProvider;
 struct Settings;
 
 class SettingsDialog : public QDialog {
@@ -43,6 +45,9 @@ private:
     void ShowSettings();
     void ShowOAuthSettings();
     void FillInProvider(int index);
+    void ApplyMailProvider(int index);
+    void ApplyMailProvider(const MailProvider& provider);
+    void ChooseMailProviderOfSender();
     void EnableByLoginType();
     bool PortIsValid();
     bool PasswordIsStorable();
@@ -56,6 +61,8 @@ private:
     UserDialogs& dialogs_;
     LoginSecrets& secrets_;
     std::string smtpIniFile_;
+    QComboBox* mailProviderCombo_;
+    QLabel* mailProviderNote_;
     QLineEdit* serverEdit_;
     QLineEdit* portEdit_;
     QComboBox* loginTypeCombo_;
