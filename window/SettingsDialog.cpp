@@ -279,6 +279,8 @@ void SettingsDialog::ShowSettings()
     sentObjectsEdit_->setText(ToQString(settings_.sentObjects));
     const MailProvider* provider = MailProviderOfServer(settings_.serverName);
     mailProviderCombo_->setCurrentIndex(provider ? static_cast<int>(provider - MailProviders().data()) + 1 : 0);
+    if (provider != nullptr)
+        ShowMailProviderNote(*provider);
     ShowOAuthSettings();
 }
 
@@ -320,10 +322,15 @@ void SettingsDialog::ApplyMailProvider(const MailProvider& provider)
         providerCombo_->setCurrentIndex(IndexOfProvider(provider.oauthProvider));
         tenantEdit_->setText(ToQString(provider.tenant));
     }
+    ShowMailProviderNote(provider);
+    EnableByLoginType();
+}
+
+void SettingsDialog::ShowMailProviderNote(const MailProvider& provider)
+{
     mailProviderNote_->setText(
         QStringLiteral("Kontoname: %1.\n%2").arg(ToQString(provider.loginName), ToQString(provider.passwordNote)));
     mailProviderNote_->show();
-    EnableByLoginType();
 }
 
 void SettingsDialog::ShowOAuthSettings()

@@ -1,6 +1,7 @@
 // The Setup dialog: SMTP server, port, login, password, authentication type
-// and the sent-objects folder text; for OAuth 2.0 the provider, the
-// application's registration and the sign-in.
+// and the sent-objects folder text, filled in from a list of mail providers
+// when the user likes; for OAuth 2.0 the provider, the application's
+// registration and the sign-in.
 #pragma once
 
 #include "smtp/LoginType.h"
@@ -48,6 +49,7 @@ private:
     void ApplyMailProvider(int index);
     void ApplyMailProvider(const MailProvider& provider);
     void ChooseMailProviderOfSender();
+    void ShowMailProviderNote(const MailProvider& provider);
     void EnableByLoginType();
     bool PortIsValid();
     bool PasswordIsStorable();

@@ -473,6 +473,9 @@ private slots:
         auto* list = s.Field<QComboBox>("mailProviderCombo");
         QCOMPARE(list->currentText(), QStringLiteral("WEB.DE"));
         QCOMPARE(s.Field<QLineEdit>("serverEdit")->text(), QStringLiteral("smtp.web.de"));
+        // A stored provider's server brings its note: where the access is allowed.
+        QVERIFY(s.Field<QLabel>("mailProviderNote")->isVisibleTo(s.dialog));
+        QVERIFY(s.Field<QLabel>("mailProviderNote")->text().contains(QStringLiteral("WEB.DE-Postfachs")));
         const int index = list->findText(QStringLiteral("T-Online"));
         QVERIFY(index > 0);
         list->setCurrentIndex(index);
