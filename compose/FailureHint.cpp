@@ -1,5 +1,6 @@
 #include "compose/FailureHint.h"
 
+#include "compose/ReplyExplanations.h"
 #include "compose/Settings.h"
 #include "compose/UserDialogs.h"
 #include "net/NetworkError.h"
@@ -69,8 +70,14 @@ std::string TlsHint(TlsFailure failure, const std::string& server)
     }
 }
 
-std::string ReplyHint(int code, std::string_view line, const std::string& server)
+std::string ReplyHint(int code, std::string_view line, const Settings& settings)
 {
+    // A provider's known refusal names its own setting; the lines below
+    // only say what to check.
+    const std::string_view explanation = ExplainReply(code, line, settings.serverName);
+    if (!explanation.empty())
+        return std::string(explanation);
+    const std::string server = ServerAndPort(settings);
     const std::string_view subject = StatusSubject(line);
     // RFC 4954, section 6: 535 credentials invalid, 534 mechanism too weak,
     // 530 authentication required.
@@ -93,15 +100,13 @@ std::string ReplyHint(int code, std::string_view line, const std::string& server
 
 std::string FailureHint(const std::exception& failure, const Settings& settings)
 {
-    const std::string server = ServerAndPort(settings);
-    std::string hint;
     if (const auto* network = dynamic_cast<const NetworkError*>(&failure))
-        hint = SocketHint(network->Code(), server);
-    else if (const auto* tls = dynamic_cast<const TlsError*>(&failure))
-        hint = TlsHint(tls->Failure(), server);
-    else if (const auto* reply = dynamic_cast<const SmtpReplyError*>(&failure))
-        hint = ReplyHint(reply->ReplyCode(), reply->what(), server);
-    return hint;
+        return SocketHint(network->Code(), ServerAndPort(settings));
+    if (const auto* tls = dynamic_cast<const TlsError*>(&failure))
+        return TlsHint(tls->Failure(), ServerAndPort(settings));
+    if (const auto* reply = dynamic_cast<const SmtpReplyError*>(&failure))
+        return ReplyHint(reply->ReplyCode(), reply->what(), settings);
+    return {};
 }
 
 std::string FailureText(const std::exception& failure, const Settings& settings)

@@ -12,7 +12,8 @@ struct Settings;
 
 // The line for refused connections, unknown servers, time-outs, unreachable
 // networks, certificates and TLS handshakes, refused logins and refused
-// addresses; empty for any other failure.
+// addresses; for a provider's refusal that ReplyExplanations knows, its
+// explanation instead; empty for any other failure.
 std::string FailureHint(const std::exception& failure, const Settings& settings);
 
 // The failure's message as the error box shows it, and the hint below it

@@ -1,6 +1,7 @@
 #include "window/SettingsDialog.h"
 
 #include "compose/LoginSecrets.h"
+#include "compose/MailProviders.h"
 #include "compose/OAuthLogin.h"
 #include "compose/Settings.h"
 #include "compose/UserDialogs.h"
@@ -110,6 +111,13 @@ SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings, UserDialogs&
     setWindowTitle(QStringLiteral("Setup"));
     setAttribute(Qt::WA_DeleteOnClose);
 
+    mailProviderCombo_ = Named(new QComboBox, "mailProviderCombo");
+    mailProviderCombo_->addItem(QStringLiteral("eigene Einstellungen"));
+    for (const MailProvider& provider : MailProviders())
+        mailProviderCombo_->addItem(ToQString(provider.name));
+    mailProviderNote_ = Named(new QLabel, "mailProviderNote");
+    mailProviderNote_->setWordWrap(true);
+    mailProviderNote_->hide();
     serverEdit_ = Named(new QLineEdit, "serverEdit");
     portEdit_ = Named(new QLineEdit, "portEdit");
     loginTypeCombo_ = Named(new QComboBox, "loginTypeCombo");
@@ -132,6 +140,8 @@ SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings, UserDialogs&
     serverEdit_->setPlaceholderText(QString::fromLatin1(ini::kExampleServerName));
     accountEdit_->setPlaceholderText(QString::fromLatin1(ini::kExampleServerUser));
     connect(passwordEdit_, &QLineEdit::textEdited, this, [this] { passwordEdited_ = true; });
+    // A server typed by hand is no longer the listed provider's.
+    connect(serverEdit_, &QLineEdit::textEdited, this, [this] { mailProviderCombo_->setCurrentIndex(0); });
 
     auto* buttons = Named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel), "buttonBox");
     QPushButton* ok = Named(buttons->button(QDialogButtonBox::Ok), "okButton");
@@ -149,28 +159,31 @@ SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings, UserDialogs&
     auto* server = new QHBoxLayout;
     server->addWidget(serverEdit_, 1);
     server->addWidget(portEdit_);
-    layout->addWidget(BuddyLabel(QStringLiteral("SMTP-Server"), serverEdit_, "serverLabel"), 0, 0);
-    layout->addLayout(server, 0, 1);
-    layout->addWidget(BuddyLabel(QStringLiteral("&Typ"), loginTypeCombo_, "loginTypeLabel"), 1, 0);
-    layout->addWidget(loginTypeCombo_, 1, 1);
-    layout->addWidget(BuddyLabel(QStringLiteral("&Verschlüsselung"), securityCombo_, "securityLabel"), 2, 0);
-    layout->addWidget(securityCombo_, 2, 1);
-    layout->addWidget(BuddyLabel(QStringLiteral("&Kontoname"), accountEdit_, "accountLabel"), 3, 0);
-    layout->addWidget(accountEdit_, 3, 1);
-    layout->addWidget(BuddyLabel(QStringLiteral("&Passwort"), passwordEdit_, "passwordLabel"), 4, 0);
-    layout->addWidget(passwordEdit_, 4, 1);
-    layout->addWidget(BuddyLabel(QStringLiteral("Gesendete Objekte"), sentObjectsEdit_, "sentObjectsLabel"), 5, 0);
-    layout->addWidget(sentObjectsEdit_, 5, 1);
+    layout->addWidget(BuddyLabel(QStringLiteral("&E-Mail-Anbieter"), mailProviderCombo_, "mailProviderLabel"), 0, 0);
+    layout->addWidget(mailProviderCombo_, 0, 1);
+    layout->addWidget(mailProviderNote_, 1, 0, 1, 2);
+    layout->addWidget(BuddyLabel(QStringLiteral("SMTP-Server"), serverEdit_, "serverLabel"), 2, 0);
+    layout->addLayout(server, 2, 1);
+    layout->addWidget(BuddyLabel(QStringLiteral("&Typ"), loginTypeCombo_, "loginTypeLabel"), 3, 0);
+    layout->addWidget(loginTypeCombo_, 3, 1);
+    layout->addWidget(BuddyLabel(QStringLiteral("&Verschlüsselung"), securityCombo_, "securityLabel"), 4, 0);
+    layout->addWidget(securityCombo_, 4, 1);
+    layout->addWidget(BuddyLabel(QStringLiteral("&Kontoname"), accountEdit_, "accountLabel"), 5, 0);
+    layout->addWidget(accountEdit_, 5, 1);
+    layout->addWidget(BuddyLabel(QStringLiteral("&Passwort"), passwordEdit_, "passwordLabel"), 6, 0);
+    layout->addWidget(passwordEdit_, 6, 1);
+    layout->addWidget(BuddyLabel(QStringLiteral("Gesendete Objekte"), sentObjectsEdit_, "sentObjectsLabel"), 7, 0);
+    layout->addWidget(sentObjectsEdit_, 7, 1);
     auto* files = Named(new QLabel(QStringLiteral("Einstellungen: %1\nProtokoll: %2")
                                        .arg(ToQString(smtpIniFile_), ToQString(settings_.logFileName))),
                         "filesLabel");
     files->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(files, 6, 0, 1, 2);
-    layout->addWidget(CreateOAuthGroup(), 7, 0, 1, 2);
+    layout->addWidget(files, 8, 0, 1, 2);
+    layout->addWidget(CreateOAuthGroup(), 9, 0, 1, 2);
     auto* secretPlace = Named(new QLabel(ToQString(secrets_.PlaceText())), "secretPlaceLabel");
     secretPlace->setWordWrap(true);
-    layout->addWidget(secretPlace, 8, 0, 1, 2);
-    layout->setRowStretch(9, 1);
+    layout->addWidget(secretPlace, 10, 0, 1, 2);
+    layout->setRowStretch(11, 1);
     auto* scroll = Named(new QScrollArea, "settingsScroll");
     scroll->setWidget(form);
     scroll->setWidgetResizable(true);
@@ -183,9 +196,14 @@ SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings, UserDialogs&
     buttonRow->setContentsMargins(10, 0, 10, 0);
     buttonRow->addWidget(buttons);
     dialogLayout->addLayout(buttonRow);
-    FitOnScreen(form->sizeHint(), buttons->sizeHint().height());
-
     ShowSettings();
+    if (settings_.serverName.empty())
+        ChooseMailProviderOfSender();
+    // Sized once the provider's note is there, so that it does not push the
+    // fields into scrolling.
+    FitOnScreen(form->sizeHint(), buttons->sizeHint().height());
+    connect(mailProviderCombo_, &QComboBox::activated, this,
+            static_cast<void (SettingsDialog::*)(int)>(&SettingsDialog::ApplyMailProvider));
     connect(loginTypeCombo_, &QComboBox::currentIndexChanged, this, &SettingsDialog::EnableByLoginType);
     connect(providerCombo_, &QComboBox::currentIndexChanged, this, &SettingsDialog::EnableByLoginType);
     // Only the user's choice fills in the server; showing the stored one does not.
@@ -259,7 +277,60 @@ void SettingsDialog::ShowSettings()
     Choose(loginTypeCombo_, NumberOf(settings_.loginType));
     Choose(securityCombo_, NumberOf(settings_.security));
     sentObjectsEdit_->setText(ToQString(settings_.sentObjects));
+    const MailProvider* provider = MailProviderOfServer(settings_.serverName);
+    mailProviderCombo_->setCurrentIndex(provider ? static_cast<int>(provider - MailProviders().data()) + 1 : 0);
+    if (provider != nullptr)
+        ShowMailProviderNote(*provider);
     ShowOAuthSettings();
+}
+
+// A Setup without a server starts from the provider of the sender's
+// address; nothing is stored before OK.
+void SettingsDialog::ChooseMailProviderOfSender()
+{
+    const MailProvider* provider = MailProviderOfAddress(settings_.personalEmail);
+    if (provider == nullptr)
+        return;
+    mailProviderCombo_->setCurrentIndex(static_cast<int>(provider - MailProviders().data()) + 1);
+    ApplyMailProvider(*provider);
+    mailProviderNote_->setText(QStringLiteral("Nach der Absenderadresse eingetragen: %1. Mit OK übernehmen.\n%2")
+                                   .arg(ToQString(provider->name), mailProviderNote_->text()));
+}
+
+// The first entry keeps the fields as they are.
+void SettingsDialog::ApplyMailProvider(int index)
+{
+    if (index <= 0) {
+        mailProviderNote_->hide();
+        return;
+    }
+    ApplyMailProvider(MailProviders()[static_cast<size_t>(index - 1)]);
+}
+
+// The provider's server and login; a login name already typed stays, an
+// empty one becomes the sender's address, which is every listed
+// provider's login name.
+void SettingsDialog::ApplyMailProvider(const MailProvider& provider)
+{
+    serverEdit_->setText(ToQString(provider.server));
+    portEdit_->setText(QString::number(provider.port));
+    Choose(securityCombo_, NumberOf(provider.security));
+    Choose(loginTypeCombo_, NumberOf(provider.login));
+    if (accountEdit_->text().trimmed().isEmpty())
+        accountEdit_->setText(ToQString(settings_.personalEmail));
+    if (provider.login == LoginType::OAuth) {
+        providerCombo_->setCurrentIndex(IndexOfProvider(provider.oauthProvider));
+        tenantEdit_->setText(ToQString(provider.tenant));
+    }
+    ShowMailProviderNote(provider);
+    EnableByLoginType();
+}
+
+void SettingsDialog::ShowMailProviderNote(const MailProvider& provider)
+{
+    mailProviderNote_->setText(
+        QStringLiteral("Kontoname: %1.\n%2").arg(ToQString(provider.loginName), ToQString(provider.passwordNote)));
+    mailProviderNote_->show();
 }
 
 void SettingsDialog::ShowOAuthSettings()

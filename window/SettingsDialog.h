@@ -1,6 +1,7 @@
 // The Setup dialog: SMTP server, port, login, password, authentication type
-// and the sent-objects folder text; for OAuth 2.0 the provider, the
-// application's registration and the sign-in.
+// and the sent-objects folder text, filled in from a list of mail providers
+// when the user likes; for OAuth 2.0 the provider, the application's
+// registration and the sign-in.
 #pragma once
 
 #include "smtp/LoginType.h"
@@ -11,6 +12,7 @@
 
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -20,6 +22,7 @@ namespace sendolin {
 
 class LoginSecrets;
 class UserDialogs;
+struct MailProvider;
 struct Settings;
 
 class SettingsDialog : public QDialog {
@@ -43,6 +46,10 @@ private:
     void ShowSettings();
     void ShowOAuthSettings();
     void FillInProvider(int index);
+    void ApplyMailProvider(int index);
+    void ApplyMailProvider(const MailProvider& provider);
+    void ChooseMailProviderOfSender();
+    void ShowMailProviderNote(const MailProvider& provider);
     void EnableByLoginType();
     bool PortIsValid();
     bool PasswordIsStorable();
@@ -56,6 +63,8 @@ private:
     UserDialogs& dialogs_;
     LoginSecrets& secrets_;
     std::string smtpIniFile_;
+    QComboBox* mailProviderCombo_;
+    QLabel* mailProviderNote_;
     QLineEdit* serverEdit_;
     QLineEdit* portEdit_;
     QComboBox* loginTypeCombo_;

@@ -68,6 +68,11 @@ TEST(FailureHintTest, EachFailureAUserCanActOnGetsItsLine)
         {"refused address without enhanced code", Make<SmtpReplyError>(Reply{553, {std::string("553 no such user")}}),
          "Der Server mail.example.com:587 hat eine Adresse abgelehnt. Prüfen Sie die Empfänger und die "
          "Absenderadresse."},
+        {"a provider's known refusal",
+         Make<SmtpReplyError>(
+             Reply{550, {std::string("550 5.7.30 Basic authentication is not supported for Client Submission.")}}),
+         "Microsoft 365 nimmt beim Versand keine Anmeldung mit Passwort an. Wählen Sie unter Extras → Optionen den "
+         "Typ „OAuth 2.0“ mit dem Anbieter Microsoft 365 und melden Sie sich mit „Anmelden…“ an."},
         {"refused content", Make<SmtpReplyError>(Reply{550, {std::string("550 5.7.1 Message rejected as spam")}}), ""},
         {"server busy", Make<SmtpReplyError>(Reply{421, {std::string("421 try again later")}}), ""},
         {"any other error", Make<Error>(std::string("Datei nicht gefunden")), ""},

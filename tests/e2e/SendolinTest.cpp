@@ -142,6 +142,22 @@ TEST(SendolinTest, ARefusedConnectionExitsOneWithTheSocketError)
         << "the attempt is logged with its failure";
 }
 
+// A provider's known refusal: the server's line, and below it the
+// explanation that names the setting.
+TEST(SendolinTest, AKnownRefusalIsExplainedBelowTheServersLine)
+{
+    SmtpResponder responder;
+    responder.replies["MAIL"] = "530 5.7.57 Client not authenticated to send mail. [AM0PR02CA0001]";
+    FakeServer server(responder);
+    InstalledProgram sendolin(server.Port());
+    const ProgramResult result = sendolin.Run({"/T:a@example.com", "/s:x", "/sofort"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_THAT(result.err, HasSubstr("530 5.7.57 Client not authenticated to send mail. [AM0PR02CA0001].\n"
+                                      "Der Server nimmt Nachrichten nur nach einer Anmeldung an. W\xC3\xA4hlen Sie "
+                                      "unter Extras \xE2\x86\x92 Optionen den Typ"));
+    EXPECT_THAT(server.Lines(), Not(Contains("Data")));
+}
+
 TEST(SendolinTest, AClientCredentialsSendWithoutTheKeyringModuleExitsOneWithTheGermanMessage)
 {
     TempDir folder;

@@ -388,6 +388,108 @@ private slots:
         delete s.dialog;
     }
 
+    void aSetupWithoutServerStartsFromTheSendersProvider_data()
+    {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QString>("listed");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("security");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("GMX") << "max@gmx.de"
+                             << "GMX"
+                             << "mail.gmx.net"
+                             << "587"
+                             << "STARTTLS erforderlich"
+                             << "Simple Login"
+                             << "„Zugriff über POP3 und IMAP erlauben“";
+        QTest::newRow("Yahoo") << "max@yahoo.de"
+                               << "Yahoo"
+                               << "smtp.mail.yahoo.com"
+                               << "465"
+                               << "SSL/TLS"
+                               << "Simple Login"
+                               << "„App-Passwort generieren“";
+        QTest::newRow("Outlook.com: OAuth 2.0") << "max@hotmail.de"
+                                                << "Outlook.com"
+                                                << "smtp-mail.outlook.com"
+                                                << "587"
+                                                << "STARTTLS erforderlich"
+                                                << "OAuth 2.0"
+                                                << "Mandant „consumers“";
+        QTest::newRow("a domain of its own: nothing filled in") << "max@firma.de"
+                                                                << "eigene Einstellungen"
+                                                                << ""
+                                                                << "25"
+                                                                << "STARTTLS, wenn angeboten"
+                                                                << "None"
+                                                                << "";
+    }
+    void aSetupWithoutServerStartsFromTheSendersProvider()
+    {
+        QFETCH(QString, sender);
+        QFETCH(QString, listed);
+        QFETCH(QString, server);
+        QFETCH(QString, port);
+        QFETCH(QString, security);
+        QFETCH(QString, login);
+        QFETCH(QString, note);
+        OpenSetup s;
+        s.settings = Settings();
+        s.settings.personalEmail = sender.toStdString();
+        s.Open();
+        QCOMPARE(s.Field<QComboBox>("mailProviderCombo")->currentText(), listed);
+        QCOMPARE(s.Field<QLineEdit>("serverEdit")->text(), server);
+        QCOMPARE(s.Field<QLineEdit>("portEdit")->text(), port);
+        QCOMPARE(s.Field<QComboBox>("securityCombo")->currentText(), security);
+        QCOMPARE(s.Field<QComboBox>("loginTypeCombo")->currentText(), login);
+        QCOMPARE(s.Field<QLabel>("mailProviderNote")->isVisibleTo(s.dialog), !note.isEmpty());
+        QVERIFY(s.Field<QLabel>("mailProviderNote")->text().contains(note));
+        if (login == QStringLiteral("OAuth 2.0")) {
+            QCOMPARE(s.Field<QComboBox>("providerCombo")->currentText(), QStringLiteral("Microsoft 365"));
+            QCOMPARE(s.Field<QLineEdit>("tenantEdit")->text(), QStringLiteral("consumers"));
+        }
+        // Nothing is stored before OK; OK stores what was filled in.
+        QCOMPARE(s.Stored("ServerName"), std::string("<absent>"));
+        if (server.isEmpty()) {
+            delete s.dialog;
+            return;
+        }
+        QCOMPARE(s.Field<QLineEdit>("accountEdit")->text(), sender);
+        s.Ok();
+        QCOMPARE(s.Stored("ServerName"), server.toStdString());
+        QCOMPARE(s.Stored("ServerPort"), port.toStdString());
+        QCOMPARE(s.Stored("ServerUser"), sender.toStdString());
+        QCOMPARE(QString::fromStdString(s.settings.serverName), server);
+    }
+
+    void theListFillsInAProviderAndATypedServerLeavesIt()
+    {
+        OpenSetup s;
+        s.settings.serverName = "smtp.web.de";
+        s.settings.personalEmail = "max@gmx.de";
+        s.Open();
+        auto* list = s.Field<QComboBox>("mailProviderCombo");
+        QCOMPARE(list->currentText(), QStringLiteral("WEB.DE"));
+        QCOMPARE(s.Field<QLineEdit>("serverEdit")->text(), QStringLiteral("smtp.web.de"));
+        // A stored provider's server brings its note: where the access is allowed.
+        QVERIFY(s.Field<QLabel>("mailProviderNote")->isVisibleTo(s.dialog));
+        QVERIFY(s.Field<QLabel>("mailProviderNote")->text().contains(QStringLiteral("WEB.DE-Postfachs")));
+        const int index = list->findText(QStringLiteral("T-Online"));
+        QVERIFY(index > 0);
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+        QCOMPARE(s.Field<QLineEdit>("serverEdit")->text(), QStringLiteral("securesmtp.t-online.de"));
+        QCOMPARE(s.Field<QLineEdit>("portEdit")->text(), QStringLiteral("465"));
+        QCOMPARE(s.Field<QComboBox>("securityCombo")->currentText(), QStringLiteral("SSL/TLS"));
+        QCOMPARE(s.Field<QLineEdit>("accountEdit")->text(), QStringLiteral("ich"));
+        QVERIFY(s.Field<QLabel>("mailProviderNote")->text().contains(QStringLiteral("E-Mail-Passwort")));
+        QTest::keyClicks(s.Field<QLineEdit>("serverEdit"), QStringLiteral("x"));
+        QCOMPARE(list->currentIndex(), 0);
+        delete s.dialog;
+    }
+
     void okStoresTheOAuthSettingsAndThisRunUsesThem()
     {
         OpenSetup s;
