@@ -83,17 +83,17 @@ TEST(SmtpTimeoutsTest, TheSessionsBoundsGrowWithRecipientsAndDataAndNeedEveryLim
 }
 
 // A server that answers every command within the limit, but each only after
-// half of it: no single wait runs out, yet the session ends at its bound,
-// before the message is complete.
+// a third of it: no single wait runs out, yet the session ends at its bound
+// (here 19 limits), long before the message is complete.
 TEST(SmtpSessionBoundTest, AServerSlowAtEveryStepWithinItsLimitIsStoppedAtTheSessionsBound)
 {
-    constexpr std::chrono::milliseconds kLimit(500);
-    constexpr int kRecipients = 40;
+    constexpr std::chrono::milliseconds kLimit(450);
+    constexpr int kRecipients = 100;
     std::atomic<int> answers = 0;
     std::atomic<bool> endOfData = false;
     test::SessionServer server([&](test::SessionServer& self, int socket) {
         const auto answer = [&](std::string_view reply) {
-            std::this_thread::sleep_for(kLimit / 2);
+            std::this_thread::sleep_for(kLimit / 3);
             ++answers;
             return test::SessionServer::SendAll(socket, reply);
         };
