@@ -112,9 +112,11 @@ std::string FailureHint(const std::exception& failure, const Settings& settings)
 std::string FailureText(const std::exception& failure, const Settings& settings)
 {
     const std::string hint = FailureHint(failure, settings);
-    // A server's reply line is the server's text, shown as such.
-    const bool fromServer = dynamic_cast<const SmtpReplyError*>(&failure) != nullptr;
-    std::string text = ErrorBoxText(fromServer ? platform::ShownText(failure.what()) : std::string(failure.what()));
+    // A server's reply line comes shown safely already (SmtpReplyError). The
+    // detail of a TLS failure is the TLS library's or the system's text,
+    // which the module that raises it cannot escape: it is shown here.
+    const bool fromTlsLayer = dynamic_cast<const TlsError*>(&failure) != nullptr;
+    std::string text = ErrorBoxText(fromTlsLayer ? platform::ShownText(failure.what()) : std::string(failure.what()));
     if (!hint.empty())
         text += "\n" + hint;
     return text;

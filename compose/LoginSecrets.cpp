@@ -2,6 +2,7 @@
 
 #include "compose/Settings.h"
 #include "oauth/OAuthSettings.h"
+#include "platform/FileLock.h"
 #include "platform/IniFile.h"
 #include "platform/KeyringSecretStore.h"
 #include "platform/OwnerOnlyFile.h"
@@ -88,6 +89,11 @@ platform::SecretStore& LoginSecrets::Tokens()
     if (keyring_)
         return *keyring_;
     return fileTokens_;
+}
+
+std::string LoginSecrets::TokensLockFile() const
+{
+    return platform::FileLock::LockFileOf(settingsFile_ + ".tokens");
 }
 
 // Others lose their permissions before the secret goes in; a value that

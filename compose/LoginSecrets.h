@@ -46,6 +46,10 @@ public:
 
     // Where the sign-in keeps its tokens.
     platform::SecretStore& Tokens();
+    // The lock file under which parallel runs renew and store the tokens one
+    // at a time, beside the settings file wherever the tokens are kept. Not
+    // the settings file's own lock, which each write to it takes meanwhile.
+    std::string TokensLockFile() const;
 
     static constexpr const char* kPasswordKind = "Password";
     static constexpr const char* kClientSecretKind = "ClientSecret";

@@ -42,7 +42,7 @@ auto InProgramText(Step&& step) -> decltype(step())
 OAuthLogin::OAuthLogin(const Settings& settings, LoginSecrets& secrets)
     : oauth_(OAuthSettingsOf(settings, secrets)),
       http_(HttpOptionsOf(settings)),
-      tokens_(oauth_, LoginSecrets::AccountOf(settings), secrets.Tokens(), http_)
+      tokens_(oauth_, LoginSecrets::AccountOf(settings), secrets.Tokens(), http_, secrets.TokensLockFile())
 {}
 
 void OAuthLogin::SignIn(const oauth::SignInOptions& options)

@@ -9,6 +9,7 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/RegionalFormats.h"
+#include "platform/ShownText.h"
 #include "smtp/SmtpClient.h"
 
 #include <filesystem>
@@ -92,14 +93,27 @@ void ShowStatus(const StatusReport& report, const std::string& text)
         report(text);
 }
 
-// A field of a line of Email.log: a tab, CR or LF inside it becomes a
-// blank, so that every line is one record of four tab-separated fields.
-std::string LogField(std::string text)
+// A field of a line of Email.log, so that every line is one record of four
+// tab-separated fields: a tab, a line end or any other control character in
+// it is written as an escape ("\x09"), as on the screen, and kept whole.
+std::string LogField(std::string_view text)
 {
-    for (char& c : text)
-        if (c == '\t' || c == '\r' || c == '\n')
-            c = ' ';
-    return text;
+    return platform::ShownText(text, std::string::npos);
+}
+
+// The failure's text as the last field: the line breaks of the program's
+// own messages separate their sentences, and become blanks.
+std::string LogFailure(std::string_view text)
+{
+    std::string joined;
+    ForEachLinePiece(text, [&joined](std::string_view piece) {
+        if (piece.empty())
+            return;
+        if (!joined.empty())
+            joined += ' ';
+        joined += piece;
+    });
+    return LogField(joined);
 }
 
 // The last field of a line of Email.log: the outcome of the attempt.
@@ -223,7 +237,7 @@ SendOutcome SendMail(const MessageDraft& draft, const Settings& settings, Messag
         Deliver(draft, settings, message, smtp, events, accessToken);
     } catch (const std::exception& failure) {
         platform::AppendToFile(settings.logFileName,
-                               logLine + kLogFailed + LogField(failure.what()) + std::string(platform::kLineEnd));
+                               logLine + kLogFailed + LogFailure(failure.what()) + std::string(platform::kLineEnd));
         throw;
     }
     platform::AppendToFile(settings.logFileName, logLine + kLogDelivered + std::string(platform::kLineEnd));

@@ -17,9 +17,25 @@ public:
 
     // The deadline that the limit sets from now on; without a limit, none.
     // A negative limit has passed already.
-    static Deadline After(TimeLimit limit)
+    static Deadline After(TimeLimit limit) { return limit ? Deadline(Clock::now() + Bounded(*limit)) : Deadline(); }
+
+    // Whichever of the two comes first; none only when neither is set.
+    static Deadline Earlier(const Deadline& one, const Deadline& other)
     {
-        return limit ? Deadline(std::max(*limit, std::chrono::milliseconds(0))) : Deadline();
+        if (!one.limited_)
+            return other;
+        if (!other.limited_)
+            return one;
+        return one.end_ <= other.end_ ? one : other;
+    }
+
+    // This deadline moved later by the limit; none when either is none.
+    Deadline ExtendedBy(TimeLimit limit) const
+    {
+        if (!limited_ || !limit)
+            return Deadline();
+        // Never further off than a limit from now can be.
+        return Deadline(std::min(end_ + Bounded(*limit), Clock::now() + kFarthest));
     }
 
     bool Limited() const { return limited_; }
@@ -38,8 +54,17 @@ public:
     }
 
 private:
+    // A limit further off than this is as good as none; the bound keeps the
+    // clock's arithmetic from overflowing.
+    static constexpr std::chrono::milliseconds kFarthest = std::chrono::hours(24 * 365 * 100);
+
+    static std::chrono::milliseconds Bounded(std::chrono::milliseconds limit)
+    {
+        return std::clamp(limit, std::chrono::milliseconds(0), kFarthest);
+    }
+
     Deadline() = default;
-    explicit Deadline(std::chrono::milliseconds limit) : limited_(true), end_(Clock::now() + limit) {}
+    explicit Deadline(Clock::time_point end) : limited_(true), end_(end) {}
 
     bool limited_ = false;
     Clock::time_point end_{};

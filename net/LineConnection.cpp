@@ -1,7 +1,6 @@
 #include "net/LineConnection.h"
 
 #include "net/ConnectionClosedError.h"
-#include "net/Deadline.h"
 #include "net/NetworkError.h"
 #include "net/PlainTransport.h"
 #include "net/SocketApi.h"
@@ -97,9 +96,11 @@ bool LineConnection::TryAddress(const std::string& address, bool last)
     if (!useNagle_)
         socketHandle_.SetOption(kIpProtoTcp, kTcpNoDelay, 1);
     progress_.ReportStatus(ConnectionStatus::Connecting, socketHandle_.PeerIP());
-    const int result = socketHandle_.ConnectPeer(family, Deadline::After(connectTimeout_).Remaining());
+    const int result = socketHandle_.ConnectPeer(family, Within(connectTimeout_).Remaining());
     if (result != kSocketError)
         return true;
+    if (overallDeadline_.Expired())
+        RaiseTimeout();
     if (last)
         Sockets().CheckSocketResult(result);
     return false;
@@ -119,7 +120,7 @@ void LineConnection::ResetForConnect()
 
 Reply LineConnection::ReadReply()
 {
-    const Deadline limit = Deadline::After(readTimeout_);
+    const Deadline limit = Within(readTimeout_);
     Reply reply;
     size_t linesRead = 0;
     reply.lines.push_back(ReceiveReplyLine(limit, linesRead));
@@ -180,7 +181,7 @@ void LineConnection::RaiseTooManyLines()
 
 std::string LineConnection::ReceiveLine()
 {
-    return ReceiveLineWithin(Deadline::After(readTimeout_));
+    return ReceiveLineWithin(Within(readTimeout_));
 }
 
 std::string LineConnection::ReceiveLineWithin(const Deadline& limit)
@@ -330,7 +331,7 @@ void LineConnection::Flush()
 
 void LineConnection::Write(const char* memory, size_t count)
 {
-    const Deadline limit = Deadline::After(writeTimeout_);
+    const Deadline limit = Within(writeTimeout_);
     size_t position = 0;
     while (position < count) {
         // The wait for room is cut into slices, so that the bytes the peer
@@ -348,7 +349,9 @@ void LineConnection::Write(const char* memory, size_t count)
         }
         if (sent < 0) {
             const NetError error = transport_->LastError();
-            if (error == NetError::Shutdown || error == NetError::TimedOut)
+            if (error == NetError::TimedOut)
+                RaiseTimeout();
+            if (error == NetError::Shutdown)
                 DropSocket();
             throw NetworkError(error);
         }
@@ -425,8 +428,13 @@ void LineConnection::StartTls(const std::string& serverName, const std::string& 
         throw std::logic_error("TLS is already running on this connection");
     DiscardBytes(inputBuffer_.size());
     try {
-        const Deadline limit = Deadline::After(readTimeout_);
-        transport_ = StartTlsTransport(socketHandle_, TlsSettings{serverName, caFile}, limit.Remaining());
+        transport_ =
+            StartTlsTransport(socketHandle_, TlsSettings{serverName, caFile}, Within(readTimeout_).Remaining());
+    } catch (const NetworkError& failure) {
+        if (failure.Code() == NetError::TimedOut)
+            RaiseTimeout();
+        DropSocket();
+        throw;
     } catch (...) {
         DropSocket();
         throw;
@@ -441,7 +449,14 @@ bool LineConnection::TlsActive() const
 void LineConnection::RaiseTimeout()
 {
     DropSocket();
+    if (overallDeadline_.Expired())
+        throw Error(kOverallTimeoutText);
     throw NetworkError(NetError::TimedOut);
+}
+
+Deadline LineConnection::Within(TimeLimit limit) const
+{
+    return Deadline::Earlier(Deadline::After(limit), overallDeadline_);
 }
 
 void LineConnection::SetTransport(std::unique_ptr<Transport> transport)

@@ -10,6 +10,7 @@
 // handed to the system), where the system can tell.
 #pragma once
 
+#include "net/Deadline.h"
 #include "net/Reply.h"
 #include "net/Socket.h"
 #include "net/TimeLimit.h"
@@ -24,8 +25,6 @@
 #include <vector>
 
 namespace sendolin {
-
-class Deadline;
 
 class LineConnection {
 public:
@@ -186,6 +185,15 @@ public:
     TimeLimit WriteTimeout() const { return writeTimeout_; }
     void SetWriteTimeout(TimeLimit limit) { writeTimeout_ = limit; }
 
+    // The moment by which everything must be over, whatever the limits of
+    // the single waits say: every wait, connecting included, ends by then
+    // at the latest. Passing it drops the socket and raises Error with
+    // kOverallTimeoutText. None (the default) sets no such moment.
+    const Deadline& OverallDeadline() const { return overallDeadline_; }
+    void SetOverallDeadline(const Deadline& deadline) { overallDeadline_ = deadline; }
+    static constexpr const char* kOverallTimeoutText =
+        "Die Verbindung hat länger gedauert, als die Zeitlimits insgesamt zulassen; sie wurde getrennt.";
+
     // --- Buffers ---
 
     void SetRecvBufferSize(int size);
@@ -200,6 +208,10 @@ private:
     void OpenAndConnect();
     bool TryAddress(const std::string& address, bool last);
     void ResetForConnect();
+
+    // The deadline of one operation with the limit, or the overall one when
+    // that comes first.
+    Deadline Within(TimeLimit limit) const;
 
     std::string ReceiveLineWithin(const Deadline& limit);
     // The next line that holds more than blanks, trimmed; every line read
@@ -251,6 +263,7 @@ private:
     std::string pendingSend_; // gathered, not yet handed to the transport
     TimeLimit readTimeout_;
     TimeLimit writeTimeout_;
+    Deadline overallDeadline_ = Deadline::After(std::nullopt);
     std::unique_ptr<Transport> transport_;
 };
 

@@ -1,5 +1,7 @@
 #include "smtp/SecurityPolicyError.h"
 
+#include "platform/ShownText.h"
+
 namespace sendolin {
 
 namespace {
@@ -13,7 +15,7 @@ std::string MessageOf(SecurityFailure failure, std::string_view refusal)
         message = "Der Server bietet keine Verschlüsselung (STARTTLS) an";
     } else {
         message = "Der Server hat die Verschlüsselung (STARTTLS) abgelehnt (";
-        message.append(refusal).append(")");
+        message.append(platform::ShownText(refusal)).append(")");
     }
     switch (failure) {
     case SecurityFailure::EncryptionRequired:

@@ -20,7 +20,7 @@ class SecurityPolicyError : public Error {
 public:
     // refusal: the server's reply line when it answered STARTTLS with
     // anything but 220; empty when it did not offer STARTTLS at all. It goes
-    // into the message as it stands.
+    // into the message as ShownText shows it.
     explicit SecurityPolicyError(SecurityFailure failure, std::string_view refusal = {});
 
     SecurityFailure Failure() const noexcept { return failure_; }

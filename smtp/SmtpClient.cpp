@@ -2,8 +2,10 @@
 
 #include "coders/Base64Encoder.h"
 #include "mail/Message.h"
+#include "mail/TextPart.h"
 #include "mail/TextUtil.h"
 #include "net/ConnectionClosedError.h"
+#include "net/Deadline.h"
 #include "net/NetworkError.h"
 #include "net/SocketApi.h"
 #include "platform/Convert.h"
@@ -153,6 +155,34 @@ void CheckAttachmentsReadable(const Message& message)
     }
 }
 
+void AddLines(const std::vector<std::string>& lines, int64_t& size)
+{
+    for (const std::string& line : lines)
+        size += static_cast<int64_t>(line.size()) + 2;
+}
+
+// The most the message data can come to, for the session's bound: the size
+// measured, or, where only 8-bit text was looked for, an estimate that no
+// coding exceeds: each byte of text three times (quoted-printable's worst,
+// RFC 2045, section 6.7), each attachment twice (base64 with its line ends
+// is 1.37 times), and room for the header blocks.
+int64_t DataSizeAtMost(const Message& message, const MessageMeasure& measure)
+{
+    if (measure.size > 0)
+        return measure.size;
+    constexpr int64_t kHeaderRoom = 64 * 1024;
+    int64_t text = 0;
+    AddLines(message.Body(), text);
+    const MessageParts& parts = message.Parts();
+    for (int i = 0; i < parts.Count(); ++i)
+        if (const auto* part = dynamic_cast<const TextPart*>(&parts[i]))
+            AddLines(part->Body(), text);
+    int64_t attachments = 0;
+    for (const int64_t size : measure.attachmentSizes)
+        attachments += size;
+    return kHeaderRoom + 3 * text + 2 * attachments;
+}
+
 } // namespace
 
 SmtpClient::SmtpClient() : writer_([this](std::string_view text) { SendMessageData(text); }, connection_.Progress())
@@ -171,6 +201,9 @@ void SmtpClient::ConnectToHost()
     startTlsRefusal_.clear();
     connection_.SetConnectTimeout(timeLimits_.Connect);
     LimitWaits(timeLimits_.Command, timeLimits_.Command);
+    // The whole session is bounded from here on; each delivery adds its own
+    // share (DeliverMessage).
+    connection_.SetOverallDeadline(Deadline::After(timeLimits_.OpeningLimit()));
     connectionStands_ = false;
     connection_.SetAbortiveClose(false);
     connection_.ConnectToHost();
@@ -351,6 +384,9 @@ void SmtpClient::DeliverMessage(const Message& message)
     // the attachments go out with the sizes measured here.
     const MessageMeasure measure = sizeLimit_ ? writer_.MeasureMessage(message) : writer_.MeasureEightBit(message);
     CheckSizeLimit(measure);
+    const size_t recipients = envelope.Recipients().size();
+    connection_.SetOverallDeadline(connection_.OverallDeadline().ExtendedBy(
+        timeLimits_.DeliveryLimit(DataSizeAtMost(message, measure), recipients)));
 
     LimitWaits(timeLimits_.Command, timeLimits_.Command);
     const std::string mailFrom = Enveloped(kCmdMailFrom, envelope.From(), MailParameters(envelope, measure));

@@ -119,7 +119,11 @@ public:
     void SetCAFile(std::string file) { caFile_ = std::move(file); }
     // The limits of the waits; the default None() waits without limit. The
     // session sets the connection's ConnectTimeout, ReadTimeout and
-    // WriteTimeout from them before each phase of the dialogue.
+    // WriteTimeout from them before each phase of the dialogue, and its
+    // OverallDeadline from their bounds of a whole session: OpeningLimit
+    // from ConnectToHost on, DeliveryLimit more for each delivery once the
+    // message is measured. Passing it ends the session with Error
+    // (LineConnection::kOverallTimeoutText).
     const SmtpTimeouts& TimeLimits() const { return timeLimits_; }
     void SetTimeLimits(const SmtpTimeouts& limits) { timeLimits_ = limits; }
 

@@ -5,6 +5,9 @@
 
 #include "net/TimeLimit.h"
 
+#include <cstddef>
+#include <cstdint>
+
 namespace sendolin {
 
 struct SmtpTimeouts {
@@ -32,6 +35,26 @@ struct SmtpTimeouts {
     static SmtpTimeouts Rfc5321();
     // Every limit the given number of seconds; 0 or less: None().
     static SmtpTimeouts Uniform(int seconds);
+
+    // The bounds of a whole session. The limits above bound one wait each,
+    // so a server that answers every command just before its limit, or
+    // takes the message data a block at a time, could draw a session out
+    // for as long as it has waits. The session as a whole gets each limit
+    // once per phase instead, plus time for each recipient and for the data
+    // at a conservative rate. None when any limit they draw on is none.
+    //
+    // The opening and the end: connecting, the greeting, EHLO (or HELO),
+    // STARTTLS with its handshake and EHLO again, and QUIT.
+    TimeLimit OpeningLimit() const;
+    // One delivery: the login, RSET, MAIL and the RCPTs (one Command limit
+    // more for every kRecipientsPerLimit of them), DATA, message data of at
+    // most dataSize bytes (one DataBlock limit more for every
+    // kDataPerBlockLimit bytes) and its end.
+    TimeLimit DeliveryLimit(int64_t dataSize, size_t recipients) const;
+
+    static constexpr size_t kRecipientsPerLimit = 10;
+    // 256 KiB in 3 minutes, RFC 5321's DataBlock limit, is about 1.4 KB/s.
+    static constexpr int64_t kDataPerBlockLimit = 256 * 1024;
 
     bool operator==(const SmtpTimeouts&) const = default;
 };

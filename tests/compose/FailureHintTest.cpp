@@ -4,6 +4,7 @@
 #include "compose/UserDialogs.h"
 #include "net/NetworkError.h"
 #include "net/TlsError.h"
+#include "smtp/SecurityPolicyError.h"
 #include "smtp/SmtpReplyError.h"
 
 #include <gtest/gtest.h>
@@ -87,18 +88,39 @@ TEST(FailureHintTest, EachFailureAUserCanActOnGetsItsLine)
     }
 }
 
-// The server's reply line is its own text: escaped and cut, so that it
-// can neither steer the terminal nor fill it.
-TEST(FailureHintTest, AServersReplyIsShownEscapedAndCut)
+// Text from outside in a failure: the server's reply line, its refusal of
+// STARTTLS, the TLS layer's detail. Escaped and cut wherever it is shown, so
+// that it can neither steer the terminal nor fill it.
+TEST(FailureHintTest, TextFromOutsideIsShownEscapedAndCut)
 {
     Settings settings;
     settings.serverName = "mail.example.com";
-    const SmtpReplyError reply(Reply{554, {"554 \x1B]0;PWNED\x07\x1B[2J" + std::string(60 * 1024, 'x')}});
-    const std::string text = FailureText(reply, settings);
-    EXPECT_TRUE(text.starts_with("554 \\x1B]0;PWNED\\x07\\x1B[2Jxxx"));
-    EXPECT_TRUE(text.find('\x1B') == std::string::npos);
-    EXPECT_TRUE(text.ends_with("xxx…."));
-    EXPECT_LT(text.size(), 400u);
+    const std::string hostile = "\x1B]0;PWNED\x07\x1B[2J" + std::string(60 * 1024, 'x');
+    const std::string escaped = "\\x1B]0;PWNED\\x07\\x1B[2Jxxx";
+    const struct {
+        const char* name;
+        MakeFailure failure;
+        const char* textStart;
+    } cases[] = {
+        {"reply line", Make<SmtpReplyError>(Reply{554, {"554 " + hostile}}), "554 "},
+        {"STARTTLS refusal", Make<SecurityPolicyError>(SecurityFailure::EncryptionRequired, "454 " + hostile),
+         "Der Server hat die Verschlüsselung (STARTTLS) abgelehnt (454 "},
+        {"TLS detail", Make<TlsError>(TlsFailure::Handshake, std::string_view(hostile)),
+         "Die verschlüsselte Verbindung konnte nicht aufgebaut werden: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = FailureText(*c.failure(), settings);
+        EXPECT_TRUE(text.starts_with(c.textStart + escaped)) << text;
+        EXPECT_EQ(text.find('\x1B'), std::string::npos);
+        EXPECT_NE(text.find("xxx…"), std::string::npos);
+        EXPECT_LT(text.size(), 1000u);
+    }
+    // What the log records is the message itself: safe from the start where
+    // the error is made in this program.
+    const SmtpReplyError reply(Reply{554, {"554 " + hostile}});
+    EXPECT_TRUE(std::string(reply.what()).starts_with("554 " + escaped));
+    EXPECT_TRUE(std::string(reply.what()).ends_with("xxx…"));
 }
 
 TEST(FailureHintTest, AnIpv6ServerStandsInBrackets)

@@ -131,12 +131,51 @@ TEST(SendMailTest, TheLogLineIsUtf8AndOneRecordOfFourFields)
 {
     FakeServer server(SmtpResponder{});
     Sending s(server.Port());
-    s.draft.subject = "Rechnung „5“\t– 100 €\r\nОтчёт 日本 🎉";
+    s.draft.subject = "Rechnung „5“\t– 100 €\r\nОтчёт 日本 🎉\x1B[2J";
     s.Send();
     const std::string log = s.Log();
-    EXPECT_TRUE(log.ends_with("\tRechnung „5“ – 100 €  Отчёт 日本 🎉\tversendet\n")) << log.c_str();
+    EXPECT_TRUE(log.ends_with("\tRechnung „5“\\x09– 100 €\\x0D\\x0AОтчёт 日本 🎉\\x1B[2J\tversendet\n")) << log.c_str();
     EXPECT_EQ(std::count(log.begin(), log.end(), '\t'), 3L);
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1L);
+}
+
+// A port on which nothing listens any more.
+int ClosedPort()
+{
+    const FakeServer gone(SmtpResponder{});
+    return gone.Port();
+}
+
+// Control characters in the recipients and in the failure's text are
+// escaped as in the subject; the program's own line breaks in a failure
+// become blanks.
+TEST(SendMailTest, AFailedAttemptsLogLineIsOneRecordToo)
+{
+    FakeServer server({"S: 220 fake.test", "C:", "S: 250 fake.test", "C:", "S: 250 Reset",
+                       "C:", "S: 550 Absender \x1B]0;PWNED\x07 unbekannt", "C:", "S: 221 bye"});
+    Sending s(server.Port());
+    s.Send();
+    EXPECT_EQ(s.outcome, SendOutcome::Failed);
+    std::string log = s.Log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\t'), 3L) << log.c_str();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1L) << log.c_str();
+    EXPECT_EQ(log.find('\x1B'), std::string::npos) << log.c_str();
+    EXPECT_NE(log.find("\tfehlgeschlagen: 550 Absender \\x1B]0;PWNED\\x07 unbekannt\n"), std::string::npos)
+        << log.c_str();
+
+    // Refused before it connects.
+    Sending refused(ClosedPort());
+    refused.draft.to = "du@example.com\t\x1B[2J";
+    refused.Send();
+    log = refused.Log();
+    EXPECT_NE(log.find("\tdu@example.com\\x09\\x1B[2J\tBetreff\tfehlgeschlagen: "), std::string::npos) << log.c_str();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\t'), 3L) << log.c_str();
+    EXPECT_EQ(log.find('\x1B'), std::string::npos) << log.c_str();
+
+    Sending unanswered(ClosedPort());
+    unanswered.Send();
+    log = unanswered.Log();
+    EXPECT_TRUE(log.ends_with("\tfehlgeschlagen: Socket-Fehler # 10061 Verbindung abgelehnt.\n")) << log.c_str();
 }
 
 TEST(SendMailTest, TheBodyIsCutIntoLinesAtEveryKindOfLineBreak)

@@ -20,6 +20,12 @@ constexpr const char* kRefreshToken = "refresh-known-1";
 constexpr const char* kRevokedToken = "refresh-revoked-7Hq2";
 constexpr const char* kClientSecret = "app-secret-Xk9";
 
+// The lock file of the runs that share a store.
+std::string LockFile(const test::TempDir& dir)
+{
+    return dir.File("Mail.ini.tokens.lock");
+}
+
 std::string StoredAccessToken(std::chrono::system_clock::duration fromNow, const std::string& token)
 {
     const auto end = std::chrono::system_clock::now() + fromNow;
@@ -38,7 +44,7 @@ protected:
     {
         OAuthSettings settings = provider_.Settings(flow);
         settings.clientSecret = clientSecret;
-        return TokenSource(settings, kAccount, store_, http_);
+        return TokenSource(settings, kAccount, store_, http_, LockFile(locks_));
     }
 
     std::optional<std::string> Stored(const char* kind) const { return store_.Load(kAccount, kind); }
@@ -58,6 +64,7 @@ protected:
     test::FakeIdentityProvider provider_;
     test::MemorySecretStore store_;
     HttpClient http_;
+    test::TempDir locks_;
 };
 
 TEST_F(TokenSourceTest, RenewsTheAccessTokenOnlyWhenItEndsWithinAMinute)
@@ -144,8 +151,9 @@ TEST(TokenLifetimeTest, ALifetimeOfAnySizeEndsWithinADay)
         test::MemorySecretStore store;
         store.Save(kAccount, TokenSource::kRefreshTokenKind, kRefreshToken);
         const HttpClient http;
+        const test::TempDir locks;
         const auto before = duration_cast<seconds>(system_clock::now().time_since_epoch());
-        TokenSource(provider.Settings(), kAccount, store, http).AccessToken();
+        TokenSource(provider.Settings(), kAccount, store, http, LockFile(locks)).AccessToken();
         const auto after = duration_cast<seconds>(system_clock::now().time_since_epoch());
         const std::string kept = store.Load(kAccount, TokenSource::kAccessTokenKind).value_or("");
         const seconds end(std::stoll(kept.substr(0, kept.find(' '))));
@@ -171,8 +179,9 @@ TEST(TokenSizeTest, AnEndlessAnswerAndAnOversizedTokenAreRefused)
         test::MemorySecretStore store;
         store.Save(kAccount, TokenSource::kRefreshTokenKind, kRefreshToken);
         const HttpClient http;
+        const test::TempDir locks;
         try {
-            TokenSource(provider.Settings(), kAccount, store, http).AccessToken();
+            TokenSource(provider.Settings(), kAccount, store, http, LockFile(locks)).AccessToken();
             ADD_FAILURE() << c.option << ": got a token";
         } catch (const OAuthError& error) {
             EXPECT_EQ(error.Message(), c.message) << c.option;
@@ -185,7 +194,8 @@ TEST(TokenSizeTest, AnEndlessAnswerAndAnOversizedTokenAreRefused)
     test::MemorySecretStore store;
     store.Save(kAccount, TokenSource::kRefreshTokenKind, kRefreshToken);
     const HttpClient http;
-    EXPECT_EQ(TokenSource(provider.Settings(), kAccount, store, http).AccessToken().size(), 16384u);
+    const test::TempDir locks;
+    EXPECT_EQ(TokenSource(provider.Settings(), kAccount, store, http, LockFile(locks)).AccessToken().size(), 16384u);
 }
 
 TEST_F(TokenSourceTest, KeepsASignInAndUsesItsTokenUntilItEnds)
@@ -208,9 +218,10 @@ TEST_F(TokenSourceTest, RevokedRefreshTokenAsksToSignInAgainAndIsForgotten)
 }
 
 // Ten sends at once, each with an ended access token, against a provider that
-// takes every refresh token once: all but the first refresh of a token are
-// refused, and none of those refusals may forget the sign-in that the first
-// one renewed.
+// takes every refresh token once. The runs renew one at a time: the first
+// one renews, and the others take the token it stored, so every run gets a
+// token, the provider sees the refresh token once and the user stays
+// signed in.
 TEST(ParallelRefreshTest, TenParallelRefreshesWithRotationKeepTheUserSignedIn)
 {
     test::FakeIdentityProvider provider({"--refresh-token", kRefreshToken, "--rotate-refresh-tokens"});
@@ -221,29 +232,28 @@ TEST(ParallelRefreshTest, TenParallelRefreshesWithRotationKeepTheUserSignedIn)
     store.Save(kAccount, TokenSource::kAccessTokenKind, StoredAccessToken(-60s, "ended"));
     const HttpClient http;
 
-    enum Outcome { kToken = 0, kSignInRequired = 2, kOtherError = 3 };
     const auto outcomes = test::RunInParallelProcesses(10, [&](int) {
         try {
             platform::IniSecretStore own(file, "OAuth2");
-            return TokenSource(provider.Settings(), kAccount, own, http).AccessToken().rfind("access-", 0) == 0
-                       ? kToken
-                       : kOtherError;
-        } catch (const SignInRequiredError&) {
-            return kSignInRequired;
+            const std::string token =
+                TokenSource(provider.Settings(), kAccount, own, http, LockFile(dir)).AccessToken();
+            return token.rfind("access-", 0) == 0 ? 0 : 1;
         } catch (...) {
-            return kOtherError;
+            return 2;
         }
     });
-    for (const int outcome : outcomes)
-        EXPECT_TRUE(outcome == kToken || outcome == kSignInRequired) << outcome;
-    EXPECT_GE(std::count(outcomes.begin(), outcomes.end(), kToken), 1);
+    EXPECT_EQ(outcomes, std::vector<int>(10, 0));
+    const auto refreshes = provider.RequestsTo("/token");
+    ASSERT_EQ(refreshes.size(), 1u);
+    EXPECT_EQ(refreshes[0].params["refresh_token"], kRefreshToken);
 
     // The stored refresh token is the one the provider takes now.
     const auto refreshToken = store.Load(kAccount, TokenSource::kRefreshTokenKind);
     ASSERT_TRUE(refreshToken);
     EXPECT_NE(*refreshToken, kRefreshToken);
     store.Remove(kAccount, TokenSource::kAccessTokenKind);
-    EXPECT_EQ(TokenSource(provider.Settings(), kAccount, store, http).AccessToken().rfind("access-", 0), 0u);
+    EXPECT_EQ(TokenSource(provider.Settings(), kAccount, store, http, LockFile(dir)).AccessToken().rfind("access-", 0),
+              0u);
 }
 
 // A refused token that is no longer the stored one was replaced by a parallel
@@ -267,8 +277,10 @@ TEST(ParallelRefreshTest, ARefusedTokenThatWasReplacedMeanwhileIsFollowed)
     } store;
     store.Save(kAccount, TokenSource::kRefreshTokenKind, kRefreshToken);
     const HttpClient http;
+    const test::TempDir locks;
 
-    EXPECT_EQ(TokenSource(provider.Settings(), kAccount, store, http).AccessToken().rfind("access-", 0), 0u);
+    EXPECT_EQ(
+        TokenSource(provider.Settings(), kAccount, store, http, LockFile(locks)).AccessToken().rfind("access-", 0), 0u);
     EXPECT_EQ(store.Load(kAccount, TokenSource::kRefreshTokenKind), kRefreshToken);
     const auto refreshes = provider.RequestsTo("/token");
     ASSERT_EQ(refreshes.size(), 2u);

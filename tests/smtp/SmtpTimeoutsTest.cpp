@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <thread>
@@ -43,6 +45,96 @@ TEST(SmtpTimeoutsTest, TheFactoriesGiveTheRfcValuesOrOneValueEverywhere)
     for (const TimeLimit& limit :
          {none.Connect, none.Command, none.DataInitiation, none.DataBlock, none.DataTermination})
         EXPECT_FALSE(limit);
+}
+
+// A session's bounds: each limit once per phase, more for many recipients
+// and much data, none when a limit they draw on is none, and sums that
+// cannot overflow whatever the limits, the size or the count.
+TEST(SmtpTimeoutsTest, TheSessionsBoundsGrowWithRecipientsAndDataAndNeedEveryLimit)
+{
+    using std::chrono::hours;
+    using std::chrono::minutes;
+    using std::chrono::seconds;
+    const SmtpTimeouts one = SmtpTimeouts::Uniform(1);
+    EXPECT_EQ(one.OpeningLimit(), seconds(4));
+    EXPECT_EQ(one.DeliveryLimit(0, 1), seconds(5));
+    EXPECT_EQ(one.DeliveryLimit(SmtpTimeouts::kDataPerBlockLimit - 1, SmtpTimeouts::kRecipientsPerLimit - 1),
+              seconds(5));
+    EXPECT_EQ(one.DeliveryLimit(0, SmtpTimeouts::kRecipientsPerLimit), seconds(6));
+    EXPECT_EQ(one.DeliveryLimit(SmtpTimeouts::kDataPerBlockLimit, 1), seconds(6));
+    EXPECT_EQ(one.DeliveryLimit(-1, 0), seconds(5));
+
+    const SmtpTimeouts rfc = SmtpTimeouts::Rfc5321();
+    EXPECT_EQ(rfc.OpeningLimit(), seconds(30) + minutes(15));
+    // 10 MiB: 40 blocks of data at 256 KiB each, and the first.
+    EXPECT_EQ(rfc.DeliveryLimit(10 * 1024 * 1024, 25), minutes(4 * 5 + 2 + 41 * 3 + 10));
+
+    SmtpTimeouts withoutDataBlock = rfc;
+    withoutDataBlock.DataBlock.reset();
+    EXPECT_EQ(withoutDataBlock.OpeningLimit(), rfc.OpeningLimit());
+    EXPECT_FALSE(withoutDataBlock.DeliveryLimit(1, 1));
+    EXPECT_FALSE(SmtpTimeouts::None().OpeningLimit());
+
+    const SmtpTimeouts most = SmtpTimeouts::Uniform(INT_MAX);
+    EXPECT_EQ(most.DeliveryLimit(INT64_MAX, SIZE_MAX), hours(24 * 365 * 100));
+    SmtpTimeouts negative = one;
+    negative.Command = std::chrono::milliseconds(-5000);
+    EXPECT_EQ(negative.OpeningLimit(), seconds(1));
+}
+
+// A server that answers every command within the limit, but each only after
+// a third of it: no single wait runs out, yet the session ends at its bound
+// (here 19 limits), long before the message is complete.
+TEST(SmtpSessionBoundTest, AServerSlowAtEveryStepWithinItsLimitIsStoppedAtTheSessionsBound)
+{
+    constexpr std::chrono::milliseconds kLimit(450);
+    constexpr int kRecipients = 100;
+    std::atomic<int> answers = 0;
+    std::atomic<bool> endOfData = false;
+    test::SessionServer server([&](test::SessionServer& self, int socket) {
+        const auto answer = [&](std::string_view reply) {
+            std::this_thread::sleep_for(kLimit / 3);
+            ++answers;
+            return test::SessionServer::SendAll(socket, reply);
+        };
+        if (!answer("220 slow.test\r\n"))
+            return;
+        while (!self.Stopping()) {
+            const std::string line = test::SessionServer::ReadLine(socket);
+            if (line.empty())
+                return;
+            if (line.starts_with("Data")) {
+                answer("354 go\r\n");
+                for (std::string data; data != ".\r\n" && !data.empty();)
+                    data = test::SessionServer::ReadLine(socket);
+                endOfData = true;
+            }
+            if (!answer("250 ok\r\n"))
+                return;
+        }
+    });
+    SmtpClient client;
+    client.SetHost("127.0.0.1");
+    client.SetPort(server.Port());
+    client.SetTimeLimits({kLimit, kLimit, kLimit, kLimit, kLimit});
+    Message message;
+    message.From().SetText("absender@example.test");
+    for (int i = 0; i < kRecipients; ++i)
+        message.To().Add().SetAddress("to" + std::to_string(i) + "@example.test");
+    try {
+        client.ConnectToHost();
+        client.DeliverMessage(message);
+        FAIL() << "the session ran to its end";
+    } catch (const NetworkError& error) {
+        FAIL() << "a single wait ran out: " << error.Message();
+    } catch (const Error& error) {
+        EXPECT_STREQ(error.what(), LineConnection::kOverallTimeoutText);
+    }
+    EXPECT_FALSE(client.Connection().SocketHandle().IsOpen());
+    client.CloseConnection();
+    EXPECT_FALSE(endOfData);
+    // Greeting, EHLO, RSET, MAIL and every RCPT would have been answered.
+    EXPECT_LT(answers, 4 + kRecipients);
 }
 
 // The replies of a server that answers everything up to the command before
