@@ -438,6 +438,11 @@ bool LineConnection::TlsActive() const
     return transport_->Encrypted();
 }
 
+std::string LineConnection::TlsVersion() const
+{
+    return transport_->ProtocolVersion();
+}
+
 void LineConnection::RaiseTimeout()
 {
     DropSocket();

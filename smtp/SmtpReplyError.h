@@ -1,5 +1,8 @@
 // The server refused a step of the SMTP dialogue: the message is the last
-// line of its reply, and the reply code travels with it.
+// line of its reply, and the reply code travels with it. Its kind is the
+// one the refused step gives a permanent refusal; a 4xx reply is temporary
+// whatever the step (RFC 5321, section 4.2.1), and 530 asks for a login
+// whatever the command (RFC 4954, section 6).
 #pragma once
 
 #include "net/Reply.h"
@@ -9,10 +12,20 @@ namespace sendolin {
 
 class SmtpReplyError : public Error {
 public:
-    explicit SmtpReplyError(const Reply& reply) : Error(reply.LastLine()), replyCode_(reply.code) {}
+    explicit SmtpReplyError(const Reply& reply, FailureKind permanent = FailureKind::Other)
+        : Error(reply.LastLine(), KindOf(reply.code, permanent)),
+          replyCode_(reply.code)
+    {}
     int ReplyCode() const noexcept { return replyCode_; }
 
 private:
+    static FailureKind KindOf(int code, FailureKind permanent)
+    {
+        if (code >= 400 && code < 500)
+            return FailureKind::Temporary;
+        return code == 530 ? FailureKind::SignIn : permanent;
+    }
+
     int replyCode_;
 };
 
