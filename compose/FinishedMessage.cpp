@@ -46,8 +46,9 @@ FinishedMessage ReadFinishedMessage(const std::string& path, uint64_t maxBytes)
 {
     const std::string bytes = platform::ReadFileStart(path, static_cast<size_t>(maxBytes) + 1);
     if (bytes.size() > maxBytes)
-        throw Error("Die Datei „" + path + "“ ist größer als die Grenze für eine Nachricht (MaxTextSize unter "
-                                          "[Optionen] in Mail.ini).",
+        throw Error("Die Datei „" + path +
+                        "“ ist größer als die Grenze für eine Nachricht (MaxTextSize unter "
+                        "[Optionen] in Mail.ini).",
                     FailureKind::InputFile);
     const auto notAMessage = [&path] {
         return Error("Die Datei „" + path +

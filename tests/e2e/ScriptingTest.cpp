@@ -116,9 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"RecipientRefused", 67, {{"RCPT", "550 5.1.1 Unbekannter Empfaenger"}}, "", {}, false},
         ExitCase{"ConnectionRefused", 69, {}, "", {}, true},
         ExitCase{"Greylisted", 75, {{"RCPT", "451 4.7.1 Spaeter wieder"}}, "", {}, false},
-        ExitCase{"LoginRefused", 77,
+        ExitCase{"LoginRefused",
+                 77,
                  {{"EHLO", "250-fake.test\r\n250 AUTH PLAIN"}, {"AUTH", "535 5.7.8 Falsches Kennwort"}},
-                 "SMTPAuthenticationType=1\r\nServerUser=ich\r\nServerPassword=x\r\n", {}, false},
+                 "SMTPAuthenticationType=1\r\nServerUser=ich\r\nServerPassword=x\r\n",
+                 {},
+                 false},
         ExitCase{"PortThatIsNoNumber", 78, {}, "ServerPort=fuenfundzwanzig\r\n", {}, false},
         ExitCase{"StartTlsRequiredButNotOffered", 79, {}, "Security=2\r\n", {}, false},
         ExitCase{"MessageRefused", 80, {{".", "554 5.6.0 Inhalt abgelehnt"}}, "", {}, false}),
@@ -291,16 +294,17 @@ TEST(ScriptingTest, AnOptionFileCarriesUmlautsQuotesAndFiveHundredRecipients)
     for (int i = 0; i < 500; ++i)
         list += "kunde" + std::to_string(i) + "@example.com\r\n";
     const std::string recipients = sendolin.File("verteiler.txt", list);
-    const std::string options = sendolin.File(
-        "optionen.txt", "\xEF\xBB\xBF# Rundschreiben\n/s:Angebot \"Sommer\" für Jürgen\n/T:@" + recipients +
-                            "\n/N:Müller & Söhne \"GmbH\"\n/sofort\n");
+    const std::string options =
+        sendolin.File("optionen.txt", "\xEF\xBB\xBF# Rundschreiben\n/s:Angebot \"Sommer\" für Jürgen\n/T:@" +
+                                          recipients + "\n/N:Müller & Söhne \"GmbH\"\n/sofort\n");
     const ProgramResult result = sendolin.Run({"@" + options});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     const std::vector<std::string> lines = server.Lines();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("RCPT", 0) == 0; }),
               500);
     EXPECT_THAT(lines, Contains("RCPT to:<kunde499@example.com>"));
-    const auto subject = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Subject: ", 0) == 0; });
+    const auto subject =
+        std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Subject: ", 0) == 0; });
     ASSERT_NE(subject, lines.end());
     EXPECT_THAT(*subject, HasSubstr("\"Sommer\""));
     EXPECT_THAT(*subject, HasSubstr("J=FCrgen"));
@@ -366,8 +370,9 @@ TEST(ScriptingTest, TheBodyComesFromStandardInput)
 // is delivered once, on the third attempt, and each attempt is logged.
 TEST(ScriptingTest, AGreylistedSendIsDeliveredOnceOnTheThirdAttempt)
 {
-    const std::vector<std::string> greylisted = {"S: 220 fake.test", "C:", "S: 250 fake.test", "C:", "S: 250 ok",
-                                                 "C:",  "S: 250 ok",   "C:", "S: 451 4.7.1 Bitte spaeter"};
+    const std::vector<std::string> greylisted = {
+        "S: 220 fake.test", "C:", "S: 250 fake.test",          "C:", "S: 250 ok", "C:",
+        "S: 250 ok",        "C:", "S: 451 4.7.1 Bitte spaeter"};
     FakeServer server(greylisted);
     server.AddConnectionScript(greylisted);
     server.AddConnectionScript({"S: 220 fake.test", "C:", "S: 250 fake.test", "C:", "S: 250 ok", "C:", "S: 250 ok",
