@@ -1,6 +1,8 @@
 // File name patterns and folder listings, as attachment options use them.
 #include "platform/Paths.h"
 
+#include "platform/Error.h"
+
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +16,17 @@ TEST(PathsTest, PatternsMatchAnyCharactersAndSingleCharacters)
         const char* pattern;
         bool matches;
     } cases[] = {
-        {"Rechnung.pdf", "*.pdf", true},         {"Rechnung.pdf.txt", "*.pdf", false},
-        {"b1.pdf", "b?.pdf", true},              {"b12.pdf", "b?.pdf", false},
+        {"Rechnung.pdf", "*.pdf", true},
+        {"Rechnung.pdf.txt", "*.pdf", false},
+        {"b1.pdf", "b?.pdf", true},
+        {"b12.pdf", "b?.pdf", false},
         {"Prüfbericht.pdf", "Pr?fbericht*", true}, // "?" is one character, not one byte
-        {"a", "*", true},                         {"", "*", true},
-        {"abcabd", "*abd", true},                 {"abc", "a*c*", true},
-        {"abc", "a*d", false},                    {"RE-4711.pdf", "RE-4711.pdf", true},
+        {"a", "*", true},
+        {"", "*", true},
+        {"abcabd", "*abd", true},
+        {"abc", "a*c*", true},
+        {"abc", "a*d", false},
+        {"RE-4711.pdf", "RE-4711.pdf", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MatchesFileNamePattern(c.name, c.pattern), c.matches) << c.name << " " << c.pattern;
