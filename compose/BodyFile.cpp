@@ -5,6 +5,7 @@
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
+#include "platform/Program.h"
 
 #include <algorithm>
 #include <limits>
@@ -27,21 +28,38 @@ uint64_t MaxTextSize(const platform::IniContent& ini)
     return megabytes > 0 ? static_cast<uint64_t>(megabytes) * kMegabyte : kDefaultMaxTextSize;
 }
 
-std::string ReadBodyFile(const std::string& path, uint64_t maxBytes)
+namespace {
+
+template <class Read>
+std::string ReadBodyText(const std::string& path, uint64_t maxBytes, Read&& read)
 {
     const size_t limit = static_cast<size_t>(std::min(maxBytes, kLargestLimit));
     try {
         // One byte beyond the limit tells a file that is too large.
-        std::string bytes = platform::ReadFileStart(path, limit + 1);
+        std::string bytes = read(limit + 1);
         if (bytes.size() > limit) {
             const uint64_t megabytes = (maxBytes + kMegabyte - 1) / kMegabyte;
             throw Error("Die Datei „" + path + "“ ist größer als " + std::to_string(megabytes) +
-                        " MB, die Grenze für den Text einer Nachricht (MaxTextSize unter [Optionen] in Mail.ini).");
+                            " MB, die Grenze für den Text einer Nachricht (MaxTextSize unter [Optionen] in Mail.ini).",
+                        FailureKind::InputFile);
         }
         return platform::UserTextToUtf8(std::move(bytes));
     } catch (const std::bad_alloc&) {
         throw Error("Für die Datei „" + path + "“ reicht der Arbeitsspeicher nicht.");
     }
+}
+
+} // namespace
+
+std::string ReadBodyFile(const std::string& path, uint64_t maxBytes)
+{
+    return ReadBodyText(path, maxBytes, [&path](size_t bytes) { return platform::ReadFileStart(path, bytes); });
+}
+
+std::string ReadBodyFromStandardInput(uint64_t maxBytes)
+{
+    // ReadStandardInput reads one byte beyond what it is given.
+    return ReadBodyText("-", maxBytes, [](size_t bytes) { return platform::ReadStandardInput(bytes - 1); });
 }
 
 } // namespace sendolin

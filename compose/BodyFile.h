@@ -28,4 +28,7 @@ uint64_t MaxTextSize(const platform::IniContent& ini);
 // cannot be opened or read raises its platform error.
 std::string ReadBodyFile(const std::string& path, uint64_t maxBytes);
 
+// The same for the text on standard input ("/B:-").
+std::string ReadBodyFromStandardInput(uint64_t maxBytes);
+
 } // namespace sendolin

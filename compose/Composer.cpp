@@ -1,5 +1,6 @@
 #include "compose/Composer.h"
 
+#include "compose/AttachmentFiles.h"
 #include "compose/BodyFile.h"
 #include "compose/LoginSecrets.h"
 #include "compose/OAuthLogin.h"
@@ -67,7 +68,10 @@ void Composer::Start()
     sendImmediately_ = false;
     settings_.logFileName = files_.logFile;
 
-    const CommandLine options = ParseCommandLine(startup_.arguments);
+    // A command line that cannot be used is shown, and the start goes on
+    // without it.
+    CommandLine options;
+    RunGuarded(dialogs_, [&] { options = ParseCommandLine(startup_.arguments); });
     ApplyCommandLine(options);
 
     // Another file named on the command line holds the sender data instead.
@@ -93,19 +97,26 @@ void Composer::ApplyCommandLine(const CommandLine& options)
     sendImmediately_ = options.sendImmediately;
     if (options.subject)
         draft_.subject = *options.subject;
-    for (const std::string& file : options.attachments) {
-        if (platform::FileExists(file))
-            mail_->Parts().AddAttachment(file);
-        else
-            NoteStartFileFailure(std::make_exception_ptr(platform::FileOpenError(file)));
+    sendOptions_.extraFields = options.extraFields;
+    sendOptions_.dsn = options.dsn;
+    sendOptions_.finishedMessage = options.finishedMessage.value_or("");
+    sendOptions_.envelopeSender = options.email;
+    for (const AttachmentOption& attachment : options.attachments) {
+        try {
+            for (const std::string& file : AttachmentFiles(attachment))
+                mail_->Parts().AddAttachment(file);
+        } catch (const Error&) {
+            NoteStartFileFailure(std::current_exception());
+        }
     }
     for (const std::string& file : options.bodyFiles) {
-        if (!platform::FileExists(file)) {
+        const bool standardInput = file == kStandardInput;
+        if (!standardInput && !platform::FileExists(file)) {
             NoteStartFileFailure(std::make_exception_ptr(platform::FileOpenError(file)));
             continue;
         }
         try {
-            draft_.body = ReadBodyFile(file, maxTextSize_);
+            draft_.body = standardInput ? ReadBodyFromStandardInput(maxTextSize_) : ReadBodyFile(file, maxTextSize_);
         } catch (const std::exception& failure) {
             // A body that cannot be read whole must not go out as part of
             // it, or as none: the immediate send stops on it; the window
@@ -128,6 +139,7 @@ void Composer::LoadDefaults(const platform::IniContent& ini)
     draft_.replyTo = ini.ReadString(ini::kEmail, ini::kReplyTo, "");
     draft_.subject = ini.ReadString(ini::kEmail, ini::kSubject, draft_.subject);
     settings_.sentObjects = ini.ReadString(ini::kOptionen, ini::kSentObjectsRead, "");
+    settings_.recordFile = ini.ReadString(ini::kOptionen, ini::kJsonLog, "");
     placement_ = WindowPlacement::Read(ini);
     const std::string message = ini.ReadString(ini::kDateien, ini::kNachricht, "");
     if (!message.empty() && platform::FileExists(message))
@@ -180,7 +192,7 @@ void Composer::Send()
     if (!ConfirmSubject())
         return;
     lastSendOutcome_ = SendOutcome::Failed; // unless SendMail returns
-    lastSendOutcome_ = SendMail(draft_, settings_, *mail_, *smtp_, Events, AccessTokens());
+    lastSendOutcome_ = SendMail(draft_, settings_, *mail_, *smtp_, Events, AccessTokens(), sendOptions_);
 }
 
 AccessTokenSource Composer::AccessTokens()
@@ -207,6 +219,12 @@ void Composer::SendOnStart()
     lastSendOutcome_ = SendOutcome::Failed;
     CheckStartFiles();
     Send();
+}
+
+void Composer::WriteOnStart(const std::string& path)
+{
+    CheckStartFiles();
+    WriteMessageFile(draft_, settings_, *mail_, sendOptions_, path, Events);
 }
 
 void Composer::OnSenderEdited()

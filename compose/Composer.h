@@ -62,6 +62,11 @@ public:
     // Raises the error of the first file named on the command line that is
     // missing, or of a body file that cannot be read whole.
     void CheckStartFiles() const;
+    // The run of "/EML:": the files named on the command line checked as
+    // for a send, then the message written to the file at path.
+    void WriteOnStart(const std::string& path);
+    // What the sends do beyond the draft: set from the command line.
+    SendOptions& Options() { return sendOptions_; }
 
     // The access tokens of an OAuth 2.0 login, for a send that runs apart
     // from the Composer.
@@ -113,6 +118,7 @@ private:
     std::exception_ptr startFileFailure_;
     SendOutcome lastSendOutcome_ = SendOutcome::None;
     std::optional<WindowPlacement> placement_;
+    SendOptions sendOptions_;
 };
 
 } // namespace sendolin

@@ -13,7 +13,8 @@ oauth::OAuthSettings OAuthSettingsOf(const Settings& settings, const LoginSecret
 {
     if (!settings.oauth)
         throw Error("Für die Anmeldung mit OAuth 2.0 fehlt in den Einstellungen der "
-                    "Anbieter (Abschnitt [OAuth2], Eintrag Provider).");
+                    "Anbieter (Abschnitt [OAuth2], Eintrag Provider).",
+                    FailureKind::Configuration);
     oauth::OAuthSettings result = *settings.oauth;
     result.clientSecret = secrets.ClientSecret(settings);
     return result;
@@ -33,7 +34,7 @@ auto InProgramText(Step&& step) -> decltype(step())
     try {
         return step();
     } catch (const oauth::OAuthError& e) {
-        throw Error(e.Message());
+        throw Error(e.Message(), e.Kind());
     }
 }
 

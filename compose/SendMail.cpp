@@ -1,16 +1,25 @@
 #include "compose/SendMail.h"
 
+#include "compose/BodyFile.h"
+#include "compose/ExitCode.h"
+#include "compose/FinishedMessage.h"
 #include "compose/MessageDraft.h"
 #include "compose/SentCopy.h"
 #include "compose/Settings.h"
+#include "mail/HeaderEncoding.h"
 #include "mail/Mailbox.h"
 #include "mail/Message.h"
 #include "mail/TextUtil.h"
+#include "mime/MessageId.h"
+#include "mime/MessageWriter.h"
+#include "net/WorkProgress.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/PlatformErrors.h"
 #include "platform/RegionalFormats.h"
 #include "platform/ShownText.h"
 #include "smtp/SmtpClient.h"
+#include "smtp/SmtpReplyError.h"
 
 #include <filesystem>
 #include <optional>
@@ -52,7 +61,7 @@ void CloseQuietly(SmtpClient& smtp)
 
 // The sender is the address of the settings, which the From field updates
 // once the focus leaves it.
-void FillMessage(const MessageDraft& draft, const Settings& settings, Message& message)
+void FillMessage(const MessageDraft& draft, const Settings& settings, const SendOptions& options, Message& message)
 {
     message.Body() = SplitLines(draft.body);
     // The name as typed: parsed out of "Name <address>", a name holding "<"
@@ -70,8 +79,28 @@ void FillMessage(const MessageDraft& draft, const Settings& settings, Message& m
     message.Bcc().SetAddressesText(draft.bcc);
     message.ReplyTo().SetAddressesText(draft.replyTo);
     message.ReceiptRecipient() = draft.readReceipt ? message.From() : MailAddress();
+    // Extra fields are coded like every other header text (RFC 2047).
+    message.ExtraHeaders().Clear();
+    for (const std::string& field : options.extraFields) {
+        const size_t colon = field.find(':');
+        const std::string name = field.substr(0, colon);
+        HeaderFields one;
+        one.WriteValue(name, EncodeHeaderText(Trim(std::string_view(field).substr(colon + 1)), {}, name.size() + 2));
+        message.ExtraHeaders().AddStrings(one);
+    }
     // Before a connection is made: what is no address goes nowhere.
     CheckMessageAddresses(message);
+    // Known before the message is written, so that the record and a request
+    // for notifications can name it.
+    message.SetMessageId(NewMessageId(message.From().Address(), platform::RandomToken));
+}
+
+// The identifier of the notifications: the Message-ID without its brackets.
+std::string EnvelopeId(const std::string& messageId)
+{
+    if (messageId.size() >= 2 && messageId.front() == '<' && messageId.back() == '>')
+        return messageId.substr(1, messageId.size() - 2);
+    return messageId;
 }
 
 void ConfigureClient(const Settings& settings, const AccessTokenSource& accessToken, SmtpClient& smtp)
@@ -119,13 +148,14 @@ std::string LogFailure(std::string_view text)
 // The last field of a line of Email.log: the outcome of the attempt.
 constexpr const char* kLogDelivered = "versendet";
 constexpr const char* kLogFailed = "fehlgeschlagen: ";
+constexpr const char* kNoNotification = "keine Zustellbenachrichtigung angefordert: der Server bietet DSN nicht an";
 
 // Hands what the client's connection reports to the progress of the send,
-// and the message text to the sent copy, while it lives; the client keeps
-// no handler beyond it.
+// and the message text to the sent copy and the count of its bytes, while
+// it lives; the client keeps no handler beyond it.
 class ClientWatch {
 public:
-    ClientWatch(SmtpClient& smtp, SendProgress& progress, SentCopy* copy)
+    ClientWatch(SmtpClient& smtp, SendProgress& progress, SentCopy* copy, int64_t& size)
         : smtp_(smtp),
           reports_(smtp.Connection().Progress())
     {
@@ -144,8 +174,11 @@ public:
                 progress.MessageWritten(count);
         };
         smtp_.OnEndOfData = [&progress] { progress.EndOfDataSent(); };
-        if (copy != nullptr)
-            smtp_.OnMessageText = [copy](std::string_view text) { copy->Append(text); };
+        smtp_.OnMessageText = [copy, &size](std::string_view text) {
+            size += static_cast<int64_t>(text.size());
+            if (copy != nullptr)
+                copy->Append(text);
+        };
     }
     ~ClientWatch()
     {
@@ -163,46 +196,215 @@ private:
     WorkProgress& reports_;
 };
 
-// The sent-objects folder as a path: a relative one lies beside the
+// A path from the settings as it is used: a relative one lies beside the
 // settings file.
-std::string SentObjectsFolder(const Settings& settings)
+std::string BesideSettings(const Settings& settings, const std::string& path)
 {
-    const std::filesystem::path folder = platform::SystemPath(settings.sentObjects);
-    if (folder.is_absolute())
-        return settings.sentObjects;
-    return platform::Utf8Path(platform::SystemPath(settings.iniFileName).parent_path() / folder);
+    const std::filesystem::path given = platform::SystemPath(path);
+    if (given.is_absolute())
+        return path;
+    return platform::Utf8Path(platform::SystemPath(settings.iniFileName).parent_path() / given);
 }
 
-// The session of one send: the message and the client filled in, connect,
-// deliver, close; the sent copy kept once the server has the message.
-void Deliver(const MessageDraft& draft, const Settings& settings, Message& message, SmtpClient& smtp,
-             const SendEvents& events, const AccessTokenSource& accessToken)
-{
-    FillMessage(draft, settings, message);
-    ConfigureClient(settings, accessToken, smtp);
+// What one attempt sends, in the words of the log and the record.
+struct Attempt {
+    std::string shownRecipients; // the log's recipients
+    std::string subject;
+    std::string sender;
+    std::vector<std::string> recipients; // every envelope recipient, in order
+    std::string messageId;
+    int64_t expectedSize = 0;
+    // Fills in what the attempt sends, once its log line is under way; may
+    // be empty.
+    std::function<void(Attempt&)> prepare;
+    // The delivery over the open session.
+    std::function<void(SmtpClient&)> deliver;
+};
 
-    SendProgress progress(events.progress, ExpectedMessageSize(message));
+// Appends the record to the record file, when the settings name one; a
+// record that cannot be written is a warning, as the send is over.
+void StoreRecord(const Settings& settings, const SendRecord& record, const SendEvents& events)
+{
+    if (events.onRecord)
+        events.onRecord(record);
+    if (Trim(settings.recordFile).empty())
+        return;
+    const std::string file = BesideSettings(settings, settings.recordFile);
+    try {
+        if (!platform::FileExists(file))
+            platform::CreateEmptyFile(file);
+        platform::AppendToFile(file, RecordJson(record) + "\n");
+    } catch (const std::exception& failure) {
+        ShowStatus(events.onWarning,
+                   "Der Datensatz des Versands kann nicht in " + file + " geschrieben werden: " + failure.what());
+    }
+}
+
+SendRecord StartRecord(const Settings& settings, const SendOptions& options, const Attempt& attempt)
+{
+    SendRecord record;
+    record.time = RecordTime();
+    record.attempt = options.attempt;
+    record.sender = attempt.sender;
+    record.subject = attempt.subject;
+    record.messageId = attempt.messageId;
+    record.server = settings.serverName;
+    record.port = settings.serverPort.value_or(0);
+    for (const std::string& address : attempt.recipients)
+        record.recipients.push_back({address, std::nullopt, {}});
+    return record;
+}
+
+// What the session learned, into the record.
+void NoteSession(const SmtpClient& smtp, SendRecord& record)
+{
+    const DeliveryReport& report = smtp.Report();
+    for (size_t i = 0; i < report.recipients.size() && i < record.recipients.size(); ++i) {
+        record.recipients[i].replyCode = report.recipients[i].second.code;
+        record.recipients[i].replyText = report.recipients[i].second.LastLine();
+    }
+    record.loginMechanism = report.loginMechanism;
+    record.dsn = !report.dsnRequested ? "none" : report.dsnOffered ? "requested" : "not-offered";
+    if (report.verdict) {
+        record.replyCode = report.verdict->code;
+        record.replyText = report.verdict->LastLine();
+    }
+}
+
+// The session of one send: the client filled in, connect, deliver, close;
+// the sent copy kept once the server has the message. Returns a warning
+// for the log, or "".
+std::string Deliver(const Settings& settings, SmtpClient& smtp, const SendEvents& events,
+                    const AccessTokenSource& accessToken, const SendOptions& options, const Attempt& attempt,
+                    SendRecord& record)
+{
+    ConfigureClient(settings, accessToken, smtp);
+    std::optional<DsnRequest> dsn = options.dsn;
+    if (dsn)
+        dsn->envelopeId = EnvelopeId(attempt.messageId);
+    smtp.SetDsnRequest(dsn);
+
+    SendProgress progress(events.progress, attempt.expectedSize);
     std::optional<SentCopy> copy;
     if (!Trim(settings.sentObjects).empty())
-        copy.emplace(SentObjectsFolder(settings), platform::NowLocal(), draft.subject);
+        copy.emplace(BesideSettings(settings, settings.sentObjects), platform::NowLocal(), attempt.subject);
     {
-        const ClientWatch watch(smtp, progress, copy ? &*copy : nullptr);
+        const ClientWatch watch(smtp, progress, copy ? &*copy : nullptr, record.size);
         progress.Connecting();
         smtp.ConnectToHost();
+        record.tlsVersion = smtp.Connection().TlsVersion();
         try {
-            smtp.DeliverMessage(message);
+            attempt.deliver(smtp);
         } catch (...) {
+            NoteSession(smtp, record);
             CloseQuietly(smtp);
             throw;
         }
+        NoteSession(smtp, record);
         progress.Delivered();
         CloseQuietly(smtp);
     }
-    if (copy) {
-        const std::string warning = copy->Keep();
-        if (!warning.empty())
-            ShowStatus(events.onWarning, warning);
+    std::string warning;
+    if (smtp.Report().dsnRequested && !smtp.Report().dsnOffered) {
+        warning = kNoNotification;
+        ShowStatus(events.onWarning, std::string("Hinweis: ") + kNoNotification + ".");
     }
+    if (copy) {
+        const std::string copyWarning = copy->Keep();
+        if (!copyWarning.empty())
+            ShowStatus(events.onWarning, copyWarning);
+        record.sentCopy = copy->Path();
+    }
+    return warning;
+}
+
+// One attempt: status, log line and record around the delivery.
+SendOutcome RunAttempt(const Settings& settings, SmtpClient& smtp, const SendEvents& events,
+                       const AccessTokenSource& accessToken, const SendOptions& options, Attempt& attempt)
+{
+    const std::string& recipients = attempt.shownRecipients;
+    const StatusReport& report = events.onStatus;
+    ShowStatus(report, platform::LongTime(platform::NowLocal()) + ": Mail wird an " + recipients + " versendet");
+
+    // The line of the attempt is written once its outcome is known; a log
+    // that cannot take it stops the send before anything goes out.
+    const std::string logLine = platform::ShortDateLongTime(platform::NowLocal()) + "\t" + LogField(recipients) + "\t" +
+                                LogField(attempt.subject) + "\t";
+    platform::AppendToFile(settings.logFileName, "");
+    SendRecord record;
+    std::string warning;
+    try {
+        if (attempt.prepare)
+            attempt.prepare(attempt);
+        record = StartRecord(settings, options, attempt);
+        warning = Deliver(settings, smtp, events, accessToken, options, attempt, record);
+    } catch (const std::exception& failure) {
+        if (record.time.empty())
+            record = StartRecord(settings, options, attempt);
+        platform::AppendToFile(settings.logFileName,
+                               logLine + kLogFailed + LogFailure(failure.what()) + std::string(platform::kLineEnd));
+        record.outcome = "failed";
+        record.failureKind = KindOfFailure(failure);
+        record.exitCode = ExitCodeOf(record.failureKind);
+        record.error = failure.what();
+        if (const auto* refusal = dynamic_cast<const SmtpReplyError*>(&failure)) {
+            record.replyCode = refusal->ReplyCode();
+            record.replyText = refusal->Message();
+        }
+        StoreRecord(settings, record, events);
+        throw;
+    }
+    platform::AppendToFile(settings.logFileName, logLine + kLogDelivered + (warning.empty() ? "" : "; " + warning) +
+                                                     std::string(platform::kLineEnd));
+    record.outcome = "delivered";
+    StoreRecord(settings, record, events);
+
+    ShowStatus(report, platform::LongTime(platform::NowLocal()) + ": Mail ist an " + recipients + " versendet worden.");
+    return SendOutcome::Delivered;
+}
+
+std::vector<std::string> AddressesOf(const Message& message)
+{
+    std::vector<std::string> addresses;
+    for (const AddressList* list : {&message.To(), &message.Cc(), &message.Bcc()})
+        for (const MailAddress& item : *list)
+            addresses.push_back(item.Address());
+    return addresses;
+}
+
+SendOutcome SendFinishedMessage(const MessageDraft& draft, const Settings& settings, SmtpClient& smtp,
+                                const SendEvents& events, const AccessTokenSource& accessToken,
+                                const SendOptions& options)
+{
+    const FinishedMessage finished = ReadFinishedMessage(options.finishedMessage, kDefaultMaxTextSize);
+    Attempt attempt;
+    attempt.sender = options.envelopeSender && !options.envelopeSender->empty()
+                         ? std::string(Trim(*options.envelopeSender))
+                         : finished.sender;
+    if (attempt.sender.empty())
+        throw Error("Die Nachricht „" + options.finishedMessage +
+                        "“ nennt keinen Absender (From oder Sender); geben Sie ihn mit /E: an.",
+                    FailureKind::InputData);
+    if (HasRecipients(draft)) {
+        Message envelope;
+        envelope.To().SetAddressesText(draft.to);
+        envelope.Cc().SetAddressesText(draft.cc);
+        envelope.Bcc().SetAddressesText(draft.bcc);
+        attempt.recipients = AddressesOf(envelope);
+        attempt.shownRecipients = ShownRecipients(draft);
+    } else {
+        attempt.recipients = finished.recipients;
+        attempt.shownRecipients = finished.to;
+    }
+    if (attempt.recipients.empty())
+        return SendOutcome::NoRecipients;
+    attempt.subject = finished.subject;
+    attempt.messageId = finished.messageId;
+    attempt.expectedSize = static_cast<int64_t>(finished.text.size());
+    attempt.deliver = [&finished, &attempt](SmtpClient& client) {
+        client.DeliverMessageText(attempt.sender, attempt.recipients, finished.text);
+    };
+    return RunAttempt(settings, smtp, events, accessToken, options, attempt);
 }
 
 } // namespace
@@ -220,30 +422,51 @@ const std::string& ShownRecipients(const MessageDraft& draft)
 }
 
 SendOutcome SendMail(const MessageDraft& draft, const Settings& settings, Message& message, SmtpClient& smtp,
-                     const SendEvents& events, const AccessTokenSource& accessToken)
+                     const SendEvents& events, const AccessTokenSource& accessToken, const SendOptions& options)
 {
+    if (!options.finishedMessage.empty())
+        return SendFinishedMessage(draft, settings, smtp, events, accessToken, options);
     if (!HasRecipients(draft))
         return SendOutcome::NoRecipients;
-    const std::string& recipients = ShownRecipients(draft);
-    const StatusReport& report = events.onStatus;
-    ShowStatus(report, platform::LongTime(platform::NowLocal()) + ": Mail wird an " + recipients + " versendet");
+    Attempt attempt;
+    attempt.shownRecipients = ShownRecipients(draft);
+    attempt.subject = draft.subject;
+    // An entry that is no address fails the attempt, which is logged.
+    attempt.prepare = [&](Attempt& filled) {
+        FillMessage(draft, settings, options, message);
+        filled.sender = message.From().Address();
+        filled.recipients = AddressesOf(message);
+        filled.messageId = message.MessageId();
+        filled.expectedSize = ExpectedMessageSize(message);
+    };
+    attempt.deliver = [&message](SmtpClient& client) { client.DeliverMessage(message); };
+    return RunAttempt(settings, smtp, events, accessToken, options, attempt);
+}
 
-    // The line of the attempt is written once its outcome is known; a log
-    // that cannot take it stops the send before anything goes out.
-    const std::string logLine = platform::ShortDateLongTime(platform::NowLocal()) + "\t" + LogField(recipients) + "\t" +
-                                LogField(draft.subject) + "\t";
-    platform::AppendToFile(settings.logFileName, "");
-    try {
-        Deliver(draft, settings, message, smtp, events, accessToken);
-    } catch (const std::exception& failure) {
-        platform::AppendToFile(settings.logFileName,
-                               logLine + kLogFailed + LogFailure(failure.what()) + std::string(platform::kLineEnd));
-        throw;
-    }
-    platform::AppendToFile(settings.logFileName, logLine + kLogDelivered + std::string(platform::kLineEnd));
+void WriteMessageFile(const MessageDraft& draft, const Settings& settings, Message& message, const SendOptions& options,
+                      const std::string& path, const SendEvents& events)
+{
+    FillMessage(draft, settings, options, message);
+    std::string text;
+    WorkProgress unseen;
+    MessageWriter writer([&text](std::string_view bytes) { text.append(bytes); }, unseen);
+    writer.WriteMessage(message);
+    if (!platform::ReplaceFileContent(path, text, platform::NewFileMode()))
+        throw platform::FileCreateError(path);
 
-    ShowStatus(report, platform::LongTime(platform::NowLocal()) + ": Mail ist an " + recipients + " versendet worden.");
-    return SendOutcome::Delivered;
+    Attempt attempt;
+    attempt.subject = draft.subject;
+    attempt.sender = message.From().Address();
+    attempt.recipients = AddressesOf(message);
+    attempt.messageId = message.MessageId();
+    SendRecord record = StartRecord(settings, options, attempt);
+    record.outcome = "written";
+    record.size = static_cast<int64_t>(text.size());
+    record.messageFile = path;
+    record.server.clear();
+    record.port = 0;
+    if (events.onRecord)
+        events.onRecord(record);
 }
 
 } // namespace sendolin

@@ -3,10 +3,14 @@
 #pragma once
 
 #include "compose/SendProgress.h"
+#include "compose/SendRecord.h"
+#include "smtp/DsnRequest.h"
 #include "smtp/SmtpClient.h"
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace sendolin {
 
@@ -25,7 +29,23 @@ using StatusReport = std::function<void(const std::string&)>;
 struct SendEvents {
     StatusReport onStatus;   // the two status texts
     ProgressReport progress; // the phase and the bytes of the message
-    StatusReport onWarning;  // a delivered message whose copy could not be stored
+    StatusReport onWarning;  // a delivered message whose copy could not be stored, no notification asked for
+    std::function<void(const SendRecord&)> onRecord; // the record of each attempt (also written to JsonLog)
+};
+
+// What a send does beyond the draft; the command line sets it.
+struct SendOptions {
+    // Further header fields, "Name: Wert", checked by the command line.
+    std::vector<std::string> extraFields;
+    // Delivery status notifications to ask for (RFC 3461).
+    std::optional<DsnRequest> dsn;
+    // A finished message to send as it stands instead of the draft; its
+    // envelope sender is envelopeSender when given, its recipients those of
+    // the draft when it names any, else the message's own.
+    std::string finishedMessage;
+    std::optional<std::string> envelopeSender;
+    // The number of this attempt, for the record.
+    int attempt = 1;
 };
 
 // Whether the draft names a recipient: in To, CC or BCC.
@@ -47,7 +67,17 @@ const std::string& ShownRecipients(const MessageDraft& draft);
 // When the settings name a sent-objects folder, a delivered message is kept
 // there as an .eml file (SentCopy); a copy that cannot be stored is a
 // warning, not a failure.
+// A record of each attempt goes to events.onRecord and, when the settings
+// name a record file, is appended to it.
 SendOutcome SendMail(const MessageDraft& draft, const Settings& settings, Message& message, SmtpClient& smtp,
-                     const SendEvents& events, const AccessTokenSource& accessToken = {});
+                     const SendEvents& events, const AccessTokenSource& accessToken = {},
+                     const SendOptions& options = {});
+
+// Writes the message the draft makes, as a send would hand it to a server
+// that takes only 7-bit text, to the file at path, and sends nothing; its
+// record (outcome "written") goes to events.onRecord. Raises what filling
+// the message raises, and FileCreateError when the file cannot be written.
+void WriteMessageFile(const MessageDraft& draft, const Settings& settings, Message& message, const SendOptions& options,
+                      const std::string& path, const SendEvents& events);
 
 } // namespace sendolin

@@ -88,24 +88,24 @@ void Settings::ReadSmtp(const platform::IniContent& ini)
     serverPort =
         number && *number >= 1 && *number <= 65535 ? std::optional(static_cast<std::uint16_t>(*number)) : std::nullopt;
     if (!number)
-        throw platform::ConvertError(port);
+        throw Error(platform::ConvertError(port).Message(), FailureKind::Configuration);
     if (!serverPort)
-        throw Error(kPortRangeMessage);
+        throw Error(kPortRangeMessage, FailureKind::Configuration);
     if (!timeLimits)
-        throw Error(kTimeoutRangeMessage);
+        throw Error(kTimeoutRangeMessage, FailureKind::Configuration);
 }
 
 std::uint16_t Settings::Port() const
 {
     if (!serverPort)
-        throw Error(kPortRangeMessage);
+        throw Error(kPortRangeMessage, FailureKind::Configuration);
     return *serverPort;
 }
 
 const SmtpTimeouts& Settings::TimeLimits() const
 {
     if (!timeLimits)
-        throw Error(kTimeoutRangeMessage);
+        throw Error(kTimeoutRangeMessage, FailureKind::Configuration);
     return *timeLimits;
 }
 
@@ -115,7 +115,7 @@ std::optional<oauth::OAuthSettings> ReadOAuthSection(const platform::IniContent&
         return oauth::ReadOAuthSettings(ini);
     } catch (const oauth::OAuthError& e) {
         // The sign-in's messages are UTF-8; the program's are ANSI.
-        throw Error(e.Message());
+        throw Error(e.Message(), FailureKind::Configuration);
     }
 }
 

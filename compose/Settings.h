@@ -55,6 +55,7 @@ constexpr const char* kOptionen = "Optionen";
 constexpr const char* kSentObjectsRead = "SentObjects";
 constexpr const char* kSentObjectsWritten = "Sentobjects";
 constexpr const char* kMaxTextSize = "MaxTextSize";
+constexpr const char* kJsonLog = "JsonLog";
 
 constexpr const char* kDateien = "Dateien";
 constexpr const char* kNachricht = "Nachricht";
@@ -94,6 +95,9 @@ struct Settings {
     std::optional<SmtpTimeouts> timeLimits = SmtpTimeouts::Rfc5321();
     std::string personalEmail;
     std::string sentObjects;
+    // [Optionen] JsonLog: the file that takes the record of every attempt
+    // (JSON Lines); empty: none. A relative path lies beside the settings file.
+    std::string recordFile;
     // The [OAuth2] section; nothing when it names no provider. The client
     // secret is the file's; LoginSecrets knows where else it may be.
     std::optional<oauth::OAuthSettings> oauth;

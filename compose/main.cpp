@@ -3,16 +3,20 @@
 // sends with "/sofort" pays only for sending. With a display it hands over to
 // the window program beside it, sendolin-window.
 //
-// Headless runs report through their exit status: 0 delivered, 1 failed,
-// 2 nothing sent (no recipient, or no "/sofort"). "/ANMELDEN" signs in to
-// the OAuth 2.0 provider on the console, display or not: 0 signed in, 1 failed.
+// Headless runs report through their exit status (ExitCode.h): 0 delivered,
+// 2 nothing sent (no recipient, or no "/sofort"), and for a failure a number
+// by its kind. "/EML:" and "/SENDEML:" always run headless: there is nothing
+// to show. "/ANMELDEN" signs in to the OAuth 2.0 provider on the console,
+// display or not: 0 signed in, else the failure's number.
 #include "compose/CommandLine.h"
 #include "compose/Composer.h"
+#include "compose/ExitCode.h"
 #include "compose/FailureHint.h"
 #include "compose/FileLocations.h"
 #include "compose/LoginSecrets.h"
 #include "compose/OAuthLogin.h"
 #include "compose/ProgramFailure.h"
+#include "compose/SendRecord.h"
 #include "compose/Settings.h"
 #include "compose/UserDialogs.h"
 #include "platform/Error.h"
@@ -23,12 +27,14 @@
 #include "smtp/SmtpClient.h"
 
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -57,37 +63,83 @@ void PrintLine(std::FILE* stream, const std::string& text)
     platform::WriteLine(stream, platform::PrintableText(text));
 }
 
-int ExitStatus(SendOutcome outcome)
+// The composer of a headless run, reporting on the console: its status
+// texts go to standard error when standard output carries the record.
+void ReportOnConsole(Composer& composer, const CommandLine& options)
 {
-    switch (outcome) {
-    case SendOutcome::Delivered: return 0;
-    case SendOutcome::NoRecipients:
-        PrintLine(stderr, "Es ist kein Empfänger angegeben; es wurde nichts gesendet.");
-        return 2;
-    default: return 1;
-    }
+    std::FILE* status = options.printRecord ? stderr : stdout;
+    composer.Events.onStatus = [status](const std::string& text) { PrintLine(status, text); };
+    composer.Events.onWarning = [](const std::string& text) { PrintLine(stderr, text); };
+    if (options.printRecord)
+        composer.Events.onRecord = [](const SendRecord& record) { PrintLine(stdout, RecordJson(record)); };
 }
 
-int SendHeadless(const std::vector<std::string>& arguments, const std::string& folder)
+// Waits before the next attempt; Ctrl+C ends the wait.
+void WaitBeforeRetry(std::chrono::seconds wait, const platform::InterruptRequests& interrupts)
+{
+    for (auto waited = std::chrono::seconds(0); waited < wait && !interrupts.Received(); ++waited)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+int SendHeadless(const CommandLine& options, const std::vector<std::string>& arguments, const std::string& folder)
 {
     ConsoleDialogs dialogs;
     Settings settings;
     Composer composer({folder, arguments}, settings, dialogs);
-    composer.Events.onStatus = [](const std::string& text) { PrintLine(stdout, text); };
-    composer.Events.onWarning = [](const std::string& text) { PrintLine(stderr, text); };
+    ReportOnConsole(composer, options);
     composer.Start();
     // Ctrl+C, SIGTERM and SIGHUP stop the send as a cancel does: the
     // connection ends abortively and the normal failure path cleans up.
     const platform::InterruptRequests interrupts([&composer] { composer.Smtp().Connection().Abort(); });
-    RunGuarded(dialogs, [&composer, &settings, &interrupts] {
+    const RetryPolicy retry = options.retry.value_or(RetryPolicy{0});
+    FailureKind kind = FailureKind::Other;
+    for (int attempt = 1;; ++attempt) {
+        composer.Options().attempt = attempt;
+        const bool sent = RunGuarded(dialogs, [&composer, &settings, &interrupts, &kind] {
+            try {
+                composer.SendOnStart();
+            } catch (const std::exception& failure) {
+                const std::string text = FailureText(failure, settings);
+                kind = interrupts.Received() ? FailureKind::Other : KindOfFailure(failure);
+                throw Error(interrupts.Received() ? "Der Versand wurde abgebrochen. " + text : text, kind);
+            }
+        });
+        if (sent || attempt > retry.retries || !IsWorthRetrying(kind) || interrupts.Received())
+            break;
+        const std::chrono::seconds wait = RetryWait(retry, attempt);
+        PrintLine(stderr, "Neuer Versuch (" + std::to_string(attempt + 1) + " von " +
+                              std::to_string(retry.retries + 1) + ") in " + std::to_string(wait.count()) + " s.");
+        WaitBeforeRetry(wait, interrupts);
+        if (interrupts.Received())
+            break;
+    }
+    switch (composer.LastSendOutcome()) {
+    case SendOutcome::Delivered: return kExitSuccess;
+    case SendOutcome::NoRecipients:
+        PrintLine(stderr, "Es ist kein Empfänger angegeben; es wurde nichts gesendet.");
+        return kExitNothingSent;
+    default: return ExitCodeOf(kind);
+    }
+}
+
+// "/EML:": the message written to a file; no server is asked.
+int WriteHeadless(const CommandLine& options, const std::vector<std::string>& arguments, const std::string& folder)
+{
+    ConsoleDialogs dialogs;
+    Settings settings;
+    Composer composer({folder, arguments}, settings, dialogs);
+    ReportOnConsole(composer, options);
+    composer.Start();
+    FailureKind kind = FailureKind::Other;
+    const bool written = RunGuarded(dialogs, [&composer, &options, &kind] {
         try {
-            composer.SendOnStart();
+            composer.WriteOnStart(*options.messageFile);
         } catch (const std::exception& failure) {
-            const std::string text = FailureText(failure, settings);
-            throw Error(interrupts.Received() ? "Der Versand wurde abgebrochen. " + text : text);
+            kind = KindOfFailure(failure);
+            throw;
         }
     });
-    return ExitStatus(composer.LastSendOutcome());
+    return written ? kExitSuccess : ExitCodeOf(kind);
 }
 
 // The browser is opened by $BROWSER or xdg-open; the address and the
@@ -96,20 +148,26 @@ int SignInHeadless(const std::string& folder)
 {
     ConsoleDialogs dialogs;
     const FileLocations files = LocateFiles(folder);
-    const bool signedIn = RunGuarded(dialogs, [&files] {
-        Settings settings;
-        settings.iniFileName = files.settingsFile;
-        const platform::IniContent ini = platform::IniContent::Read(settings.iniFileName);
-        settings.ReadSmtp(ini);
-        settings.oauth = ReadOAuthSection(ini);
-        const auto secrets = LoginSecrets::Open(files.settingsFile);
-        OAuthLogin login(settings, *secrets);
-        oauth::SignInOptions options;
-        options.OnStatus = [](const std::string& utf8) { PrintLine(stdout, utf8); };
-        login.SignIn(options);
-        PrintLine(stdout, "Angemeldet; die Anmeldung ist gespeichert.");
+    FailureKind kind = FailureKind::Other;
+    const bool signedIn = RunGuarded(dialogs, [&files, &kind] {
+        try {
+            Settings settings;
+            settings.iniFileName = files.settingsFile;
+            const platform::IniContent ini = platform::IniContent::Read(settings.iniFileName);
+            settings.ReadSmtp(ini);
+            settings.oauth = ReadOAuthSection(ini);
+            const auto secrets = LoginSecrets::Open(files.settingsFile);
+            OAuthLogin login(settings, *secrets);
+            oauth::SignInOptions options;
+            options.OnStatus = [](const std::string& utf8) { PrintLine(stdout, utf8); };
+            login.SignIn(options);
+            PrintLine(stdout, "Angemeldet; die Anmeldung ist gespeichert.");
+        } catch (const std::exception& failure) {
+            kind = KindOfFailure(failure);
+            throw;
+        }
     });
-    return signedIn ? 0 : 1;
+    return signedIn ? kExitSuccess : ExitCodeOf(kind);
 }
 
 int RunWindow(char** argv, const std::string& folder)
@@ -135,24 +193,34 @@ int Run(int argc, char** argv)
     }
     if (options.signIn)
         return SignInHeadless(folder);
-    if (!IsHeadless())
+    if (options.messageFile)
+        return WriteHeadless(options, arguments, folder);
+    if (!options.finishedMessage && !IsHeadless())
         return RunWindow(argv, folder);
-    if (!options.sendImmediately) {
+    if (!options.sendImmediately && !options.finishedMessage) {
         PrintLine(stderr, "Ohne Anzeige (DISPLAY) arbeitet Sendolin nur mit der Option /sofort.");
-        return 2;
+        return kExitNothingSent;
     }
-    return SendHeadless(arguments, folder);
+    return SendHeadless(options, arguments, folder);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Nothing escapes: every failure ends as a German message and exit 1.
+    // Nothing escapes: every failure ends as a German message and the exit
+    // status of its kind.
     try {
         return Run(argc, argv);
     } catch (...) {
-        PrintLine(stderr, ProgramFailureText(std::current_exception()));
-        return 1;
+        const std::exception_ptr failure = std::current_exception();
+        PrintLine(stderr, ProgramFailureText(failure));
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& known) {
+            return ExitCodeOf(KindOfFailure(known));
+        } catch (...) {
+            return 1;
+        }
     }
 }

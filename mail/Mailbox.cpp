@@ -224,7 +224,9 @@ bool IsWireMailbox(std::string_view wire)
 
 std::string CheckedWireMailbox(std::string_view address)
 {
-    const auto invalid = [address] { return Error("Die Adresse „" + Shown(address) + "“ ist ungültig."); };
+    const auto invalid = [address] {
+        return Error("Die Adresse „" + Shown(address) + "“ ist ungültig.", FailureKind::InputData);
+    };
     // Bytes that are no UTF-8 or control characters are refused before IDNA
     // sees the domain, with the message that shows them.
     const bool controls = std::any_of(address.begin(), address.end(),

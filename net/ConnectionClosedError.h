@@ -8,7 +8,7 @@ namespace sendolin {
 
 class ConnectionClosedError : public Error {
 public:
-    ConnectionClosedError() : Error("Die Verbindung wurde erfolgreich geschlossen.") {}
+    ConnectionClosedError() : Error("Die Verbindung wurde erfolgreich geschlossen.", FailureKind::Temporary) {}
 };
 
 } // namespace sendolin

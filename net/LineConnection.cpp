@@ -446,11 +446,16 @@ bool LineConnection::TlsActive() const
     return transport_->Encrypted();
 }
 
+std::string LineConnection::TlsVersion() const
+{
+    return transport_->ProtocolVersion();
+}
+
 void LineConnection::RaiseTimeout()
 {
     DropSocket();
     if (overallDeadline_.Expired())
-        throw Error(kOverallTimeoutText);
+        throw Error(kOverallTimeoutText, FailureKind::Connection);
     throw NetworkError(NetError::TimedOut);
 }
 

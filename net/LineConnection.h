@@ -163,6 +163,8 @@ public:
     void StartTls(const std::string& serverName, const std::string& caFile = {});
     // Whether the connection currently runs over TLS.
     bool TlsActive() const;
+    // The TLS version in use ("TLSv1.3"); empty while the connection is plain.
+    std::string TlsVersion() const;
 
     // Routes every later send, receive and wait through the transport until
     // the socket closes; the plain socket transport serves again afterwards.

@@ -52,6 +52,27 @@ constexpr std::array<std::pair<NetError, const char*>, 38> kNetErrorTexts = {{
 
 } // namespace
 
+FailureKind KindOf(NetError error)
+{
+    switch (error) {
+    case NetError::HostNotFound:
+    case NetError::NoData: return FailureKind::ServerName;
+    case NetError::ConnectionRefused:
+    case NetError::TimedOut:
+    case NetError::NetworkUnreachable:
+    case NetError::HostUnreachable:
+    case NetError::NetworkDown:
+    case NetError::HostDown: return FailureKind::Connection;
+    case NetError::TryAgain:
+    case NetError::NetworkReset:
+    case NetError::ConnectionAborted:
+    case NetError::ConnectionReset:
+    case NetError::NotConnected:
+    case NetError::Shutdown: return FailureKind::Temporary;
+    default: return FailureKind::Other;
+    }
+}
+
 std::string NetErrorText(NetError error)
 {
     std::string text;

@@ -4,6 +4,8 @@
 // library maps its own error values onto these.
 #pragma once
 
+#include "platform/Error.h"
+
 #include <string>
 
 namespace sendolin {
@@ -64,5 +66,9 @@ constexpr int Number(NetError error)
 // "Socket-Fehler # <number>", CR LF, and the German text of the error
 // (nothing after the CR LF for a number without a text).
 std::string NetErrorText(NetError error);
+
+// What the error means to a caller: an unknown name, a server that cannot
+// be reached, a connection that broke (worth trying again), or other.
+FailureKind KindOf(NetError error);
 
 } // namespace sendolin

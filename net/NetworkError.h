@@ -9,7 +9,7 @@ namespace sendolin {
 
 class NetworkError : public Error {
 public:
-    explicit NetworkError(NetError error) : Error(NetErrorText(error)), error_(error) {}
+    explicit NetworkError(NetError error) : Error(NetErrorText(error), KindOf(error)), error_(error) {}
 
     NetError Code() const noexcept { return error_; }
 

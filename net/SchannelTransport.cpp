@@ -247,6 +247,7 @@ public:
     }
 
     NetError LastError() const { return lastError_; }
+    const std::string& ProtocolVersion() const { return protocolVersion_; }
 
 private:
     void CheckProtocol()
@@ -257,6 +258,8 @@ private:
         constexpr DWORD kOlderThanTls12 = SP_PROT_SSL2 | SP_PROT_SSL3 | SP_PROT_TLS1_0 | SP_PROT_TLS1_1;
         if ((info.dwProtocol & kOlderThanTls12) != 0)
             throw TlsError(TlsFailure::Handshake, "Der Server beherrscht TLS 1.2 nicht.");
+        // Nothing older passes, so what is not 1.2 is a newer version.
+        protocolVersion_ = (info.dwProtocol & SP_PROT_TLS1_2) != 0 ? "TLSv1.2" : "TLSv1.3";
     }
 
     // Keeps the bytes that the last call did not take (SECBUFFER_EXTRA
@@ -408,6 +411,7 @@ private:
     bool established_ = false;
     bool broken_ = false;
     NetError lastError_ = NetError::None;
+    std::string protocolVersion_;
 };
 
 TlsTransport::TlsTransport(Socket& socket, const TlsSettings& settings, TimeLimit limit)
@@ -441,6 +445,11 @@ void TlsTransport::Close() noexcept
 NetError TlsTransport::LastError() const
 {
     return session_->LastError();
+}
+
+std::string TlsTransport::ProtocolVersion() const
+{
+    return session_->ProtocolVersion();
 }
 
 } // namespace sendolin

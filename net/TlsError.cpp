@@ -35,7 +35,24 @@ std::string MessageOf(TlsFailure failure, std::string_view detail)
 
 } // namespace
 
-TlsError::TlsError(TlsFailure failure, std::string_view detail) : Error(MessageOf(failure, detail)), failure_(failure)
+namespace {
+
+// A connection that breaks after the handshake is a dropped connection; a
+// CA file that cannot be read is the setting's fault.
+FailureKind KindOf(TlsFailure failure)
+{
+    switch (failure) {
+    case TlsFailure::Broken: return FailureKind::Temporary;
+    case TlsFailure::CAFile: return FailureKind::Configuration;
+    default: return FailureKind::Security;
+    }
+}
+
+} // namespace
+
+TlsError::TlsError(TlsFailure failure, std::string_view detail)
+    : Error(MessageOf(failure, detail), KindOf(failure)),
+      failure_(failure)
 {}
 
 } // namespace sendolin

@@ -271,6 +271,7 @@ public:
     }
 
     NetError LastError() const { return lastError_; }
+    std::string ProtocolVersion() const { return SSL_get_version(ssl_.get()); }
 
 private:
     // How a call that did not succeed ended.
@@ -408,6 +409,11 @@ void TlsTransport::Close() noexcept
 NetError TlsTransport::LastError() const
 {
     return session_->LastError();
+}
+
+std::string TlsTransport::ProtocolVersion() const
+{
+    return session_->ProtocolVersion();
 }
 
 } // namespace sendolin

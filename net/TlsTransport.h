@@ -56,6 +56,7 @@ public:
     void Close() noexcept override;
     NetError LastError() const override;
     bool Encrypted() const override { return true; }
+    std::string ProtocolVersion() const override;
 
 private:
     class Session;

@@ -8,6 +8,7 @@
 #include "net/TimeLimit.h"
 
 #include <cstddef>
+#include <string>
 
 namespace sendolin {
 
@@ -38,6 +39,9 @@ public:
 
     // Whether the bytes travel encrypted.
     virtual bool Encrypted() const { return false; }
+    // The name of the encryption's protocol version ("TLSv1.3"); empty
+    // when the bytes travel plain.
+    virtual std::string ProtocolVersion() const { return {}; }
 
     // Failures that no NetError describes (a broken encryption
     // layer, say) are raised by the transport as its own exception class.

@@ -10,7 +10,7 @@ namespace sendolin::oauth {
 // be reached, or answered what no provider should.
 class OAuthError : public Error {
 public:
-    using Error::Error;
+    explicit OAuthError(std::string message) : Error(std::move(message), FailureKind::SignIn) {}
 };
 
 // The program holds no sign-in that still works (none was made, or the

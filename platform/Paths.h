@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sendolin::platform {
 
@@ -23,5 +24,18 @@ std::FILE* OpenFile(std::string_view utf8, const char* mode);
 
 // The last component of a path: the text after its last separator.
 std::string_view FileNameOfPath(std::string_view path);
+
+// Whether the file system tells names apart by letter case: not on
+// Windows, where "*.PDF" matches "bericht.pdf".
+extern const bool kFileNamesIgnoreCase;
+
+// Whether a file name matches a pattern in which "*" stands for any
+// characters and "?" for one (UTF-8 characters, not bytes).
+bool MatchesFileNamePattern(std::string_view name, std::string_view pattern);
+
+// The paths of the files in the folder (not its subfolders, nor what lies
+// in them), in the byte order of their names; FileOpenError naming the
+// folder when it cannot be read.
+std::vector<std::string> FilesInFolder(std::string_view folder);
 
 } // namespace sendolin::platform

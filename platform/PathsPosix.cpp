@@ -3,6 +3,7 @@
 namespace sendolin::platform {
 
 const char* const kPathSeparators = "/";
+const bool kFileNamesIgnoreCase = false;
 
 std::filesystem::path SystemPath(std::string_view utf8)
 {

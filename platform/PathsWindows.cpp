@@ -9,6 +9,7 @@
 namespace sendolin::platform {
 
 const char* const kPathSeparators = "\\/:";
+const bool kFileNamesIgnoreCase = true;
 
 std::filesystem::path SystemPath(std::string_view utf8)
 {

@@ -24,14 +24,17 @@ std::string InOutErrorText(int errorNumber)
 
 } // namespace
 
-FileOpenError::FileOpenError(const std::string& fileName) : Error("Datei " + fileName + " kann nicht geöffnet werden")
+FileOpenError::FileOpenError(const std::string& fileName)
+    : Error("Datei " + fileName + " kann nicht geöffnet werden", FailureKind::InputFile)
 {}
 
 FileCreateError::FileCreateError(const std::string& fileName)
     : Error("Datei " + fileName + " kann nicht erstellt werden")
 {}
 
-FileReadError::FileReadError(const std::string& fileName) : Error("Datei " + fileName + " kann nicht gelesen werden") {}
+FileReadError::FileReadError(const std::string& fileName)
+    : Error("Datei " + fileName + " kann nicht gelesen werden", FailureKind::InputFile)
+{}
 
 StreamReadError::StreamReadError() : Error("Stream-Lesefehler") {}
 

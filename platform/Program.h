@@ -21,6 +21,12 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // as UTF-16 to a Windows console, as UTF-8 bytes everywhere else.
 void WriteLine(std::FILE* stream, const std::string& utf8);
 
+// The bytes of standard input up to its end, read as they are (no text
+// mode on Windows); at most maxBytes + 1 of them, so that a caller can tell
+// input that goes beyond its limit. FileReadError "Datei - kann nicht
+// gelesen werden" when reading fails.
+std::string ReadStandardInput(size_t maxBytes);
+
 // Writes the UTF-8 text as it is, without a line end (see WriteLine).
 void WriteText(std::FILE* stream, const std::string& utf8);
 

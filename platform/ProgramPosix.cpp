@@ -1,5 +1,10 @@
 #include "platform/Program.h"
 
+#include "platform/PlatformErrors.h"
+
+#include <algorithm>
+#include <cerrno>
+
 #include <unistd.h>
 
 namespace sendolin::platform {
@@ -29,6 +34,25 @@ void WriteText(std::FILE* stream, const std::string& utf8)
 void WriteLine(std::FILE* stream, const std::string& utf8)
 {
     WriteText(stream, utf8 + "\n");
+}
+
+std::string ReadStandardInput(size_t maxBytes)
+{
+    std::string bytes;
+    char buffer[65536];
+    while (bytes.size() <= maxBytes) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FileReadError("-");
+        }
+        bytes.append(buffer,
+                     static_cast<size_t>(std::min<size_t>(static_cast<size_t>(got), maxBytes + 1 - bytes.size())));
+    }
+    return bytes;
 }
 
 } // namespace sendolin::platform

@@ -1,11 +1,14 @@
 #include "platform/Program.h"
 
+#include "platform/PlatformErrors.h"
 #include "platform/WideText.h"
 
 #include <windows.h>
 
 #include <shellapi.h>
 
+#include <algorithm>
+#include <fcntl.h>
 #include <io.h>
 
 namespace sendolin::platform {
@@ -52,6 +55,24 @@ void WriteText(std::FILE* stream, const std::string& utf8)
 void WriteLine(std::FILE* stream, const std::string& utf8)
 {
     WriteText(stream, utf8 + "\n");
+}
+
+std::string ReadStandardInput(size_t maxBytes)
+{
+    // A pipe from a batch file carries bytes; text mode would change CR LF.
+    _setmode(_fileno(stdin), _O_BINARY);
+    std::string bytes;
+    char buffer[65536];
+    while (bytes.size() <= maxBytes) {
+        const size_t got = std::fread(buffer, 1, sizeof buffer, stdin);
+        bytes.append(buffer, std::min(got, maxBytes + 1 - bytes.size()));
+        if (got < sizeof buffer) {
+            if (std::ferror(stdin))
+                throw FileReadError("-");
+            break;
+        }
+    }
+    return bytes;
 }
 
 } // namespace sendolin::platform

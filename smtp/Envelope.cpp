@@ -7,22 +7,33 @@
 
 namespace sendolin {
 
+// The last line of defence: the send command has checked every address
+// already (CheckMessageAddresses), but no text that is no Mailbox may reach a
+// command line, whoever filled the message.
+std::string Envelope::Take(const std::string& address, bool smtpUtf8Offered)
+{
+    std::string wire = CheckedWireMailbox(address);
+    if (HasNonAsciiLocalPart(address)) {
+        if (!smtpUtf8Offered)
+            throw Error("Die Adresse „" + address +
+                            "“ enthält Zeichen außerhalb von ASCII vor dem @, und der Server nimmt solche Adressen "
+                            "nicht an (SMTPUTF8).",
+                        FailureKind::AddressRefused);
+        needsSmtpUtf8_ = true;
+    }
+    return wire;
+}
+
+Envelope::Envelope(const std::string& from, const std::vector<std::string>& recipients, bool smtpUtf8Offered)
+{
+    from_ = Take(from, smtpUtf8Offered);
+    for (const std::string& recipient : recipients)
+        recipients_.push_back(Take(recipient, smtpUtf8Offered));
+}
+
 Envelope::Envelope(const Message& message, bool smtpUtf8Offered)
 {
-    // The last line of defence: the send command has checked every address
-    // already (CheckMessageAddresses), but no text that is no Mailbox may
-    // reach a command line, whoever filled the message.
-    const auto take = [&](const std::string& address) {
-        std::string wire = CheckedWireMailbox(address);
-        if (HasNonAsciiLocalPart(address)) {
-            if (!smtpUtf8Offered)
-                throw Error("Die Adresse „" + address +
-                            "“ enthält Zeichen außerhalb von ASCII vor dem @, und der Server nimmt solche Adressen "
-                            "nicht an (SMTPUTF8).");
-            needsSmtpUtf8_ = true;
-        }
-        return wire;
-    };
+    const auto take = [&](const std::string& address) { return Take(address, smtpUtf8Offered); };
     from_ = take(message.From().Address());
     for (const AddressList* list : {&message.To(), &message.Cc(), &message.Bcc()})
         for (const MailAddress& recipient : *list)

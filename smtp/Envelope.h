@@ -18,6 +18,9 @@ public:
     // smtpUtf8Offered it raises Error naming the address. Raises Error too
     // for a domain that IDNA refuses. Nothing has been sent when it raises.
     Envelope(const Message& message, bool smtpUtf8Offered);
+    // The envelope of a finished message: the sender and the recipients as
+    // given, checked and taken into wire form as above.
+    Envelope(const std::string& from, const std::vector<std::string>& recipients, bool smtpUtf8Offered);
 
     const std::string& From() const { return from_; }
     // To, Cc and Bcc, in this order.
@@ -28,6 +31,9 @@ public:
     std::vector<std::string> MailParameters() const;
 
 private:
+    // The address in wire form; notes whether it needs SMTPUTF8.
+    std::string Take(const std::string& address, bool smtpUtf8Offered);
+
     std::string from_;
     std::vector<std::string> recipients_;
     bool needsSmtpUtf8_ = false;

@@ -36,7 +36,7 @@ std::string MessageOf(SecurityFailure failure, std::string_view refusal)
 } // namespace
 
 SecurityPolicyError::SecurityPolicyError(SecurityFailure failure, std::string_view refusal)
-    : Error(MessageOf(failure, refusal)),
+    : Error(MessageOf(failure, refusal), FailureKind::Security),
       failure_(failure),
       refusal_(refusal)
 {}

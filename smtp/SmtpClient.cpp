@@ -52,6 +52,7 @@ constexpr std::string_view kExt8BitMime = "8BITMIME";
 constexpr std::string_view kExtSize = "SIZE";
 constexpr std::string_view kExtSmtpUtf8 = "SMTPUTF8";
 constexpr std::string_view kExtPipelining = "PIPELINING";
+constexpr std::string_view kExtDsn = "DSN";
 constexpr std::string_view kParamBody8BitMime = "BODY=8BITMIME";
 constexpr std::string_view kParamSize = "SIZE=";
 constexpr std::string_view kCmdMailFrom = "Mail from:<";
@@ -122,7 +123,8 @@ void CheckAddress(std::string_view field, const std::string& address)
     const bool bad =
         std::any_of(address.begin(), address.end(), [](char c) { return static_cast<unsigned char>(c) < 32; });
     if (bad) {
-        throw Error(std::string("Ungültige E-Mail-Adresse in ") + std::string(field) + ": " + Visible(address));
+        throw Error(std::string("Ungültige E-Mail-Adresse in ") + std::string(field) + ": " + Visible(address),
+                    FailureKind::InputData);
     }
 }
 
@@ -214,8 +216,9 @@ void SmtpClient::ConnectToHost()
         if (security_ == TlsMode::Implicit)
             connection_.StartTls(Host(), caFile_);
         const Reply greeting = connection_.ReadReply();
+        // A server that greets with 554 takes no mail (RFC 5321, section 3.1).
         if (greeting.code != 220)
-            throw SmtpReplyError(greeting);
+            throw SmtpReplyError(greeting, FailureKind::Connection);
         SayHello();
         if (security_ == TlsMode::StartTlsIfOffered || security_ == TlsMode::StartTlsRequired)
             NegotiateStartTls();
@@ -239,6 +242,7 @@ void SmtpClient::SayHello()
     smtpUtf8Offered_ = false;
     eightBitMimeOffered_ = false;
     pipeliningOffered_ = false;
+    dsnOffered_ = false;
     sizeLimit_.reset();
     const std::string hostName = HelloName(Sockets().LocalHostName(), connection_.SocketHandle().IP());
     const Reply ehlo = SendCommand(std::string(kCmdEhlo) + hostName);
@@ -248,6 +252,7 @@ void SmtpClient::SayHello()
         smtpUtf8Offered_ = EhloOffers(ehlo, kExtSmtpUtf8);
         eightBitMimeOffered_ = EhloOffers(ehlo, kExt8BitMime);
         pipeliningOffered_ = EhloOffers(ehlo, kExtPipelining);
+        dsnOffered_ = EhloOffers(ehlo, kExtDsn);
         if (const std::optional<std::string> size = EhloParameters(ehlo, kExtSize))
             sizeLimit_ = SizeLimit(*size);
     } else {
@@ -334,18 +339,20 @@ bool SmtpClient::RunAuthentication()
 // password, separated by NUL, as UTF-8, in one AUTH command.
 void SmtpClient::AuthPlain()
 {
+    report_.loginMechanism = kMechPlain;
     std::string message(1, '\0');
     message.append(userId_).append(1, '\0').append(password_);
-    SendRequiringCode(std::string(kCmdAuthPlain) + EncodeTextBase64(message), kAuthAccepted);
+    SendRequiringCode(std::string(kCmdAuthPlain) + EncodeTextBase64(message), kAuthAccepted, FailureKind::SignIn);
 }
 
 void SmtpClient::AuthLogin()
 {
+    report_.loginMechanism = kMechLogin;
     // The server's challenges ("Username:", "Password:") are not read:
     // the order of the two answers is fixed.
-    SendRequiringCode(kCmdAuthLogin, kAuthChallenge);
-    SendRequiringCode(EncodeTextBase64(userId_), kAuthChallenge);
-    SendRequiringCode(EncodeTextBase64(password_), kAuthAccepted);
+    SendRequiringCode(kCmdAuthLogin, kAuthChallenge, FailureKind::SignIn);
+    SendRequiringCode(EncodeTextBase64(userId_), kAuthChallenge, FailureKind::SignIn);
+    SendRequiringCode(EncodeTextBase64(password_), kAuthAccepted, FailureKind::SignIn);
 }
 
 // The token travels in the initial response. A refused token is answered
@@ -355,10 +362,11 @@ void SmtpClient::AuthLogin()
 void SmtpClient::AuthBearer()
 {
     if (!accessTokenSource_)
-        throw Error("Für die Anmeldung mit OAuth 2.0 ist kein Zugriffstoken vorhanden.");
+        throw Error("Für die Anmeldung mit OAuth 2.0 ist kein Zugriffstoken vorhanden.", FailureKind::SignIn);
     const std::string token = accessTokenSource_();
     const std::string user = userId_;
     const bool xoauth2 = Offers(kMechXOAuth2) || !Offers(kMechOAuthBearer);
+    report_.loginMechanism = xoauth2 ? kMechXOAuth2 : kMechOAuthBearer;
     const std::string command =
         xoauth2 ? std::string(kCmdAuthXOAuth2) + XOAuth2InitialResponse(user, token)
                 : std::string(kCmdAuthOAuthBearer) + OAuthBearerInitialResponse(user, Host(), Port(), token);
@@ -366,11 +374,12 @@ void SmtpClient::AuthBearer()
     if (reply.code == kAuthChallenge)
         reply = SendCommand(xoauth2 ? std::string_view() : kOAuthBearerFailureAnswer);
     if (reply.code != kAuthAccepted)
-        throw SmtpReplyError(reply);
+        throw SmtpReplyError(reply, FailureKind::SignIn);
 }
 
 void SmtpClient::DeliverMessage(const Message& message)
 {
+    report_ = DeliveryReport();
     CheckAddresses(message);
     const Envelope envelope(message, smtpUtf8Offered_);
     CheckAttachmentsReadable(message);
@@ -383,10 +392,36 @@ void SmtpClient::DeliverMessage(const Message& message)
     // Either way a message the writer refuses is refused before RSET, and
     // the attachments go out with the sizes measured here.
     const MessageMeasure measure = sizeLimit_ ? writer_.MeasureMessage(message) : writer_.MeasureEightBit(message);
+    Transmit(envelope, measure, DataSizeAtMost(message, measure), [&] { writer_.WriteMessage(message, measure); });
+}
+
+void SmtpClient::DeliverMessageText(const std::string& from, const std::vector<std::string>& recipients,
+                                    std::string_view text)
+{
+    report_ = DeliveryReport();
+    const Envelope envelope(from, recipients, smtpUtf8Offered_);
+    if (loginType_ != LoginType::None)
+        CheckLoginIsProtected();
+    MessageMeasure measure;
+    measure.size = static_cast<int64_t>(text.size());
+    measure.eightBit =
+        std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) > 127; });
+    Transmit(envelope, measure, measure.size, [&] {
+        // In pieces, so that the progress moves and the filter's copy stays small.
+        constexpr size_t kPiece = 65536;
+        for (size_t at = 0; at < text.size(); at += kPiece)
+            SendMessageData(text.substr(at, kPiece));
+    });
+}
+
+void SmtpClient::Transmit(const Envelope& envelope, const MessageMeasure& measure, int64_t dataSizeAtMost,
+                          const std::function<void()>& writeData)
+{
     CheckSizeLimit(measure);
-    const size_t recipients = envelope.Recipients().size();
     connection_.SetOverallDeadline(connection_.OverallDeadline().ExtendedBy(
-        timeLimits_.DeliveryLimit(DataSizeAtMost(message, measure), recipients)));
+        timeLimits_.DeliveryLimit(dataSizeAtMost, envelope.Recipients().size())));
+    report_.dsnRequested = dsnRequest_.has_value();
+    report_.dsnOffered = dsnOffered_;
 
     LimitWaits(timeLimits_.Command, timeLimits_.Command);
     const std::string mailFrom = Enveloped(kCmdMailFrom, envelope.From(), MailParameters(envelope, measure));
@@ -417,7 +452,7 @@ void SmtpClient::DeliverMessage(const Message& message)
     const WorkPhase data(connection_.Progress(), WorkMode::Write, 0);
     Reply verdict;
     try {
-        writer_.WriteMessage(message, measure);
+        writeData();
         verdict = EndMessageData();
     } catch (...) {
         // Whatever stops the message midway, the server must not take the
@@ -427,9 +462,10 @@ void SmtpClient::DeliverMessage(const Message& message)
         connectionStands_ = false;
         throw;
     }
+    report_.verdict = verdict;
     // A refusal ends the transaction; the session goes on.
     if (verdict.code != 250)
-        throw SmtpReplyError(verdict);
+        throw SmtpReplyError(verdict, FailureKind::MessageRefused);
 }
 
 Reply SmtpClient::EndMessageData()
@@ -443,11 +479,11 @@ Reply SmtpClient::EndMessageData()
     try {
         verdict = connection_.ReadReply();
     } catch (const ConnectionClosedError&) {
-        throw Error(kClosedAfterEndOfData);
+        throw Error(kClosedAfterEndOfData, FailureKind::Temporary);
     } catch (const NetworkError& failure) {
         if (failure.Code() != NetError::ConnectionReset)
             throw;
-        throw Error(kClosedAfterEndOfData);
+        throw Error(kClosedAfterEndOfData, FailureKind::Temporary);
     }
     connection_.SetAbortiveClose(false);
     return verdict;
@@ -455,14 +491,15 @@ Reply SmtpClient::EndMessageData()
 
 void SmtpClient::SendEnvelopeInStep(const std::string& mailFrom, const std::vector<std::string>& recipients)
 {
-    SendRequiringCode(mailFrom, 250);
+    SendRequiringCode(mailFrom, 250, FailureKind::AddressRefused);
     for (const std::string& recipient : recipients) {
-        const Reply reply = SendCommand(Enveloped(kCmdRcptTo, recipient));
+        const Reply reply = SendCommand(Enveloped(kCmdRcptTo, recipient, RcptParameters()));
+        report_.recipients.emplace_back(recipient, reply);
         if (!RecipientAccepted(reply.code))
-            throw SmtpReplyError(reply);
+            throw SmtpReplyError(reply, FailureKind::AddressRefused);
     }
     LimitWaits(timeLimits_.Command, timeLimits_.DataInitiation);
-    SendRequiringCode(kCmdData, 354);
+    SendRequiringCode(kCmdData, 354, FailureKind::MessageRefused);
 }
 
 // RFC 2920, section 3.1: RSET, MAIL and RCPT may stand anywhere in a group and
@@ -480,21 +517,22 @@ void SmtpClient::SendEnvelopeInOneGroup(const std::string& mailFrom, const std::
         connection_.SendLine(kCmdRset);
     connection_.SendLine(mailFrom);
     for (const std::string& recipient : recipients)
-        connection_.SendLine(Enveloped(kCmdRcptTo, recipient));
+        connection_.SendLine(Enveloped(kCmdRcptTo, recipient, RcptParameters()));
     connection_.SendLine(kCmdData);
 
     if (withRset)
         connection_.ReadReply();
     std::optional<SmtpReplyError> refusal;
-    const auto note = [&refusal](const Reply& reply, bool accepted) {
+    const auto note = [&refusal](const Reply& reply, bool accepted, FailureKind kind) {
         if (!accepted && !refusal)
-            refusal.emplace(reply);
+            refusal.emplace(reply, kind);
     };
     const Reply mail = connection_.ReadReply();
-    note(mail, mail.code == 250);
-    for (size_t i = 0; i < recipients.size(); ++i) {
+    note(mail, mail.code == 250, FailureKind::AddressRefused);
+    for (const std::string& recipient : recipients) {
         const Reply rcpt = connection_.ReadReply();
-        note(rcpt, RecipientAccepted(rcpt.code));
+        report_.recipients.emplace_back(recipient, rcpt);
+        note(rcpt, RecipientAccepted(rcpt.code), FailureKind::AddressRefused);
     }
     LimitWaits(timeLimits_.Command, timeLimits_.DataInitiation);
     const Reply data = connection_.ReadReply();
@@ -502,7 +540,7 @@ void SmtpClient::SendEnvelopeInOneGroup(const std::string& mailFrom, const std::
         connection_.DropSocket();
         connectionStands_ = false;
     }
-    note(data, data.code == 354);
+    note(data, data.code == 354, FailureKind::MessageRefused);
     if (refusal)
         throw *refusal;
 }
@@ -513,7 +551,8 @@ void SmtpClient::CheckSizeLimit(const MessageMeasure& measure) const
 {
     if (sizeLimit_.value_or(0) > 0 && measure.size > *sizeLimit_) {
         throw Error("Die Nachricht ist " + GroupedDecimal(measure.size) + " Bytes groß; der Server nimmt höchstens " +
-                    GroupedDecimal(*sizeLimit_) + " Bytes an.");
+                        GroupedDecimal(*sizeLimit_) + " Bytes an.",
+                    FailureKind::MessageRefused);
     }
 }
 
@@ -527,7 +566,23 @@ std::vector<std::string> SmtpClient::MailParameters(const Envelope& envelope, co
     // before it is sent.
     if (sizeLimit_)
         parameters.push_back(std::string(kParamSize) + std::to_string(measure.size));
+    // RFC 3461, sections 4.3 and 4.4: how much of the message a report of
+    // a failure returns, and the identifier the reports carry.
+    if (dsnRequest_ && dsnOffered_) {
+        if (!dsnRequest_->ret.empty())
+            parameters.push_back("RET=" + dsnRequest_->ret);
+        if (!dsnRequest_->envelopeId.empty())
+            parameters.push_back("ENVID=" + XText(dsnRequest_->envelopeId));
+    }
     return parameters;
+}
+
+// RFC 3461, section 4.1: which reports each recipient's server sends.
+std::vector<std::string> SmtpClient::RcptParameters() const
+{
+    if (dsnRequest_ && dsnOffered_ && !dsnRequest_->notify.empty())
+        return {"NOTIFY=" + dsnRequest_->notify};
+    return {};
 }
 
 // The password never goes out readable on the way, unless the user chose
@@ -596,11 +651,11 @@ Reply SmtpClient::SendCommand(std::string_view command)
     return connection_.SendCommand(command);
 }
 
-Reply SmtpClient::SendRequiringCode(std::string_view command, int code)
+Reply SmtpClient::SendRequiringCode(std::string_view command, int code, FailureKind refusal)
 {
     Reply reply = SendCommand(command);
     if (reply.code != code)
-        throw SmtpReplyError(reply);
+        throw SmtpReplyError(reply, refusal);
     return reply;
 }
 

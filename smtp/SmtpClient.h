@@ -19,6 +19,7 @@
 #include "net/LineConnection.h"
 #include "net/Reply.h"
 #include "smtp/DataLineFilter.h"
+#include "smtp/DsnRequest.h"
 #include "smtp/LoginType.h"
 #include "smtp/SmtpTimeouts.h"
 #include "smtp/TlsMode.h"
@@ -34,6 +35,21 @@ namespace sendolin {
 
 class Envelope;
 class Message;
+
+// What the last delivery learned from the server, for a record of it.
+struct DeliveryReport {
+    // Each recipient in wire form with the server's reply to its RCPT, as
+    // far as the dialogue got.
+    std::vector<std::pair<std::string, Reply>> recipients;
+    // The SASL mechanism of the login ("PLAIN"); empty without one.
+    std::string loginMechanism;
+    // The server's reply to the end of the message data, once it came.
+    std::optional<Reply> verdict;
+    // Whether notifications were asked for, and whether the server offered
+    // them (RFC 3461).
+    bool dsnRequested = false;
+    bool dsnOffered = false;
+};
 
 // Gives the access token for an OAuth login, fetched (or renewed) when the
 // session logs in; raises Error when there is none.
@@ -78,6 +94,12 @@ public:
     // server discards the message, and passes on.
     void DeliverMessage(const Message& message);
 
+    // Sends a finished message as it stands, in the same way: text is the
+    // whole message with CR LF line ends (the client dot-stuffs it), from
+    // and recipients the envelope's addresses. MAIL declares BODY=8BITMIME
+    // when the text holds 8-bit bytes and the server announced 8BITMIME.
+    void DeliverMessageText(const std::string& from, const std::vector<std::string>& recipients, std::string_view text);
+
     // Sends "Quit" (no reply is awaited) while connected and always closes
     // the socket, also when "Quit" cannot be sent; that failure passes on.
     void CloseConnection();
@@ -109,6 +131,12 @@ public:
     const std::string& UserId() const { return userId_; }
     void SetUserId(std::string userId) { userId_ = std::move(userId); }
     void SetAccessTokenSource(AccessTokenSource source) { accessTokenSource_ = std::move(source); }
+
+    // Notifications to ask for with every delivery (RFC 3461), when the
+    // server offers DSN; none unless set.
+    void SetDsnRequest(std::optional<DsnRequest> request) { dsnRequest_ = std::move(request); }
+    // What the last delivery learned; reset when one starts.
+    const DeliveryReport& Report() const { return report_; }
 
     // The default None speaks plain text, as the user chose.
     TlsMode Security() const { return security_; }
@@ -161,9 +189,9 @@ private:
     // that arrives before its command is a protocol error (Error, the
     // connection closed): it would be taken for the answer to the command.
     Reply SendCommand(std::string_view command);
-    // The same, and raises SmtpReplyError with the reply unless it has the
-    // required code; the connection stays open either way.
-    Reply SendRequiringCode(std::string_view command, int code);
+    // The same, and raises SmtpReplyError of the kind refusal with the reply
+    // unless it has the required code; the connection stays open either way.
+    Reply SendRequiringCode(std::string_view command, int code, FailureKind refusal = FailureKind::Other);
     // Raises the protocol error when a reply waits before a command is sent.
     void RefuseEarlyReply();
     // Sends the end-of-data line and returns the server's verdict on the
@@ -195,6 +223,13 @@ private:
     // The parameters of MAIL FROM (RFC 5321, section 4.1.1.2) for the
     // message as measured, each as it follows the address after a blank.
     std::vector<std::string> MailParameters(const Envelope& envelope, const MessageMeasure& measure) const;
+    // The parameters of RCPT TO: NOTIFY when notifications are asked for
+    // and offered.
+    std::vector<std::string> RcptParameters() const;
+    // Everything of a delivery from the login on, once the envelope is
+    // known and the message measured: writeData hands over the message.
+    void Transmit(const Envelope& envelope, const MessageMeasure& measure, int64_t dataSizeAtMost,
+                  const std::function<void()>& writeData);
     // MAIL, each RCPT and DATA, up to DATA's 354 (in one group led by RSET
     // when withRset); the first refusal raises SmtpReplyError with its reply
     // line.
@@ -227,6 +262,10 @@ private:
     bool eightBitMimeOffered_ = false;
     // RFC 2920: the last EHLO reply offered PIPELINING.
     bool pipeliningOffered_ = false;
+    // RFC 3461: the last EHLO reply offered DSN.
+    bool dsnOffered_ = false;
+    std::optional<DsnRequest> dsnRequest_;
+    DeliveryReport report_;
     // The SIZE the last EHLO reply announced (RFC 1870, section 4): none
     // when it did not announce SIZE, 0 when it named no limit.
     std::optional<int64_t> sizeLimit_;

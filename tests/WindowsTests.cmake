@@ -54,7 +54,7 @@ endfunction()
 
 sendolin_add_windows_tests(platform sendolin_platform
     CharsetsTest.cpp CodePageTest.cpp ConvertTest.cpp FileLockWindowsTest.cpp IniFileTest.cpp
-    InterruptRequestsWindowsTest.cpp LocaleTest.cpp MediaTypesTest.cpp RandomTest.cpp ShownTextTest.cpp TextTest.cpp
+    InterruptRequestsWindowsTest.cpp LocaleTest.cpp MediaTypesTest.cpp PathsTest.cpp RandomTest.cpp ShownTextTest.cpp TextTest.cpp
     WindowsPlatformTest.cpp)
 sendolin_add_windows_tests(mail sendolin_mail
     MailAddressTest.cpp AddressListTest.cpp AddressParserTest.cpp WireAddressTest.cpp TextUtilTest.cpp

@@ -552,9 +552,9 @@ void EditorWindow::Send()
     smtp.Connection().ClearAbort();
     sendWorker_->Start(
         [draft = composer_.Draft(), settings = settings_, &message = composer_.Mail(), &smtp,
-         tokens = composer_.AccessTokens()](const SendEvents& events) {
+         tokens = composer_.AccessTokens(), options = composer_.Options()](const SendEvents& events) {
             try {
-                return SendMail(draft, settings, message, smtp, events, tokens);
+                return SendMail(draft, settings, message, smtp, events, tokens, options);
             } catch (const std::exception& failure) {
                 throw Error(FailureText(failure, settings));
             }

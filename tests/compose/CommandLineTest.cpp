@@ -1,5 +1,9 @@
 // The command line as a table of arguments and what they ask for.
 #include "compose/CommandLine.h"
+#include "compose/RetryPolicy.h"
+#include "platform/Error.h"
+
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +13,7 @@ TEST(CommandLineTest, OptionsMatchByPrefixWithoutRegardToCase)
 {
     const CommandLine c = ParseCommandLine({"/e: ich@example.com ", "/S:Betreff", "/n:Name", "/r:x@example.com",
                                             "/t:a@example.com", "/cc:b@example.com", "/bcc:c@example.com", "/SoFoRt",
-                                            "/dd", "/anmelden", "unbekannt", "/X:1"});
+                                            "/dd", "/anmelden", "unbekannt", "/Y:1"});
     EXPECT_EQ(c.email, std::string("ich@example.com"));
     EXPECT_EQ(c.subject, std::string("Betreff"));
     EXPECT_EQ(c.name, std::string("Name"));
@@ -35,7 +39,7 @@ TEST(CommandLineTest, TextValuesThatAreNotUtf8AreReadInTheCodePage)
     EXPECT_EQ(c.subject, std::string("Grüße"));
     EXPECT_EQ(c.name, std::string("Jürgen"));
     EXPECT_EQ(c.to, std::string("Grüße"));
-    EXPECT_EQ(c.attachments.at(0), std::string("K\xF6ln.txt"));
+    EXPECT_EQ(c.attachments.at(0).path, std::string("K\xF6ln.txt"));
 }
 
 // Unlike the older options, the sign-in is asked for by the whole word only.
@@ -50,7 +54,7 @@ TEST(CommandLineTest, TheLastOccurrenceCountsExceptForAttachments)
 {
     const CommandLine c = ParseCommandLine({"/s:eins", "/A:a.txt", "/s:zwei", "/A:b.txt", "/DA", "/DQ"});
     EXPECT_EQ(c.subject, std::string("zwei"));
-    EXPECT_EQ(c.attachments, (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(c.attachments, (std::vector<AttachmentOption>{{"a.txt"}, {"b.txt"}}));
     EXPECT_EQ(c.subjectStamp, 'A');
 }
 
@@ -64,7 +68,7 @@ TEST(CommandLineTest, LongValuesAndEveryScriptReachTheMessageWhole)
     EXPECT_EQ(c.name, longText);
     EXPECT_EQ(c.email, longText);
     EXPECT_EQ(c.replyTo, longText);
-    EXPECT_EQ(c.attachments.front(), longPath);
+    EXPECT_EQ(c.attachments.front().path, longPath);
     EXPECT_EQ(c.bodyFiles.front(), longPath);
     EXPECT_EQ(c.iniFiles.front(), longPath);
     EXPECT_EQ(c.to, longText);
@@ -76,8 +80,8 @@ TEST(CommandLineTest, AfterTwoDashesEveryArgumentIsAnAttachment)
 {
     const CommandLine c = ParseCommandLine(
         {"/A:a.txt", "/T:a@example.com", "--", "/Daten/b.pdf", "/sofort-Ordner/c.txt", "/T:d", "--", "--help"});
-    EXPECT_EQ(c.attachments,
-              (std::vector<std::string>{"a.txt", "/Daten/b.pdf", "/sofort-Ordner/c.txt", "/T:d", "--", "--help"}));
+    EXPECT_EQ(c.attachments, (std::vector<AttachmentOption>{
+                                 {"a.txt"}, {"/Daten/b.pdf"}, {"/sofort-Ordner/c.txt"}, {"/T:d"}, {"--"}, {"--help"}}));
     EXPECT_EQ(c.to, std::string("a@example.com"));
     EXPECT_EQ(c.subjectStamp, '\0');
     EXPECT_TRUE(!c.sendImmediately);
@@ -87,7 +91,7 @@ TEST(CommandLineTest, AfterTwoDashesEveryArgumentIsAnAttachment)
 TEST(CommandLineTest, PathsAreNotTrimmed)
 {
     const CommandLine c = ParseCommandLine({"/A: a b.txt "});
-    EXPECT_EQ(c.attachments.front(), std::string(" a b.txt "));
+    EXPECT_EQ(c.attachments.front().path, std::string(" a b.txt "));
 }
 
 TEST(CommandLineTest, HelpIsAskedForInThreeWays)
@@ -103,6 +107,73 @@ TEST(CommandLineTest, HelpListsTheOptionsAndTheFilesInUse)
     EXPECT_TRUE(help.find("/ANMELDEN") != std::string::npos);
     EXPECT_TRUE(help.find("\n  Einstellungen  /home/ich/.config/sendolin/Mail.ini\n") != std::string::npos);
     EXPECT_TRUE(help.find("\n  Protokoll      /var/log/Email.log\n") != std::string::npos);
+}
+
+// The newer options, each with a value that works and one that is refused
+// as a usage error.
+TEST(CommandLineTest, ScriptOptionsTakeTheirValuesOrRefuseThemAsUsageErrors)
+{
+    const CommandLine c = ParseCommandLine({"/X:X-Beleg:  RE 4711 ", "/x:X-Kunde:K-1", "/DSN:success, failure,RET=hdrs",
+                                            "/RETRY:3", "/A?:*.pdf", "/B:-", "/json", "/EML:aus.eml"});
+    EXPECT_EQ(c.extraFields, (std::vector<std::string>{"X-Beleg: RE 4711", "X-Kunde: K-1"}));
+    ASSERT_TRUE(c.dsn.has_value());
+    EXPECT_EQ(c.dsn->notify, "SUCCESS,FAILURE");
+    EXPECT_EQ(c.dsn->ret, "HDRS");
+    ASSERT_TRUE(c.retry.has_value());
+    EXPECT_EQ(c.retry->retries, 3);
+    EXPECT_EQ(c.retry->firstWait, std::chrono::seconds(30));
+    EXPECT_EQ(c.attachments, (std::vector<AttachmentOption>{{"*.pdf", true}}));
+    EXPECT_EQ(c.bodyFiles, (std::vector<std::string>{kStandardInput}));
+    EXPECT_TRUE(c.printRecord);
+    EXPECT_EQ(c.messageFile, std::string("aus.eml"));
+    EXPECT_EQ(ParseCommandLine({"/RETRY:2,5"}).retry->firstWait, std::chrono::seconds(5));
+    EXPECT_EQ(ParseCommandLine({"/DSN:NEVER"}).dsn->notify, "NEVER");
+
+    for (const char* refused :
+         {"/X:kein Name", "/X:Leer Zeichen: x", "/X:From: ich", "/X:content-type: text/html", "/X:Bcc: a@b.c",
+          "/DSN:NEVER,SUCCESS", "/DSN:IMMER", "/RETRY:-1", "/RETRY:3,x", "/RETRY:", "/X:: Wert"}) {
+        try {
+            ParseCommandLine({refused});
+            ADD_FAILURE() << refused << " was taken";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.Kind(), FailureKind::Usage) << refused;
+            EXPECT_NE(e.Message().find("ist ungültig"), std::string::npos) << e.Message();
+        }
+    }
+}
+
+// "@datei" stands for its lines, "/T:@datei" for its addresses: UTF-8 with
+// or without a byte-order mark, comments and empty lines left out.
+TEST(CommandLineTest, OptionFilesAndAddressFilesGiveTheirLines)
+{
+    TempDir dir;
+    const std::string addresses =
+        dir.Write("an.txt", "\xEF\xBB\xBF# Verteiler\r\nJörg <j@example.com>\r\n\r\n  b@example.com \r\n");
+    const std::string options =
+        dir.Write("optionen.txt", "# Auftrag\n/s:\"Grüße\" an alle\n\n/T:@" + addresses + "\n/sofort\n");
+    const CommandLine c = ParseCommandLine({"/s:alt", "@" + options, "--", "@keine-optionsdatei"});
+    EXPECT_EQ(c.subject, std::string("\"Grüße\" an alle"));
+    EXPECT_EQ(c.to, std::string("Jörg <j@example.com>, b@example.com"));
+    EXPECT_TRUE(c.sendImmediately);
+    EXPECT_EQ(c.attachments, (std::vector<AttachmentOption>{{"@keine-optionsdatei"}}));
+
+    const std::string self = dir.Write("selbst.txt", "@" + dir.File("selbst.txt") + "\n");
+    EXPECT_THROW(ParseCommandLine({"@" + self}), Error) << "a file that names itself ends";
+    try {
+        ParseCommandLine({"/T:@/nonexistent/liste.txt"});
+        ADD_FAILURE();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.Kind(), FailureKind::InputFile);
+    }
+}
+
+TEST(CommandLineTest, RetryWaitsDoubleUpToAQuarterOfAnHour)
+{
+    const RetryPolicy policy{10, std::chrono::seconds(30)};
+    const int expected[] = {30, 60, 120, 240, 480, 900, 900};
+    for (int retry = 1; retry <= 7; ++retry)
+        EXPECT_EQ(RetryWait(policy, retry).count(), expected[retry - 1]) << retry;
+    EXPECT_EQ(RetryWait({3, std::chrono::seconds(0)}, 3).count(), 0);
 }
 
 } // namespace sendolin::test

@@ -20,9 +20,10 @@ std::string CopyProgram(const std::string& folder);
 
 // Runs program with the arguments, in the environment of the test without a
 // display and with the variables of environment added ("NAME=value"), and
-// waits for it to end.
+// waits for it to end. Its standard input is the file standardInput when
+// one is named.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::vector<std::string>& environment = {});
+                         const std::vector<std::string>& environment = {}, const std::string& standardInput = {});
 
 // The program started without a display, with its output thrown away and
 // the variables of environment added to the test's ("NAME=value"); killed

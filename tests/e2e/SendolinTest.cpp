@@ -1,5 +1,6 @@
 // The built program, run headless with "/sofort" beside a Mail.ini of its
 // own, against the fake SMTP server.
+#include "InstalledProgram.h"
 #include "ProgramRun.h"
 
 #include "platform/Charsets.h"
@@ -19,39 +20,6 @@ using namespace sendolin::test;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-namespace {
-
-// A copy of the program in a folder of its own (named folderName inside a
-// fresh temporary folder, when given), so that its Mail.ini and Email.log are
-// the test's.
-class InstalledProgram {
-public:
-    explicit InstalledProgram(int port, std::string_view folderName = {}, const std::string& moreSettings = "")
-        : folder_(folderName.empty() ? root_.Path() : root_.Path() / folderName)
-    {
-        std::filesystem::create_directories(folder_);
-        CopyProgram(folder_.string());
-        File("Mail.ini", "[Smtp]\r\nServerName=127.0.0.1\r\nServerPort=" + std::to_string(port) +
-                             "\r\n[Email]\r\nPersonalEmail=absender@example.com\r\n" + moreSettings);
-    }
-    const std::filesystem::path& Folder() const { return folder_; }
-    ProgramResult Run(const std::vector<std::string>& arguments) const { return RunProgram(program_, arguments); }
-    std::string Log() const { return TempDir::Read((folder_ / "Email.log").string()); }
-    std::string File(std::string_view name, std::string_view content) const
-    {
-        const std::string path = (folder_ / name).string();
-        std::ofstream(path, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
-        return path;
-    }
-
-private:
-    TempDir root_;
-    std::filesystem::path folder_;
-    std::string program_ = (folder_ / "sendolin").string();
-};
-
-} // namespace
 
 TEST(SendolinTest, DeliversAMessageGivenOnTheCommandLineAndExitsZero)
 {
@@ -122,7 +90,7 @@ TEST(SendolinTest, ASentCopyThatCannotBeStoredWarnsAndTheSendStillSucceeds)
     EXPECT_THAT(server.Lines(), Contains("."));
 }
 
-TEST(SendolinTest, ARefusedConnectionExitsOneWithTheSocketError)
+TEST(SendolinTest, ARefusedConnectionExitsSixtyNineWithTheSocketError)
 {
     int port = 0;
     {
@@ -131,7 +99,7 @@ TEST(SendolinTest, ARefusedConnectionExitsOneWithTheSocketError)
     }
     InstalledProgram sendolin(port);
     const ProgramResult result = sendolin.Run({"/T:a@example.com", "/s:x", "/sofort"});
-    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.exitStatus, 69);
     EXPECT_THAT(result.err, HasSubstr("Socket-Fehler # 10061"));
     EXPECT_THAT(result.err, HasSubstr("Verbindung abgelehnt."));
     EXPECT_THAT(result.err, HasSubstr("Der Server 127.0.0.1:" + std::to_string(port) +
@@ -213,7 +181,7 @@ TEST_P(SendolinStartFileTest, StopsTheImmediateSendBeforeAnythingIsSent)
     InstalledProgram sendolin(server.Port());
     const ProgramResult result =
         sendolin.Run({"/T:a@example.com", "/s:x", std::string(GetParam().option) + GetParam().path, "/sofort"});
-    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.exitStatus, 66);
     EXPECT_THAT(result.err, HasSubstr(std::string("Datei ") + GetParam().path + GetParam().error));
     EXPECT_EQ(sendolin.Log(), "");
     EXPECT_TRUE(server.Lines().empty());
@@ -246,7 +214,7 @@ TEST(SendolinTest, AnAddressThatIsNoMailboxIsRefusedWithNothingSent)
         std::vector<std::string> arguments = c.options;
         arguments.insert(arguments.end(), {"/s:x", "/sofort"});
         const ProgramResult result = sendolin.Run(arguments);
-        EXPECT_EQ(result.exitStatus, 1) << c.refused;
+        EXPECT_EQ(result.exitStatus, 65) << c.refused;
         EXPECT_THAT(result.err, HasSubstr("Die Adresse „" + c.refused + "“ ist ungültig."));
         EXPECT_TRUE(server.Connections().empty()) << c.refused;
     }

@@ -159,13 +159,13 @@ void PrintTo(const FailedSignIn& failure, std::ostream* out)
 class SignInFailureTest : public testing::TestWithParam<FailedSignIn> {};
 
 // Whatever the provider echoes back, no code or verifier reaches the output.
-TEST_P(SignInFailureTest, ExitsOneWithTheGermanMessageAndKeepsNothing)
+TEST_P(SignInFailureTest, ExitsSeventySevenWithTheGermanMessageAndKeepsNothing)
 {
     FakeIdentityProvider provider(GetParam().providerOptions);
     SignedInProgram sendolin(provider);
     const ProgramResult result = sendolin.Run({"/ANMELDEN"});
 
-    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.exitStatus, 77);
     EXPECT_THAT(result.err, HasSubstr(GetParam().message));
     EXPECT_EQ(sendolin.StoredRefreshToken(), "");
     for (const auto& request : provider.RequestsTo("/token"))
@@ -254,7 +254,7 @@ TEST(SignInTest, AnEndedAccessTokenIsRenewedWithTheRefreshToken)
 
 // The provider's refusal echoes the refresh token; the user reads only that
 // the sign-in must be made again, and nothing is sent.
-TEST(SignInTest, ARevokedRefreshTokenAsksToSignInAgainAndExitsOne)
+TEST(SignInTest, ARevokedRefreshTokenAsksToSignInAgainAndExitsSeventySeven)
 {
     FakeIdentityProvider provider({"--revoked-refresh-token", "refresh-revoked-7Hq2"});
     FakeServer server(BearerServer());
@@ -262,7 +262,7 @@ TEST(SignInTest, ARevokedRefreshTokenAsksToSignInAgainAndExitsOne)
     sendolin.Keep("RefreshToken", "refresh-revoked-7Hq2");
 
     const ProgramResult sent = sendolin.Run(kSend);
-    EXPECT_EQ(sent.exitStatus, 1);
+    EXPECT_EQ(sent.exitStatus, 77);
     EXPECT_THAT(sent.err, HasSubstr("Die Anmeldung bei 127.0.0.1 ist abgelaufen oder wurde widerrufen. Bitte melden "
                                     "Sie sich erneut an (Extras > Optionen > Anmelden… oder /ANMELDEN)."));
     EXPECT_THAT(sent.err, Not(HasSubstr("refresh-revoked-7Hq2")));
