@@ -29,6 +29,16 @@ uint64_t MaxTextSize(const platform::IniContent& ini)
 
 std::string ReadBodyFile(const std::string& path, uint64_t maxBytes)
 {
+    std::string bytes = ReadBodyBytes(path, maxBytes);
+    try {
+        return platform::UserTextToUtf8(std::move(bytes));
+    } catch (const std::bad_alloc&) {
+        throw Error("Für die Datei „" + path + "“ reicht der Arbeitsspeicher nicht.");
+    }
+}
+
+std::string ReadBodyBytes(const std::string& path, uint64_t maxBytes)
+{
     const size_t limit = static_cast<size_t>(std::min(maxBytes, kLargestLimit));
     try {
         // One byte beyond the limit tells a file that is too large.
@@ -38,7 +48,7 @@ std::string ReadBodyFile(const std::string& path, uint64_t maxBytes)
             throw Error("Die Datei „" + path + "“ ist größer als " + std::to_string(megabytes) +
                         " MB, die Grenze für den Text einer Nachricht (MaxTextSize unter [Optionen] in Mail.ini).");
         }
-        return platform::UserTextToUtf8(std::move(bytes));
+        return bytes;
     } catch (const std::bad_alloc&) {
         throw Error("Für die Datei „" + path + "“ reicht der Arbeitsspeicher nicht.");
     }

@@ -50,6 +50,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             result.attachments.emplace_back(rest("/A:"));
         else if (StartsWithIgnoringCase(arg, "/B:"))
             result.bodyFiles.emplace_back(rest("/B:"));
+        else if (StartsWithIgnoringCase(arg, "/H:"))
+            result.htmlFile = std::string(rest("/H:"));
+        else if (StartsWithIgnoringCase(arg, "/I:"))
+            result.inlineFiles.emplace_back(rest("/I:"));
         else if (StartsWithIgnoringCase(arg, "/s:"))
             result.subject = TextValue(rest("/s:"));
         else if (StartsWithIgnoringCase(arg, "/D")) {
@@ -85,6 +89,8 @@ std::string CommandLineHelp(const FileLocations& files)
            "  /s:betreff     Betreff\n"
            "  /DA /DD /DT    Datum und Uhrzeit, Datum oder Uhrzeit an den Betreff anhängen\n"
            "  /B:datei       Text der Nachricht aus einer Datei\n"
+           "  /H:datei       HTML-Text der Nachricht aus einer Datei; Bilder der Datei werden eingebettet\n"
+           "  /I:datei       Bild für den HTML-Text, dort als cid:dateiname (mehrfach möglich)\n"
            "  /A:datei       Datei anhängen (mehrfach möglich)\n"
            "  /INI:datei     andere Einstellungsdatei für die Absenderdaten\n"
            "  /sofort        sofort senden und danach beenden\n"

@@ -1,6 +1,7 @@
 #include "compose/Composer.h"
 
 #include "compose/BodyFile.h"
+#include "compose/HtmlBodyFile.h"
 #include "compose/LoginSecrets.h"
 #include "compose/OAuthLogin.h"
 #include "compose/SendMail.h"
@@ -93,12 +94,8 @@ void Composer::ApplyCommandLine(const CommandLine& options)
     sendImmediately_ = options.sendImmediately;
     if (options.subject)
         draft_.subject = *options.subject;
-    for (const std::string& file : options.attachments) {
-        if (platform::FileExists(file))
-            mail_->Parts().AddAttachment(file);
-        else
-            NoteStartFileFailure(std::make_exception_ptr(platform::FileOpenError(file)));
-    }
+    for (const std::string& file : options.attachments)
+        AttachStartFile(file);
     for (const std::string& file : options.bodyFiles) {
         if (!platform::FileExists(file)) {
             NoteStartFileFailure(std::make_exception_ptr(platform::FileOpenError(file)));
@@ -115,9 +112,46 @@ void Composer::ApplyCommandLine(const CommandLine& options)
                 dialogs_.ShowError(failure.what());
         }
     }
+    ApplyHtmlFile(options);
     for (const std::string& file : options.iniFiles)
         if (platform::FileExists(file))
             settings_.iniFileName = file;
+}
+
+// With /H: the message gets its HTML body; without /B: its text is made
+// from the HTML. Without /H: the files of /I: are attachments.
+void Composer::ApplyHtmlFile(const CommandLine& options)
+{
+    if (!options.htmlFile) {
+        for (const std::string& file : options.inlineFiles)
+            AttachStartFile(file);
+        return;
+    }
+    try {
+        HtmlBodyFile file = ReadHtmlBodyFile(*options.htmlFile, options.inlineFiles, maxTextSize_);
+        draft_.html = std::move(file.html.html);
+        draft_.inlineImages = std::move(file.html.images);
+        if (options.bodyFiles.empty()) {
+            draft_.body.clear();
+            for (const std::string& line : file.text.lines)
+                draft_.body.append(line).append("\n");
+            draft_.flowedBody = file.text.flowed;
+        }
+    } catch (const std::exception& failure) {
+        // As for a body file: an HTML body that cannot be read whole stops
+        // the immediate send; the window shows the failure now.
+        NoteStartFileFailure(std::current_exception());
+        if (!sendImmediately_)
+            dialogs_.ShowError(failure.what());
+    }
+}
+
+void Composer::AttachStartFile(const std::string& file)
+{
+    if (platform::FileExists(file))
+        mail_->Parts().AddAttachment(file);
+    else
+        NoteStartFileFailure(std::make_exception_ptr(platform::FileOpenError(file)));
 }
 
 void Composer::LoadDefaults(const platform::IniContent& ini)

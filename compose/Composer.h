@@ -91,6 +91,9 @@ public:
 
 private:
     void ApplyCommandLine(const CommandLine& options);
+    void ApplyHtmlFile(const CommandLine& options);
+    // Adds the file as an attachment, or notes it as missing.
+    void AttachStartFile(const std::string& file);
     void ApplySubjectStamp(char kind);
     void ApplyLateOptions(const CommandLine& options);
     void NoteStartFileFailure(std::exception_ptr failure);
