@@ -2,7 +2,9 @@
 
 #include "html/HtmlDocument.h"
 #include "html/HtmlTree.h"
+#include "platform/Error.h"
 #include "platform/Files.h"
+#include "platform/MediaTypes.h"
 #include "platform/Paths.h"
 #include "platform/PlatformErrors.h"
 #include "platform/Text.h"
@@ -69,15 +71,23 @@ std::string SchemeOf(std::string_view source)
     return scheme;
 }
 
-// The path of a file: URL (RFC 8089): "file:///C:/x" is C:/x, "file:///x"
-// and "file://localhost/x" are /x.
+bool StartsWithDrive(std::string_view path)
+{
+    return path.size() >= 2 && path[1] == ':' &&
+           ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'));
+}
+
+// The path of a file: URL (RFC 8089): "file:///C:/x" and "file://C:/x"
+// are C:/x, "file:///x" and "file://localhost/x" are /x.
 std::string FileUrlPath(std::string_view url)
 {
     std::string_view rest = url.substr(5);
     if (rest.starts_with("//")) {
         rest.remove_prefix(2);
-        const size_t slash = rest.find('/');
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
+        if (!StartsWithDrive(rest)) {
+            const size_t slash = rest.find('/');
+            rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
+        }
     }
     // "/C:/x": a drive letter after the root.
     if (rest.size() >= 3 && rest[0] == '/' && rest[2] == ':')
@@ -134,6 +144,8 @@ public:
     explicit ImageCollector(std::string_view folder) : folder_(folder) {}
 
     // The Content-ID of the file, which is embedded the first time.
+    // Only a file given as a further inline file has a Content-ID of its
+    // own; a source of the HTML must name an image.
     const std::string& Embed(const std::string& path, std::string contentId)
     {
         const std::string key = FileKey(path);
@@ -142,8 +154,14 @@ public:
             return known->second;
         if (!platform::FileExists(path))
             throw platform::FileOpenError(path);
-        if (contentId.empty())
+        if (contentId.empty()) {
+            // The HTML may come from elsewhere than the one who sends it (a
+            // report with text of customers in it): what it shows of the
+            // sender's files must at least be an image, not any file.
+            if (!platform::MediaTypes::System().TypeOf(platform::FileNameOfPath(path)).starts_with("image/"))
+                throw Error("Die Datei „" + path + "“, die die HTML-Datei als Bild zeigt, ist kein Bild.");
             contentId = ContentIdOf(path, taken_);
+        }
         taken_.insert(contentId);
         images_.push_back({path, contentId});
         return idsByFile_.emplace(key, std::move(contentId)).first->second;

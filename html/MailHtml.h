@@ -30,7 +30,9 @@ struct MailHtml {
 // name>, in the order given; an image source naming one of them uses it.
 // An image source is local when it is a relative or absolute path or a
 // file: URL; each local file is embedded once however often it is shown. A
-// local image that does not exist raises FileOpenError naming it. With
+// local image that does not exist raises FileOpenError naming it, a file
+// whose name is not that of an image (platform::MediaTypes) raises Error
+// naming it. With
 // charsetConverted the document's charset declarations are rewritten to
 // UTF-8, the charset its text now has.
 MailHtml PrepareMailHtml(const HtmlDocument& document, std::string_view folder,

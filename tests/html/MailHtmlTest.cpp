@@ -1,16 +1,25 @@
 #include "html/MailHtml.h"
 
 #include "html/HtmlDocument.h"
+#include "platform/Error.h"
 #include "platform/PlatformErrors.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
 namespace sendolin::html {
 namespace {
+
+// RFC 8089: "file://" and the path from its root, "/C:/x" on Windows.
+std::string FileUrl(std::string path)
+{
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return "file://" + std::string(path.starts_with('/') ? "" : "/") + path;
+}
 
 class MailHtmlTest : public ::testing::Test {
 protected:
@@ -35,7 +44,7 @@ TEST_F(MailHtmlTest, LocalImagesAreEmbeddedOnceAndReferredToByCid)
 {
     const std::string html = "<p><img src=\"bilder/logo.png\" alt=Logo> <IMG SRC='./bilder/logo.png'>"
                              "<img src=foto%20mit%20blank.jpg><img src=\"" +
-                             logo + "\"><img src=\"file://" + logo + "\"></p>";
+                             logo + "\"><img src=\"" + FileUrl(logo) + "\"></p>";
     const MailHtml mail = Prepare(html);
     ASSERT_EQ(mail.images.size(), 2U);
     EXPECT_EQ(mail.images[0].fileName, (dir.Path() / "bilder/logo.png").string());
@@ -65,6 +74,18 @@ TEST_F(MailHtmlTest, AMissingImageNamesTheFile)
     } catch (const platform::FileOpenError& error) {
         EXPECT_NE(std::string(error.what()).find((dir.Path() / "bilder/fehlt.png").string()), std::string::npos)
             << error.what();
+    }
+}
+
+TEST_F(MailHtmlTest, ASourceThatIsNoImageIsRefused)
+{
+    const std::string secret = dir.Write("geheim.txt", "Passwort");
+    try {
+        Prepare("<img src=\"" + secret + "\">");
+        FAIL() << "no error";
+    } catch (const Error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Die Datei „" + secret + "“, die die HTML-Datei als Bild zeigt, ist kein Bild.");
     }
 }
 
