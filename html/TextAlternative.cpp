@@ -110,6 +110,18 @@ size_t CharacterCount(std::string_view text)
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
+// The URL of an href as a browser takes it: the URL standard drops tabs and
+// line breaks anywhere in it; other control characters would break the
+// text's line too.
+std::string UrlOf(std::string_view href)
+{
+    std::string url;
+    for (char c : platform::Trim(href))
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
+            url += c;
+    return url;
+}
+
 // The number of cells of a table row.
 int CellCount(const GumboNode& row)
 {
@@ -224,7 +236,7 @@ void TextLayout::Enter(const GumboNode& node)
             ++cellDepth_;
         }
         break;
-    case GUMBO_TAG_A: links_.push_back({std::string(platform::Trim(AttributeValue(node, "href"))), {}}); break;
+    case GUMBO_TAG_A: links_.push_back({UrlOf(AttributeValue(node, "href")), {}}); break;
     case GUMBO_TAG_IMG: Text(AttributeValue(node, "alt")); break;
     case GUMBO_TAG_HR:
         StartLineIfNeeded();

@@ -63,6 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "<p><a href=\"mailto:erika@example.com\">Erika</a> und <a href=\"#oben\">oben</a>.</p>",
                  "Siehe den Bericht <https://example.com/bericht>, https://example.com.\n\n"
                  "Erika <erika@example.com> und oben.\n"},
+        // The URL standard drops tabs and line breaks within a URL.
+        TextCase{"ALinkAddressWithLineBreaksStaysOnItsLine",
+                 "<a href=\" https://exa\nmple.com/\tbericht \">Bericht</a>",
+                 "Bericht <https://example.com/bericht>\n"},
         TextCase{"TablesAreRowsWithTabs",
                  "<p>Umsatz:</p><table><tr><th>Filiale</th><th>Euro</th></tr>"
                  "<tr><td>Köln</td><td><b>1.200</b></td></tr><tr><td><p>Essen</p><p>Nord</p></td><td>900</td></tr>"
