@@ -33,6 +33,16 @@ namespace {
 template <class Read>
 std::string ReadBodyText(const std::string& path, uint64_t maxBytes, Read&& read)
 {
+    std::string bytes = ReadBodyBytes(path, maxBytes);
+    try {
+        return platform::UserTextToUtf8(std::move(bytes));
+    } catch (const std::bad_alloc&) {
+        throw Error("Für die Datei „" + path + "“ reicht der Arbeitsspeicher nicht.");
+    }
+}
+
+std::string ReadBodyBytes(const std::string& path, uint64_t maxBytes)
+{
     const size_t limit = static_cast<size_t>(std::min(maxBytes, kLargestLimit));
     try {
         // One byte beyond the limit tells a file that is too large.
@@ -43,7 +53,7 @@ std::string ReadBodyText(const std::string& path, uint64_t maxBytes, Read&& read
                             " MB, die Grenze für den Text einer Nachricht (MaxTextSize unter [Optionen] in Mail.ini).",
                         FailureKind::InputFile);
         }
-        return platform::UserTextToUtf8(std::move(bytes));
+        return bytes;
     } catch (const std::bad_alloc&) {
         throw Error("Für die Datei „" + path + "“ reicht der Arbeitsspeicher nicht.");
     }

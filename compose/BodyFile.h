@@ -27,6 +27,8 @@ uint64_t MaxTextSize(const platform::IniContent& ini);
 // the file is read or converted raises Error naming the file; a file that
 // cannot be opened or read raises its platform error.
 std::string ReadBodyFile(const std::string& path, uint64_t maxBytes);
+// The bytes of such a file as they are, with the same limit and errors.
+std::string ReadBodyBytes(const std::string& path, uint64_t maxBytes);
 
 // The same for the text on standard input ("/B:-").
 std::string ReadBodyFromStandardInput(uint64_t maxBytes);

@@ -176,6 +176,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& givenArguments)
             result.attachments.push_back({std::string(rest("/A?:")), true});
         else if (StartsWithIgnoringCase(arg, "/B:"))
             result.bodyFiles.emplace_back(rest("/B:"));
+        else if (StartsWithIgnoringCase(arg, "/H:"))
+            result.htmlFile = std::string(rest("/H:"));
+        else if (StartsWithIgnoringCase(arg, "/I:"))
+            result.inlineFiles.emplace_back(rest("/I:"));
         else if (StartsWithIgnoringCase(arg, "/s:"))
             result.subject = TextValue(rest("/s:"));
         else if (StartsWithIgnoringCase(arg, "/DSN:"))
@@ -219,6 +223,8 @@ std::string CommandLineHelp(const FileLocations& files)
            "  /s:betreff       Betreff\n"
            "  /DA /DD /DT      Datum und Uhrzeit, Datum oder Uhrzeit an den Betreff anhängen\n"
            "  /B:datei         Text der Nachricht aus einer Datei; /B:- liest die Standardeingabe\n"
+           "  /H:datei         HTML-Text der Nachricht aus einer Datei; Bilder der Datei werden eingebettet\n"
+           "  /I:datei         Bild für den HTML-Text, dort als cid:dateiname (mehrfach möglich)\n"
            "  /A:datei         Datei anhängen (mehrfach möglich); auch ein Ordner (seine Dateien) oder\n"
            "                   ein Muster mit * und ? im Dateinamen, in der Reihenfolge der Namen\n"
            "  /A?:muster       wie /A:, aber ohne Fehler, wenn nichts passt\n"

@@ -37,6 +37,8 @@ struct CommandLine {
     char subjectStamp = 0;                      // /DA date and time, /DD date, /DT time
     std::vector<AttachmentOption> attachments;  // /A:, /A?: and the arguments after "--", in order
     std::vector<std::string> bodyFiles;         // /B:, in order; the last existing one counts; "-": standard input
+    std::optional<std::string> htmlFile;        // /H:  HTML body
+    std::vector<std::string> inlineFiles;       // /I:  files the HTML shows as cid:<file name>, in order
     std::vector<std::string> iniFiles;          // /INI:, in order; the last existing one counts
     std::vector<std::string> extraFields;       // /X:  "Name: Wert", each checked
     std::optional<DsnRequest> dsn;              // /DSN:

@@ -2,6 +2,7 @@
 
 #include "compose/AttachmentFiles.h"
 #include "compose/BodyFile.h"
+#include "compose/HtmlBodyFile.h"
 #include "compose/LoginSecrets.h"
 #include "compose/OAuthLogin.h"
 #include "compose/SendMail.h"
@@ -101,14 +102,8 @@ void Composer::ApplyCommandLine(const CommandLine& options)
     sendOptions_.dsn = options.dsn;
     sendOptions_.finishedMessage = options.finishedMessage.value_or("");
     sendOptions_.envelopeSender = options.email;
-    for (const AttachmentOption& attachment : options.attachments) {
-        try {
-            for (const std::string& file : AttachmentFiles(attachment))
-                mail_->Parts().AddAttachment(file);
-        } catch (const Error&) {
-            NoteStartFileFailure(std::current_exception());
-        }
-    }
+    for (const AttachmentOption& attachment : options.attachments)
+        AttachStartFiles(attachment);
     for (const std::string& file : options.bodyFiles) {
         const bool standardInput = file == kStandardInput;
         if (!standardInput && !platform::FileExists(file)) {
@@ -126,9 +121,48 @@ void Composer::ApplyCommandLine(const CommandLine& options)
                 dialogs_.ShowError(failure.what());
         }
     }
+    ApplyHtmlFile(options);
     for (const std::string& file : options.iniFiles)
         if (platform::FileExists(file))
             settings_.iniFileName = file;
+}
+
+// With /H: the message gets its HTML body; without /B: its text is made
+// from the HTML. Without /H: the files of /I: are attachments.
+void Composer::ApplyHtmlFile(const CommandLine& options)
+{
+    if (!options.htmlFile) {
+        for (const std::string& file : options.inlineFiles)
+            AttachStartFiles({file});
+        return;
+    }
+    try {
+        HtmlBodyFile file = ReadHtmlBodyFile(*options.htmlFile, options.inlineFiles, maxTextSize_);
+        draft_.html = std::move(file.html.html);
+        draft_.inlineImages = std::move(file.html.images);
+        if (options.bodyFiles.empty()) {
+            draft_.body.clear();
+            for (const std::string& line : file.text.lines)
+                draft_.body.append(line).append("\n");
+            draft_.flowedBody = file.text.flowed;
+        }
+    } catch (const std::exception& failure) {
+        // As for a body file: an HTML body that cannot be read whole stops
+        // the immediate send; the window shows the failure now.
+        NoteStartFileFailure(std::current_exception());
+        if (!sendImmediately_)
+            dialogs_.ShowError(failure.what());
+    }
+}
+
+void Composer::AttachStartFiles(const AttachmentOption& attachment)
+{
+    try {
+        for (const std::string& file : AttachmentFiles(attachment))
+            mail_->Parts().AddAttachment(file);
+    } catch (const Error&) {
+        NoteStartFileFailure(std::current_exception());
+    }
 }
 
 void Composer::LoadDefaults(const platform::IniContent& ini)

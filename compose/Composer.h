@@ -96,6 +96,9 @@ public:
 
 private:
     void ApplyCommandLine(const CommandLine& options);
+    void ApplyHtmlFile(const CommandLine& options);
+    // Adds the file as an attachment, or notes it as missing.
+    void AttachStartFiles(const AttachmentOption& attachment);
     void ApplySubjectStamp(char kind);
     void ApplyLateOptions(const CommandLine& options);
     void NoteStartFileFailure(std::exception_ptr failure);

@@ -14,6 +14,7 @@
 #include "mime/MessageWriter.h"
 #include "net/WorkProgress.h"
 #include "platform/Files.h"
+#include "platform/MediaTypes.h"
 #include "platform/Paths.h"
 #include "platform/PlatformErrors.h"
 #include "platform/RegionalFormats.h"
@@ -64,6 +65,15 @@ void CloseQuietly(SmtpClient& smtp)
 void FillMessage(const MessageDraft& draft, const Settings& settings, const SendOptions& options, Message& message)
 {
     message.Body() = SplitLines(draft.body);
+    message.SetFlowedBody(draft.flowedBody);
+    message.Html() = draft.html.empty() ? std::vector<std::string>() : SplitLines(draft.html);
+    message.InlineParts().Clear();
+    for (const html::InlineImage& image : draft.inlineImages) {
+        Attachment& part = message.InlineParts().AddAttachment(image.fileName);
+        part.SetContentType(platform::MediaTypes::System().TypeOf(platform::FileNameOfPath(image.fileName)));
+        part.SetContentDisposition("inline");
+        part.ExtraHeaders().Add("Content-ID: <" + image.contentId + ">");
+    }
     // The name as typed: parsed out of "Name <address>", a name holding "<"
     // or "," would lose part of itself to the address.
     if (draft.displayName.empty()) {

@@ -82,16 +82,18 @@ void SendProgress::Delivered()
 int64_t ExpectedMessageSize(const Message& message)
 {
     int64_t size = kMessageHeaderSize;
-    for (const std::string& line : message.Body())
-        size += static_cast<int64_t>(line.size()) + 2;
-    const MessageParts& parts = message.Parts();
-    for (int i = 0; i < parts.Count(); ++i) {
-        size += kPartHeaderSize;
-        if (const auto* attachment = dynamic_cast<const Attachment*>(&parts[i])) {
-            std::error_code error;
-            const auto bytes = std::filesystem::file_size(platform::SystemPath(attachment->FileName()), error);
-            if (!error)
-                size += Base64Size(static_cast<int64_t>(bytes));
+    for (const std::vector<std::string>* text : {&message.Body(), &message.Html()})
+        for (const std::string& line : *text)
+            size += static_cast<int64_t>(line.size()) + 2;
+    for (const MessageParts* parts : {&message.InlineParts(), &message.Parts()}) {
+        for (int i = 0; i < parts->Count(); ++i) {
+            size += kPartHeaderSize;
+            if (const auto* attachment = dynamic_cast<const Attachment*>(&(*parts)[i])) {
+                std::error_code error;
+                const auto bytes = std::filesystem::file_size(platform::SystemPath(attachment->FileName()), error);
+                if (!error)
+                    size += Base64Size(static_cast<int64_t>(bytes));
+            }
         }
     }
     return size;

@@ -88,12 +88,29 @@ public:
     MessageParts& Parts() { return parts_; }
     const MessageParts& Parts() const { return parts_; }
 
+    // The HTML alternative of the body (RFC 2046, section 5.1.4), as lines
+    // of UTF-8 text; empty: the message is plain text. The body is then its
+    // text alternative.
+    std::vector<std::string>& Html() { return html_; }
+    const std::vector<std::string>& Html() const { return html_; }
+    // The files the HTML shows by "cid:" URLs (RFC 2392): attachments, each
+    // with its Content-ID, that go out beside the HTML (RFC 2387).
+    MessageParts& InlineParts() { return inlineParts_; }
+    const MessageParts& InlineParts() const { return inlineParts_; }
+    // Whether the body is flowed text (RFC 3676): a line that ends in a
+    // blank goes on in the next.
+    bool FlowedBody() const { return flowedBody_; }
+    void SetFlowedBody(bool flowed) { flowedBody_ = flowed; }
+
 private:
     std::vector<std::string> body_;
     AddressList recipients_;
     AddressList bccList_;
     AddressList ccList_;
     MessageParts parts_;
+    std::vector<std::string> html_;
+    MessageParts inlineParts_;
+    bool flowedBody_ = false;
     MailAddress from_;
     AddressList replyTo_;
     MailAddress sender_;

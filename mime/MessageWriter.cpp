@@ -56,11 +56,11 @@ bool HasEightBitText(const std::vector<std::string>& lines)
 // most 998 octets before its CR LF; servers refuse longer ones.
 constexpr size_t kMaxLineOctets = 998;
 
-bool LinesFit(const std::vector<std::string>& lines)
+bool LinesFit(const std::vector<std::string>& lines, size_t maxOctets = kMaxLineOctets)
 {
     bool fit = true;
     for (const std::string& line : lines)
-        ForEachLinePiece(line, [&fit](std::string_view piece) { fit = fit && piece.size() <= kMaxLineOctets; });
+        ForEachLinePiece(line, [&](std::string_view piece) { fit = fit && piece.size() <= maxOctets; });
     return fit;
 }
 
@@ -127,9 +127,26 @@ std::string_view TransferEncodingOf(const WireShape& text, BodyTransport transpo
     return sevenBit ? kSevenBit : kEightBit;
 }
 
-std::string PlainTextType(const WireShape& text)
+// A flowed text says so (RFC 3676, section 4.1), so that a reader joins its
+// soft-broken lines again.
+std::string PlainTextType(const WireShape& text, bool flowed)
 {
-    return text.charset.empty() ? "text/plain" : "text/plain; charset=" + text.charset;
+    std::string type = text.charset.empty() ? "text/plain" : "text/plain; charset=" + text.charset;
+    if (flowed)
+        type += "; format=flowed";
+    return type;
+}
+
+// RFC 5322, section 2.1.1: lines SHOULD hold at most 78 characters. HTML
+// is written in lines of any length, and its line breaks mean nothing to
+// it, so quoted-printable carries longer ones in lines that fit.
+constexpr size_t kHtmlLineOctets = 78;
+
+// HTML goes out in UTF-8 whatever it holds: its own charset declaration,
+// which the program sets to UTF-8, must not contradict the part's.
+WireShape HtmlShape(const std::vector<std::string>& lines)
+{
+    return {HasEightBitText(lines) ? "UTF-8" : "", LinesFit(lines, kHtmlLineOctets) && !HoldsControlCharacter(lines)};
 }
 
 // Every text line of the message that may go out between boundary lines.
@@ -137,6 +154,8 @@ template <class Line>
 void ForEachTextLine(const Message& message, Line&& line)
 {
     for (const std::string& text : message.Body())
+        line(text);
+    for (const std::string& text : message.Html())
         line(text);
     const MessageParts& parts = message.Parts();
     for (int i = 0; i < parts.Count(); ++i) {
@@ -273,12 +292,13 @@ void MessageWriter::WriteMessage(const Message& message)
 {
     attachmentIndex_ = 0;
     const PartCounts counts = CountParts(message);
-    if (counts.attachments > 0 || counts.texts > 0)
+    if (counts.attachments > 0 || counts.texts > 0 || !message.Html().empty())
         boundaries_ = ChooseBoundaries(message);
     // The shape of the own body of a message without parts, found when the
     // header block or the body first needs it.
     std::optional<WireShape> plainShape;
-    std::optional<WireShape>* const plainBody = counts.attachments == 0 && counts.texts == 0 ? &plainShape : nullptr;
+    std::optional<WireShape>* const plainBody =
+        counts.attachments == 0 && counts.texts == 0 && message.Html().empty() ? &plainShape : nullptr;
     WriteMessageHeader(message, counts, plainBody);
     // A single alternative is no alternative; the header block has gone out
     // by now, and nothing follows it.
@@ -344,7 +364,11 @@ void MessageWriter::WriteMessageHeader(const Message& message, const PartCounts&
     HeaderOverrides fields{message.ContentType(), message.ContentTransferEncoding(), message.MessageId()};
     if (fields.messageId.empty())
         fields.messageId = NewMessageId(message.From().Address(), random_);
-    if (counts.related > 0) {
+    if (!message.Html().empty()) {
+        fields.contentType = counts.attachments > 0
+                                 ? "multipart/mixed; boundary=" + Quoted(boundaries_.mixed)
+                                 : "multipart/alternative; boundary=" + Quoted(boundaries_.alternative);
+    } else if (counts.related > 0) {
         fields.contentType =
             "multipart/related; type=" + Quoted("multipart/alternative") + "; boundary=" + Quoted(boundaries_.related);
     } else if (counts.attachments > 0) {
@@ -369,7 +393,7 @@ void MessageWriter::WriteMessageHeader(const Message& message, const PartCounts&
             *plainBody = WireShapeOf(message.Body());
         const WireShape& body = **plainBody;
         const std::string_view transfer = TransferEncodingOf(body, transport_);
-        fields.contentType = PlainTextType(body);
+        fields.contentType = PlainTextType(body, message.FlowedBody());
         if (fields.contentTransferEncoding.empty() && (!body.charset.empty() || transfer != kSevenBit))
             fields.contentTransferEncoding = transfer;
     }
@@ -383,7 +407,21 @@ void MessageWriter::WriteMessageBody(const Message& message, const PartCounts& c
 {
     const WorkPhase phase(progress_, WorkMode::Write, 0);
 
-    if (counts.attachments > 0) {
+    if (!message.Html().empty()) {
+        WriteLine(kPreamble);
+        WriteLine({});
+        if (counts.attachments > 0) {
+            WriteDelimiter(boundaries_.mixed);
+            WriteLine("Content-Type: multipart/alternative;");
+            WriteLine(std::string(kFieldIndent) + "boundary=" + Quoted(boundaries_.alternative));
+            WriteLine({});
+        }
+        WriteHtmlAlternative(message);
+        if (counts.attachments > 0) {
+            WriteAttachments(message.Parts(), boundaries_.mixed);
+            WriteCloseDelimiter(boundaries_.mixed);
+        }
+    } else if (counts.attachments > 0) {
         const std::string& boundary = counts.related > 0 ? boundaries_.related : boundaries_.mixed;
         WriteLine(kPreamble);
         WriteLine({});
@@ -397,7 +435,7 @@ void MessageWriter::WriteMessageBody(const Message& message, const PartCounts& c
             WriteTextParts(message, boundaries_.alternative);
             WriteCloseDelimiter(boundaries_.alternative);
         }
-        WriteAttachments(message, boundary);
+        WriteAttachments(message.Parts(), boundary);
         WriteCloseDelimiter(boundary);
     } else if (counts.texts >= 2) {
         WriteLine(kPreamble);
@@ -428,7 +466,7 @@ void MessageWriter::WriteOwnBodyAsPart(const Message& message)
 {
     const WireShape shape = WireShapeOf(message.Body());
     const std::string_view transfer = TransferEncodingOf(shape, transport_);
-    WriteLine("Content-Type: " + PlainTextType(shape));
+    WriteLine("Content-Type: " + PlainTextType(shape, message.FlowedBody()));
     WriteLine("Content-Transfer-Encoding: " + std::string(transfer));
     WriteLine({});
     WriteBodyText(message.Body(), shape, transfer);
@@ -481,9 +519,42 @@ void MessageWriter::WriteTextParts(const Message& message, std::string_view boun
     }
 }
 
-void MessageWriter::WriteAttachments(const Message& message, std::string_view boundary)
+// RFC 2046, section 5.1.4: the text first, the richer HTML last; the HTML
+// with the files it shows as a related body (RFC 2387) whose root it is.
+void MessageWriter::WriteHtmlAlternative(const Message& message)
 {
-    const MessageParts& parts = message.Parts();
+    WriteDelimiter(boundaries_.alternative);
+    progress_.ReportStatus(ConnectionStatus::Text, kStatusCodingText);
+    WriteOwnBodyAsPart(message);
+    // The text's last line break belongs to the text, not to the delimiter.
+    WriteLine({});
+    WriteDelimiter(boundaries_.alternative);
+    const bool related = message.InlineParts().Count() > 0;
+    if (related) {
+        WriteLine("Content-Type: multipart/related; type=" + Quoted("text/html") + ";");
+        WriteLine(std::string(kFieldIndent) + "boundary=" + Quoted(boundaries_.related));
+        WriteLine({});
+        WriteDelimiter(boundaries_.related);
+    }
+    progress_.ReportStatus(ConnectionStatus::Text, kStatusCodingText);
+    const WireShape shape = HtmlShape(message.Html());
+    const std::string_view transfer = TransferEncodingOf(shape, transport_);
+    WriteLine(shape.charset.empty() ? "Content-Type: text/html" : "Content-Type: text/html; charset=" + shape.charset);
+    WriteLine("Content-Transfer-Encoding: " + std::string(transfer));
+    WriteLine({});
+    if (!SkipsCoding(transfer))
+        WriteBodyText(message.Html(), shape, transfer);
+    if (related) {
+        WriteAttachments(message.InlineParts(), boundaries_.related);
+        WriteCloseDelimiter(boundaries_.related);
+    } else {
+        WriteLine({});
+    }
+    WriteCloseDelimiter(boundaries_.alternative);
+}
+
+void MessageWriter::WriteAttachments(const MessageParts& parts, std::string_view boundary)
+{
     for (int i = 0; i < parts.Count(); ++i) {
         if (const auto* attachment = dynamic_cast<const Attachment*>(&parts[i])) {
             WriteLine({});

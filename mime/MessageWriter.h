@@ -7,6 +7,9 @@
 //               attachment; "related" instead of "mixed" when an attachment
 //               carries a Content-ID;
 //   alternative no attachments, two text parts or more.
+// A message with an HTML body goes out as multipart/alternative: its own
+// body as the text, then the HTML, which with the files it shows forms a
+// multipart/related part; inside multipart/mixed when it has attachments.
 // Each message gets a Message-ID and boundaries of its own. The message's
 // own body goes out as 7bit when it is ASCII (or ISO-2022-JP), as 8bit when
 // it is not and the transport takes 8-bit text, and as quoted-printable
@@ -34,6 +37,7 @@ namespace sendolin {
 class Attachment;
 class Coder;
 class Message;
+class MessageParts;
 class TextPart;
 struct WireShape;
 class WorkProgress;
@@ -148,7 +152,11 @@ private:
     void WritePlainBody(const Message& message, std::optional<WireShape>& shape);
     void WriteOwnBodyAsPart(const Message& message);
     void WriteTextParts(const Message& message, std::string_view boundary);
-    void WriteAttachments(const Message& message, std::string_view boundary);
+    // The text and the HTML of a message with an HTML body as a
+    // multipart/alternative body part, from its first delimiter line to its
+    // close delimiter.
+    void WriteHtmlAlternative(const Message& message);
+    void WriteAttachments(const MessageParts& parts, std::string_view boundary);
     void WriteDelimiter(std::string_view boundary);
     void WriteCloseDelimiter(std::string_view boundary);
 

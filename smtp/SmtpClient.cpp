@@ -150,10 +150,11 @@ void CheckAddresses(const Message& message)
 // stops the delivery before any of it goes out (FileOpenError names it).
 void CheckAttachmentsReadable(const Message& message)
 {
-    const MessageParts& parts = message.Parts();
-    for (int i = 0; i < parts.Count(); ++i) {
-        if (const auto* attachment = dynamic_cast<const Attachment*>(&parts[i]))
-            const platform::FileStream readable(attachment->FileName(), platform::FileStream::Mode::OpenRead);
+    for (const MessageParts* parts : {&message.InlineParts(), &message.Parts()}) {
+        for (int i = 0; i < parts->Count(); ++i) {
+            if (const auto* attachment = dynamic_cast<const Attachment*>(&(*parts)[i]))
+                const platform::FileStream readable(attachment->FileName(), platform::FileStream::Mode::OpenRead);
+        }
     }
 }
 

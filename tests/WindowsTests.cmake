@@ -61,6 +61,7 @@ sendolin_add_windows_tests(mail sendolin_mail
     HeaderFieldsTest.cpp MailboxTest.cpp MessageTest.cpp MessagePartsTest.cpp TextCharsetTest.cpp)
 sendolin_add_windows_tests(coders sendolin_coders CoderTableTest.cpp CoderTest.cpp)
 sendolin_add_windows_tests(mime sendolin_mime AttachmentStreamTest.cpp)
+sendolin_add_windows_tests(html sendolin_html HtmlCharsetTest.cpp MailHtmlTest.cpp TextAlternativeTest.cpp)
 
 # The helper that trusts the test CA in the wine prefix (scripts/test-windows).
 add_executable(trust-certificate support/TrustCertificate.cpp)

@@ -58,6 +58,16 @@ TEST(CommandLineTest, TheLastOccurrenceCountsExceptForAttachments)
     EXPECT_EQ(c.subjectStamp, 'A');
 }
 
+// "/INI:" is not "/I:" with a file name beginning "NI:".
+TEST(CommandLineTest, TheLastHtmlFileCountsAndEveryInlineFile)
+{
+    const CommandLine c =
+        ParseCommandLine({"/H:a.html", "/I:logo.png", "/h:b.html", "/i: foto.jpg", "/INI:andere.ini"});
+    EXPECT_EQ(c.htmlFile, std::string("b.html"));
+    EXPECT_EQ(c.inlineFiles, (std::vector<std::string>{"logo.png", " foto.jpg"}));
+    EXPECT_EQ(c.iniFiles, (std::vector<std::string>{"andere.ini"}));
+}
+
 TEST(CommandLineTest, LongValuesAndEveryScriptReachTheMessageWhole)
 {
     const std::string longText = std::string(150, 'x') + " Grüße „Отчёт“ Łódź 日本語 🎉";

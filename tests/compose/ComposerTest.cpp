@@ -5,6 +5,7 @@
 #include "compose/Settings.h"
 #include "mail/Attachment.h"
 #include "mail/Message.h"
+#include "platform/Error.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -223,6 +224,38 @@ TEST(ComposerTest, AttachmentsAndBodyFromTheCommandLine)
     EXPECT_EQ(first.FileName(), attachment);
     EXPECT_EQ(s.Draft().body, std::string("Grüße\r\nZeile 2\r\n"));
     EXPECT_TRUE(s.dialogs.errors.empty());
+}
+
+// The HTML of /H: with its images; the text is made from it unless /B:
+// gives one. Without /H: the files of /I: are attachments.
+TEST(ComposerTest, AnHtmlFileFromTheCommandLine)
+{
+    TempDir files;
+    const std::string logo = files.Write("logo.png", "PNG");
+    const std::string html = files.Write("brief.html", "<p>Gr&uuml;&szlig;e</p><img src=\"logo.png\">");
+    const std::string body = files.Write("body.txt", "Eigener Text\n");
+
+    Started alone({"/H:" + html, "/I:" + logo});
+    EXPECT_EQ(alone.Draft().html, "<p>Gr&uuml;&szlig;e</p><img src=\"cid:logo.png\">");
+    ASSERT_EQ(alone.Draft().inlineImages.size(), 1U);
+    EXPECT_EQ(alone.Draft().inlineImages[0].fileName, logo);
+    EXPECT_EQ(alone.Draft().body, "Grüße\n");
+    EXPECT_EQ(alone.composer->Mail().Parts().Count(), 0);
+
+    Started withText({"/B:" + body, "/H:" + html});
+    EXPECT_EQ(withText.Draft().body, "Eigener Text\n");
+    EXPECT_EQ(withText.Draft().inlineImages.size(), 1U);
+
+    Started withoutHtml({"/I:" + logo});
+    EXPECT_TRUE(withoutHtml.Draft().html.empty());
+    EXPECT_EQ(withoutHtml.composer->Mail().Parts().Count(), 1);
+
+    // A missing image is shown, and stops an immediate send.
+    const std::string broken = files.Write("kaputt.html", "<img src=\"fehlt.png\">");
+    Started missing({"/H:" + broken});
+    EXPECT_EQ(missing.dialogs.errors,
+              std::vector<std::string>{"Datei " + files.File("fehlt.png") + " kann nicht geöffnet werden"});
+    EXPECT_THROW(missing.composer->CheckStartFiles(), Error);
 }
 
 // Body files are read up to [Optionen] MaxTextSize (MB), 64 MB without

@@ -346,6 +346,89 @@ TEST_F(MessageWriterTest, ContentIdMakesARelatedBodyWithTheTextPartsFirst)
                         "--" + Related + "--"}));
 }
 
+// The text first, then the HTML with the images it shows, and the
+// attachments beside both.
+TEST_F(MessageWriterTest, AnHtmlBodyIsTheLastAlternativeWithItsImagesInARelatedPart)
+{
+    Attachment& logo = message.InlineParts().AddAttachment(File("logo.png", "abc"));
+    logo.SetContentType("image/png");
+    logo.SetContentDisposition("inline");
+    logo.ExtraHeaders().Add("Content-ID: <logo.png>");
+    message.Parts().AddAttachment(File("Bericht.pdf", "%PDF"));
+    message.SetBody({"Grüße aus dem langen ", "Absatz", ".Punkt"});
+    message.SetFlowedBody(true);
+    message.Html() = {"<p>Grüße</p>", "<img src=\"cid:logo.png\">", ".Punkt"};
+
+    const auto transcript = Write();
+
+    ASSERT_FALSE(transcript.error);
+    EXPECT_EQ(transcript.received, HeaderWire(message, "multipart/mixed; boundary=\"" + Mixed + "\"") +
+                                       Wire({"",
+                                             Preamble,
+                                             "",
+                                             "--" + Mixed,
+                                             "Content-Type: multipart/alternative;",
+                                             "        boundary=\"" + Alternative + "\"",
+                                             "",
+                                             "--" + Alternative,
+                                             "Content-Type: text/plain; charset=ISO-8859-1; format=flowed",
+                                             "Content-Transfer-Encoding: quoted-printable",
+                                             "",
+                                             "Gr=FC=DFe aus dem langen=20",
+                                             "Absatz",
+                                             "..Punkt",
+                                             "",
+                                             "--" + Alternative,
+                                             "Content-Type: multipart/related; type=\"text/html\";",
+                                             "        boundary=\"" + Related + "\"",
+                                             "",
+                                             "--" + Related,
+                                             "Content-Type: text/html; charset=UTF-8",
+                                             "Content-Transfer-Encoding: quoted-printable",
+                                             "",
+                                             "<p>Gr=C3=BC=C3=9Fe</p>",
+                                             "<img src=3D=22cid:logo.png=22>",
+                                             "..Punkt",
+                                             "",
+                                             "--" + Related,
+                                             "Content-Type: image/png;",
+                                             "        name=\"logo.png\"",
+                                             "Content-Transfer-Encoding: base64",
+                                             "Content-Disposition: inline;",
+                                             "        filename=\"logo.png\"",
+                                             "Content-ID: <logo.png>",
+                                             "",
+                                             "YWJj",
+                                             "",
+                                             "--" + Related + "--",
+                                             "--" + Alternative + "--",
+                                             "",
+                                             "--" + Mixed,
+                                             "Content-Type: application/pdf;",
+                                             "        name=\"Bericht.pdf\"",
+                                             "Content-Transfer-Encoding: base64",
+                                             "Content-Disposition: attachment;",
+                                             "        filename=\"Bericht.pdf\"",
+                                             "",
+                                             "JVBERg==",
+                                             "",
+                                             "--" + Mixed + "--"}));
+
+    // Without attachments and images the alternative is the whole body.
+    message.Parts().Clear();
+    message.InlineParts().Clear();
+    message.SetFlowedBody(false);
+    message.SetBody({"Text"});
+    message.Html() = {"<p>Text</p>"};
+    const auto plain = Write();
+    ASSERT_FALSE(plain.error);
+    EXPECT_EQ(plain.received, HeaderWire(message, "multipart/alternative; boundary=\"" + Alternative + "\"") +
+                                  Wire({"", Preamble, "", "--" + Alternative, "Content-Type: text/plain",
+                                        "Content-Transfer-Encoding: 7bit", "", "Text", "", "--" + Alternative,
+                                        "Content-Type: text/html", "Content-Transfer-Encoding: 7bit", "", "<p>Text</p>",
+                                        "", "--" + Alternative + "--"}));
+}
+
 TEST_F(MessageWriterTest, OneTextPartStopsAfterTheHeaderBlock)
 {
     message.Parts().AddText({"allein"});
@@ -658,6 +741,11 @@ TEST_F(MessageWriterTest, TheMeasureIsTheSizeOfTheWrittenMessage)
     // Lines that end in LF and a last line without an end: CR LF for each.
     message.Parts().AddAttachment(File("m.eml", "Subject: x\n\nGr\xC3\xBC\xC3\x9F"
                                                 "e\r\nzwei\nohne Ende"));
+    // An HTML body with an image of its own.
+    message.Html() = {"<p>Gr\xC3\xBC\xC3\x9F"
+                      "e</p>",
+                      "<img src=\"cid:a\">" + std::string(1000, 'x')};
+    message.InlineParts().AddAttachment(File("bild.png", std::string(58, 'b'))).ExtraHeaders().Add("Content-ID: <a>");
     for (const BodyTransport transport : {BodyTransport::SevenBit, BodyTransport::EightBit}) {
         WorkProgress progress;
         std::vector<std::string> statuses;
