@@ -97,7 +97,7 @@ public:
 private:
     void ApplyCommandLine(const CommandLine& options);
     void ApplyHtmlFile(const CommandLine& options);
-    // Adds the file as an attachment, or notes it as missing.
+    // Adds the files an attachment option names, or notes the failure.
     void AttachStartFiles(const AttachmentOption& attachment);
     void ApplySubjectStamp(char kind);
     void ApplyLateOptions(const CommandLine& options);

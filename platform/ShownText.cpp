@@ -67,8 +67,10 @@ std::string PrintableText(std::string_view message)
     printable.reserve(message.size());
     size_t length = 0;
     for (size_t pos = 0; pos < message.size(); pos += length) {
-        if (message[pos] == '\n') {
-            length = 1;
+        // CR LF is a line end too (the socket errors hold one); a lone CR,
+        // which would let a line overwrite itself, is escaped.
+        if (message[pos] == '\n' || message.substr(pos, 2) == "\r\n") {
+            length = message[pos] == '\n' ? 1 : 2;
             printable += '\n';
         } else {
             printable += ShownCharacter(message, pos, length);

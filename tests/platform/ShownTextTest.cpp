@@ -78,5 +78,6 @@ TEST(ShownTextTest, PrintableTextKeepsLinesWholeAndTheirEnds)
 {
     const std::string address = "https://login.example.com/authorize?" + std::string(2000, 'q');
     EXPECT_EQ(PrintableText("Adresse:\n" + address + "\n\x1B[2J"), "Adresse:\n" + address + "\n\\x1B[2J");
-    EXPECT_EQ(PrintableText("Server: 550 \x1B]0;PWNED\x07\r\nHinweis"), "Server: 550 \\x1B]0;PWNED\\x07\\x0D\nHinweis");
+    EXPECT_EQ(PrintableText("Server: 550 \x1B]0;PWNED\x07\r\nHinweis"), "Server: 550 \\x1B]0;PWNED\\x07\nHinweis");
+    EXPECT_EQ(PrintableText("Fortschritt 10 %\rFortschritt 99 %"), "Fortschritt 10 %\\x0DFortschritt 99 %");
 }
