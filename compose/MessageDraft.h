@@ -19,6 +19,8 @@ struct MessageDraft {
     std::string cc;
     std::string bcc;
     std::string body; // lines broken by CR LF, LF or CR
+
+    bool operator==(const MessageDraft&) const = default;
 };
 
 } // namespace sendolin

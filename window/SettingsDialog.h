@@ -19,6 +19,7 @@ class QSize;
 namespace sendolin {
 
 class LoginSecrets;
+class SignatureEditor;
 class UserDialogs;
 struct Settings;
 
@@ -74,6 +75,7 @@ private:
     QComboBox* flowCombo_;
     QPushButton* signInButton_;
     QPlainTextEdit* signInStatus_;
+    SignatureEditor* signatureEditor_;
 };
 
 } // namespace sendolin
