@@ -26,7 +26,8 @@ bool SameAddress(std::string_view a, std::string_view b)
 std::string OneLine(std::string_view text)
 {
     std::string line(text);
-    std::replace_if(line.begin(), line.end(), [](char c) { return c == kSeparator || c == '\r' || c == '\n'; }, ' ');
+    std::replace_if(
+        line.begin(), line.end(), [](char c) { return c == kSeparator || c == '\r' || c == '\n'; }, ' ');
     return line;
 }
 
@@ -76,8 +77,9 @@ void AddressBook::Remember(const std::vector<std::string>& addressTexts)
     if (sent.empty())
         return;
     for (auto newest = sent.rbegin(); newest != sent.rend(); ++newest) {
-        const auto known = std::find_if(entries_.begin(), entries_.end(),
-                                        [&](const KnownAddress& entry) { return SameAddress(entry.address, newest->address); });
+        const auto known = std::find_if(entries_.begin(), entries_.end(), [&](const KnownAddress& entry) {
+            return SameAddress(entry.address, newest->address);
+        });
         KnownAddress entry = *newest;
         if (known != entries_.end()) {
             if (entry.name.empty())

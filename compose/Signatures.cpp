@@ -110,8 +110,7 @@ void Signatures::Write(platform::IniFile& ini) const
     for (size_t number = 0; number < std::max(entries_.size(), readCount_); ++number) {
         const bool kept = number < entries_.size();
         ini.WriteString(ini::kSignaturen, Key(ini::kSignatureSender, number), kept ? entries_[number].sender : "");
-        ini.WriteString(ini::kSignaturen, Key(ini::kSignatureText, number),
-                        kept ? Escaped(entries_[number].text) : "");
+        ini.WriteString(ini::kSignaturen, Key(ini::kSignatureText, number), kept ? Escaped(entries_[number].text) : "");
     }
 }
 

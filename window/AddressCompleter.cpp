@@ -13,7 +13,11 @@
 namespace sendolin {
 
 AddressCompleter::AddressCompleter(QLineEdit* field, AddressBook& book, UserDialogs& dialogs)
-    : QCompleter(field), field_(field), book_(book), dialogs_(dialogs), offers_(new QStringListModel(this))
+    : QCompleter(field),
+      field_(field),
+      book_(book),
+      dialogs_(dialogs),
+      offers_(new QStringListModel(this))
 {
     setObjectName(field->objectName() + QStringLiteral("Completer"));
     setModel(offers_);

@@ -11,7 +11,8 @@
 namespace sendolin {
 
 SignatureEditor::SignatureEditor(Signatures signatures, const std::string& sender)
-    : QGroupBox(QStringLiteral("Signatur")), signatures_(std::move(signatures))
+    : QGroupBox(QStringLiteral("Signatur")),
+      signatures_(std::move(signatures))
 {
     setObjectName(QStringLiteral("signatureGroup"));
     senderCombo_ = Named(new QComboBox, "signatureSenderCombo");

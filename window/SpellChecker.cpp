@@ -51,7 +51,8 @@ std::unique_ptr<SpellChecker> SpellChecker::ForLocale(const QLocale& locale, con
 }
 
 SpellChecker::SpellChecker(std::unique_ptr<Hunspell> dictionary, QString personalList)
-    : dictionary_(std::move(dictionary)), personalList_(std::move(personalList))
+    : dictionary_(std::move(dictionary)),
+      personalList_(std::move(personalList))
 {
     QFile file(personalList_);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))

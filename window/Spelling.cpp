@@ -24,7 +24,10 @@ bool IsCheckedToken(const QString& token)
 } // namespace
 
 Spelling::Spelling(QPlainTextEdit* edit, std::unique_ptr<SpellChecker> checker, UserDialogs& dialogs)
-    : QSyntaxHighlighter(edit->document()), edit_(edit), checker_(std::move(checker)), dialogs_(dialogs)
+    : QSyntaxHighlighter(edit->document()),
+      edit_(edit),
+      checker_(std::move(checker)),
+      dialogs_(dialogs)
 {
     setObjectName(edit->objectName() + QStringLiteral("Spelling"));
     edit->setContextMenuPolicy(Qt::CustomContextMenu);

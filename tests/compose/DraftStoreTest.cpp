@@ -23,7 +23,7 @@ TEST(DraftStoreTest, EveryFieldAndTheAttachmentsComeBack)
     fields.replyTo = "antwort@example.com";
     fields.to = "\"Müller, Max\" <max.mueller@example.com>, du@example.com";
     fields.cc = "chef@example.com";
-    fields.bcc = "archiv@example.com";
+    fields.bcc = "ablage@example.com";
     fields.subject = "Grüße – \"Angebot\"";
     fields.priority = Priority::Lowest;
     fields.readReceipt = true;
@@ -35,8 +35,7 @@ TEST(DraftStoreTest, EveryFieldAndTheAttachmentsComeBack)
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->fields, fields);
     EXPECT_EQ(saved->attachments, attachments);
-    EXPECT_TRUE(std::regex_match(saved->savedAt, std::regex(R"(.*\d{4}.* \d\d?:\d\d:\d\d.*)")))
-        << saved->savedAt;
+    EXPECT_TRUE(std::regex_match(saved->savedAt, std::regex(R"(.*\d{4}.* \d\d?:\d\d:\d\d.*)"))) << saved->savedAt;
     EXPECT_EQ(platform::FileMode(folder.File("Entwurf.json")) & 0777U, 0600U);
 
     store.Delete();

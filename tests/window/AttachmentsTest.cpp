@@ -97,8 +97,7 @@ private slots:
 
         w.window->AttachFiles({report, table});
         QCOMPARE(AttachedFiles(w).size(), 2);
-        QCOMPARE(w.dialogs.warnings.back(),
-                 "Diese Dateien sind bereits angehängt:\n" + report + "\n" + table);
+        QCOMPARE(w.dialogs.warnings.back(), "Diese Dateien sind bereits angehängt:\n" + report + "\n" + table);
     }
 
     // Files copied in a file manager: pasted into the text, they are
