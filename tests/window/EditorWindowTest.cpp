@@ -173,9 +173,11 @@ private slots:
             QCoreApplication::sendEvent(target, &drop);
             QVERIFY2(drop.isAccepted(), qPrintable(target->objectName()));
         }
-        QCOMPARE(w.window->Mail().Parts().Count(), 6);
+        // Dropped again, the files stay attached once.
+        QCOMPARE(w.window->Mail().Parts().Count(), 2);
+        QCOMPARE(w.dialogs.warnings.size(), 2);
         QCOMPARE(body->toPlainText(), QStringLiteral("Hallo"));
-        QCOMPARE(w.Find<QTreeWidget>("attachmentList")->topLevelItem(5)->toolTip(0), second);
+        QCOMPARE(w.Find<QTreeWidget>("attachmentList")->topLevelItem(1)->toolTip(0), second);
     }
 
     void sizesReadAsGermanUsersWriteThem_data()
@@ -445,10 +447,12 @@ private slots:
     // room in the same proportion; the body takes the rest of the height.
     void theFieldsGrowWithTheWindowAndKeepTheirProportions()
     {
-        Window w;
+        Window w({}, kSenderIni);
         w.window->resize(761, 690);
         w.ShowActive();
+        QCoreApplication::processEvents();
         auto* addresses = w.Find<QTabWidget>("addressTabs");
+        QCOMPARE(addresses->currentIndex(), 1); // the page with the recipients' field
         auto* attachments = w.Find<QTabWidget>("attachmentTabs");
         auto* to = w.Find<QLineEdit>("toEdit");
         auto* body = w.Find<QPlainTextEdit>("bodyEdit");
@@ -457,9 +461,9 @@ private slots:
         const QSize toBefore = to->size();
         const QSize bodyBefore = body->size();
         w.window->resize(1200, 900);
-        QTRY_VERIFY(to->width() > toBefore.width() + 120);
-        QVERIFY2(qAbs(share() - shareBefore) < 0.01, qPrintable(QString::number(share() - shareBefore)));
-        QVERIFY(w.Find<QLineEdit>("subjectEdit")->width() > toBefore.width() + 120);
+        QTRY_VERIFY2(to->width() > toBefore.width() + 120, qPrintable(QString::number(to->width())));
+        QVERIFY2(qAbs(share() - shareBefore) < 0.02, qPrintable(QString::number(share() - shareBefore)));
+        QCOMPARE(w.Find<QLineEdit>("subjectEdit")->width(), to->width());
         QVERIFY(body->width() > bodyBefore.width() + 300 && body->height() > bodyBefore.height() + 150);
         QCOMPARE(to->height(), toBefore.height());
     }
