@@ -8,13 +8,17 @@
 #include "compose/SendMail.h"
 #include "compose/Settings.h"
 #include "compose/UserDialogs.h"
+#include "mail/Attachment.h"
 #include "mail/Message.h"
 #include "mail/TextUtil.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
+#include "platform/Paths.h"
 #include "platform/PlatformErrors.h"
 #include "platform/RegionalFormats.h"
 #include "smtp/SmtpClient.h"
+
+#include <filesystem>
 
 namespace sendolin {
 
@@ -23,12 +27,35 @@ namespace {
 // The SMTP client reads at most this much per receive call.
 constexpr int kReceiveBufferSize = 8192;
 
+constexpr const char* kDraftFileName = "Entwurf.json";
+constexpr const char* kAddressFileName = "Adressen.txt";
+
+// The file a path leads to, through "..", "." and links, as far as it exists.
+std::filesystem::path FileOfPath(const std::string& path)
+{
+    std::error_code failed;
+    std::filesystem::path file = std::filesystem::weakly_canonical(platform::SystemPath(path), failed);
+    return failed ? platform::SystemPath(path) : file;
+}
+
+bool IsAttached(const MessageParts& parts, const std::string& path)
+{
+    const std::filesystem::path file = FileOfPath(path);
+    for (int i = 0; i < parts.Count(); ++i)
+        if (const auto* attachment = dynamic_cast<const Attachment*>(&parts[i]))
+            if (FileOfPath(attachment->FileName()) == file)
+                return true;
+    return false;
+}
+
 } // namespace
 
 Composer::Composer(Startup startup, Settings& settings, UserDialogs& dialogs)
     : startup_(std::move(startup)),
       settings_(settings),
       files_(LocateFiles(startup_.programFolder)),
+      drafts_(StateFile(files_, kDraftFileName)),
+      addresses_(StateFile(files_, kAddressFileName)),
       dialogs_(dialogs),
       mail_(std::make_unique<Message>()),
       smtp_(std::make_unique<SmtpClient>()),
@@ -63,8 +90,11 @@ void Composer::Start()
     RunGuarded(dialogs_, [&] { settings_.ReadSmtp(settingsFile()); });
     RunGuarded(dialogs_, [&] { settings_.oauth = ReadOAuthSection(settingsFile()); });
     RunGuarded(dialogs_, [this] { settings_.serverPassword = secrets_->Password(settings_); });
-    if (ini)
+    if (ini) {
         maxTextSize_ = MaxTextSize(*ini);
+        attachmentReminder_ = AttachmentReminder::Read(*ini);
+        signatures_ = Signatures::Read(*ini);
+    }
 
     sendImmediately_ = false;
     settings_.logFileName = files_.logFile;
@@ -90,6 +120,9 @@ void Composer::Start()
     });
 
     ApplyLateOptions(options);
+    // Only a message the user writes is completed.
+    if (!sendImmediately_)
+        RunGuarded(dialogs_, [this] { addresses_.Load(); });
 }
 
 // The options that act at once, before the message defaults are read.
@@ -221,6 +254,27 @@ bool Composer::ConfirmSubject()
     return true;
 }
 
+std::vector<std::string> Composer::AttachFiles(const std::vector<std::string>& files)
+{
+    std::vector<std::string> refused;
+    for (const std::string& file : files) {
+        if (IsAttached(mail_->Parts(), file))
+            refused.push_back(file);
+        else
+            mail_->Parts().AddAttachment(file);
+    }
+    return refused;
+}
+
+bool Composer::ConfirmAttachmentMention()
+{
+    if (mail_->Parts().Count() > 0 || !attachmentReminder_.Mentions(draft_.body) ||
+        dialogs_.Confirm(kAttachmentQuestion))
+        return true;
+    lastSendOutcome_ = SendOutcome::Declined;
+    return false;
+}
+
 void Composer::Send()
 {
     if (!ConfirmSubject())
@@ -264,6 +318,57 @@ void Composer::WriteOnStart(const std::string& path)
 void Composer::OnSenderEdited()
 {
     settings_.personalEmail = draft_.from;
+}
+
+std::vector<std::string> Composer::AttachmentPaths() const
+{
+    std::vector<std::string> paths;
+    const MessageParts& parts = mail_->Parts();
+    for (int i = 0; i < parts.Count(); ++i)
+        if (const auto* attachment = dynamic_cast<const Attachment*>(&parts[i]))
+            paths.push_back(attachment->FileName());
+    return paths;
+}
+
+void Composer::SaveDraft()
+{
+    drafts_.Save(draft_, AttachmentPaths());
+}
+
+std::optional<SavedDraft> Composer::StoredDraft() const
+{
+    return drafts_.Load();
+}
+
+// A file that has gone since is attached all the same: the list shows it
+// as missing, and the user decides.
+void Composer::RestoreDraft(const SavedDraft& saved)
+{
+    draft_ = saved.fields;
+    settings_.personalEmail = draft_.from;
+    mail_->Parts().Clear();
+    for (const std::string& file : saved.attachments)
+        mail_->Parts().AddAttachment(file);
+}
+
+void Composer::DeleteDraft()
+{
+    drafts_.Delete();
+}
+
+void Composer::ReadSignatures()
+{
+    signatures_ = Signatures::Read(platform::IniContent::Read(files_.settingsFile));
+}
+
+void Composer::StartNewMessage()
+{
+    MessageDraft next;
+    next.displayName = draft_.displayName;
+    next.from = draft_.from;
+    next.replyTo = draft_.replyTo;
+    draft_ = std::move(next);
+    mail_->Parts().Clear();
 }
 
 void Composer::SaveSenderData()

@@ -4,11 +4,15 @@
 // alone.
 #pragma once
 
+#include "compose/AddressBook.h"
+#include "compose/AttachmentReminder.h"
 #include "compose/BodyFile.h"
 #include "compose/CommandLine.h"
+#include "compose/DraftStore.h"
 #include "compose/FileLocations.h"
 #include "compose/MessageDraft.h"
 #include "compose/SendMail.h"
+#include "compose/Signatures.h"
 #include "compose/WindowPlacement.h"
 
 #include <exception>
@@ -54,6 +58,9 @@ public:
     // The question before a send without a subject; false when the user
     // declines (the outcome is then Declined).
     bool ConfirmSubject();
+    // The question before a send whose text mentions an attachment while
+    // none is attached; false when the user declines.
+    bool ConfirmAttachmentMention();
 
     // The send of a start with "/sofort": a file named on the command line
     // that is missing, or a body file that cannot be read, stops it before
@@ -68,6 +75,11 @@ public:
     // What the sends do beyond the draft: set from the command line.
     SendOptions& Options() { return sendOptions_; }
 
+    // Attaches the files in order, each file once: one that is attached
+    // already, under this path or another, is passed over. Returns the
+    // files passed over.
+    std::vector<std::string> AttachFiles(const std::vector<std::string>& files);
+
     // The access tokens of an OAuth 2.0 login, for a send that runs apart
     // from the Composer.
     AccessTokenSource AccessTokens();
@@ -78,6 +90,20 @@ public:
 
     void OnSenderEdited();
 
+    // The message as it is written now, kept in the state folder until it
+    // is sent or discarded: saved, offered back at a start, restored with
+    // its attachments, and deleted.
+    void SaveDraft();
+    std::optional<SavedDraft> StoredDraft() const;
+    void RestoreDraft(const SavedDraft& saved);
+    void DeleteDraft();
+    // The paths of the attached files, in order.
+    std::vector<std::string> AttachmentPaths() const;
+
+    // Empties the message but for its sender: recipients, subject, text,
+    // attachments, and priority and read receipt to their defaults.
+    void StartNewMessage();
+
     MessageDraft& Draft() { return draft_; }
     Message& Mail() { return *mail_; }
     const Message& Mail() const { return *mail_; }
@@ -86,6 +112,12 @@ public:
     SendOutcome LastSendOutcome() const { return lastSendOutcome_; }
     const FileLocations& Files() const { return files_; }
     LoginSecrets& Secrets() { return *secrets_; }
+    // The sender's signature, from the settings file as read at the start
+    // or by ReadSignatures (after Setup has changed them).
+    std::string Signature(std::string_view sender) const { return signatures_.For(sender); }
+    void ReadSignatures();
+    // The addresses of sent messages, read at the start.
+    AddressBook& Addresses() { return addresses_; }
 
     // The window's placement: read with the sender data, and saved with them.
     const std::optional<WindowPlacement>& Placement() const { return placement_; }
@@ -107,6 +139,9 @@ private:
     Startup startup_;
     Settings& settings_;
     FileLocations files_;
+    DraftStore drafts_;
+    AddressBook addresses_;
+    Signatures signatures_;
     UserDialogs& dialogs_;
     MessageDraft draft_;
     std::unique_ptr<Message> mail_;
@@ -116,6 +151,7 @@ private:
     bool senderDataLoaded_ = false;
     // The largest body file, from [Optionen] MaxTextSize.
     uint64_t maxTextSize_ = kDefaultMaxTextSize;
+    AttachmentReminder attachmentReminder_;
     // The first failure of an /A: or /B: file: missing, or a body that
     // cannot be read.
     std::exception_ptr startFileFailure_;

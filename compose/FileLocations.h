@@ -26,6 +26,10 @@ extern const char* const kInstalledDesktopEntry;
 // trailing slash). Reads the environment and the file system, changes nothing.
 FileLocations LocateFiles(const std::string& programFolder);
 
+// A file of the program's state (the draft, the remembered addresses): in
+// the folder of the send log.
+std::string StateFile(const FileLocations& files, const std::string& name);
+
 // Creates the missing folders of both files, readable by their owner only;
 // an Error "Ordner %s kann nicht erstellt werden" when that fails.
 void CreateFolders(const FileLocations& files);

@@ -106,6 +106,11 @@ FileLocations LocateFiles(const std::string& programFolder)
     return {*config + kSettingsFileName, *state + kLogFileName};
 }
 
+std::string StateFile(const FileLocations& files, const std::string& name)
+{
+    return FolderOf(files.logFile) + "/" + name;
+}
+
 void CreateFolders(const FileLocations& files)
 {
     CreateFolder(FolderOf(files.settingsFile));

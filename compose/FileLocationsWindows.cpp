@@ -82,6 +82,11 @@ FileLocations LocateFiles(const std::string& programFolder)
     return {*roaming + kOwnFolderName + kSettingsFileName, *local + kOwnFolderName + kLogFileName};
 }
 
+std::string StateFile(const FileLocations& files, const std::string& name)
+{
+    return FolderOf(files.logFile) + "\\" + name;
+}
+
 void CreateFolders(const FileLocations& files)
 {
     CreateFolder(FolderOf(files.settingsFile));

@@ -26,6 +26,8 @@ struct MessageDraft {
     std::string html;
     std::vector<html::InlineImage> inlineImages;
     bool flowedBody = false; // the body is format=flowed text
+
+    bool operator==(const MessageDraft&) const = default;
 };
 
 } // namespace sendolin

@@ -56,6 +56,12 @@ constexpr const char* kSentObjectsRead = "SentObjects";
 constexpr const char* kSentObjectsWritten = "Sentobjects";
 constexpr const char* kMaxTextSize = "MaxTextSize";
 constexpr const char* kJsonLog = "JsonLog";
+constexpr const char* kAttachmentWords = "AttachmentWords";
+
+constexpr const char* kSignaturen = "Signaturen";
+// Numbered from 1: the sender's address and the signature's text.
+constexpr const char* kSignatureSender = "Absender";
+constexpr const char* kSignatureText = "Signatur";
 
 constexpr const char* kDateien = "Dateien";
 constexpr const char* kNachricht = "Nachricht";

@@ -19,9 +19,9 @@ bool ConsoleDialogs::Confirm(const std::string&)
     return true;
 }
 
-Answer ConsoleDialogs::Ask(const std::string&)
+ClosingChoice ConsoleDialogs::AskBeforeClosing(const std::string&)
 {
-    return Answer::Yes;
+    return ClosingChoice::Send;
 }
 
 void ConsoleDialogs::ShowWarning(const std::string& message)
@@ -34,9 +34,9 @@ void ConsoleDialogs::ShowError(const std::string& message)
     std::fprintf(stderr, "%s\n", platform::PrintableText(ErrorBoxText(message)).c_str());
 }
 
-std::optional<std::string> ConsoleDialogs::ChooseAttachment()
+std::vector<std::string> ConsoleDialogs::ChooseAttachments()
 {
-    return std::nullopt;
+    return {};
 }
 
 bool ConsoleDialogs::OfferSetup(const std::string&)

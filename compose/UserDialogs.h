@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sendolin {
 
@@ -15,8 +16,8 @@ namespace sendolin {
 // last character sorts after "." in byte order.
 std::string ErrorBoxText(std::string_view message);
 
-// The answer to a question that can also be called off.
-enum class Answer { Yes, No, Cancel };
+// What becomes of a message not sent yet when its window closes.
+enum class ClosingChoice { Send, KeepDraft, Discard, Cancel };
 
 class UserDialogs {
 public:
@@ -25,8 +26,9 @@ public:
     // A modal question with the buttons Yes and No; true only for Yes.
     virtual bool Confirm(const std::string& question) = 0;
 
-    // A modal question with the buttons Yes, No and Cancel.
-    virtual Answer Ask(const std::string& question) = 0;
+    // A modal question with the buttons "Senden", "Als Entwurf behalten",
+    // "Verwerfen" and "Abbrechen".
+    virtual ClosingChoice AskBeforeClosing(const std::string& question) = 0;
 
     // A warning: the message, caption "Sendolin", a warning icon and OK.
     virtual void ShowWarning(const std::string& message) = 0;
@@ -34,8 +36,9 @@ public:
     // The error box: the message, caption "Sendolin", an error icon and OK.
     virtual void ShowError(const std::string& message) = 0;
 
-    // The file-open dialog for a new attachment; empty when cancelled.
-    virtual std::optional<std::string> ChooseAttachment() = 0;
+    // The file-open dialog for new attachments, one file or several;
+    // none when cancelled.
+    virtual std::vector<std::string> ChooseAttachments() = 0;
 
     // A hint with the buttons "Einrichten…" and "Später"; true for
     // "Einrichten…", which opens the Setup dialog.
@@ -47,10 +50,10 @@ public:
 class ConsoleDialogs : public UserDialogs {
 public:
     bool Confirm(const std::string& question) override;
-    Answer Ask(const std::string& question) override;
+    ClosingChoice AskBeforeClosing(const std::string& question) override;
     void ShowWarning(const std::string& message) override;
     void ShowError(const std::string& message) override;
-    std::optional<std::string> ChooseAttachment() override;
+    std::vector<std::string> ChooseAttachments() override;
     bool OfferSetup(const std::string& hint) override;
 };
 

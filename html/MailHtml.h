@@ -18,6 +18,8 @@ class HtmlDocument;
 struct InlineImage {
     std::string fileName;
     std::string contentId;
+
+    bool operator==(const InlineImage&) const = default;
 };
 
 struct MailHtml {

@@ -27,14 +27,26 @@ bool DesktopDialogs::Confirm(const std::string& question)
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
-Answer DesktopDialogs::Ask(const std::string& question)
+// Keeping the draft is the choice that loses nothing; Escape calls the
+// closing off.
+ClosingChoice DesktopDialogs::AskBeforeClosing(const std::string& question)
 {
-    switch (QMessageBox::question(ActiveWindow(), QStringLiteral("Sendolin"), ToQString(question),
-                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel)) {
-    case QMessageBox::Yes: return Answer::Yes;
-    case QMessageBox::No: return Answer::No;
-    default: return Answer::Cancel;
-    }
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Sendolin"), ToQString(question), QMessageBox::NoButton,
+                    ActiveWindow());
+    const QPushButton* send = box.addButton(QStringLiteral("&Senden"), QMessageBox::YesRole);
+    QPushButton* keep = box.addButton(QStringLiteral("Als &Entwurf behalten"), QMessageBox::AcceptRole);
+    const QPushButton* discard = box.addButton(QStringLiteral("&Verwerfen"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
+    box.setDefaultButton(keep);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == send)
+        return ClosingChoice::Send;
+    if (box.clickedButton() == keep)
+        return ClosingChoice::KeepDraft;
+    if (box.clickedButton() == discard)
+        return ClosingChoice::Discard;
+    return ClosingChoice::Cancel;
 }
 
 void DesktopDialogs::ShowWarning(const std::string& message)
@@ -48,18 +60,20 @@ void DesktopDialogs::ShowError(const std::string& message)
                           QMessageBox::Ok);
 }
 
-std::optional<std::string> DesktopDialogs::ChooseAttachment()
+std::vector<std::string> DesktopDialogs::ChooseAttachments()
 {
     const QString allFiles = QStringLiteral("alle Dateien (*)");
     QString selectedFilter = allFiles;
-    const QString file =
-        QFileDialog::getOpenFileName(ActiveWindow(), QStringLiteral("Anhang einfügen"), lastFolder_,
-                                     QStringLiteral("Textdateien (*.txt);;csv-Dateien (*.csv);;") + allFiles,
-                                     &selectedFilter);
-    if (file.isEmpty())
-        return std::nullopt;
-    lastFolder_ = QFileInfo(file).absolutePath();
-    return FromQString(file);
+    const QStringList files =
+        QFileDialog::getOpenFileNames(ActiveWindow(), QStringLiteral("Anhang einfügen"), lastFolder_,
+                                      QStringLiteral("Textdateien (*.txt);;csv-Dateien (*.csv);;") + allFiles,
+                                      &selectedFilter);
+    std::vector<std::string> chosen;
+    for (const QString& file : files)
+        chosen.push_back(FromQString(file));
+    if (!files.isEmpty())
+        lastFolder_ = QFileInfo(files.front()).absolutePath();
+    return chosen;
 }
 
 bool DesktopDialogs::OfferSetup(const std::string& hint)

@@ -11,10 +11,10 @@ namespace sendolin {
 class DesktopDialogs : public UserDialogs {
 public:
     bool Confirm(const std::string& question) override;
-    Answer Ask(const std::string& question) override;
+    ClosingChoice AskBeforeClosing(const std::string& question) override;
     void ShowWarning(const std::string& message) override;
     void ShowError(const std::string& message) override;
-    std::optional<std::string> ChooseAttachment() override;
+    std::vector<std::string> ChooseAttachments() override;
     bool OfferSetup(const std::string& hint) override;
 
 private:

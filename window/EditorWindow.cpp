@@ -9,11 +9,16 @@
 #include "platform/Error.h"
 #include "platform/RegionalFormats.h"
 #include "smtp/SmtpClient.h"
+#include "window/AddressCompleter.h"
 #include "window/AttachmentList.h"
+#include "window/BodyEdit.h"
 #include "window/Icons.h"
+#include "window/LocalFiles.h"
 #include "window/QtText.h"
 #include "window/SendWorker.h"
 #include "window/SettingsDialog.h"
+#include "window/SpellChecker.h"
+#include "window/Spelling.h"
 #include "window/WidgetNames.h"
 
 #include <QAction>
@@ -27,6 +32,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -52,16 +58,22 @@ namespace {
 
 // The window's first size, when it has no stored place.
 constexpr QSize kInitialSize(761, 690);
-// The address pages' width, the height the fields above the body take at
+// The shares of the width that the address pages and the attachments take,
+// whatever the window's width; the height the fields above the body take at
 // first, the program's name in the status bar, the progress bar and the
 // tool bar's buttons.
-constexpr int kAddressTabsWidth = 281;
+constexpr int kAddressShare = 3;
+constexpr int kAttachmentShare = 5;
 constexpr int kHeaderHeight = 190;
 constexpr int kVersionWidth = 120;
 constexpr int kProgressWidth = 240;
 constexpr int kToolButtonWidth = 70;
 // The progress bar's resolution; bytes would overflow its int range.
 constexpr int kProgressSteps = 1000;
+// The words the user added to the spelling's dictionary, one a line.
+constexpr const char* kOwnWordsFileName = "Woerter.txt";
+// How often the draft is saved while it changes.
+constexpr int kDraftSaveMs = 5000;
 
 // The pages of addressTabs.
 constexpr int kSenderPage = 0;
@@ -93,20 +105,6 @@ void AddLabelled(QVBoxLayout* layout, QLabel* label, QWidget* field)
     layout->addWidget(field);
 }
 
-// The local files of a drop; empty for anything else (text, web addresses).
-QStringList DroppedFiles(const QMimeData* data)
-{
-    QStringList files;
-    if (data == nullptr || !data->hasUrls())
-        return files;
-    for (const QUrl& url : data->urls()) {
-        if (!url.isLocalFile())
-            return {};
-        files << url.toLocalFile();
-    }
-    return files;
-}
-
 QString FirstLine(const QString& text)
 {
     return text.section(QLatin1Char('\n'), 0, 0).trimmed();
@@ -128,10 +126,13 @@ EditorWindow::EditorWindow(Startup startup, Settings& settings, UserDialogs& dia
     CreateCentralWidgets();
     CreateStatusBar();
     CreateSendWorker();
+    CreateDraftTimer();
 
     composer_.Events.onStatus = [this](const std::string& text) { ShowStatus(ToQString(text), ToQString(text)); };
     composer_.Start();
     ShowDraft();
+    if (!composer_.SendImmediately())
+        SignBody();
     RefreshAttachmentList();
     PlaceOnScreen();
     FocusFirstEmptyField();
@@ -201,6 +202,10 @@ void EditorWindow::CreateActions()
     for (QAction* send : {sendAction_, sendToolAction_})
         connect(send, &QAction::triggered, this, [this] { Send(); });
 
+    newAction_ = Named(new QAction(QStringLiteral("&Neu"), this), "newAction");
+    newAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    connect(newAction_, &QAction::triggered, this, [this] { RunGuarded(dialogs_, [this] { NewMessage(); }); });
+
     quitAction_ = Named(new QAction(QStringLiteral("&Beenden"), this), "quitAction");
     quitAction_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
     connect(quitAction_, &QAction::triggered, this, &QWidget::close);
@@ -217,7 +222,9 @@ void EditorWindow::CreateMenus()
     menuBar()->setObjectName(QStringLiteral("menuBar"));
     QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("&Datei"));
     fileMenu->setObjectName(QStringLiteral("fileMenu"));
+    fileMenu->addAction(newAction_);
     fileMenu->addAction(sendAction_);
+    fileMenu->addSeparator();
     fileMenu->addAction(quitAction_);
     QMenu* extrasMenu = menuBar()->addMenu(QStringLiteral("&Extras"));
     extrasMenu->setObjectName(QStringLiteral("extrasMenu"));
@@ -244,8 +251,8 @@ void EditorWindow::CreateCentralWidgets()
     auto* headerPanel = Named(new QWidget, "headerPanel");
     auto* top = new QHBoxLayout(headerPanel);
     top->setContentsMargins(0, 0, 0, 0);
-    top->addWidget(CreateAddressTabs());
-    top->addWidget(CreateAttachmentPanel(), 1);
+    top->addWidget(CreateAddressTabs(), kAddressShare);
+    top->addWidget(CreateAttachmentPanel(), kAttachmentShare);
 
     auto* splitter = Named(new QSplitter(Qt::Vertical), "splitter");
     splitter->setHandleWidth(5);
@@ -267,12 +274,13 @@ void EditorWindow::CreateCentralWidgets()
                      bodyEdit_};
     CreatePageShortcuts();
     WatchFields();
+    for (QLineEdit* field : {replyToEdit_, toEdit_, ccEdit_, bccEdit_})
+        new AddressCompleter(field, composer_.Addresses(), dialogs_);
 }
 
 QWidget* EditorWindow::CreateAddressTabs()
 {
     addressTabs_ = Named(new QTabWidget, "addressTabs");
-    addressTabs_->setFixedWidth(kAddressTabsWidth);
     addressTabs_->addTab(CreateSenderPage(), QStringLiteral("&Absender"));
     addressTabs_->addTab(CreateRecipientsPage(), QStringLiteral("E&mpfänger"));
     addressTabs_->addTab(CreateCopiesPage(), QStringLiteral("&Kopien"));
@@ -369,7 +377,8 @@ QWidget* EditorWindow::CreateAttachmentPanel()
 // The body, on a page with its tab on the left.
 QWidget* EditorWindow::CreateBodyPanel()
 {
-    bodyEdit_ = Named(new QPlainTextEdit, "bodyEdit");
+    bodyEdit_ = Named(new BodyEdit, "bodyEdit");
+    connect(bodyEdit_, &BodyEdit::filesPasted, this, &EditorWindow::AttachFiles);
     bodyEdit_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     bodyEdit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Tab moves on to the next field, as in every other field; Ctrl+Tab
@@ -470,6 +479,57 @@ void EditorWindow::CreateSendWorker()
     connect(sendWorker_, &SendWorker::finished, this, &EditorWindow::SendFinished);
 }
 
+// Started once the stored draft has been offered, so that the empty window
+// never replaces it. A draft that cannot be saved is reported once.
+void EditorWindow::CreateDraftTimer()
+{
+    draftTimer_ = Named(new QTimer(this), "draftTimer");
+    draftTimer_->setInterval(kDraftSaveMs);
+    connect(draftTimer_, &QTimer::timeout, this, [this] {
+        if (!RunGuarded(dialogs_, [this] { SaveChangedDraft(); }))
+            draftTimer_->stop();
+    });
+}
+
+// A message with nothing unsent needs no draft.
+void EditorWindow::SaveChangedDraft()
+{
+    if (IsSending())
+        return;
+    TakeDraft();
+    if (!HasUnsentText()) {
+        ForgetDraft();
+        return;
+    }
+    const std::vector<std::string> attachments = composer_.AttachmentPaths();
+    if (savedDraft_ && savedDraft_->first == composer_.Draft() && savedDraft_->second == attachments)
+        return;
+    composer_.SaveDraft();
+    savedDraft_.emplace(composer_.Draft(), attachments);
+}
+
+void EditorWindow::ForgetDraft()
+{
+    composer_.DeleteDraft();
+    savedDraft_.reset();
+}
+
+void EditorWindow::OfferStoredDraft()
+{
+    std::optional<SavedDraft> stored;
+    if (!RunGuarded(dialogs_, [&] { stored = composer_.StoredDraft(); }) || !stored)
+        return;
+    if (!dialogs_.Confirm("Entwurf vom " + stored->savedAt + " wiederherstellen?")) {
+        ForgetDraft();
+        return;
+    }
+    composer_.RestoreDraft(*stored);
+    savedDraft_.emplace(stored->fields, stored->attachments);
+    ShowDraft();
+    RefreshAttachmentList();
+    FocusFirstEmptyField();
+}
+
 void EditorWindow::ShowDraft()
 {
     const MessageDraft& draft = composer_.Draft();
@@ -534,6 +594,13 @@ void EditorWindow::Send()
         FinishStartedSend(SendOutcome::Declined);
         return;
     }
+    // A program that starts a send with "/sofort" has chosen its
+    // attachments; the question is for a user who wrote the text.
+    if (!composer_.SendImmediately() && !composer_.ConfirmAttachmentMention()) {
+        bodyEdit_->setFocus();
+        FinishStartedSend(SendOutcome::Declined);
+        return;
+    }
     if (!composer_.ConfirmSubject()) {
         addressTabs_->setCurrentIndex(kRecipientsPage);
         subjectEdit_->setFocus();
@@ -582,8 +649,8 @@ void EditorWindow::ShowSending(bool sending)
     for (QWidget* widget : std::initializer_list<QWidget*>{sendProgress_, cancelSendButton_})
         widget->setVisible(sending);
     versionLabel_->setVisible(!sending);
-    for (QAction* send : {sendAction_, sendToolAction_})
-        send->setEnabled(!sending);
+    for (QAction* action : {sendAction_, sendToolAction_, newAction_})
+        action->setEnabled(!sending);
     addAttachmentButton_->setEnabled(!sending);
     removeAttachmentButton_->setEnabled(!sending);
     sendProgress_->setValue(0);
@@ -637,6 +704,14 @@ void EditorWindow::SendFinished(SendOutcome outcome, const QString& error)
     switch (outcome) {
     case SendOutcome::Delivered:
         sent_ = sending_;
+        // Unless the text was changed during the send.
+        if (!HasUnsentText())
+            RunGuarded(dialogs_, [this] { ForgetDraft(); });
+        if (!composer_.SendImmediately())
+            RunGuarded(dialogs_, [this] {
+                composer_.Addresses().Remember(
+                    {FromQString(sending_.to), FromQString(sending_.cc), FromQString(sending_.bcc)});
+            });
         ShowStatus(QStringLiteral("Versendet an %1 (%2)").arg(sendingRecipients_, now), lastStatus_);
         for (const QString& warning : std::exchange(sendWarnings_, {}))
             if (!closing)
@@ -690,18 +765,30 @@ void EditorWindow::RefreshAttachmentList()
 
 void EditorWindow::AddAttachment()
 {
-    const auto file = dialogs_.ChooseAttachment();
-    if (!file)
-        return;
-    composer_.Mail().Parts().AddAttachment(*file);
-    RefreshAttachmentList();
+    QStringList files;
+    for (const std::string& file : dialogs_.ChooseAttachments())
+        files << ToQString(file);
+    AttachFiles(files);
 }
 
+// A file already attached stays attached once; the window says which.
 void EditorWindow::AttachFiles(const QStringList& files)
 {
+    if (IsSending() || files.isEmpty())
+        return;
+    std::vector<std::string> paths;
     for (const QString& file : files)
-        composer_.Mail().Parts().AddAttachment(FromQString(file));
+        paths.push_back(FromQString(file));
+    const std::vector<std::string> refused = composer_.AttachFiles(paths);
     RefreshAttachmentList();
+    if (refused.size() == 1) {
+        dialogs_.ShowWarning("Die Datei \"" + refused.front() + "\" ist bereits angehängt.");
+    } else if (!refused.empty()) {
+        std::string names;
+        for (const std::string& file : refused)
+            names += "\n" + file;
+        dialogs_.ShowWarning("Diese Dateien sind bereits angehängt:" + names);
+    }
 }
 
 void EditorWindow::RemoveSelectedAttachment()
@@ -718,23 +805,77 @@ void EditorWindow::RemoveSelectedAttachment()
     RefreshAttachmentList();
 }
 
+// The sender stays; everything else of the message starts empty.
+void EditorWindow::NewMessage()
+{
+    if (IsSending())
+        return;
+    if (HasUnsentText() &&
+        !dialogs_.Confirm("Die Nachricht wurde noch nicht gesendet. Wollen Sie sie verwerfen und eine neue beginnen?"))
+        return;
+    TakeDraft();
+    composer_.StartNewMessage();
+    ForgetDraft();
+    ShowDraft();
+    SignBody();
+    RefreshAttachmentList();
+    addressTabs_->setCurrentIndex(kRecipientsPage);
+    toEdit_->setFocus(Qt::OtherFocusReason);
+}
+
 void EditorWindow::OpenSettings()
 {
+    const std::string signature = composer_.Signature(signedAs_);
     auto* setup = new SettingsDialog(this, settings_, dialogs_, composer_.Secrets(), composer_.Files().settingsFile);
     setup->exec();
+    composer_.ReadSignatures();
+    FollowSender(signature);
 }
 
 void EditorWindow::OnSenderEdited()
 {
     composer_.Draft().from = FromQString(fromEdit_->text());
     composer_.OnSenderEdited();
+    if (composer_.Draft().from != signedAs_)
+        FollowSender(composer_.Signature(signedAs_));
+}
+
+// Loading the dictionary takes a moment: it is done once the window is seen.
+void EditorWindow::CheckSpelling()
+{
+    if (auto checker = SpellChecker::ForLocale(QLocale(), ToQString(StateFile(composer_.Files(), kOwnWordsFileName))))
+        new Spelling(bodyEdit_, std::move(checker), dialogs_);
+}
+
+// The sender's signature below the text, unless the text has one.
+void EditorWindow::SignBody()
+{
+    signedAs_ = FromQString(fromEdit_->text());
+    const std::string body = FromQString(bodyEdit_->toPlainText());
+    if (TextOfBody(body).size() == body.size())
+        ReplaceBody(BodyWithSignature(body, composer_.Signature(signedAs_)));
+}
+
+// The signature below the text is the one of the sender in the field now,
+// unless the user has changed it.
+void EditorWindow::FollowSender(const std::string& shownSignature)
+{
+    signedAs_ = FromQString(fromEdit_->text());
+    ReplaceBody(SwapSignature(FromQString(bodyEdit_->toPlainText()), shownSignature, composer_.Signature(signedAs_)));
+}
+
+void EditorWindow::ReplaceBody(const std::string& body)
+{
+    const QString text = ToQString(body);
+    if (text != bodyEdit_->toPlainText())
+        bodyEdit_->setPlainText(text);
 }
 
 // Files dropped anywhere on the window are attached, also onto the fields
 // that would otherwise take the file's address as text.
 void EditorWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!DroppedFiles(event->mimeData()).isEmpty())
+    if (!LocalFiles(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
@@ -745,7 +886,7 @@ void EditorWindow::dropEvent(QDropEvent* event)
 
 bool EditorWindow::TakeFileDrop(QDropEvent* event)
 {
-    const QStringList files = DroppedFiles(event->mimeData());
+    const QStringList files = LocalFiles(event->mimeData());
     if (files.isEmpty())
         return false;
     event->acceptProposedAction();
@@ -765,7 +906,7 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove:
-        if (!DroppedFiles(static_cast<QDropEvent*>(event)->mimeData()).isEmpty()) {
+        if (!LocalFiles(static_cast<QDropEvent*>(event)->mimeData()).isEmpty()) {
             static_cast<QDropEvent*>(event)->acceptProposedAction();
             return true;
         }
@@ -794,13 +935,18 @@ void EditorWindow::showEvent(QShowEvent* event)
         QTimer::singleShot(0, this, [this] { StartUp(); });
 }
 
-// Once the window can be seen: the send of "/sofort", or, without a server,
-// the hint that leads to Setup.
+// Once the window can be seen: the send of "/sofort"; or the draft left
+// last time, and without a server the hint that leads to Setup.
 void EditorWindow::StartUp()
 {
-    if (composer_.SendImmediately())
+    if (composer_.SendImmediately()) {
         SendOnStart();
-    else if (Trim(settings_.serverName).empty())
+        return;
+    }
+    OfferStoredDraft();
+    draftTimer_->start();
+    CheckSpelling();
+    if (Trim(settings_.serverName).empty())
         OfferSetup();
 }
 
@@ -820,13 +966,14 @@ void EditorWindow::SendOnStart()
     Send();
 }
 
+// A subject, a text or attachments that have not gone out as they are; the
+// signature alone is no text.
 bool EditorWindow::HasUnsentText() const
 {
-    const QString subject = subjectEdit_->text();
-    const QString body = bodyEdit_->toPlainText();
-    if (subject.trimmed().isEmpty() && body.trimmed().isEmpty())
+    const MessageState now = CurrentState();
+    if (now.subject.trimmed().isEmpty() && Trim(TextOfBody(FromQString(now.body))).empty() && now.attachments.isEmpty())
         return false;
-    return !sent_ || subject != sent_->subject || body != sent_->body;
+    return !sent_ || now.subject != sent_->subject || now.body != sent_->body || now.attachments != sent_->attachments;
 }
 
 // Tab and Shift+Tab run through the fields in reading order, over the pages
@@ -859,8 +1006,11 @@ bool EditorWindow::focusNextPrevChild(bool next)
     return false;
 }
 
+// A message that was not sent stays as the draft when the user says so,
+// and when its send was cancelled by the closing; any other draft goes.
 void EditorWindow::closeEvent(QCloseEvent* event)
 {
+    bool keepDraft = false;
     if (IsSending()) {
         if (!dialogs_.Confirm("Die Nachricht wird gerade gesendet. Wollen Sie das Senden abbrechen und das Fenster "
                               "schließen?")) {
@@ -870,18 +1020,27 @@ void EditorWindow::closeEvent(QCloseEvent* event)
         closing_ = Closing::DuringSend;
         sendWorker_->Cancel();
         sendWorker_->Wait();
+        keepDraft = true;
     } else if (closing_ != Closing::Now && !composer_.SendImmediately() && HasUnsentText()) {
-        switch (dialogs_.Ask("Die Nachricht wurde noch nicht gesendet. Wollen Sie sie vor dem Schließen senden?")) {
-        case Answer::Yes:
+        switch (dialogs_.AskBeforeClosing("Die Nachricht wurde noch nicht gesendet. Wollen Sie sie vor dem "
+                                          "Schließen senden oder als Entwurf behalten?")) {
+        case ClosingChoice::Send:
             event->ignore();
             closing_ = Closing::WhenDelivered;
             Send();
             return;
-        case Answer::Cancel: event->ignore(); return;
-        case Answer::No: break;
+        case ClosingChoice::Cancel: event->ignore(); return;
+        case ClosingChoice::KeepDraft: keepDraft = true; break;
+        case ClosingChoice::Discard: break;
         }
     }
     TakeDraft();
+    if (!composer_.SendImmediately() &&
+        !RunGuarded(dialogs_, [this, keepDraft] { keepDraft ? composer_.SaveDraft() : ForgetDraft(); }) && keepDraft) {
+        // The text would be lost: the window stays, so the user can keep it.
+        event->ignore();
+        return;
+    }
     KeepPlacement();
     composer_.SaveSenderData();
     event->accept();

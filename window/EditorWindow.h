@@ -20,10 +20,12 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 
 namespace sendolin {
 
 class AttachmentList;
+class BodyEdit;
 class SendWorker;
 
 class EditorWindow : public QMainWindow {
@@ -39,9 +41,13 @@ public:
     void AddAttachment();
     void RemoveSelectedAttachment();
     void OpenSettings();
+    // Datei, Neu: an empty message from the same sender, after a question
+    // when the one on screen has not been sent.
+    void NewMessage();
     void OnSenderEdited();
     void RefreshAttachmentList();
-    // Attaches the files, in order; a send that is running adds nothing.
+    // Attaches the files, in order, each once; a send that is running adds
+    // nothing.
     void AttachFiles(const QStringList& files);
 
     Message& Mail() { return composer_.Mail(); }
@@ -108,6 +114,14 @@ private:
     bool TakeFileDrop(QDropEvent* event);
     void ShowDraft();
     void TakeDraft();
+    void CreateDraftTimer();
+    void SaveChangedDraft();
+    void ForgetDraft();
+    void OfferStoredDraft();
+    void SignBody();
+    void CheckSpelling();
+    void FollowSender(const std::string& shownSignature);
+    void ReplaceBody(const std::string& body);
 
     Settings& settings_;
     UserDialogs& dialogs_;
@@ -115,6 +129,7 @@ private:
 
     QAction* sendAction_ = nullptr;
     QAction* sendToolAction_ = nullptr;
+    QAction* newAction_ = nullptr;
     QAction* quitAction_ = nullptr;
     QAction* optionsAction_ = nullptr;
     QAction* optionsToolAction_ = nullptr;
@@ -132,12 +147,15 @@ private:
     QLabel* attachmentTotal_ = nullptr;
     QPushButton* addAttachmentButton_ = nullptr;
     QPushButton* removeAttachmentButton_ = nullptr;
-    QPlainTextEdit* bodyEdit_ = nullptr;
+    BodyEdit* bodyEdit_ = nullptr;
     QLabel* versionLabel_ = nullptr;
     QLabel* statusLabel_ = nullptr;
     QProgressBar* sendProgress_ = nullptr;
     QPushButton* cancelSendButton_ = nullptr;
     SendWorker* sendWorker_ = nullptr;
+    QTimer* draftTimer_ = nullptr;
+    // The draft as last saved, to save it again only when it changed.
+    std::optional<std::pair<MessageDraft, std::vector<std::string>>> savedDraft_;
     // The fields in reading order, across the pages: Tab runs through them.
     std::vector<QWidget*> readingOrder_;
 
@@ -152,6 +170,8 @@ private:
     bool endOfMessageLeft_ = false;
     QStringList sendWarnings_;
     Closing closing_ = Closing::No;
+    // The sender whose signature the body was given.
+    std::string signedAs_;
     bool started_ = false;
 };
 

@@ -11,6 +11,7 @@
 #include "platform/PlatformErrors.h"
 #include "smtp/SmtpClient.h"
 #include "window/QtText.h"
+#include "window/SignatureEditor.h"
 #include "window/WidgetNames.h"
 
 #include <QComboBox>
@@ -183,7 +184,10 @@ SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings, UserDialogs&
     auto* secretPlace = Named(new QLabel(ToQString(secrets_.PlaceText())), "secretPlaceLabel");
     secretPlace->setWordWrap(true);
     layout->addWidget(secretPlace, 10, 0, 1, 2);
-    layout->setRowStretch(11, 1);
+    signatureEditor_ =
+        new SignatureEditor(Signatures::Read(platform::IniContent::Read(smtpIniFile_)), settings_.personalEmail);
+    layout->addWidget(signatureEditor_, 11, 0, 1, 2);
+    layout->setRowStretch(12, 1);
     auto* scroll = Named(new QScrollArea, "settingsScroll");
     scroll->setWidget(form);
     scroll->setWidgetResizable(true);
@@ -438,6 +442,8 @@ void SettingsDialog::StoreSettings()
 
     // Stored by the editor window when it closes.
     settings_.sentObjects = FromQString(sentObjectsEdit_->text());
+
+    signatureEditor_->Store(ini);
 
     StoreOAuthSettings();
 }

@@ -21,6 +21,7 @@ class QSize;
 namespace sendolin {
 
 class LoginSecrets;
+class SignatureEditor;
 class UserDialogs;
 struct MailProvider;
 struct Settings;
@@ -83,6 +84,7 @@ private:
     QComboBox* flowCombo_;
     QPushButton* signInButton_;
     QPlainTextEdit* signInStatus_;
+    SignatureEditor* signatureEditor_;
 };
 
 } // namespace sendolin

@@ -18,20 +18,20 @@ public:
         questions.push_back(question);
         return answer;
     }
-    Answer Ask(const std::string& question) override
+    ClosingChoice AskBeforeClosing(const std::string& question) override
     {
         questions.push_back(question);
-        return threeWayAnswer;
+        return closingChoice;
     }
     void ShowWarning(const std::string& message) override { warnings.push_back(message); }
     void ShowError(const std::string& message) override { errors.push_back(message); }
-    std::optional<std::string> ChooseAttachment() override
+    std::vector<std::string> ChooseAttachments() override
     {
         if (chosenFiles.empty())
-            return std::nullopt;
-        std::string file = chosenFiles.front();
+            return {};
+        std::vector<std::string> files = chosenFiles.front();
         chosenFiles.pop_front();
-        return file;
+        return files;
     }
     bool OfferSetup(const std::string& hint) override
     {
@@ -40,11 +40,11 @@ public:
     }
 
     bool answer = true;
-    Answer threeWayAnswer = Answer::Cancel;
+    ClosingChoice closingChoice = ClosingChoice::Cancel;
     std::vector<std::string> questions;
     std::vector<std::string> warnings;
     std::vector<std::string> errors;
-    std::deque<std::string> chosenFiles;
+    std::deque<std::vector<std::string>> chosenFiles;
     bool acceptSetup = false;
     std::vector<std::string> setupOffers;
 };

@@ -48,20 +48,23 @@ public:
         questions << ToQString(question);
         return answer;
     }
-    Answer Ask(const std::string& question) override
+    ClosingChoice AskBeforeClosing(const std::string& question) override
     {
         questions << ToQString(question);
-        return threeWayAnswer;
+        return closingChoice;
     }
     void ShowWarning(const std::string& message) override { warnings << ToQString(message); }
     void ShowError(const std::string& message) override { errors << ToQString(message); }
-    std::optional<std::string> ChooseAttachment() override
+    // The next choice of the file dialog.
+    std::vector<std::string> ChooseAttachments() override
     {
         if (chosenFiles.empty())
-            return std::nullopt;
-        const QString file = chosenFiles.front();
+            return {};
+        std::vector<std::string> files;
+        for (const QString& file : chosenFiles.front())
+            files.push_back(FromQString(file));
         chosenFiles.pop_front();
-        return FromQString(file);
+        return files;
     }
     bool OfferSetup(const std::string& hint) override
     {
@@ -70,11 +73,11 @@ public:
     }
 
     bool answer = true;
-    Answer threeWayAnswer = Answer::Cancel;
+    ClosingChoice closingChoice = ClosingChoice::Cancel;
     QStringList questions;
     QStringList warnings;
     QStringList errors;
-    std::deque<QString> chosenFiles;
+    std::deque<QStringList> chosenFiles;
     bool acceptSetup = false;
     QStringList setupOffers;
 };

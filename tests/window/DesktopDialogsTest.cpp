@@ -61,7 +61,7 @@ private slots:
             dialog->reject();
         });
         DesktopDialogs dialogs;
-        QCOMPARE(dialogs.ChooseAttachment(), std::nullopt);
+        QVERIFY(dialogs.ChooseAttachments().empty());
         QVERIFY2(labels.contains(QStringLiteral("Suchen in:")), qPrintable(labels.join('|')));
         QVERIFY2(labels.contains(QStringLiteral("Datei&name:")), qPrintable(labels.join('|')));
     }

@@ -76,11 +76,12 @@ private slots:
         QVERIFY(w.Find<QPlainTextEdit>("bodyEdit")->lineWrapMode() == QPlainTextEdit::WidgetWidth);
     }
 
-    void theSameFileAddedTwiceGivesTwoAttachmentsAndTheSecondIsRemovedExactly()
+    void removingTheSecondOfTwoAttachmentsRemovesExactlyIt()
     {
         Window w;
+        const QString other = QString::fromStdString(w.folder.Write("Anschreiben.pdf", "%PDF"));
         const QString file = QString::fromStdString(w.folder.Write("Bericht.pdf", "%PDF"));
-        w.dialogs.chosenFiles = {file, file};
+        w.dialogs.chosenFiles = {{other}, {file}};
         w.Find<QPushButton>("addAttachmentButton")->click();
         w.Find<QPushButton>("addAttachmentButton")->click();
         auto* list = w.Find<QTreeWidget>("attachmentList");
@@ -172,9 +173,11 @@ private slots:
             QCoreApplication::sendEvent(target, &drop);
             QVERIFY2(drop.isAccepted(), qPrintable(target->objectName()));
         }
-        QCOMPARE(w.window->Mail().Parts().Count(), 6);
+        // Dropped again, the files stay attached once.
+        QCOMPARE(w.window->Mail().Parts().Count(), 2);
+        QCOMPARE(w.dialogs.warnings.size(), 2);
         QCOMPARE(body->toPlainText(), QStringLiteral("Hallo"));
-        QCOMPARE(w.Find<QTreeWidget>("attachmentList")->topLevelItem(5)->toolTip(0), second);
+        QCOMPARE(w.Find<QTreeWidget>("attachmentList")->topLevelItem(1)->toolTip(0), second);
     }
 
     void sizesReadAsGermanUsersWriteThem_data()
@@ -197,7 +200,7 @@ private slots:
     void removingAsksFirstAndDoesNothingWithoutASelection()
     {
         Window w;
-        w.dialogs.chosenFiles = {QString::fromStdString(w.folder.Write("a.txt", "a"))};
+        w.dialogs.chosenFiles = {{QString::fromStdString(w.folder.Write("a.txt", "a"))}};
         w.Find<QPushButton>("addAttachmentButton")->click();
         auto* list = w.Find<QTreeWidget>("attachmentList");
         list->clearSelection();
@@ -440,6 +443,60 @@ private slots:
                  qPrintable(QStringLiteral("%1 x %2").arg(smallest.width()).arg(smallest.height())));
     }
 
+    // A wider window gives the address fields and the attachment list more
+    // room in the same proportion; the body takes the rest of the height.
+    void theFieldsGrowWithTheWindowAndKeepTheirProportions()
+    {
+        Window w({}, kSenderIni);
+        w.window->resize(761, 690);
+        w.ShowActive();
+        QCoreApplication::processEvents();
+        auto* addresses = w.Find<QTabWidget>("addressTabs");
+        QCOMPARE(addresses->currentIndex(), 1); // the page with the recipients' field
+        auto* attachments = w.Find<QTabWidget>("attachmentTabs");
+        auto* to = w.Find<QLineEdit>("toEdit");
+        auto* body = w.Find<QPlainTextEdit>("bodyEdit");
+        const auto share = [&] { return double(addresses->width()) / (addresses->width() + attachments->width()); };
+        const double shareBefore = share();
+        const QSize toBefore = to->size();
+        const QSize bodyBefore = body->size();
+        w.window->resize(1200, 900);
+        QTRY_VERIFY2(to->width() > toBefore.width() + 120, qPrintable(QString::number(to->width())));
+        QVERIFY2(qAbs(share() - shareBefore) < 0.02, qPrintable(QString::number(share() - shareBefore)));
+        QCOMPARE(w.Find<QLineEdit>("subjectEdit")->width(), to->width());
+        QVERIFY(body->width() > bodyBefore.width() + 300 && body->height() > bodyBefore.height() + 150);
+        QCOMPARE(to->height(), toBefore.height());
+    }
+
+    void newEmptiesTheMessageButKeepsTheSender()
+    {
+        Window w({"/T:du@example.com", "/s:Rechnung", "/CC:chef@example.com"}, kSenderIni);
+        w.window->AttachFiles({QString::fromStdString(w.folder.Write("Rechnung.pdf", "%PDF"))});
+        w.Find<QPlainTextEdit>("bodyEdit")->setPlainText(QStringLiteral("anbei"));
+        w.Find<QComboBox>("priorityCombo")->setCurrentIndex(0);
+        const QString question =
+            QStringLiteral("Die Nachricht wurde noch nicht gesendet. Wollen Sie sie verwerfen und eine neue beginnen?");
+        w.dialogs.answer = false;
+        w.Find<QAction>("newAction")->trigger();
+        QCOMPARE(w.dialogs.questions, QStringList{question});
+        QCOMPARE(w.Find<QLineEdit>("subjectEdit")->text(), QStringLiteral("Rechnung"));
+
+        w.dialogs.answer = true;
+        w.Find<QAction>("newAction")->trigger();
+        for (const char* field : {"toEdit", "subjectEdit", "ccEdit", "bccEdit"})
+            QVERIFY2(w.Find<QLineEdit>(field)->text().isEmpty(), field);
+        QVERIFY(w.Find<QPlainTextEdit>("bodyEdit")->toPlainText().isEmpty());
+        QCOMPARE(w.Find<QComboBox>("priorityCombo")->currentText(), QStringLiteral("Normal"));
+        QCOMPARE(w.window->Mail().Parts().Count(), 0);
+        QCOMPARE(w.Find<QTreeWidget>("attachmentList")->topLevelItemCount(), 0);
+        QCOMPARE(w.Find<QLineEdit>("fromEdit")->text(), QStringLiteral("ich@example.com"));
+
+        // An empty message is replaced without a question.
+        w.Find<QAction>("newAction")->trigger();
+        QCOMPARE(w.dialogs.questions.size(), 2);
+        QCOMPARE(w.Find<QAction>("newAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+    }
+
     void escapeLeavesTheWindowAndItsTextAlone()
     {
         Window w({"/T:du@example.com"});
@@ -459,26 +516,30 @@ private slots:
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("closed");
         QTest::addColumn<bool>("sent");
-        QTest::newRow("Ja sends, then closes") << int(Answer::Yes) << true << true;
-        QTest::newRow("Nein closes without sending") << int(Answer::No) << true << false;
-        QTest::newRow("Abbrechen keeps the window") << int(Answer::Cancel) << false << false;
+        QTest::addColumn<bool>("draftKept");
+        QTest::newRow("Senden sends, then closes") << int(ClosingChoice::Send) << true << true << false;
+        QTest::newRow("Als Entwurf behalten keeps the draft") << int(ClosingChoice::KeepDraft) << true << false << true;
+        QTest::newRow("Verwerfen closes without a draft") << int(ClosingChoice::Discard) << true << false << false;
+        QTest::newRow("Abbrechen keeps the window") << int(ClosingChoice::Cancel) << false << false << false;
     }
     void closingWithUnsentTextAsks()
     {
         QFETCH(int, answer);
         QFETCH(bool, closed);
         QFETCH(bool, sent);
+        QFETCH(bool, draftKept);
         FakeServer server(SmtpResponder{});
         Window w({"/T:du@example.com"}, (ServerIni(server.Port()) + kSenderIni).c_str());
         w.ShowActive();
         w.Type("subjectEdit", QStringLiteral("Entwurf"));
         w.Find<QPlainTextEdit>("bodyEdit")->setPlainText(QStringLiteral("Noch nicht gesendet"));
-        w.dialogs.threeWayAnswer = static_cast<Answer>(answer);
+        w.dialogs.closingChoice = static_cast<ClosingChoice>(answer);
         w.window->close();
-        QCOMPARE(w.dialogs.questions,
-                 QStringList{"Die Nachricht wurde noch nicht gesendet. Wollen Sie sie vor dem Schließen senden?"});
+        QCOMPARE(w.dialogs.questions, QStringList{"Die Nachricht wurde noch nicht gesendet. Wollen Sie sie vor dem "
+                                                  "Schließen senden oder als Entwurf behalten?"});
         QTRY_COMPARE(w.window->isVisible(), !closed);
         QVERIFY(!w.window->IsSending());
+        QCOMPARE(std::filesystem::exists(w.folder.File("Entwurf.json")), draftKept);
         w.window.reset();
         const std::vector<std::string> lines = server.Lines();
         QCOMPARE(std::find(lines.begin(), lines.end(), ".") != lines.end(), sent);
