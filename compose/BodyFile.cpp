@@ -30,18 +30,9 @@ uint64_t MaxTextSize(const platform::IniContent& ini)
 
 namespace {
 
+// The bytes read (read(n) returns at most n), refused beyond maxBytes.
 template <class Read>
-std::string ReadBodyText(const std::string& path, uint64_t maxBytes, Read&& read)
-{
-    std::string bytes = ReadBodyBytes(path, maxBytes);
-    try {
-        return platform::UserTextToUtf8(std::move(bytes));
-    } catch (const std::bad_alloc&) {
-        throw Error("Für die Datei „" + path + "“ reicht der Arbeitsspeicher nicht.");
-    }
-}
-
-std::string ReadBodyBytes(const std::string& path, uint64_t maxBytes)
+std::string ReadBounded(const std::string& path, uint64_t maxBytes, Read&& read)
 {
     const size_t limit = static_cast<size_t>(std::min(maxBytes, kLargestLimit));
     try {
@@ -59,17 +50,31 @@ std::string ReadBodyBytes(const std::string& path, uint64_t maxBytes)
     }
 }
 
+std::string AsUtf8(const std::string& path, std::string bytes)
+{
+    try {
+        return platform::UserTextToUtf8(std::move(bytes));
+    } catch (const std::bad_alloc&) {
+        throw Error("Für die Datei „" + path + "“ reicht der Arbeitsspeicher nicht.");
+    }
+}
+
 } // namespace
+
+std::string ReadBodyBytes(const std::string& path, uint64_t maxBytes)
+{
+    return ReadBounded(path, maxBytes, [&path](size_t bytes) { return platform::ReadFileStart(path, bytes); });
+}
 
 std::string ReadBodyFile(const std::string& path, uint64_t maxBytes)
 {
-    return ReadBodyText(path, maxBytes, [&path](size_t bytes) { return platform::ReadFileStart(path, bytes); });
+    return AsUtf8(path, ReadBodyBytes(path, maxBytes));
 }
 
 std::string ReadBodyFromStandardInput(uint64_t maxBytes)
 {
     // ReadStandardInput reads one byte beyond what it is given.
-    return ReadBodyText("-", maxBytes, [](size_t bytes) { return platform::ReadStandardInput(bytes - 1); });
+    return AsUtf8("-", ReadBounded("-", maxBytes, [](size_t bytes) { return platform::ReadStandardInput(bytes - 1); }));
 }
 
 } // namespace sendolin

@@ -55,7 +55,8 @@ DecodedHtml DecodeHtml(std::string bytes, std::string_view fileName)
     if (IsWindows1252Label(label))
         return {platform::Cp1252ToUtf8(bytes), true};
     throw Error("Die HTML-Datei „" + std::string(fileName) + "“ ist im Zeichensatz „" + label +
-                "“ geschrieben, den Sendolin nicht lesen kann. Bitte speichern Sie sie als UTF-8.");
+                    "“ geschrieben, den Sendolin nicht lesen kann. Bitte speichern Sie sie als UTF-8.",
+                FailureKind::InputData);
 }
 
 } // namespace sendolin::html

@@ -159,7 +159,8 @@ public:
             // report with text of customers in it): what it shows of the
             // sender's files must at least be an image, not any file.
             if (!platform::MediaTypes::System().TypeOf(platform::FileNameOfPath(path)).starts_with("image/"))
-                throw Error("Die Datei „" + path + "“, die die HTML-Datei als Bild zeigt, ist kein Bild.");
+                throw Error("Die Datei „" + path + "“, die die HTML-Datei als Bild zeigt, ist kein Bild.",
+                            FailureKind::InputData);
             contentId = ContentIdOf(path, taken_);
         }
         taken_.insert(contentId);
