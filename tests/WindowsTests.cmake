@@ -19,6 +19,8 @@
 #     TlsTransportTest.AddressesAreCheckedAsAddressesAndNamesGoOutAsSni (the address cases),
 #     SmtpClientSecurityTest.AnIPv6LiteralDeliversInsideTlsFromTheFirstByte
 #                                                         wine matches no certificate against IP-address names
+#     TlsTransportTest.TheCAFileIsTheOnlyTrustWhenSetAndTheSystemStoreOtherwise (the system store with the
+#       test CA)                                          wine's chain engine keeps the root store it read first
 #     TlsTransportTest.AServerThatDoesNotSpeakTlsFailsTheHandshakeWithTheLibrarysReason
 #                                                         wine's Schannel waits for the rest of the record
 #                                                         that a plain reply seems to announce

@@ -137,14 +137,18 @@ TEST(TlsTransportTest, TheCAFileIsTheOnlyTrustWhenSetAndTheSystemStoreOtherwise)
         bool trusted;
     };
     const TestCertificates& certificates = Certificates();
+    // The system store with the test CA last: it ends the test under wine.
     const Case cases[] = {
         {"system store without the test CA", false, "", false},
-        {"system store with the test CA", true, "", true},
         {"CA file of the test CA", false, certificates.CAFile(), true},
         {"CA file of another CA", true, certificates.OtherCAFile(), false},
+        {"system store with the test CA", true, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.systemStoreHasTestCA && c.caFile.empty() && test::RunsUnderWine())
+            GTEST_SKIP() << "wine's chain engine keeps the root store it read first: a CA trusted later in the "
+                            "same process stays unknown";
         const test::ScopedSystemTrust store(c.systemStoreHasTestCA ? certificates.CAFile() : "");
 
         FakeServer server({"S: 220 hello"}, TlsServer(certificates.Good()));

@@ -27,9 +27,7 @@ std::string FromHex(const std::string& hex)
 // tests built for Windows have no server side of TLS of their own).
 class FakeServer::Engine {
 public:
-    explicit Engine(FakeServerOptions options)
-        : options_(std::move(options)),
-          peer_("fake server", Arguments(options_))
+    explicit Engine(FakeServerOptions options) : options_(std::move(options)), peer_("fake server", Arguments(options_))
     {
         const nlohmann::json started = nlohmann::json::parse(peer_.ReadLine());
         if (started.contains("error"))

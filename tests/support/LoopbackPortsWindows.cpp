@@ -41,8 +41,8 @@ LoopbackSocket::LoopbackSocket(const char* address, int port)
     socket_ = static_cast<std::intptr_t>(::socket(storage.ss_family, SOCK_STREAM, 0));
     const int only = 1;
     if (static_cast<SOCKET>(socket_) == INVALID_SOCKET ||
-        (storage.ss_family == AF_INET6 &&
-         ::setsockopt(static_cast<SOCKET>(socket_), IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&only), sizeof only) != 0) ||
+        (storage.ss_family == AF_INET6 && ::setsockopt(static_cast<SOCKET>(socket_), IPPROTO_IPV6, IPV6_V6ONLY,
+                                                       reinterpret_cast<const char*>(&only), sizeof only) != 0) ||
         ::bind(static_cast<SOCKET>(socket_), generic, length) != 0 ||
         ::getsockname(static_cast<SOCKET>(socket_), generic, &length) != 0) {
         if (static_cast<SOCKET>(socket_) != INVALID_SOCKET)

@@ -65,8 +65,8 @@ SOCKET ListenOnLoopback(int& port)
 std::string LinuxPath(const std::string& windowsPath)
 {
     using ToUnix = char*(CDECL*)(const wchar_t*);
-    const auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void (*)()>(
-        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    const auto toUnix = reinterpret_cast<ToUnix>(
+        reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
     if (toUnix == nullptr)
         throw std::runtime_error("a Linux helper runs only under wine");
     char* unixPath = toUnix(platform::Widen(windowsPath).c_str());
