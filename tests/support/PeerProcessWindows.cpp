@@ -102,8 +102,8 @@ PeerProcess::PeerProcess(std::string name, std::vector<std::string> arguments) :
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    const bool started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                          nullptr, &startup, &process);
+    ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                     &process);
     if (process.hProcess != nullptr)
         ::CloseHandle(process.hProcess);
     if (process.hThread != nullptr)
@@ -113,7 +113,9 @@ PeerProcess::PeerProcess(std::string name, std::vector<std::string> arguments) :
     FD_ZERO(&readable);
     FD_SET(listener, &readable);
     timeval limit{kStartLimitSeconds, 0};
-    if (started && ::select(0, &readable, nullptr, nullptr, &limit) == 1)
+    // wine at times reports a failure for a Linux program that it started
+    // all the same; whether the helper connects is what counts.
+    if (::select(0, &readable, nullptr, nullptr, &limit) == 1)
         control_ = ::accept(listener, nullptr, nullptr);
     ::closesocket(listener);
     if (control_ == INVALID_SOCKET) {
