@@ -237,8 +237,10 @@ public:
         SecBuffer outBuffers[1] = {{0, SECBUFFER_TOKEN, nullptr}};
         SecBufferDesc out{SECBUFFER_VERSION, 1, outBuffers};
         unsigned long attributes = 0;
-        if (::InitializeSecurityContextW(&credentials_, &context_, nullptr, kContextRequest, 0, 0, nullptr, 0, nullptr,
-                                         &out, &attributes, nullptr) == SEC_E_OK &&
+        // Any success carries the token: wine's Schannel, for one, answers
+        // SEC_I_CONTEXT_EXPIRED here rather than SEC_E_OK.
+        if (!FAILED(::InitializeSecurityContextW(&credentials_, &context_, nullptr, kContextRequest, 0, 0, nullptr, 0,
+                                                 nullptr, &out, &attributes, nullptr)) &&
             outBuffers[0].pvBuffer != nullptr)
             Sockets().SockSend(socket_.Handle(), static_cast<const char*>(outBuffers[0].pvBuffer),
                                outBuffers[0].cbBuffer, kMsgDontWait);

@@ -104,6 +104,11 @@ CertificateVerdict CheckServerCertificate(const CERT_CONTEXT* server, const std:
     const bool selfSigned =
         simple->cElement == 1 &&
         ::CertCompareCertificateName(X509_ASN_ENCODING, &server->pCertInfo->Subject, &server->pCertInfo->Issuer);
+    // A chain that ends in no root the system trusts: wine's SSL policy
+    // passes it, so the chain's own status decides, as it would on Windows.
+    constexpr DWORD kNoTrustedRoot = CERT_TRUST_IS_UNTRUSTED_ROOT | CERT_TRUST_IS_PARTIAL_CHAIN;
+    if (!authorities && (chain->TrustStatus.dwErrorStatus & kNoTrustedRoot) != 0)
+        return {selfSigned ? Fault::SelfSigned : Fault::UntrustedIssuer, {}};
     DWORD policyFlags = 0;
     if (authorities) {
         if (!InStore(authorities.get(), root))

@@ -1,6 +1,7 @@
 #include "net/LineConnection.h"
 
 #include "NetFixtures.h"
+#include "ScopedFileLimit.h"
 #include "net/ConnectionClosedError.h"
 #include "net/NetworkError.h"
 

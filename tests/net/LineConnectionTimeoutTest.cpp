@@ -37,9 +37,9 @@ protected:
 
     static std::unique_ptr<LineConnection> Connect(const FakeServer& server)
     {
-        auto client = ConnectedClient(server);
+        auto client = ConnectedClient(server, "localhost");
         if (GetParam() == Layer::Tls)
-            client->StartTls("127.0.0.1", Certificates().CAFile());
+            client->StartTls("localhost", Certificates().CAFile());
         return client;
     }
 

@@ -4,6 +4,7 @@
 #include "net/SocketApi.h"
 #include "platform/Error.h"
 #include "support/TempDir.h"
+#include "support/Wine.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,10 @@ class SmtpInternationalAddressTest : public testing::TestWithParam<AddressCase> 
 TEST_P(SmtpInternationalAddressTest, TheEnvelopeCarriesTheWireFormOrNothingIsSent)
 {
     const AddressCase& c = GetParam();
+    if ((std::string_view(c.name) == "InternationalSenderDomain" ||
+         std::string_view(c.name) == "DomainThatIdnaRefuses") &&
+        test::RunsUnderWine())
+        GTEST_SKIP() << "wine's IdnToAscii follows IDNA 2003";
     SmtpResponder responder;
     responder.replies["EHLO"] = c.ehloReply;
     FakeServer server(responder);
@@ -142,6 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AttachmentNameTest, ALineBreakInTheFileNameStartsNoHeaderLine)
 {
     // An empty line would end the part's header and make the rest body text.
+    if (test::RunsUnderWine())
+        GTEST_SKIP() << "Windows file names hold no line break";
     test::TempDir dir;
     Message message;
     message.SetDate({2024, 5, 6, 7, 8, 9});

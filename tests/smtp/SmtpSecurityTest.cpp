@@ -10,6 +10,7 @@
 #include "net/SocketApi.h"
 #include "net/TlsError.h"
 #include "smtp/SecurityPolicyError.h"
+#include "support/Wine.h"
 
 #include <gtest/gtest.h>
 
@@ -182,7 +183,9 @@ TEST_F(SmtpClientSecurityTest, ACertificateNotToBeTrustedEndsTheSessionAndNothin
         EXPECT_FALSE(smtp.Connection().SocketHandle().IsOpen());
         const auto connections = server.Connections();
         ASSERT_EQ(connections.size(), 1u);
-        EXPECT_FALSE(connections[0].tls);
+        if (test::CertificateRefusedInTheHandshake()) {
+            EXPECT_FALSE(connections[0].tls);
+        }
         const std::vector<std::string> sent =
             implicit ? std::vector<std::string>{} : std::vector<std::string>{Ehlo(), "STARTTLS"};
         EXPECT_EQ(connections[0].lines, sent);
@@ -345,6 +348,8 @@ TEST_F(SmtpClientSecurityTest, AnIPv6LiteralDeliversInsideTlsFromTheFirstByte)
 {
     if (!test::HasIPv6Loopback())
         GTEST_SKIP() << "no IPv6 loopback address";
+    if (test::RunsUnderWine())
+        GTEST_SKIP() << "wine matches no certificate against IP-address names";
     FakeServer server(SmtpResponder{}, TlsServer(Certificates().Good(), true, "::1"));
     smtp.SetSecurity(TlsMode::Implicit);
 

@@ -98,46 +98,19 @@ public:
     // go on.
     void Resume();
 
-    int Port() const { return port_; }
-    const std::string& Address() const { return options_.address; }
+    int Port() const;
+    const std::string& Address() const;
 
     // The lines of every connection, in order.
     std::vector<std::string> Lines();
     std::vector<Connection> Connections();
 
 private:
-    struct Step;
-    class Session;
-    class TlsContext;
-
-    void LoadTls();
-    void Start();
-    void Serve();
-    void RunScript(Session& session, const std::vector<Step>& steps);
-    void RunSmtp(Session& session);
-    static void RecordUntilClosed(Session& session);
-    void Settle(std::unique_lock<std::mutex>& lock);
-    bool ConnectionPending() const;
-
-    std::vector<std::vector<Step>> scripts_;
-    SmtpResponder responder_;
-    bool smtp_ = false;
-    FakeServerOptions options_;
-    std::unique_ptr<TlsContext> tls_;
-
-    int listener_ = -1;
-    int wakeRead_ = -1;
-    int wakeWrite_ = -1;
-    int port_ = 0;
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool busy_ = false;
-    bool resumed_ = false;
-    bool stopping_ = false;
-    std::vector<Connection> connections_;
-    std::vector<int> parked_; // connections waiting in "W"
-    std::thread thread_;
+    // Serves the connections: a thread of the test process, or, in the tests
+    // built for Windows, a peer process on the same loopback
+    // (FakeServerPosix.cpp, FakeServerWindows.cpp).
+    class Engine;
+    std::unique_ptr<Engine> engine_;
 };
 
 } // namespace sendolin::test

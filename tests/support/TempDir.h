@@ -34,23 +34,35 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& Path() const { return path_; }
-    std::string File(std::string_view name) const { return (path_ / name).string(); }
+    std::string File(std::string_view name) const { return Utf8(path_ / Utf8Path(name)); }
 
     // Writes bytes to a file in the folder and returns its path.
     std::string Write(std::string_view name, std::string_view bytes) const
     {
         const std::string path = File(name);
-        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(Utf8Path(path), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
 
     static std::string Read(const std::string& path)
     {
-        std::ifstream in(path, std::ios::binary);
+        std::ifstream in(Utf8Path(path), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
 private:
+    // Paths as UTF-8 both ways: on Windows a path made from a narrow string
+    // is read in the ANSI code page, byte by byte.
+    static std::filesystem::path Utf8Path(std::string_view utf8)
+    {
+        return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+    }
+    static std::string Utf8(const std::filesystem::path& path)
+    {
+        const std::u8string text = path.u8string();
+        return std::string(text.begin(), text.end());
+    }
+
     std::filesystem::path path_;
 };
 

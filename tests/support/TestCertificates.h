@@ -48,4 +48,10 @@ private:
     Pair selfSigned_;
 };
 
+// Whether the client's TLS library refuses a certificate inside the
+// handshake, so that the server's side of the handshake fails too (OpenSSL);
+// with Schannel the program checks the certificate after a completed
+// handshake, and then sends nothing.
+bool CertificateRefusedInTheHandshake();
+
 } // namespace sendolin::test

@@ -2,7 +2,9 @@
 """A fake OAuth 2.0 identity provider for the sign-in tests.
 
 It listens on 127.0.0.1 on a port the system picks, prints "PORT <n>" once it
-listens, and serves until it is terminated:
+listens (with --control-port, says it on that control connection instead,
+peer_control.py, and ends when the test closes it), and serves until it is
+terminated:
 
   GET  /authorize  approves at once: redirects to redirect_uri with a code and
                    the state it was given (RFC 6749 section 4.1.2)
@@ -26,6 +28,8 @@ import ssl
 import sys
 import threading
 import urllib.parse
+
+from peer_control import Control
 
 
 def parse_arguments():
@@ -62,6 +66,7 @@ def parse_arguments():
     parser.add_argument("--device-outcome", choices=["approve", "deny", "expire"], default="approve")
     parser.add_argument("--tls-cert", help="PEM certificate: speak https")
     parser.add_argument("--tls-key", help="PEM key of the certificate")
+    parser.add_argument("--control-port", type=int, help="report to a test built for Windows (peer_control.py)")
     return parser.parse_args()
 
 
@@ -282,8 +287,13 @@ def main():
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(options.tls_cert, options.tls_key)
         server.socket = context.wrap_socket(server.socket, server_side=True)
-    print(f"PORT {server.server_address[1]}", flush=True)
-    sys.stdout.close()
+    if options.control_port:
+        control = Control(options.control_port)
+        control.send_line(f"PORT {server.server_address[1]}")
+        control.end_when_closed()
+    else:
+        print(f"PORT {server.server_address[1]}", flush=True)
+        sys.stdout.close()
     server.serve_forever()
 
 

@@ -129,4 +129,9 @@ TestCertificates::TestCertificates(const std::string& folder)
     selfSigned_ = Server(folder, "self-signed", kLocalNames, -1, 30, nullptr);
 }
 
+bool CertificateRefusedInTheHandshake()
+{
+    return true;
+}
+
 } // namespace sendolin::test
