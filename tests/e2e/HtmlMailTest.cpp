@@ -158,7 +158,7 @@ TEST_F(HtmlMailTest, AMissingImageStopsTheSendAndIsNamed)
 
     const test::ProgramResult result = Run({"/H:" + file});
 
-    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.exitStatus, 66); // an input file is missing
     EXPECT_NE(result.err.find("fehlt.png"), std::string::npos) << result.err;
     EXPECT_FALSE(std::filesystem::exists(server.File("1.eml")));
 }

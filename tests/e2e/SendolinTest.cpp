@@ -119,7 +119,7 @@ TEST(SendolinTest, AKnownRefusalIsExplainedBelowTheServersLine)
     FakeServer server(responder);
     InstalledProgram sendolin(server.Port());
     const ProgramResult result = sendolin.Run({"/T:a@example.com", "/s:x", "/sofort"});
-    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.exitStatus, 77); // 530: the server wants a login
     EXPECT_THAT(result.err, HasSubstr("530 5.7.57 Client not authenticated to send mail. [AM0PR02CA0001].\n"
                                       "Der Server nimmt Nachrichten nur nach einer Anmeldung an. W\xC3\xA4hlen Sie "
                                       "unter Extras \xE2\x86\x92 Optionen den Typ"));
