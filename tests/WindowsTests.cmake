@@ -40,8 +40,8 @@
 #       smtp SmtpCancelTest, SmtpTimeoutsTest (their session server is POSIX sockets in the test);
 #       oauth HttpClientTest, LoopbackListenerTest (POSIX sockets in the test), TokenSourceTest (fork),
 #       BrowserSignInTest (the test browser is a command line, ShellExecuteW on Windows);
-#       compose FileLocationsTest, LoginSecretsTest (modes, the keyring), ComposerTest and SendMailTest
-#       (the log's line ends and wine's regional time format differ from what they expect: not yet looked into)
+#       compose FileLocationsTest, LoginSecretsTest, AddressBookTest, DraftStoreTest (file modes, the
+#       keyring), ComposerTest (a body file of /proc)
 #     smtp SmtpClientTest: in a whole run six of its cases find that their fake server's peer does not
 #       connect back (each passes alone): not yet looked into
 #     the e2e program tests (they start the program with posix_spawn and signals) and app (Qt)
@@ -106,5 +106,8 @@ sendolin_add_windows_tests(oauth sendolin_oauth DeviceSignInTest.cpp OAuthSettin
 target_link_libraries(oauth_tests PRIVATE nlohmann_json::nlohmann_json)
 set_tests_properties(windows.oauth PROPERTIES TIMEOUT 300)
 sendolin_add_windows_tests(compose sendolin_compose
-    CommandLineTest.cpp FailureHintTest.cpp SentCopyTest.cpp UserDialogsTest.cpp)
-set_tests_properties(windows.compose PROPERTIES TIMEOUT 300)
+    AttachmentReminderTest.cpp CommandLineTest.cpp FailureHintTest.cpp MailProvidersTest.cpp
+    ReplyExplanationsTest.cpp SendMailTest.cpp SentCopyTest.cpp SignaturesTest.cpp UserDialogsTest.cpp)
+# The log's date in German regional settings, which wine takes from the locale.
+set_tests_properties(windows.compose PROPERTIES TIMEOUT 300
+    ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;LANG=de_DE.UTF-8;LC_ALL=de_DE.UTF-8")

@@ -7,6 +7,7 @@
 #include "compose/Settings.h"
 #include "mail/Message.h"
 #include "platform/Error.h"
+#include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "smtp/SaslOAuth.h"
 #include "smtp/SmtpClient.h"
@@ -43,7 +44,17 @@ struct Sending {
         outcome = SendOutcome::Failed; // unless SendMail returns
         RunGuarded(dialogs, [&] { outcome = SendMail(draft, settings, message, smtp, events, accessToken); });
     }
-    std::string Log() const { return TempDir::Read(folder.File("Email.log")); }
+    // The log with each of the system's line ends as "\n" (the line end
+    // itself is checked where the log line is).
+    std::string Log() const
+    {
+        std::string log = TempDir::Read(folder.File("Email.log"));
+        const std::string_view lineEnd = platform::kLineEnd;
+        for (size_t at = log.find(lineEnd); at != std::string::npos; at = log.find(lineEnd, at + 1))
+            log.replace(at, lineEnd.size(), "\n");
+        return log;
+    }
+    std::string RawLog() const { return TempDir::Read(folder.File("Email.log")); }
 
     TempDir folder;
     Settings settings;
@@ -137,6 +148,7 @@ TEST(SendMailTest, TheLogLineIsUtf8AndOneRecordOfFourFields)
     EXPECT_TRUE(log.ends_with("\tRechnung „5“\\x09– 100 €\\x0D\\x0AОтчёт 日本 🎉\\x1B[2J\tversendet\n")) << log.c_str();
     EXPECT_EQ(std::count(log.begin(), log.end(), '\t'), 3L);
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1L);
+    EXPECT_TRUE(s.RawLog().ends_with("\tversendet" + std::string(platform::kLineEnd)));
 }
 
 // A port on which nothing listens any more.
