@@ -42,8 +42,6 @@
 #       BrowserSignInTest (the test browser is a command line, ShellExecuteW on Windows);
 #       compose FileLocationsTest, LoginSecretsTest, AddressBookTest, DraftStoreTest (file modes, the
 #       keyring), ComposerTest (a body file of /proc)
-#     smtp SmtpClientTest: in a whole run six of its cases find that their fake server's peer does not
-#       connect back (each passes alone): not yet looked into
 #     the e2e program tests (they start the program with posix_spawn and signals) and app (Qt)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/wine-run)
 add_compile_options(-O0)
@@ -99,7 +97,7 @@ sendolin_add_windows_tests(net sendolin_net
     ReplyLimitsTest.cpp TlsTransportTest.cpp WinsockSocketApiTest.cpp)
 set_tests_properties(windows.net PROPERTIES TIMEOUT 300)
 sendolin_add_windows_tests(smtp sendolin_smtp
-    DataLineFilterTest.cpp SaslOAuthTest.cpp SmtpDataFailureTest.cpp
+    DataLineFilterTest.cpp SaslOAuthTest.cpp SmtpClientTest.cpp SmtpDataFailureTest.cpp
     SmtpInternationalAddressTest.cpp SmtpLoginTest.cpp SmtpPipeliningTest.cpp SmtpSecurityTest.cpp)
 set_tests_properties(windows.smtp PROPERTIES TIMEOUT 300)
 sendolin_add_windows_tests(oauth sendolin_oauth DeviceSignInTest.cpp OAuthSettingsTest.cpp PkceTest.cpp)
