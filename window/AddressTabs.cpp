@@ -43,8 +43,7 @@ void AddLabelled(QVBoxLayout* layout, QLabel* label, QWidget* field)
 
 } // namespace
 
-AddressTabs::AddressTabs(QWidget* parent)
-    : QTabWidget(parent)
+AddressTabs::AddressTabs(QWidget* parent) : QTabWidget(parent)
 {
     setObjectName(QStringLiteral("addressTabs"));
     addTab(CreateSenderPage(), QStringLiteral("&Absender"));
@@ -112,8 +111,7 @@ QWidget* AddressTabs::CreateRecipientsPage()
     priority->addWidget(fields_.readReceipt);
     auto* recipients = AddressPageLayout();
     AddLabelled(recipients, BuddyLabel(QStringLiteral("Emp&fänger"), fields_.to, "toLabel"), fields_.to);
-    AddLabelled(recipients, BuddyLabel(QStringLiteral("&Betreff:"), fields_.subject, "subjectLabel"),
-                fields_.subject);
+    AddLabelled(recipients, BuddyLabel(QStringLiteral("&Betreff:"), fields_.subject, "subjectLabel"), fields_.subject);
     recipients->addSpacing(4);
     recipients->addLayout(priority);
     recipients->addStretch();

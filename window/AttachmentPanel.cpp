@@ -21,7 +21,8 @@ AttachmentPanel::AttachmentPanel(Composer& composer, UserDialogs& dialogs, QWidg
 {
     setObjectName(QStringLiteral("attachmentTabs"));
     list_ = Named(new AttachmentList, "attachmentList");
-    connect(list_, &AttachmentList::RemoveRequested, this, [this] { RunGuarded(dialogs_, [this] { RemoveSelected(); }); });
+    connect(list_, &AttachmentList::RemoveRequested, this,
+            [this] { RunGuarded(dialogs_, [this] { RemoveSelected(); }); });
     total_ = Named(new QLabel, "attachmentTotal");
 
     addButton_ = Named(new QPushButton(QStringLiteral("Datei an&hängen")), "addAttachmentButton");
@@ -30,8 +31,7 @@ AttachmentPanel::AttachmentPanel(Composer& composer, UserDialogs& dialogs, QWidg
     removeButton_->setToolTip(
         QStringLiteral("Den gewählten Anhang aus der Nachricht nehmen; die Datei bleibt erhalten"));
     connect(addButton_, &QPushButton::clicked, this, [this] { RunGuarded(dialogs_, [this] { AddChosen(); }); });
-    connect(removeButton_, &QPushButton::clicked, this,
-            [this] { RunGuarded(dialogs_, [this] { RemoveSelected(); }); });
+    connect(removeButton_, &QPushButton::clicked, this, [this] { RunGuarded(dialogs_, [this] { RemoveSelected(); }); });
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(addButton_);
     buttons->addWidget(removeButton_);

@@ -7,15 +7,20 @@
 #include "mail/Message.h"
 #include "mail/TextUtil.h"
 #include "platform/Error.h"
+#include "platform/IniFile.h"
 #include "platform/RegionalFormats.h"
+#include "platform/Text.h"
 #include "smtp/SmtpClient.h"
 #include "window/AddressCompleter.h"
 #include "window/AddressTabs.h"
 #include "window/AttachmentPanel.h"
 #include "window/BodyEdit.h"
+#include "window/FormatBar.h"
+#include "window/HtmlBody.h"
 #include "window/Icons.h"
 #include "window/LocalFiles.h"
 #include "window/QtText.h"
+#include "window/RichTextHtml.h"
 #include "window/SendStatusBar.h"
 #include "window/SendWorker.h"
 #include "window/SettingsDialog.h"
@@ -24,6 +29,7 @@
 #include "window/WidgetNames.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -36,7 +42,6 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QScreen>
 #include <QSplitter>
 #include <QTabBar>
@@ -66,6 +71,13 @@ constexpr int kToolButtonWidth = 70;
 constexpr const char* kOwnWordsFileName = "Woerter.txt";
 // How often the draft is saved while it changes.
 constexpr int kDraftSaveMs = 5000;
+// Images pasted into the text, kept as files for the message to carry.
+constexpr const char* kImageFolderName = "Bilder";
+// The format chosen last, among the window's own settings in Mail.ini.
+constexpr const char* kFormatSection = "Fenster";
+constexpr const char* kFormatKey = "Format";
+constexpr const char* kTextFormat = "Text";
+constexpr const char* kHtmlFormat = "HTML";
 
 QString FirstLine(const QString& text)
 {
@@ -91,6 +103,12 @@ EditorWindow::EditorWindow(Startup startup, Settings& settings, UserDialogs& dia
 
     composer_.Events.onStatus = [this](const std::string& text) { ShowStatus(ToQString(text), ToQString(text)); };
     composer_.Start();
+    bodyEdit_->SetImageFolder(ToQString(StateFile(composer_.Files(), kImageFolderName)));
+    RunGuarded(dialogs_, [this] {
+        ShowFormat(platform::SameText(
+            platform::IniContent::Read(settings_.iniFileName).ReadString(kFormatSection, kFormatKey, kTextFormat),
+            kHtmlFormat));
+    });
     ShowDraft();
     if (!composer_.SendImmediately())
         SignBody();
@@ -172,6 +190,19 @@ void EditorWindow::CreateActions()
     quitAction_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
     connect(quitAction_, &QAction::triggered, this, &QWidget::close);
 
+    textFormatAction_ = Named(new QAction(QStringLiteral("Nur &Text"), this), "textFormatAction");
+    htmlFormatAction_ = Named(new QAction(QStringLiteral("&HTML"), this), "htmlFormatAction");
+    auto* formats = new QActionGroup(this);
+    for (QAction* format : {textFormatAction_, htmlFormatAction_}) {
+        format->setCheckable(true);
+        formats->addAction(format);
+    }
+    textFormatAction_->setChecked(true);
+    connect(textFormatAction_, &QAction::triggered, this,
+            [this] { RunGuarded(dialogs_, [this] { ChooseFormat(false); }); });
+    connect(htmlFormatAction_, &QAction::triggered, this,
+            [this] { RunGuarded(dialogs_, [this] { ChooseFormat(true); }); });
+
     optionsAction_ = Named(new QAction(OptionsIcon(), QStringLiteral("&Optionen"), this), "optionsAction");
     optionsToolAction_ = Named(new QAction(OptionsIcon(), QStringLiteral("Optionen"), this), "optionsToolAction");
     optionsToolAction_->setToolTip(QStringLiteral("Mailoptionen ändern"));
@@ -188,6 +219,10 @@ void EditorWindow::CreateMenus()
     fileMenu->addAction(sendAction_);
     fileMenu->addSeparator();
     fileMenu->addAction(quitAction_);
+    QMenu* formatMenu = menuBar()->addMenu(QStringLiteral("F&ormat"));
+    formatMenu->setObjectName(QStringLiteral("formatMenu"));
+    formatMenu->addAction(textFormatAction_);
+    formatMenu->addAction(htmlFormatAction_);
     QMenu* extrasMenu = menuBar()->addMenu(QStringLiteral("&Extras"));
     extrasMenu->setObjectName(QStringLiteral("extrasMenu"));
     extrasMenu->addAction(optionsAction_);
@@ -246,7 +281,9 @@ QWidget* EditorWindow::CreateBodyPanel()
 {
     bodyEdit_ = Named(new BodyEdit, "bodyEdit");
     connect(bodyEdit_, &BodyEdit::filesPasted, this, &EditorWindow::AttachFiles);
-    bodyEdit_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    connect(bodyEdit_, &BodyEdit::failed, this,
+            [this](const QString& message) { dialogs_.ShowError(FromQString(message)); });
+    bodyEdit_->setLineWrapMode(QTextEdit::WidgetWidth);
     bodyEdit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Tab moves on to the next field, as in every other field; Ctrl+Tab
     // types a tab character (eventFilter).
@@ -254,6 +291,9 @@ QWidget* EditorWindow::CreateBodyPanel()
     bodyEdit_->setMinimumHeight(bodyEdit_->fontMetrics().lineSpacing() * 2);
     auto* mail = new QVBoxLayout;
     mail->setContentsMargins(0, 0, 0, 0);
+    formatBar_ = new FormatBar(bodyEdit_, dialogs_);
+    formatBar_->hide();
+    mail->addWidget(formatBar_);
     mail->addWidget(bodyEdit_);
     auto* bodyTabs = Named(new QTabWidget, "bodyTabs");
     bodyTabs->setTabPosition(QTabWidget::West);
@@ -358,7 +398,12 @@ void EditorWindow::ShowDraft()
     Fields().readReceipt->setChecked(draft.readReceipt);
     Fields().cc->setText(ToQString(draft.cc));
     Fields().bcc->setText(ToQString(draft.bcc));
-    bodyEdit_->setPlainText(ToQString(draft.body));
+    if (draft.html.empty()) {
+        bodyEdit_->ShowPlainText(ToQString(draft.body));
+    } else {
+        ShowFormat(true);
+        bodyEdit_->ShowMessageHtml(ToQString(draft.html), draft.inlineImages);
+    }
 }
 
 void EditorWindow::TakeDraft()
@@ -373,13 +418,51 @@ void EditorWindow::TakeDraft()
     draft.readReceipt = Fields().readReceipt->isChecked();
     draft.cc = FromQString(Fields().cc->text());
     draft.bcc = FromQString(Fields().bcc->text());
-    draft.body = FromQString(bodyEdit_->toPlainText());
+    // HTML shown as it came stays as it came.
+    if (!bodyEdit_->IsRichText())
+        draft.body = FromQString(bodyEdit_->toPlainText());
+    else if (bodyEdit_->document()->isModified() || draft.html.empty())
+        TakeHtmlBody(*bodyEdit_->document(), draft);
+}
+
+// Rich text starts with the plain text as it is; plain text loses the
+// formatting, after a question when there is text to lose it.
+void EditorWindow::ChooseFormat(bool html)
+{
+    if (html == bodyEdit_->IsRichText())
+        return;
+    if (!html && !bodyEdit_->toPlainText().trimmed().isEmpty() &&
+        !dialogs_.Confirm("Mit „Nur Text“ verliert die Nachricht ihre Formatierung, ihre Bilder und ihre Links. "
+                          "Wollen Sie zu „Nur Text“ wechseln?")) {
+        htmlFormatAction_->setChecked(true);
+        return;
+    }
+    ShowFormat(html);
+    if (!html) {
+        MessageDraft& draft = composer_.Draft();
+        draft.html.clear();
+        draft.inlineImages.clear();
+        draft.flowedBody = false;
+    }
+    platform::IniFile(settings_.iniFileName).WriteString(kFormatSection, kFormatKey, html ? kHtmlFormat : kTextFormat);
+}
+
+void EditorWindow::ShowFormat(bool html)
+{
+    bodyEdit_->SetRichText(html);
+    formatBar_->setVisible(html);
+    (html ? htmlFormatAction_ : textFormatAction_)->setChecked(true);
 }
 
 EditorWindow::MessageState EditorWindow::CurrentState() const
 {
-    MessageState state{Fields().to->text(),      Fields().cc->text(),      Fields().bcc->text(),
-                       Fields().subject->text(), bodyEdit_->toPlainText(), {}};
+    MessageState state{Fields().to->text(),
+                       Fields().cc->text(),
+                       Fields().bcc->text(),
+                       Fields().subject->text(),
+                       bodyEdit_->PlainText(),
+                       bodyEdit_->IsRichText() ? RichTextHtml(*bodyEdit_->document()) : QString(),
+                       {}};
     const MessageParts& parts = composer_.Mail().Parts();
     for (int i = 0; i < parts.Count(); ++i)
         if (const auto* attachment = dynamic_cast<const Attachment*>(&parts[i]))
@@ -392,6 +475,12 @@ void EditorWindow::Send()
     if (IsSending())
         return;
     TakeDraft();
+    // The images of the text go with the message as they are now.
+    std::optional<MessageDraft> draft;
+    if (!RunGuarded(dialogs_, [&] { draft = WithEmbeddedImages(composer_.Draft()); })) {
+        FinishStartedSend(SendOutcome::Failed);
+        return;
+    }
     if (Trim(composer_.Draft().from).empty()) {
         dialogs_.ShowError("Es ist keine Absender-Adresse angegeben.");
         addressTabs_->FocusField(Fields().from, Qt::OtherFocusReason);
@@ -431,7 +520,7 @@ void EditorWindow::Send()
     SmtpClient& smtp = composer_.Smtp();
     smtp.Connection().ClearAbort();
     sendWorker_->Start(
-        [draft = composer_.Draft(), settings = settings_, &message = composer_.Mail(), &smtp,
+        [draft = std::move(*draft), settings = settings_, &message = composer_.Mail(), &smtp,
          tokens = composer_.AccessTokens(), options = composer_.Options()](const SendEvents& events) {
             try {
                 return SendMail(draft, settings, message, smtp, events, tokens, options);
@@ -620,11 +709,16 @@ void EditorWindow::FollowSender(const std::string& shownSignature)
     ReplaceBody(SwapSignature(FromQString(bodyEdit_->toPlainText()), shownSignature, composer_.Signature(signedAs_)));
 }
 
+// Formatted text is never replaced by plain text: in HTML the signature
+// changes only while it is all there is.
 void EditorWindow::ReplaceBody(const std::string& body)
 {
     const QString text = ToQString(body);
-    if (text != bodyEdit_->toPlainText())
-        bodyEdit_->setPlainText(text);
+    if (text == bodyEdit_->toPlainText())
+        return;
+    if (bodyEdit_->IsRichText() && !Trim(TextOfBody(FromQString(bodyEdit_->toPlainText()))).empty())
+        return;
+    bodyEdit_->ShowPlainText(text);
 }
 
 // Files dropped anywhere on the window are attached, also onto the fields
@@ -668,6 +762,9 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     case QEvent::Drop:
+        // Rich text takes images where they are dropped (BodyEdit).
+        if (watched == bodyEdit_->viewport() && bodyEdit_->IsRichText())
+            break;
         if (TakeFileDrop(static_cast<QDropEvent*>(event)))
             return true;
         break;

@@ -12,7 +12,6 @@
 #include <vector>
 
 class QAction;
-class QPlainTextEdit;
 class QTimer;
 
 namespace sendolin {
@@ -20,6 +19,7 @@ namespace sendolin {
 class AddressTabs;
 class AttachmentPanel;
 class BodyEdit;
+class FormatBar;
 class SendStatusBar;
 class SendWorker;
 struct AddressFields;
@@ -57,7 +57,7 @@ protected:
 private:
     // What a send is about, to tell whether the same message is sent again.
     struct MessageState {
-        QString to, cc, bcc, subject, body;
+        QString to, cc, bcc, subject, body, html;
         QStringList attachments;
         bool operator==(const MessageState&) const = default;
     };
@@ -103,6 +103,9 @@ private:
     bool TakeFileDrop(QDropEvent* event);
     void ShowDraft();
     void TakeDraft();
+    // Plain text or HTML, as the user chose.
+    void ChooseFormat(bool html);
+    void ShowFormat(bool html);
     void CreateDraftTimer();
     void SaveChangedDraft();
     void ForgetDraft();
@@ -120,11 +123,14 @@ private:
     QAction* sendToolAction_ = nullptr;
     QAction* newAction_ = nullptr;
     QAction* quitAction_ = nullptr;
+    QAction* textFormatAction_ = nullptr;
+    QAction* htmlFormatAction_ = nullptr;
     QAction* optionsAction_ = nullptr;
     QAction* optionsToolAction_ = nullptr;
     AddressTabs* addressTabs_ = nullptr;
     AttachmentPanel* attachments_ = nullptr;
     BodyEdit* bodyEdit_ = nullptr;
+    FormatBar* formatBar_ = nullptr;
     SendStatusBar* statusBar_ = nullptr;
     SendWorker* sendWorker_ = nullptr;
     QTimer* draftTimer_ = nullptr;

@@ -19,8 +19,7 @@ constexpr int kProgressSteps = 1000;
 
 } // namespace
 
-SendStatusBar::SendStatusBar(QWidget* parent)
-    : QStatusBar(parent)
+SendStatusBar::SendStatusBar(QWidget* parent) : QStatusBar(parent)
 {
     setObjectName(QStringLiteral("statusBar"));
     versionLabel_ = Named(new QLabel(QStringLiteral("Sendolin 1.0")), "versionLabel");
