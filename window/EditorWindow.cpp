@@ -753,7 +753,9 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    switch (event->type()) {
+    // Rich text takes dropped images where they fall (BodyEdit).
+    const bool richBody = watched == bodyEdit_->viewport() && bodyEdit_->IsRichText();
+    switch (richBody ? QEvent::None : event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove:
         if (!LocalFiles(static_cast<QDropEvent*>(event)->mimeData()).isEmpty()) {
@@ -762,9 +764,6 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     case QEvent::Drop:
-        // Rich text takes images where they are dropped (BodyEdit).
-        if (watched == bodyEdit_->viewport() && bodyEdit_->IsRichText())
-            break;
         if (TakeFileDrop(static_cast<QDropEvent*>(event)))
             return true;
         break;
@@ -826,7 +825,8 @@ bool EditorWindow::HasUnsentText() const
     const MessageState now = CurrentState();
     if (now.subject.trimmed().isEmpty() && Trim(TextOfBody(FromQString(now.body))).empty() && now.attachments.isEmpty())
         return false;
-    return !sent_ || now.subject != sent_->subject || now.body != sent_->body || now.attachments != sent_->attachments;
+    return !sent_ || now.subject != sent_->subject || now.body != sent_->body || now.html != sent_->html ||
+           now.attachments != sent_->attachments;
 }
 
 // Tab and Shift+Tab run through the fields in reading order, over the pages

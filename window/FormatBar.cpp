@@ -65,7 +65,8 @@ FormatBar::FormatBar(BodyEdit* edit, UserDialogs& dialogs, QWidget* parent)
     for (int size : kSizes)
         fontSize_->addItem(QString::number(size), size);
     addWidget(fontSize_);
-    connect(fontSize_, &QComboBox::activated, this, [this](int index) { SetFontSize(fontSize_->itemData(index).toInt()); });
+    connect(fontSize_, &QComboBox::activated, this,
+            [this](int index) { SetFontSize(fontSize_->itemData(index).toInt()); });
 
     connect(AddAction("colorAction", QStringLiteral("Farbe"), QStringLiteral("Schriftfarbe")), &QAction::triggered,
             this, &FormatBar::AskColor);
@@ -77,8 +78,8 @@ FormatBar::FormatBar(BodyEdit* edit, UserDialogs& dialogs, QWidget* parent)
     connect(bulletList_, &QAction::triggered, this, [this] { ToggleList(false); });
     connect(numberedList_, &QAction::triggered, this, [this] { ToggleList(true); });
     addSeparator();
-    connect(AddAction("linkAction", QStringLiteral("Link"), QStringLiteral("Link einfügen")), &QAction::triggered,
-            this, &FormatBar::AskLink);
+    connect(AddAction("linkAction", QStringLiteral("Link"), QStringLiteral("Link einfügen")), &QAction::triggered, this,
+            &FormatBar::AskLink);
     connect(AddAction("imageAction", QStringLiteral("Bild"), QStringLiteral("Bild einfügen")), &QAction::triggered,
             this, &FormatBar::AskImage);
     addSeparator();
@@ -177,7 +178,8 @@ void FormatBar::ShowFormat(const QTextCharFormat& format)
     bold_->setChecked(format.fontWeight() > QFont::Normal);
     italic_->setChecked(format.fontItalic());
     underline_->setChecked(format.fontUnderline() && !format.isAnchor());
-    const qreal size = format.fontPointSize() > 0 ? format.fontPointSize() : edit_->document()->defaultFont().pointSizeF();
+    const qreal size =
+        format.fontPointSize() > 0 ? format.fontPointSize() : edit_->document()->defaultFont().pointSizeF();
     const int index = fontSize_->findData(qRound(size));
     fontSize_->setCurrentIndex(index);
     const QTextList* list = edit_->textCursor().currentList();
@@ -207,7 +209,8 @@ void FormatBar::AskImage()
 {
     const QString file =
         QFileDialog::getOpenFileName(window(), QStringLiteral("Bild einfügen"), QString(),
-                                     QStringLiteral("Bilder (*.png *.jpg *.jpeg *.gif *.bmp *.webp);;alle Dateien (*)"));
+                                     QStringLiteral(
+                                         "Bilder (*.png *.jpg *.jpeg *.gif *.bmp *.webp);;alle Dateien (*)"));
     if (!file.isEmpty() && !edit_->InsertImageFile(file))
         dialogs_.ShowWarning("Die Datei „" + FromQString(file) + "“ ist kein Bild, das sich einfügen lässt.");
 }

@@ -58,7 +58,8 @@ QString FragmentHtml(const QTextFragment& fragment, const QTextDocument& documen
     if (!style.isEmpty())
         html = QStringLiteral("<span style=\"%1\">").arg(style) + html + QStringLiteral("</span>");
     if (format.isAnchor() && !format.anchorHref().isEmpty())
-        html = QStringLiteral("<a href=\"%1\">").arg(format.anchorHref().toHtmlEscaped()) + html + QStringLiteral("</a>");
+        html =
+            QStringLiteral("<a href=\"%1\">").arg(format.anchorHref().toHtmlEscaped()) + html + QStringLiteral("</a>");
     return html;
 }
 

@@ -4,6 +4,8 @@
 #include "AppTests.h"
 #include "WindowFixture.h"
 
+#include "mail/Attachment.h"
+#include "mail/Message.h"
 #include "platform/IniFile.h"
 #include "support/FakeServer.h"
 #include "support/Python.h"
@@ -14,13 +16,16 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCryptographicHash>
+#include <QDropEvent>
 #include <QFile>
 #include <QImage>
+#include <QMimeData>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextImageFormat>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <cctype>
@@ -141,54 +146,44 @@ private slots:
         QTest::addColumn<std::function<void(QTextCursor&)>>("write");
         QTest::addColumn<QString>("body");
         using Write = std::function<void(QTextCursor&)>;
-        QTest::newRow("bold, italic, underline")
-            << Write([](QTextCursor& c) {
-                   c.insertText(QStringLiteral("a "));
-                   c.insertText(QStringLiteral("fett"), Format([](auto& f) { f.setFontWeight(QFont::Bold); }));
-                   c.insertText(QStringLiteral(" "), QTextCharFormat());
-                   c.insertText(QStringLiteral("schräg"), Format([](auto& f) {
-                                    f.setFontItalic(true);
-                                    f.setFontUnderline(true);
-                                }));
-               })
-            << QStringLiteral("<div>a <b>fett</b> <i><u>schräg</u></i></div>\n");
-        QTest::newRow("size and colour as inline CSS")
-            << Write([](QTextCursor& c) {
-                   c.insertText(QStringLiteral("rot"), Format([](auto& f) {
-                                    f.setFontPointSize(18);
-                                    f.setForeground(QColor(0xc0, 0, 0));
-                                }));
-               })
-            << QStringLiteral("<div><span style=\"font-size:18pt;color:#c00000\">rot</span></div>\n");
-        QTest::newRow("a bulleted list, then a numbered one")
-            << Write([](QTextCursor& c) {
-                   c.insertText(QStringLiteral("Eins"));
-                   c.createList(QTextListFormat::ListDisc);
-                   c.insertBlock();
-                   c.insertText(QStringLiteral("Zwei"));
-                   c.insertBlock(QTextBlockFormat());
-                   c.insertText(QStringLiteral("Erstens"));
-                   c.createList(QTextListFormat::ListDecimal);
-               })
-            << QStringLiteral("<ul>\n<li>Eins</li>\n<li>Zwei</li>\n</ul>\n<ol>\n<li>Erstens</li>\n</ol>\n");
-        QTest::newRow("a link, its address escaped, without the editor's underline")
-            << Write([](QTextCursor& c) {
-                   c.insertText(QStringLiteral("Seite"), Format([](auto& f) {
-                                    f.setAnchor(true);
-                                    f.setAnchorHref(QStringLiteral("https://example.com/?a=1&b=\"2\""));
-                                    f.setFontUnderline(true);
-                                    f.setForeground(Qt::blue);
-                                }));
-               })
-            << QStringLiteral("<div><a href=\"https://example.com/?a=1&amp;b=&quot;2&quot;\">Seite</a></div>\n");
-        QTest::newRow("text escaped, a line break, an empty paragraph")
-            << Write([](QTextCursor& c) {
-                   c.insertText(QStringLiteral("a < b & c") + QChar(QChar::LineSeparator) + QStringLiteral("d"));
-                   c.insertBlock();
-                   c.insertBlock();
-                   c.insertText(QStringLiteral("e"));
-               })
-            << QStringLiteral("<div>a &lt; b &amp; c<br>d</div>\n<div><br></div>\n<div>e</div>\n");
+        QTest::newRow("bold, italic, underline") << Write([](QTextCursor& c) {
+            c.insertText(QStringLiteral("a "));
+            c.insertText(QStringLiteral("fett"), Format([](auto& f) { f.setFontWeight(QFont::Bold); }));
+            c.insertText(QStringLiteral(" "), QTextCharFormat());
+            c.insertText(QStringLiteral("schräg"), Format([](auto& f) {
+                             f.setFontItalic(true);
+                             f.setFontUnderline(true);
+                         }));
+        }) << QStringLiteral("<div>a <b>fett</b> <i><u>schräg</u></i></div>\n");
+        QTest::newRow("size and colour as inline CSS") << Write([](QTextCursor& c) {
+            c.insertText(QStringLiteral("rot"), Format([](auto& f) {
+                             f.setFontPointSize(18);
+                             f.setForeground(QColor(0xc0, 0, 0));
+                         }));
+        }) << QStringLiteral("<div><span style=\"font-size:18pt;color:#c00000\">rot</span></div>\n");
+        QTest::newRow("a bulleted list, then a numbered one") << Write([](QTextCursor& c) {
+            c.insertText(QStringLiteral("Eins"));
+            c.createList(QTextListFormat::ListDisc);
+            c.insertBlock();
+            c.insertText(QStringLiteral("Zwei"));
+            c.insertBlock(QTextBlockFormat());
+            c.insertText(QStringLiteral("Erstens"));
+            c.createList(QTextListFormat::ListDecimal);
+        }) << QStringLiteral("<ul>\n<li>Eins</li>\n<li>Zwei</li>\n</ul>\n<ol>\n<li>Erstens</li>\n</ol>\n");
+        QTest::newRow("a link, its address escaped, without the editor's underline") << Write([](QTextCursor& c) {
+            c.insertText(QStringLiteral("Seite"), Format([](auto& f) {
+                             f.setAnchor(true);
+                             f.setAnchorHref(QStringLiteral("https://example.com/?a=1&b=\"2\""));
+                             f.setFontUnderline(true);
+                             f.setForeground(Qt::blue);
+                         }));
+        }) << QStringLiteral("<div><a href=\"https://example.com/?a=1&amp;b=&quot;2&quot;\">Seite</a></div>\n");
+        QTest::newRow("text escaped, a line break, an empty paragraph") << Write([](QTextCursor& c) {
+            c.insertText(QStringLiteral("a < b & c") + QChar(QChar::LineSeparator) + QStringLiteral("d"));
+            c.insertBlock();
+            c.insertBlock();
+            c.insertText(QStringLiteral("e"));
+        }) << QStringLiteral("<div>a &lt; b &amp; c<br>d</div>\n<div><br></div>\n<div>e</div>\n");
         QTest::newRow("an image by its file, at the size it is shown")
             << Write([](QTextCursor& c) {
                    QTextImageFormat image;
@@ -243,7 +238,8 @@ private slots:
         const QStringList lines = parts.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3);
         QCOMPARE(lines[0], QStringLiteral("TEXT Hallo Welt, hier das Logo:"));
-        QVERIFY2(lines[1].contains(QStringLiteral("<div>Hallo <b>Welt</b>, hier das Logo: <img src=\"cid:")), qPrintable(lines[1]));
+        QVERIFY2(lines[1].contains(QStringLiteral("<div>Hallo <b>Welt</b>, hier das Logo: <img src=\"cid:")),
+                 qPrintable(lines[1]));
         QVERIFY(!lines[1].contains(QStringLiteral("-qt-")) && !lines[1].contains(QStringLiteral("file:")));
         QVERIFY(lines[2].startsWith(QStringLiteral("IMAGE <")));
         const QString contentId = lines[2].section(QLatin1Char(' '), 1, 1).mid(1).chopped(1);
@@ -255,6 +251,34 @@ private slots:
         QCOMPARE(lines[2].section(QLatin1Char(' '), 2, 2),
                  QString::fromLatin1(QCryptographicHash::hash(kept.readAll(), QCryptographicHash::Sha256).toHex()));
         QVERIFY(QImage(file) == logo.convertToFormat(QImage(file).format()));
+    }
+
+    // Files dropped onto rich text: the images go into the text where they
+    // fall, any other file is attached.
+    void droppedImageFilesGoIntoTheText()
+    {
+        Window w({}, kSenderIni);
+        w.ShowActive();
+        w.Find<QAction>("htmlFormatAction")->trigger();
+        auto* body = w.Find<QTextEdit>("bodyEdit");
+        body->setPlainText(QStringLiteral("Logo:"));
+        QImage logo(8, 8, QImage::Format_RGB32);
+        logo.fill(Qt::darkBlue);
+        const QString image = QString::fromStdString(w.folder.File("logo.png"));
+        QVERIFY(logo.save(image));
+        const QString report = QString::fromStdString(w.folder.Write("Bericht.pdf", "%PDF"));
+        QMimeData dropped;
+        dropped.setUrls({QUrl::fromLocalFile(image), QUrl::fromLocalFile(report)});
+        const QPointF at = body->cursorRect(body->document()->find(QStringLiteral(":"))).center();
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(body->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(body->viewport(), &drop);
+        QCOMPARE(BodyOf(RichTextHtml(*body->document())), QStringLiteral("<div>Logo:<img src=\"%1\" alt=\"\"></div>\n")
+                                                              .arg(QUrl::fromLocalFile(image).toString()));
+        QCOMPARE(ToQString(dynamic_cast<const Attachment&>(w.window->Mail().Parts()[0]).FileName()), report);
+        QCOMPARE(w.window->Mail().Parts().Count(), 1);
     }
 
     // The draft keeps the HTML with its image and shows it again as it was;
