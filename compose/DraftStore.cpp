@@ -19,7 +19,7 @@ constexpr unsigned kOwnerOnly = 0600;
 
 void DraftStore::Save(const MessageDraft& fields, const std::vector<std::string>& attachments) const
 {
-    const Json draft = {
+    Json draft = {
         {"savedAt", platform::ShortDateLongTime(platform::NowLocal())},
         {"displayName", fields.displayName},
         {"from", fields.from},
@@ -33,6 +33,15 @@ void DraftStore::Save(const MessageDraft& fields, const std::vector<std::string>
         {"body", fields.body},
         {"attachments", attachments},
     };
+    // An HTML message keeps its HTML, its images and its text part as made.
+    if (!fields.html.empty()) {
+        Json images = Json::array();
+        for (const html::InlineImage& image : fields.inlineImages)
+            images.push_back({{"file", image.fileName}, {"contentId", image.contentId}});
+        draft["html"] = fields.html;
+        draft["inlineImages"] = std::move(images);
+        draft["flowedBody"] = fields.flowedBody;
+    }
     // Text that is not UTF-8 (a body file read as it was) is kept as far as
     // it goes rather than losing the whole draft.
     const std::string text = draft.dump(1, '\t', false, Json::error_handler_t::replace);
@@ -63,6 +72,12 @@ std::optional<SavedDraft> DraftStore::Load() const
         fields.readReceipt = draft.at("readReceipt").get<bool>();
         fields.body = draft.at("body").get<std::string>();
         saved.attachments = draft.at("attachments").get<std::vector<std::string>>();
+        // A draft of plain text, or of a version before HTML, has none.
+        fields.html = draft.value("html", std::string());
+        for (const Json& image : draft.value("inlineImages", Json::array()))
+            fields.inlineImages.push_back(
+                {image.at("file").get<std::string>(), image.at("contentId").get<std::string>()});
+        fields.flowedBody = draft.value("flowedBody", false);
     } catch (const Json::exception&) {
         throw damaged;
     }

@@ -1,5 +1,6 @@
 #include "html/MailHtml.h"
 
+#include "html/CssUrls.h"
 #include "html/HtmlDocument.h"
 #include "html/HtmlTree.h"
 #include "platform/Error.h"
@@ -192,6 +193,47 @@ Edit ReplaceValue(const std::string& text, const GumboAttribute& attribute, std:
             "\"" + std::string(value) + "\""};
 }
 
+// A value for an attribute in double quotes.
+std::string AttributeText(std::string_view value)
+{
+    std::string text;
+    for (char c : value) {
+        if (c == '&')
+            text += "&amp;";
+        else if (c == '"')
+            text += "&quot;";
+        else
+            text += c;
+    }
+    return text;
+}
+
+// The local images of a style attribute and of a style element (CSS
+// background images and the like), as those of <img src>.
+void EmbedStyleImages(const std::string& text, const GumboNode& element, ImageCollector& images,
+                      std::vector<Edit>& edits)
+{
+    const auto cidUrl = [&images](const std::string& url) { return images.CidUrlOf(url); };
+    const GumboAttribute* style = FindAttribute(element, "style");
+    if (style != nullptr && style->original_value.data != nullptr) {
+        const std::string css = ReplaceCssUrls(style->value, cidUrl);
+        if (css != style->value)
+            edits.push_back(ReplaceValue(text, *style, AttributeText(css)));
+    }
+    if (element.v.element.tag != GUMBO_TAG_STYLE)
+        return;
+    const GumboVector& children = element.v.element.children;
+    for (unsigned i = 0; i < children.length; ++i) {
+        const auto* child = static_cast<const GumboNode*>(children.data[i]);
+        if (child->type != GUMBO_NODE_TEXT || child->v.text.original_text.data == nullptr)
+            continue;
+        const std::string_view sheet(child->v.text.original_text.data, child->v.text.original_text.length);
+        const std::string css = ReplaceCssUrls(sheet, cidUrl);
+        if (css != sheet)
+            edits.push_back({static_cast<size_t>(sheet.data() - text.data()), sheet.size(), css});
+    }
+}
+
 std::string Applied(const std::string& text, std::vector<Edit> edits)
 {
     std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.offset < b.offset; });
@@ -229,6 +271,7 @@ MailHtml PrepareMailHtml(const HtmlDocument& document, std::string_view folder,
                 if (!url.empty())
                     edits.push_back(ReplaceValue(document.Text(), *source, url));
             }
+            EmbedStyleImages(document.Text(), node, images, edits);
             if (charsetConverted) {
                 const CharsetDeclaration declaration = CharsetOfMeta(node);
                 if (declaration.attribute != nullptr && declaration.attribute->original_value.data != nullptr)

@@ -1,6 +1,7 @@
 // An HTML document made ready to go out as the HTML part of a message: each
 // local image it shows becomes an inline file that the message carries, and
-// its <img src> refers to that file by "cid:" (RFC 2392). Images on the web
+// its <img src>, or the url() of its CSS (a style attribute or a <style>
+// element), refers to that file by "cid:" (RFC 2392). Images on the web
 // (http:, https: and the like) and images referred to by cid: or data: stay
 // as they are.
 #pragma once

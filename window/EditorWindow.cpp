@@ -7,14 +7,21 @@
 #include "mail/Message.h"
 #include "mail/TextUtil.h"
 #include "platform/Error.h"
+#include "platform/IniFile.h"
 #include "platform/RegionalFormats.h"
+#include "platform/Text.h"
 #include "smtp/SmtpClient.h"
 #include "window/AddressCompleter.h"
-#include "window/AttachmentList.h"
+#include "window/AddressTabs.h"
+#include "window/AttachmentPanel.h"
 #include "window/BodyEdit.h"
+#include "window/FormatBar.h"
+#include "window/HtmlBody.h"
 #include "window/Icons.h"
 #include "window/LocalFiles.h"
 #include "window/QtText.h"
+#include "window/RichTextHtml.h"
+#include "window/SendStatusBar.h"
 #include "window/SendWorker.h"
 #include "window/SettingsDialog.h"
 #include "window/SpellChecker.h"
@@ -22,6 +29,7 @@
 #include "window/WidgetNames.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -30,18 +38,12 @@
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
 #include <QSplitter>
-#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -60,50 +62,22 @@ namespace {
 constexpr QSize kInitialSize(761, 690);
 // The shares of the width that the address pages and the attachments take,
 // whatever the window's width; the height the fields above the body take at
-// first, the program's name in the status bar, the progress bar and the
-// tool bar's buttons.
+// first and the tool bar's buttons.
 constexpr int kAddressShare = 3;
 constexpr int kAttachmentShare = 5;
 constexpr int kHeaderHeight = 190;
-constexpr int kVersionWidth = 120;
-constexpr int kProgressWidth = 240;
 constexpr int kToolButtonWidth = 70;
-// The progress bar's resolution; bytes would overflow its int range.
-constexpr int kProgressSteps = 1000;
 // The words the user added to the spelling's dictionary, one a line.
 constexpr const char* kOwnWordsFileName = "Woerter.txt";
 // How often the draft is saved while it changes.
 constexpr int kDraftSaveMs = 5000;
-
-// The pages of addressTabs.
-constexpr int kSenderPage = 0;
-constexpr int kRecipientsPage = 1;
-
-QWidget* Page(const char* name, QLayout* layout)
-{
-    auto* page = Named(new QWidget, name);
-    page->setLayout(layout);
-    return page;
-}
-
-// The fields of an address page, close together, so that the window fits a
-// small screen at a large scale.
-QVBoxLayout* AddressPageLayout()
-{
-    auto* layout = new QVBoxLayout;
-    layout->setContentsMargins(6, 4, 6, 4);
-    layout->setSpacing(1);
-    return layout;
-}
-
-// Each label above its field; a little room before the next label.
-void AddLabelled(QVBoxLayout* layout, QLabel* label, QWidget* field)
-{
-    if (layout->count() > 0)
-        layout->addSpacing(4);
-    layout->addWidget(label);
-    layout->addWidget(field);
-}
+// Images pasted into the text, kept as files for the message to carry.
+constexpr const char* kImageFolderName = "Bilder";
+// The format chosen last, among the window's own settings in Mail.ini.
+constexpr const char* kFormatSection = "Fenster";
+constexpr const char* kFormatKey = "Format";
+constexpr const char* kTextFormat = "Text";
+constexpr const char* kHtmlFormat = "HTML";
 
 QString FirstLine(const QString& text)
 {
@@ -124,12 +98,17 @@ EditorWindow::EditorWindow(Startup startup, Settings& settings, UserDialogs& dia
     CreateMenus();
     CreateToolBar();
     CreateCentralWidgets();
-    CreateStatusBar();
     CreateSendWorker();
     CreateDraftTimer();
 
     composer_.Events.onStatus = [this](const std::string& text) { ShowStatus(ToQString(text), ToQString(text)); };
     composer_.Start();
+    bodyEdit_->SetImageFolder(ToQString(StateFile(composer_.Files(), kImageFolderName)));
+    RunGuarded(dialogs_, [this] {
+        ShowFormat(platform::SameText(
+            platform::IniContent::Read(settings_.iniFileName).ReadString(kFormatSection, kFormatKey, kTextFormat),
+            kHtmlFormat));
+    });
     ShowDraft();
     if (!composer_.SendImmediately())
         SignBody();
@@ -174,6 +153,11 @@ void EditorWindow::KeepPlacement()
     composer_.SetPlacement({normal.left(), normal.top(), normal.width(), normal.height(), isMaximized()});
 }
 
+const AddressFields& EditorWindow::Fields() const
+{
+    return addressTabs_->Fields();
+}
+
 // The first field still to be filled in takes the focus: the sender address,
 // the recipients, the subject, or else the body.
 void EditorWindow::FocusFirstEmptyField()
@@ -181,16 +165,12 @@ void EditorWindow::FocusFirstEmptyField()
     const MessageDraft& draft = composer_.Draft();
     QWidget* field = bodyEdit_;
     if (Trim(draft.from).empty())
-        field = fromEdit_;
+        field = Fields().from;
     else if (!HasRecipients(draft))
-        field = toEdit_;
+        field = Fields().to;
     else if (Trim(draft.subject).empty())
-        field = subjectEdit_;
-    if (field == fromEdit_)
-        addressTabs_->setCurrentIndex(kSenderPage);
-    else if (field != bodyEdit_)
-        addressTabs_->setCurrentIndex(kRecipientsPage);
-    field->setFocus(Qt::OtherFocusReason);
+        field = Fields().subject;
+    addressTabs_->FocusField(field, Qt::OtherFocusReason);
 }
 
 void EditorWindow::CreateActions()
@@ -210,6 +190,19 @@ void EditorWindow::CreateActions()
     quitAction_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
     connect(quitAction_, &QAction::triggered, this, &QWidget::close);
 
+    textFormatAction_ = Named(new QAction(QStringLiteral("Nur &Text"), this), "textFormatAction");
+    htmlFormatAction_ = Named(new QAction(QStringLiteral("&HTML"), this), "htmlFormatAction");
+    auto* formats = new QActionGroup(this);
+    for (QAction* format : {textFormatAction_, htmlFormatAction_}) {
+        format->setCheckable(true);
+        formats->addAction(format);
+    }
+    textFormatAction_->setChecked(true);
+    connect(textFormatAction_, &QAction::triggered, this,
+            [this] { RunGuarded(dialogs_, [this] { ChooseFormat(false); }); });
+    connect(htmlFormatAction_, &QAction::triggered, this,
+            [this] { RunGuarded(dialogs_, [this] { ChooseFormat(true); }); });
+
     optionsAction_ = Named(new QAction(OptionsIcon(), QStringLiteral("&Optionen"), this), "optionsAction");
     optionsToolAction_ = Named(new QAction(OptionsIcon(), QStringLiteral("Optionen"), this), "optionsToolAction");
     optionsToolAction_->setToolTip(QStringLiteral("Mailoptionen ändern"));
@@ -226,6 +219,10 @@ void EditorWindow::CreateMenus()
     fileMenu->addAction(sendAction_);
     fileMenu->addSeparator();
     fileMenu->addAction(quitAction_);
+    QMenu* formatMenu = menuBar()->addMenu(QStringLiteral("F&ormat"));
+    formatMenu->setObjectName(QStringLiteral("formatMenu"));
+    formatMenu->addAction(textFormatAction_);
+    formatMenu->addAction(htmlFormatAction_);
     QMenu* extrasMenu = menuBar()->addMenu(QStringLiteral("&Extras"));
     extrasMenu->setObjectName(QStringLiteral("extrasMenu"));
     extrasMenu->addAction(optionsAction_);
@@ -251,8 +248,10 @@ void EditorWindow::CreateCentralWidgets()
     auto* headerPanel = Named(new QWidget, "headerPanel");
     auto* top = new QHBoxLayout(headerPanel);
     top->setContentsMargins(0, 0, 0, 0);
-    top->addWidget(CreateAddressTabs(), kAddressShare);
-    top->addWidget(CreateAttachmentPanel(), kAttachmentShare);
+    addressTabs_ = new AddressTabs;
+    attachments_ = new AttachmentPanel(composer_, dialogs_);
+    top->addWidget(addressTabs_, kAddressShare);
+    top->addWidget(attachments_, kAttachmentShare);
 
     auto* splitter = Named(new QSplitter(Qt::Vertical), "splitter");
     splitter->setHandleWidth(5);
@@ -268,110 +267,13 @@ void EditorWindow::CreateCentralWidgets()
     layout->addWidget(splitter);
     setCentralWidget(central);
 
-    readingOrder_ = {displayNameEdit_, fromEdit_,       replyToEdit_,         toEdit_,
-                     subjectEdit_,     priorityCombo_,  readReceiptCheck_,    ccEdit_,
-                     bccEdit_,         attachmentList_, addAttachmentButton_, removeAttachmentButton_,
-                     bodyEdit_};
-    CreatePageShortcuts();
+    readingOrder_ = addressTabs_->ReadingOrder();
+    for (QWidget* field : attachments_->Fields())
+        readingOrder_.push_back(field);
+    readingOrder_.push_back(bodyEdit_);
     WatchFields();
-    for (QLineEdit* field : {replyToEdit_, toEdit_, ccEdit_, bccEdit_})
+    for (QLineEdit* field : {Fields().replyTo, Fields().to, Fields().cc, Fields().bcc})
         new AddressCompleter(field, composer_.Addresses(), dialogs_);
-}
-
-QWidget* EditorWindow::CreateAddressTabs()
-{
-    addressTabs_ = Named(new QTabWidget, "addressTabs");
-    addressTabs_->addTab(CreateSenderPage(), QStringLiteral("&Absender"));
-    addressTabs_->addTab(CreateRecipientsPage(), QStringLiteral("E&mpfänger"));
-    addressTabs_->addTab(CreateCopiesPage(), QStringLiteral("&Kopien"));
-    return addressTabs_;
-}
-
-// Examples stand in the empty fields as grey hints, never as their text.
-QWidget* EditorWindow::CreateSenderPage()
-{
-    displayNameEdit_ = Named(new QLineEdit, "displayNameEdit");
-    displayNameEdit_->setPlaceholderText(QStringLiteral("Erika Mustermann"));
-    fromEdit_ = Named(new QLineEdit, "fromEdit");
-    fromEdit_->setPlaceholderText(QString::fromLatin1(ini::kExamplePersonalEmail));
-    replyToEdit_ = Named(new QLineEdit, "replyToEdit");
-    auto* sender = AddressPageLayout();
-    AddLabelled(sender,
-                BuddyLabel(QStringLiteral("Angezeigter &Name (realname)"), displayNameEdit_, "displayNameLabel"),
-                displayNameEdit_);
-    AddLabelled(sender, BuddyLabel(QStringLiteral("Emai&l-Adresse:"), fromEdit_, "fromLabel"), fromEdit_);
-    AddLabelled(sender, BuddyLabel(QStringLiteral("Ant&wort-Adresse (reply-To)"), replyToEdit_, "replyToLabel"),
-                replyToEdit_);
-    sender->addStretch();
-    return Page("senderPage", sender);
-}
-
-QWidget* EditorWindow::CreateRecipientsPage()
-{
-    toEdit_ = Named(new QLineEdit, "toEdit");
-    toEdit_->setPlaceholderText(QStringLiteral("name@example.com, …"));
-    subjectEdit_ = Named(new QLineEdit, "subjectEdit");
-    priorityCombo_ = Named(new QComboBox, "priorityCombo");
-    // In the order of Priority, so the index is the priority.
-    priorityCombo_->addItems({QStringLiteral("Highest"), QStringLiteral("High"), QStringLiteral("Normal"),
-                              QStringLiteral("Low"), QStringLiteral("Lowest")});
-    readReceiptCheck_ = Named(new QCheckBox(QStringLiteral("Lesebes&tätigung")), "readReceiptCheck");
-    readReceiptCheck_->setLayoutDirection(Qt::RightToLeft); // the caption left of the box
-    auto* priority = new QHBoxLayout;
-    priority->addWidget(BuddyLabel(QStringLiteral("&Priorität"), priorityCombo_, "priorityLabel"));
-    priority->addWidget(priorityCombo_);
-    priority->addStretch();
-    priority->addWidget(readReceiptCheck_);
-    auto* recipients = AddressPageLayout();
-    AddLabelled(recipients, BuddyLabel(QStringLiteral("Emp&fänger"), toEdit_, "toLabel"), toEdit_);
-    AddLabelled(recipients, BuddyLabel(QStringLiteral("&Betreff:"), subjectEdit_, "subjectLabel"), subjectEdit_);
-    recipients->addSpacing(4);
-    recipients->addLayout(priority);
-    recipients->addStretch();
-    return Page("recipientsPage", recipients);
-}
-
-QWidget* EditorWindow::CreateCopiesPage()
-{
-    ccEdit_ = Named(new QLineEdit, "ccEdit");
-    bccEdit_ = Named(new QLineEdit, "bccEdit");
-    auto* copies = AddressPageLayout();
-    AddLabelled(copies, BuddyLabel(QStringLiteral("&CC:"), ccEdit_, "ccLabel"), ccEdit_);
-    AddLabelled(copies, BuddyLabel(QStringLiteral("BCC (&verdeckt):"), bccEdit_, "bccLabel"), bccEdit_);
-    copies->addStretch();
-    return Page("copiesPage", copies);
-}
-
-QWidget* EditorWindow::CreateAttachmentPanel()
-{
-    attachmentList_ = Named(new AttachmentList, "attachmentList");
-    connect(attachmentList_, &AttachmentList::RemoveRequested, this,
-            [this] { RunGuarded(dialogs_, [this] { RemoveSelectedAttachment(); }); });
-    attachmentTotal_ = Named(new QLabel, "attachmentTotal");
-
-    addAttachmentButton_ = Named(new QPushButton(QStringLiteral("Datei an&hängen")), "addAttachmentButton");
-    addAttachmentButton_->setToolTip(QStringLiteral("Eine Datei als Anhang mitsenden"));
-    removeAttachmentButton_ = Named(new QPushButton(QStringLiteral("Anhang entfe&rnen")), "removeAttachmentButton");
-    removeAttachmentButton_->setToolTip(
-        QStringLiteral("Den gewählten Anhang aus der Nachricht nehmen; die Datei bleibt erhalten"));
-    connect(addAttachmentButton_, &QPushButton::clicked, this,
-            [this] { RunGuarded(dialogs_, [this] { AddAttachment(); }); });
-    connect(removeAttachmentButton_, &QPushButton::clicked, this,
-            [this] { RunGuarded(dialogs_, [this] { RemoveSelectedAttachment(); }); });
-    auto* buttons = new QVBoxLayout;
-    buttons->addWidget(addAttachmentButton_);
-    buttons->addWidget(removeAttachmentButton_);
-    buttons->addStretch();
-    auto* listAndTotal = new QVBoxLayout;
-    listAndTotal->addWidget(attachmentList_, 1);
-    listAndTotal->addWidget(attachmentTotal_);
-    auto* attachments = new QHBoxLayout;
-    attachments->addLayout(listAndTotal, 1);
-    attachments->addLayout(buttons);
-
-    auto* attachmentTabs = Named(new QTabWidget, "attachmentTabs");
-    attachmentTabs->addTab(Page("attachmentPage", attachments), QStringLiteral("Anhan&g"));
-    return attachmentTabs;
 }
 
 // The body, on a page with its tab on the left.
@@ -379,7 +281,9 @@ QWidget* EditorWindow::CreateBodyPanel()
 {
     bodyEdit_ = Named(new BodyEdit, "bodyEdit");
     connect(bodyEdit_, &BodyEdit::filesPasted, this, &EditorWindow::AttachFiles);
-    bodyEdit_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    connect(bodyEdit_, &BodyEdit::failed, this,
+            [this](const QString& message) { dialogs_.ShowError(FromQString(message)); });
+    bodyEdit_->setLineWrapMode(QTextEdit::WidgetWidth);
     bodyEdit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Tab moves on to the next field, as in every other field; Ctrl+Tab
     // types a tab character (eventFilter).
@@ -387,85 +291,37 @@ QWidget* EditorWindow::CreateBodyPanel()
     bodyEdit_->setMinimumHeight(bodyEdit_->fontMetrics().lineSpacing() * 2);
     auto* mail = new QVBoxLayout;
     mail->setContentsMargins(0, 0, 0, 0);
+    formatBar_ = new FormatBar(bodyEdit_, dialogs_);
+    formatBar_->hide();
+    mail->addWidget(formatBar_);
     mail->addWidget(bodyEdit_);
     auto* bodyTabs = Named(new QTabWidget, "bodyTabs");
     bodyTabs->setTabPosition(QTabWidget::West);
-    bodyTabs->addTab(Page("bodyPage", mail), QStringLiteral("Ma&il"));
+    auto* page = Named(new QWidget, "bodyPage");
+    page->setLayout(mail);
+    bodyTabs->addTab(page, QStringLiteral("Ma&il"));
     // Its tab is shorter than the page; the page may shrink to two lines.
     bodyTabs->setMinimumHeight(bodyTabs->tabBar()->sizeHint().height());
     return bodyTabs;
-}
-
-// The Alt key of a field on a page that is not in front brings its page to
-// the front. The pages behind are disabled, so that their labels' own keys
-// stay out of the way; the window holds a key for each of their fields.
-void EditorWindow::CreatePageShortcuts()
-{
-    for (int page = 0; page < addressTabs_->count(); ++page) {
-        QWidget* pageWidget = addressTabs_->widget(page);
-        std::vector<std::pair<QString, QWidget*>> keys;
-        for (QLabel* label : pageWidget->findChildren<QLabel*>())
-            if (label->buddy() != nullptr)
-                keys.emplace_back(label->text(), label->buddy());
-        for (QCheckBox* check : pageWidget->findChildren<QCheckBox*>())
-            keys.emplace_back(check->text(), check);
-        for (const auto& [caption, field] : keys) {
-            auto* shortcut = new QShortcut(QKeySequence::mnemonic(caption), this);
-            connect(shortcut, &QShortcut::activated, this, [this, page, field] {
-                addressTabs_->setCurrentIndex(page);
-                field->setFocus(Qt::ShortcutFocusReason);
-                if (auto* check = qobject_cast<QCheckBox*>(field))
-                    check->click();
-            });
-            const auto enable = [shortcut, pageWidget, page](int current) {
-                shortcut->setEnabled(current != page);
-                pageWidget->setEnabled(current == page);
-            };
-            enable(addressTabs_->currentIndex());
-            connect(addressTabs_, &QTabWidget::currentChanged, shortcut, enable);
-        }
-    }
 }
 
 // Dropped files anywhere, Ctrl+Tab in the body and leaving a sender field.
 void EditorWindow::WatchFields()
 {
     setAcceptDrops(true);
-    for (QLineEdit* field : {displayNameEdit_, fromEdit_, replyToEdit_, toEdit_, subjectEdit_, ccEdit_, bccEdit_})
+    for (QLineEdit* field : {Fields().displayName, Fields().from, Fields().replyTo, Fields().to, Fields().subject,
+                             Fields().cc, Fields().bcc})
         field->installEventFilter(this);
     bodyEdit_->installEventFilter(this);
     bodyEdit_->viewport()->installEventFilter(this);
 }
 
-void EditorWindow::CreateStatusBar()
-{
-    statusBar()->setObjectName(QStringLiteral("statusBar"));
-    versionLabel_ = Named(new QLabel(QStringLiteral("Sendolin 1.0")), "versionLabel");
-    versionLabel_->setFixedWidth(kVersionWidth);
-    // The text leads with the outcome, so that what is cut off at the end
-    // is detail; the tooltip holds the whole. It never widens the window.
-    statusLabel_ = Named(new QLabel, "statusLabel");
-    statusLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    statusBar()->addWidget(versionLabel_);
-    statusBar()->addWidget(statusLabel_, 1);
-
-    // Shown while a send runs, in place of the program's name: the bar
-    // names the phase and counts the bytes.
-    sendProgress_ = Named(new QProgressBar, "sendProgress");
-    sendProgress_->setRange(0, kProgressSteps);
-    sendProgress_->setFixedWidth(kProgressWidth);
-    cancelSendButton_ = Named(new QPushButton(QStringLiteral("Abbrechen")), "cancelSendButton");
-    cancelSendButton_->setAutoDefault(false);
-    for (QWidget* widget : std::initializer_list<QWidget*>{sendProgress_, cancelSendButton_}) {
-        statusBar()->addPermanentWidget(widget);
-        widget->hide();
-    }
-}
-
 void EditorWindow::CreateSendWorker()
 {
     sendWorker_ = new SendWorker(this);
-    connect(cancelSendButton_, &QPushButton::clicked, this, [this] {
+    statusBar_ = new SendStatusBar;
+    setStatusBar(statusBar_);
+    connect(statusBar_, &SendStatusBar::cancelClicked, this, [this] {
         cancelRequested_ = true;
         sendWorker_->Cancel();
     });
@@ -473,8 +329,8 @@ void EditorWindow::CreateSendWorker()
         lastStatus_ = text;
         ShowStatus(text, text);
     });
-    connect(sendWorker_, &SendWorker::phaseChanged, this, &EditorWindow::ShowPhase);
-    connect(sendWorker_, &SendWorker::bytesSent, this, &EditorWindow::ShowBytesSent);
+    connect(sendWorker_, &SendWorker::phaseChanged, this, &EditorWindow::OnPhase);
+    connect(sendWorker_, &SendWorker::bytesSent, this, &EditorWindow::OnBytesSent);
     connect(sendWorker_, &SendWorker::warned, this, [this](const QString& warning) { sendWarnings_ << warning; });
     connect(sendWorker_, &SendWorker::finished, this, &EditorWindow::SendFinished);
 }
@@ -533,37 +389,80 @@ void EditorWindow::OfferStoredDraft()
 void EditorWindow::ShowDraft()
 {
     const MessageDraft& draft = composer_.Draft();
-    displayNameEdit_->setText(ToQString(draft.displayName));
-    fromEdit_->setText(ToQString(draft.from));
-    replyToEdit_->setText(ToQString(draft.replyTo));
-    toEdit_->setText(ToQString(draft.to));
-    subjectEdit_->setText(ToQString(draft.subject));
-    priorityCombo_->setCurrentIndex(static_cast<int>(draft.priority));
-    readReceiptCheck_->setChecked(draft.readReceipt);
-    ccEdit_->setText(ToQString(draft.cc));
-    bccEdit_->setText(ToQString(draft.bcc));
-    bodyEdit_->setPlainText(ToQString(draft.body));
+    Fields().displayName->setText(ToQString(draft.displayName));
+    Fields().from->setText(ToQString(draft.from));
+    Fields().replyTo->setText(ToQString(draft.replyTo));
+    Fields().to->setText(ToQString(draft.to));
+    Fields().subject->setText(ToQString(draft.subject));
+    Fields().priority->setCurrentIndex(static_cast<int>(draft.priority));
+    Fields().readReceipt->setChecked(draft.readReceipt);
+    Fields().cc->setText(ToQString(draft.cc));
+    Fields().bcc->setText(ToQString(draft.bcc));
+    if (draft.html.empty()) {
+        bodyEdit_->ShowPlainText(ToQString(draft.body));
+    } else {
+        ShowFormat(true);
+        bodyEdit_->ShowMessageHtml(ToQString(draft.html), draft.inlineImages);
+    }
 }
 
 void EditorWindow::TakeDraft()
 {
     MessageDraft& draft = composer_.Draft();
-    draft.displayName = FromQString(displayNameEdit_->text());
-    draft.from = FromQString(fromEdit_->text());
-    draft.replyTo = FromQString(replyToEdit_->text());
-    draft.to = FromQString(toEdit_->text());
-    draft.subject = FromQString(subjectEdit_->text());
-    draft.priority = static_cast<Priority>(std::clamp(priorityCombo_->currentIndex(), 0, 4));
-    draft.readReceipt = readReceiptCheck_->isChecked();
-    draft.cc = FromQString(ccEdit_->text());
-    draft.bcc = FromQString(bccEdit_->text());
-    draft.body = FromQString(bodyEdit_->toPlainText());
+    draft.displayName = FromQString(Fields().displayName->text());
+    draft.from = FromQString(Fields().from->text());
+    draft.replyTo = FromQString(Fields().replyTo->text());
+    draft.to = FromQString(Fields().to->text());
+    draft.subject = FromQString(Fields().subject->text());
+    draft.priority = static_cast<Priority>(std::clamp(Fields().priority->currentIndex(), 0, 4));
+    draft.readReceipt = Fields().readReceipt->isChecked();
+    draft.cc = FromQString(Fields().cc->text());
+    draft.bcc = FromQString(Fields().bcc->text());
+    // HTML shown as it came stays as it came.
+    if (!bodyEdit_->IsRichText())
+        draft.body = FromQString(bodyEdit_->toPlainText());
+    else if (bodyEdit_->document()->isModified() || draft.html.empty())
+        TakeHtmlBody(*bodyEdit_->document(), draft);
+}
+
+// Rich text starts with the plain text as it is; plain text loses the
+// formatting, after a question when there is text to lose it.
+void EditorWindow::ChooseFormat(bool html)
+{
+    if (html == bodyEdit_->IsRichText())
+        return;
+    if (!html && !bodyEdit_->toPlainText().trimmed().isEmpty() &&
+        !dialogs_.Confirm("Mit „Nur Text“ verliert die Nachricht ihre Formatierung, ihre Bilder und ihre Links. "
+                          "Wollen Sie zu „Nur Text“ wechseln?")) {
+        htmlFormatAction_->setChecked(true);
+        return;
+    }
+    ShowFormat(html);
+    if (!html) {
+        MessageDraft& draft = composer_.Draft();
+        draft.html.clear();
+        draft.inlineImages.clear();
+        draft.flowedBody = false;
+    }
+    platform::IniFile(settings_.iniFileName).WriteString(kFormatSection, kFormatKey, html ? kHtmlFormat : kTextFormat);
+}
+
+void EditorWindow::ShowFormat(bool html)
+{
+    bodyEdit_->SetRichText(html);
+    formatBar_->setVisible(html);
+    (html ? htmlFormatAction_ : textFormatAction_)->setChecked(true);
 }
 
 EditorWindow::MessageState EditorWindow::CurrentState() const
 {
-    MessageState state{toEdit_->text(),      ccEdit_->text(),          bccEdit_->text(),
-                       subjectEdit_->text(), bodyEdit_->toPlainText(), {}};
+    MessageState state{Fields().to->text(),
+                       Fields().cc->text(),
+                       Fields().bcc->text(),
+                       Fields().subject->text(),
+                       bodyEdit_->PlainText(),
+                       bodyEdit_->IsRichText() ? RichTextHtml(*bodyEdit_->document()) : QString(),
+                       {}};
     const MessageParts& parts = composer_.Mail().Parts();
     for (int i = 0; i < parts.Count(); ++i)
         if (const auto* attachment = dynamic_cast<const Attachment*>(&parts[i]))
@@ -576,17 +475,21 @@ void EditorWindow::Send()
     if (IsSending())
         return;
     TakeDraft();
+    // The images of the text go with the message as they are now.
+    std::optional<MessageDraft> draft;
+    if (!RunGuarded(dialogs_, [&] { draft = WithEmbeddedImages(composer_.Draft()); })) {
+        FinishStartedSend(SendOutcome::Failed);
+        return;
+    }
     if (Trim(composer_.Draft().from).empty()) {
         dialogs_.ShowError("Es ist keine Absender-Adresse angegeben.");
-        addressTabs_->setCurrentIndex(kSenderPage);
-        fromEdit_->setFocus();
+        addressTabs_->FocusField(Fields().from, Qt::OtherFocusReason);
         FinishStartedSend(SendOutcome::Failed);
         return;
     }
     if (!HasRecipients(composer_.Draft())) {
         dialogs_.ShowError("Es ist kein Empfänger angegeben.");
-        addressTabs_->setCurrentIndex(kRecipientsPage);
-        toEdit_->setFocus();
+        addressTabs_->FocusField(Fields().to, Qt::OtherFocusReason);
         FinishStartedSend(SendOutcome::NoRecipients);
         return;
     }
@@ -602,8 +505,7 @@ void EditorWindow::Send()
         return;
     }
     if (!composer_.ConfirmSubject()) {
-        addressTabs_->setCurrentIndex(kRecipientsPage);
-        subjectEdit_->setFocus();
+        addressTabs_->FocusField(Fields().subject, Qt::OtherFocusReason);
         FinishStartedSend(SendOutcome::Declined);
         return;
     }
@@ -618,7 +520,7 @@ void EditorWindow::Send()
     SmtpClient& smtp = composer_.Smtp();
     smtp.Connection().ClearAbort();
     sendWorker_->Start(
-        [draft = composer_.Draft(), settings = settings_, &message = composer_.Mail(), &smtp,
+        [draft = std::move(*draft), settings = settings_, &message = composer_.Mail(), &smtp,
          tokens = composer_.AccessTokens(), options = composer_.Options()](const SendEvents& events) {
             try {
                 return SendMail(draft, settings, message, smtp, events, tokens, options);
@@ -646,52 +548,34 @@ bool EditorWindow::IsSending() const
 
 void EditorWindow::ShowSending(bool sending)
 {
-    for (QWidget* widget : std::initializer_list<QWidget*>{sendProgress_, cancelSendButton_})
-        widget->setVisible(sending);
-    versionLabel_->setVisible(!sending);
+    statusBar_->ShowSending(sending);
     for (QAction* action : {sendAction_, sendToolAction_, newAction_})
         action->setEnabled(!sending);
-    addAttachmentButton_->setEnabled(!sending);
-    removeAttachmentButton_->setEnabled(!sending);
-    sendProgress_->setValue(0);
-    sendProgress_->setFormat(QString());
-    cancelSendButton_->setToolTip(QStringLiteral("Die Verbindung sofort trennen; der Server verwirft die Nachricht"));
+    attachments_->SetSending(sending);
 }
 
 // Once the end of the message has left, a cancel can no longer keep the
-// server from delivering it; the cancel button says so. The phase the
-// closing of a cancelled connection reports is not the message's.
-void EditorWindow::ShowPhase(SendPhase phase)
+// server from delivering it. The phase the closing of a cancelled
+// connection reports is not the message's.
+void EditorWindow::OnPhase(SendPhase phase)
 {
     if (phase == SendPhase::Finishing && !cancelRequested_)
         endOfMessageLeft_ = true;
-    switch (phase) {
-    case SendPhase::Connecting: sendProgress_->setFormat(QStringLiteral("Verbinden …")); break;
-    case SendPhase::LoggingIn: sendProgress_->setFormat(QStringLiteral("Anmelden …")); break;
-    case SendPhase::Sending: sendProgress_->setFormat(QStringLiteral("Senden …")); break;
-    case SendPhase::Finishing:
-        sendProgress_->setFormat(QStringLiteral("Abschließen …"));
-        cancelSendButton_->setToolTip(
-            QStringLiteral("Die Verbindung sofort trennen; die Nachricht kann trotzdem schon zugestellt sein"));
-        break;
-    }
+    statusBar_->ShowPhase(phase);
 }
 
 // The whole message counted out may be on the server, whatever the phase;
 // what the closing of a cancelled connection reports does not count.
-void EditorWindow::ShowBytesSent(qint64 sent, qint64 total)
+void EditorWindow::OnBytesSent(qint64 sent, qint64 total)
 {
     if (total > 0 && sent >= total && !cancelRequested_)
         endOfMessageLeft_ = true;
-    sendProgress_->setValue(total > 0 ? static_cast<int>(sent * kProgressSteps / total) : 0);
-    if (sent < total)
-        sendProgress_->setFormat(QStringLiteral("Senden: %1 von %2").arg(FileSizeText(sent), FileSizeText(total)));
+    statusBar_->ShowBytesSent(sent, total);
 }
 
 void EditorWindow::ShowStatus(const QString& text, const QString& details)
 {
-    statusLabel_->setText(text);
-    statusLabel_->setToolTip(details);
+    statusBar_->ShowStatus(text, details);
 }
 
 // The status bar leads with the outcome; the time, the recipients in full and
@@ -759,50 +643,12 @@ void EditorWindow::FinishStartedSend(SendOutcome outcome)
 
 void EditorWindow::RefreshAttachmentList()
 {
-    attachmentList_->Show(composer_.Mail().Parts());
-    attachmentTotal_->setText(attachmentList_->Summary());
+    attachments_->Refresh();
 }
 
-void EditorWindow::AddAttachment()
-{
-    QStringList files;
-    for (const std::string& file : dialogs_.ChooseAttachments())
-        files << ToQString(file);
-    AttachFiles(files);
-}
-
-// A file already attached stays attached once; the window says which.
 void EditorWindow::AttachFiles(const QStringList& files)
 {
-    if (IsSending() || files.isEmpty())
-        return;
-    std::vector<std::string> paths;
-    for (const QString& file : files)
-        paths.push_back(FromQString(file));
-    const std::vector<std::string> refused = composer_.AttachFiles(paths);
-    RefreshAttachmentList();
-    if (refused.size() == 1) {
-        dialogs_.ShowWarning("Die Datei \"" + refused.front() + "\" ist bereits angehängt.");
-    } else if (!refused.empty()) {
-        std::string names;
-        for (const std::string& file : refused)
-            names += "\n" + file;
-        dialogs_.ShowWarning("Diese Dateien sind bereits angehängt:" + names);
-    }
-}
-
-void EditorWindow::RemoveSelectedAttachment()
-{
-    const int index = attachmentList_->SelectedIndex();
-    if (index < 0)
-        return;
-    const QString question = QStringLiteral("Wollen Sie den Anhang \"%1\" aus der Nachricht entfernen? "
-                                            "Die Datei selbst bleibt erhalten.")
-                                 .arg(attachmentList_->SelectedPath());
-    if (!dialogs_.Confirm(FromQString(question)))
-        return;
-    composer_.Mail().Parts().Delete(index);
-    RefreshAttachmentList();
+    attachments_->AttachFiles(files);
 }
 
 // The sender stays; everything else of the message starts empty.
@@ -819,8 +665,7 @@ void EditorWindow::NewMessage()
     ShowDraft();
     SignBody();
     RefreshAttachmentList();
-    addressTabs_->setCurrentIndex(kRecipientsPage);
-    toEdit_->setFocus(Qt::OtherFocusReason);
+    addressTabs_->FocusField(Fields().to, Qt::OtherFocusReason);
 }
 
 void EditorWindow::OpenSettings()
@@ -834,7 +679,7 @@ void EditorWindow::OpenSettings()
 
 void EditorWindow::OnSenderEdited()
 {
-    composer_.Draft().from = FromQString(fromEdit_->text());
+    composer_.Draft().from = FromQString(Fields().from->text());
     composer_.OnSenderEdited();
     if (composer_.Draft().from != signedAs_)
         FollowSender(composer_.Signature(signedAs_));
@@ -850,7 +695,7 @@ void EditorWindow::CheckSpelling()
 // The sender's signature below the text, unless the text has one.
 void EditorWindow::SignBody()
 {
-    signedAs_ = FromQString(fromEdit_->text());
+    signedAs_ = FromQString(Fields().from->text());
     const std::string body = FromQString(bodyEdit_->toPlainText());
     if (TextOfBody(body).size() == body.size())
         ReplaceBody(BodyWithSignature(body, composer_.Signature(signedAs_)));
@@ -860,15 +705,20 @@ void EditorWindow::SignBody()
 // unless the user has changed it.
 void EditorWindow::FollowSender(const std::string& shownSignature)
 {
-    signedAs_ = FromQString(fromEdit_->text());
+    signedAs_ = FromQString(Fields().from->text());
     ReplaceBody(SwapSignature(FromQString(bodyEdit_->toPlainText()), shownSignature, composer_.Signature(signedAs_)));
 }
 
+// Formatted text is never replaced by plain text: in HTML the signature
+// changes only while it is all there is.
 void EditorWindow::ReplaceBody(const std::string& body)
 {
     const QString text = ToQString(body);
-    if (text != bodyEdit_->toPlainText())
-        bodyEdit_->setPlainText(text);
+    if (text == bodyEdit_->toPlainText())
+        return;
+    if (bodyEdit_->IsRichText() && !Trim(TextOfBody(FromQString(bodyEdit_->toPlainText()))).empty())
+        return;
+    bodyEdit_->ShowPlainText(text);
 }
 
 // Files dropped anywhere on the window are attached, also onto the fields
@@ -903,7 +753,9 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    switch (event->type()) {
+    // Rich text takes dropped images where they fall (BodyEdit).
+    const bool richBody = watched == bodyEdit_->viewport() && bodyEdit_->IsRichText();
+    switch (richBody ? QEvent::None : event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove:
         if (!LocalFiles(static_cast<QDropEvent*>(event)->mimeData()).isEmpty()) {
@@ -919,7 +771,7 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
     }
     // The focus leaving a sender field, not the window losing the focus to
     // a menu or a message box: those leave the field's edit unconfirmed.
-    const bool senderField = watched == displayNameEdit_ || watched == fromEdit_ || watched == replyToEdit_;
+    const bool senderField = watched == Fields().displayName || watched == Fields().from || watched == Fields().replyTo;
     if (senderField && event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
@@ -973,7 +825,8 @@ bool EditorWindow::HasUnsentText() const
     const MessageState now = CurrentState();
     if (now.subject.trimmed().isEmpty() && Trim(TextOfBody(FromQString(now.body))).empty() && now.attachments.isEmpty())
         return false;
-    return !sent_ || now.subject != sent_->subject || now.body != sent_->body || now.attachments != sent_->attachments;
+    return !sent_ || now.subject != sent_->subject || now.body != sent_->body || now.html != sent_->html ||
+           now.attachments != sent_->attachments;
 }
 
 // Tab and Shift+Tab run through the fields in reading order, over the pages
@@ -991,16 +844,11 @@ bool EditorWindow::focusNextPrevChild(bool next)
     for (std::ptrdiff_t step = 1; step < count; ++step) {
         index = (index + (next ? 1 : count - 1)) % count;
         QWidget* field = readingOrder_[static_cast<size_t>(index)];
-        int fieldPage = -1;
-        for (int page = 0; page < addressTabs_->count(); ++page)
-            if (addressTabs_->widget(page)->isAncestorOf(field))
-                fieldPage = page;
+        const int fieldPage = addressTabs_->PageOf(field);
         // The pages behind are disabled as a whole; their fields are not.
         if (!field->isEnabledTo(fieldPage >= 0 ? addressTabs_->widget(fieldPage) : this))
             continue;
-        if (fieldPage >= 0)
-            addressTabs_->setCurrentIndex(fieldPage);
-        field->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        addressTabs_->FocusField(field, next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         return true;
     }
     return false;

@@ -12,21 +12,17 @@
 #include <vector>
 
 class QAction;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QProgressBar;
-class QPushButton;
-class QTabWidget;
 class QTimer;
 
 namespace sendolin {
 
-class AttachmentList;
+class AddressTabs;
+class AttachmentPanel;
 class BodyEdit;
+class FormatBar;
+class SendStatusBar;
 class SendWorker;
+struct AddressFields;
 
 class EditorWindow : public QMainWindow {
     Q_OBJECT
@@ -38,8 +34,6 @@ public:
     // Starts a send in the background, after the questions it may need.
     void Send();
     bool IsSending() const;
-    void AddAttachment();
-    void RemoveSelectedAttachment();
     void OpenSettings();
     // Datei, Neu: an empty message from the same sender, after a question
     // when the one on screen has not been sent.
@@ -63,7 +57,7 @@ protected:
 private:
     // What a send is about, to tell whether the same message is sent again.
     struct MessageState {
-        QString to, cc, bcc, subject, body;
+        QString to, cc, bcc, subject, body, html;
         QStringList attachments;
         bool operator==(const MessageState&) const = default;
     };
@@ -81,19 +75,14 @@ private:
         DuringSend,
     };
 
+    const AddressFields& Fields() const;
+
     void CreateActions();
     void CreateMenus();
     void CreateToolBar();
     void CreateCentralWidgets();
-    QWidget* CreateAddressTabs();
-    QWidget* CreateSenderPage();
-    QWidget* CreateRecipientsPage();
-    QWidget* CreateCopiesPage();
-    QWidget* CreateAttachmentPanel();
     QWidget* CreateBodyPanel();
-    void CreateStatusBar();
     void CreateSendWorker();
-    void CreatePageShortcuts();
     void WatchFields();
 
     void StartUp();
@@ -101,8 +90,8 @@ private:
     void SendOnStart();
     bool ConfirmSendingAgain();
     void ShowSending(bool sending);
-    void ShowPhase(SendPhase phase);
-    void ShowBytesSent(qint64 sent, qint64 total);
+    void OnPhase(SendPhase phase);
+    void OnBytesSent(qint64 sent, qint64 total);
     void ShowStatus(const QString& text, const QString& details);
     void SendFinished(SendOutcome outcome, const QString& error);
     void FinishStartedSend(SendOutcome outcome);
@@ -114,6 +103,9 @@ private:
     bool TakeFileDrop(QDropEvent* event);
     void ShowDraft();
     void TakeDraft();
+    // Plain text or HTML, as the user chose.
+    void ChooseFormat(bool html);
+    void ShowFormat(bool html);
     void CreateDraftTimer();
     void SaveChangedDraft();
     void ForgetDraft();
@@ -131,27 +123,15 @@ private:
     QAction* sendToolAction_ = nullptr;
     QAction* newAction_ = nullptr;
     QAction* quitAction_ = nullptr;
+    QAction* textFormatAction_ = nullptr;
+    QAction* htmlFormatAction_ = nullptr;
     QAction* optionsAction_ = nullptr;
     QAction* optionsToolAction_ = nullptr;
-    QTabWidget* addressTabs_ = nullptr;
-    QLineEdit* displayNameEdit_ = nullptr;
-    QLineEdit* fromEdit_ = nullptr;
-    QLineEdit* replyToEdit_ = nullptr;
-    QLineEdit* toEdit_ = nullptr;
-    QLineEdit* subjectEdit_ = nullptr;
-    QComboBox* priorityCombo_ = nullptr;
-    QCheckBox* readReceiptCheck_ = nullptr;
-    QLineEdit* ccEdit_ = nullptr;
-    QLineEdit* bccEdit_ = nullptr;
-    AttachmentList* attachmentList_ = nullptr;
-    QLabel* attachmentTotal_ = nullptr;
-    QPushButton* addAttachmentButton_ = nullptr;
-    QPushButton* removeAttachmentButton_ = nullptr;
+    AddressTabs* addressTabs_ = nullptr;
+    AttachmentPanel* attachments_ = nullptr;
     BodyEdit* bodyEdit_ = nullptr;
-    QLabel* versionLabel_ = nullptr;
-    QLabel* statusLabel_ = nullptr;
-    QProgressBar* sendProgress_ = nullptr;
-    QPushButton* cancelSendButton_ = nullptr;
+    FormatBar* formatBar_ = nullptr;
+    SendStatusBar* statusBar_ = nullptr;
     SendWorker* sendWorker_ = nullptr;
     QTimer* draftTimer_ = nullptr;
     // The draft as last saved, to save it again only when it changed.

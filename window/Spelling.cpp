@@ -4,8 +4,8 @@
 #include "window/SpellChecker.h"
 
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QTextEdit>
 
 namespace sendolin {
 
@@ -23,7 +23,7 @@ bool IsCheckedToken(const QString& token)
 
 } // namespace
 
-Spelling::Spelling(QPlainTextEdit* edit, std::unique_ptr<SpellChecker> checker, UserDialogs& dialogs)
+Spelling::Spelling(QTextEdit* edit, std::unique_ptr<SpellChecker> checker, UserDialogs& dialogs)
     : QSyntaxHighlighter(edit->document()),
       edit_(edit),
       checker_(std::move(checker)),

@@ -9,7 +9,7 @@
 #include <memory>
 
 class QMenu;
-class QPlainTextEdit;
+class QTextEdit;
 
 namespace sendolin {
 
@@ -20,7 +20,7 @@ class Spelling : public QSyntaxHighlighter {
     Q_OBJECT
 
 public:
-    Spelling(QPlainTextEdit* edit, std::unique_ptr<SpellChecker> checker, UserDialogs& dialogs);
+    Spelling(QTextEdit* edit, std::unique_ptr<SpellChecker> checker, UserDialogs& dialogs);
     ~Spelling() override;
 
     // The edit's context menu for a point of its viewport: for a marked word
@@ -32,7 +32,7 @@ protected:
     void highlightBlock(const QString& text) override;
 
 private:
-    QPlainTextEdit* edit_;
+    QTextEdit* edit_;
     std::unique_ptr<SpellChecker> checker_;
     UserDialogs& dialogs_;
 };

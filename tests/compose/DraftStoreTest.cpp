@@ -43,6 +43,31 @@ TEST(DraftStoreTest, EveryFieldAndTheAttachmentsComeBack)
     store.Delete();
 }
 
+// An HTML message keeps its HTML and images; a plain one written before
+// drafts knew HTML still loads, as plain text.
+TEST(DraftStoreTest, TheHtmlAndItsImagesComeBack)
+{
+    const TempDir folder;
+    const DraftStore store(folder.File("Entwurf.json"));
+    MessageDraft fields;
+    fields.body = "Hallo\n";
+    fields.html = "<html><body><p><b>Hallo</b> <img src=\"cid:logo.png\"></p></body></html>\n";
+    fields.inlineImages = {{folder.File("logo.png"), "logo.png"}, {"/bilder/a b.gif", "2.a_b.gif"}};
+    fields.flowedBody = true;
+    store.Save(fields, {});
+    ASSERT_TRUE(store.Load());
+    EXPECT_EQ(store.Load()->fields, fields);
+
+    folder.Write("Entwurf.json", R"({"savedAt": "01.02.2026 10:00:00", "displayName": "", "from": "", "replyTo": "",
+        "to": "", "cc": "", "bcc": "", "subject": "Alt", "priority": 2, "readReceipt": false, "body": "Text",
+        "attachments": []})");
+    const std::optional<SavedDraft> old = store.Load();
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->fields.body, "Text");
+    EXPECT_TRUE(old->fields.html.empty());
+    EXPECT_TRUE(old->fields.inlineImages.empty());
+}
+
 TEST(DraftStoreTest, ADamagedDraftIsReported)
 {
     const TempDir folder;

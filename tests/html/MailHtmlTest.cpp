@@ -66,6 +66,25 @@ TEST_F(MailHtmlTest, ImagesOnTheWebAndOtherSourcesStayAsTheyAre)
     EXPECT_EQ(mail.html, html);
 }
 
+// Background images of a style element and of style attributes, as the
+// images they are; a value with quotes stays a well-formed attribute.
+TEST_F(MailHtmlTest, LocalImagesOfTheCssAreEmbeddedLikeThoseOfImg)
+{
+    const std::string html = "<html><head><style>body { background: url(\"bilder/logo.png\") }\n"
+                             ".r { background: url(https://example.com/r.png) }</style></head>"
+                             "<body style='font-family:\"Arial\"; background-image:url(foto%20mit%20blank.jpg)'>"
+                             "<img src=\"bilder/logo.png\"><p style=\"color:red\">x</p></body></html>";
+    const MailHtml mail = Prepare(html);
+    ASSERT_EQ(mail.images.size(), 2U);
+    EXPECT_EQ(mail.images[0].contentId, "logo.png");
+    EXPECT_EQ(mail.images[1].contentId, "foto_mit_blank.jpg");
+    EXPECT_EQ(mail.html, "<html><head><style>body { background: url(cid:logo.png) }\n"
+                         ".r { background: url(https://example.com/r.png) }</style></head>"
+                         "<body style=\"font-family:&quot;Arial&quot;; background-image:url(cid:foto_mit_blank.jpg)\">"
+                         "<img src=\"cid:logo.png\"><p style=\"color:red\">x</p></body></html>");
+    EXPECT_THROW(Prepare("<div style=\"background:url(fehlt.png)\"></div>"), platform::FileOpenError);
+}
+
 TEST_F(MailHtmlTest, AMissingImageNamesTheFile)
 {
     try {

@@ -12,8 +12,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QUrl>
 
 #include <algorithm>
@@ -64,7 +64,7 @@ private slots:
             w.window->Mail().Parts().AddAttachment(w.folder.Write("Rechnung.pdf", "%PDF"));
             w.window->RefreshAttachmentList();
         }
-        w.Find<QPlainTextEdit>("bodyEdit")->setPlainText(body);
+        w.Find<QTextEdit>("bodyEdit")->setPlainText(body);
         w.dialogs.answer = false;
         w.Find<QAction>("sendAction")->trigger();
         QTRY_VERIFY(!w.window->IsSending());
@@ -105,7 +105,7 @@ private slots:
     void pastedFilesAreAttached()
     {
         Window w;
-        auto* body = w.Find<QPlainTextEdit>("bodyEdit");
+        auto* body = w.Find<QTextEdit>("bodyEdit");
         body->setPlainText(QStringLiteral("Hallo"));
         body->moveCursor(QTextCursor::End);
         const QString first = QString::fromStdString(w.folder.Write("eins.txt", "1"));

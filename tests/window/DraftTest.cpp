@@ -9,8 +9,8 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <filesystem>
@@ -42,7 +42,7 @@ private slots:
         w.Type("toEdit", QStringLiteral("Max Müller <max.mueller@example.com>"));
         w.Type("subjectEdit", QStringLiteral("Quartalsbericht"));
         w.Find<QComboBox>("priorityCombo")->setCurrentIndex(1);
-        w.Find<QPlainTextEdit>("bodyEdit")->setPlainText(QStringLiteral("Hallo Max,\n\nanbei der Bericht.\n"));
+        w.Find<QTextEdit>("bodyEdit")->setPlainText(QStringLiteral("Hallo Max,\n\nanbei der Bericht.\n"));
         const std::string draftFile = w.folder.File("Entwurf.json");
         SaveDraftSoon(w);
         QTRY_VERIFY(std::filesystem::exists(draftFile));
@@ -59,7 +59,7 @@ private slots:
         QCOMPARE(next.findChild<QLineEdit*>("toEdit")->text(), QStringLiteral("Max Müller <max.mueller@example.com>"));
         QCOMPARE(next.findChild<QLineEdit*>("subjectEdit")->text(), QStringLiteral("Quartalsbericht"));
         QCOMPARE(next.findChild<QComboBox*>("priorityCombo")->currentIndex(), 1);
-        QCOMPARE(next.findChild<QPlainTextEdit*>("bodyEdit")->toPlainText(),
+        QCOMPARE(next.findChild<QTextEdit*>("bodyEdit")->toPlainText(),
                  QStringLiteral("Hallo Max,\n\nanbei der Bericht.\n"));
         QCOMPARE(next.Mail().Parts().Count(), 1);
         QCOMPARE(ToQString(dynamic_cast<const Attachment&>(next.Mail().Parts()[0]).FileName()), report);
@@ -88,7 +88,7 @@ private slots:
         Window w({"/T:du@example.com"}, (ServerIni(server.Port()) + kSenderIni).c_str());
         w.ShowActive();
         w.Type("subjectEdit", QStringLiteral("Termin"));
-        w.Find<QPlainTextEdit>("bodyEdit")->setPlainText(QStringLiteral("Morgen um zehn?"));
+        w.Find<QTextEdit>("bodyEdit")->setPlainText(QStringLiteral("Morgen um zehn?"));
         SaveDraftSoon(w);
         QTRY_VERIFY(std::filesystem::exists(w.folder.File("Entwurf.json")));
         w.Find<QAction>("sendAction")->trigger();

@@ -24,10 +24,10 @@
 #include <QMap>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -73,7 +73,7 @@ private slots:
         QCOMPARE(w.Find<QAction>("sendAction")->shortcut(), QKeySequence(QStringLiteral("Alt+S")));
         QCOMPARE(w.Find<QAction>("quitAction")->shortcut(), QKeySequence(QStringLiteral("Alt+F4")));
         QCOMPARE(w.Find<QAction>("optionsAction")->text(), QStringLiteral("&Optionen"));
-        QVERIFY(w.Find<QPlainTextEdit>("bodyEdit")->lineWrapMode() == QPlainTextEdit::WidgetWidth);
+        QVERIFY(w.Find<QTextEdit>("bodyEdit")->lineWrapMode() == QTextEdit::WidgetWidth);
     }
 
     void removingTheSecondOfTwoAttachmentsRemovesExactlyIt()
@@ -157,7 +157,7 @@ private slots:
     {
         Window w;
         w.ShowActive();
-        auto* body = w.Find<QPlainTextEdit>("bodyEdit");
+        auto* body = w.Find<QTextEdit>("bodyEdit");
         body->setPlainText(QStringLiteral("Hallo"));
         const QString first = QString::fromStdString(w.folder.Write("eins.txt", "1"));
         const QString second = QString::fromStdString(w.folder.Write("zwei.txt", "2"));
@@ -258,7 +258,7 @@ private slots:
     {
         Window w({"/T:du@example.com", "/s:Hallo"}, kSenderIni);
         w.ShowActive();
-        auto* body = w.Find<QPlainTextEdit>("bodyEdit");
+        auto* body = w.Find<QTextEdit>("bodyEdit");
         QVERIFY(body->hasFocus());
         QTest::keyClicks(body, QStringLiteral("a"));
         QTest::keyClick(body, Qt::Key_Tab, Qt::ControlModifier);
@@ -455,7 +455,7 @@ private slots:
         QCOMPARE(addresses->currentIndex(), 1); // the page with the recipients' field
         auto* attachments = w.Find<QTabWidget>("attachmentTabs");
         auto* to = w.Find<QLineEdit>("toEdit");
-        auto* body = w.Find<QPlainTextEdit>("bodyEdit");
+        auto* body = w.Find<QTextEdit>("bodyEdit");
         const auto share = [&] { return double(addresses->width()) / (addresses->width() + attachments->width()); };
         const double shareBefore = share();
         const QSize toBefore = to->size();
@@ -472,7 +472,7 @@ private slots:
     {
         Window w({"/T:du@example.com", "/s:Rechnung", "/CC:chef@example.com"}, kSenderIni);
         w.window->AttachFiles({QString::fromStdString(w.folder.Write("Rechnung.pdf", "%PDF"))});
-        w.Find<QPlainTextEdit>("bodyEdit")->setPlainText(QStringLiteral("anbei"));
+        w.Find<QTextEdit>("bodyEdit")->setPlainText(QStringLiteral("anbei"));
         w.Find<QComboBox>("priorityCombo")->setCurrentIndex(0);
         const QString question =
             QStringLiteral("Die Nachricht wurde noch nicht gesendet. Wollen Sie sie verwerfen und eine neue beginnen?");
@@ -485,7 +485,7 @@ private slots:
         w.Find<QAction>("newAction")->trigger();
         for (const char* field : {"toEdit", "subjectEdit", "ccEdit", "bccEdit"})
             QVERIFY2(w.Find<QLineEdit>(field)->text().isEmpty(), field);
-        QVERIFY(w.Find<QPlainTextEdit>("bodyEdit")->toPlainText().isEmpty());
+        QVERIFY(w.Find<QTextEdit>("bodyEdit")->toPlainText().isEmpty());
         QCOMPARE(w.Find<QComboBox>("priorityCombo")->currentText(), QStringLiteral("Normal"));
         QCOMPARE(w.window->Mail().Parts().Count(), 0);
         QCOMPARE(w.Find<QTreeWidget>("attachmentList")->topLevelItemCount(), 0);
@@ -532,7 +532,7 @@ private slots:
         Window w({"/T:du@example.com"}, (ServerIni(server.Port()) + kSenderIni).c_str());
         w.ShowActive();
         w.Type("subjectEdit", QStringLiteral("Entwurf"));
-        w.Find<QPlainTextEdit>("bodyEdit")->setPlainText(QStringLiteral("Noch nicht gesendet"));
+        w.Find<QTextEdit>("bodyEdit")->setPlainText(QStringLiteral("Noch nicht gesendet"));
         w.dialogs.closingChoice = static_cast<ClosingChoice>(answer);
         w.window->close();
         QCOMPARE(w.dialogs.questions, QStringList{"Die Nachricht wurde noch nicht gesendet. Wollen Sie sie vor dem "
@@ -567,7 +567,7 @@ private slots:
         w.dialogs.answer = true;
         send();
         QCOMPARE(w.dialogs.questions, (QStringList{again, again}));
-        w.Find<QPlainTextEdit>("bodyEdit")->setPlainText(QStringLiteral("Korrigiert"));
+        w.Find<QTextEdit>("bodyEdit")->setPlainText(QStringLiteral("Korrigiert"));
         send();
         QCOMPARE(w.dialogs.questions.size(), 2);
         QVERIFY2(w.dialogs.errors.isEmpty(), qPrintable(w.dialogs.errors.join('\n')));
@@ -696,7 +696,7 @@ private slots:
         w.ShowActive();
         w.Type("toEdit", QStringLiteral("du@example.com"));
         w.Type("subjectEdit", QStringLiteral("Betreff"));
-        w.Find<QPlainTextEdit>("bodyEdit")->setPlainText(QStringLiteral("Hallo"));
+        w.Find<QTextEdit>("bodyEdit")->setPlainText(QStringLiteral("Hallo"));
         auto* from = w.Find<QLineEdit>("fromEdit");
         from->setFocus(Qt::TabFocusReason);
         from->setText(QStringLiteral("neu@example.com"));
@@ -708,7 +708,7 @@ private slots:
                  qPrintable(status->text()));
         QVERIFY(status->toolTip().endsWith(QStringLiteral("Mail ist an du@example.com versendet worden.")));
         QCOMPARE(w.Find<QLineEdit>("toEdit")->text(), QStringLiteral("du@example.com"));
-        QCOMPARE(w.Find<QPlainTextEdit>("bodyEdit")->toPlainText(), QStringLiteral("Hallo"));
+        QCOMPARE(w.Find<QTextEdit>("bodyEdit")->toPlainText(), QStringLiteral("Hallo"));
         QCOMPARE(w.Find<QTreeWidget>("attachmentList")->topLevelItemCount(), 1);
         w.window.reset();
         const std::vector<std::string> lines = server.Lines();

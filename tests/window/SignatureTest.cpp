@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QTimer>
 
 namespace sendolin::test {
@@ -29,7 +30,7 @@ private slots:
     void eachSenderSignsWithItsOwnSignature()
     {
         Window w({}, kTwoSenders);
-        auto* body = w.Find<QPlainTextEdit>("bodyEdit");
+        auto* body = w.Find<QTextEdit>("bodyEdit");
         QCOMPARE(body->toPlainText(), QStringLiteral("\n\n-- \nViele Grüße\nIch"));
 
         body->setPlainText(QStringLiteral("Hallo,\nbis morgen.") + body->toPlainText().mid(1));
@@ -80,7 +81,7 @@ private slots:
         QCOMPARE(value("Absender2"), std::string("neu@example.com"));
         QCOMPARE(value("Signatur2"), std::string("Neu"));
         // The window's message follows at once.
-        QCOMPARE(w.Find<QPlainTextEdit>("bodyEdit")->toPlainText(), QStringLiteral("\n\n-- \nGruß\nIch selbst"));
+        QCOMPARE(w.Find<QTextEdit>("bodyEdit")->toPlainText(), QStringLiteral("\n\n-- \nGruß\nIch selbst"));
     }
 };
 

@@ -8,8 +8,8 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTextEdit>
 #include <QTextLayout>
 
 namespace sendolin::test {
@@ -17,7 +17,7 @@ namespace sendolin::test {
 namespace {
 
 // The words of the first line that carry the wavy line.
-QStringList MarkedWords(const QPlainTextEdit* body)
+QStringList MarkedWords(const QTextEdit* body)
 {
     QStringList marked;
     const QTextBlock block = body->document()->firstBlock();
@@ -28,7 +28,7 @@ QStringList MarkedWords(const QPlainTextEdit* body)
 }
 
 // The point in the body's viewport over the word.
-QPoint PointOf(QPlainTextEdit* body, const QString& word)
+QPoint PointOf(QTextEdit* body, const QString& word)
 {
     QTextCursor cursor(body->document());
     cursor.setPosition(static_cast<int>(body->toPlainText().indexOf(word)) + 1);
@@ -56,7 +56,7 @@ private slots:
     {
         Window w({}, kSenderIni);
         w.ShowActive();
-        auto* body = w.Find<QPlainTextEdit>("bodyEdit");
+        auto* body = w.Find<QTextEdit>("bodyEdit");
         QTRY_VERIFY(body->document()->findChild<Spelling*>() != nullptr);
         body->setPlainText(QStringLiteral("Das ist ein Fehlr in der Nachicht an max@beispiel.de, Grüße"));
         QCOMPARE(MarkedWords(body), (QStringList{"Fehlr", "Nachicht"}));
