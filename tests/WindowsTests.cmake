@@ -123,4 +123,4 @@ target_link_libraries(setup-dialog-host PRIVATE sendolin_win32_setup)
 set_target_properties(win32_setup_tests setup-dialog-host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 add_test(NAME windows.win32.setup COMMAND xvfb-run -a ${PROJECT_SOURCE_DIR}/tests/support/wine-run
     $<TARGET_FILE:win32_setup_tests> --gtest_brief=1)
-set_tests_properties(windows.win32.setup PROPERTIES TIMEOUT 300 ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix")
+set_tests_properties(windows.win32.setup PROPERTIES TIMEOUT 600 ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix")

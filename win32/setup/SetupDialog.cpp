@@ -157,16 +157,21 @@ INT_PTR CALLBACK SetupDialog::FrameProc(HWND window, UINT message, WPARAM wParam
 {
     if (message == WM_INITDIALOG) {
         auto* dialog = reinterpret_cast<SetupDialog*>(lParam);
-        ::SetWindowLongPtrW(window, DWLP_USER, lParam);
         dialog->frame_ = window;
-        dialog->CreatePages();
-        dialog->ReadSettings();
-        dialog->FillChoices();
-        dialog->ShowSettings();
-        if (dialog->settings_.serverName.empty())
-            dialog->ChooseMailProviderOfSender();
-        dialog->EnableByLoginType();
-        dialog->ShowPage(0);
+        try {
+            dialog->CreatePages();
+            ::SetWindowLongPtrW(window, DWLP_USER, lParam);
+            dialog->ReadSettings();
+            dialog->FillChoices();
+            dialog->ShowSettings();
+            if (dialog->settings_.serverName.empty())
+                dialog->ChooseMailProviderOfSender();
+            dialog->EnableByLoginType();
+            dialog->ShowPage(0);
+        } catch (const std::exception& e) {
+            ShowErrorBox(window, e.what());
+            ::EndDialog(window, IDCANCEL);
+        }
         return TRUE;
     }
     auto* dialog = reinterpret_cast<SetupDialog*>(::GetWindowLongPtrW(window, DWLP_USER));
