@@ -2,6 +2,7 @@
 // can be stored, and what a listed provider fills in.
 #include "compose/SetupChoices.h"
 #include "compose/LoginSecrets.h"
+#include "compose/Settings.h"
 #include "support/MemorySecretStore.h"
 #include "support/TempDir.h"
 
@@ -34,7 +35,10 @@ TEST(SetupChoicesTest, TheFirstChoiceThatCannotBeStoredIsNamed)
     const LoginSecrets inKeyring(folder.File("Mail.ini"), std::make_unique<MemorySecretStore>());
     SetupChoices choices;
     choices.port = "25";
-    choices.password = "zwei\nZeilen";
+    // A Latin-1 character whose scrambled byte is a control character.
+    for (char32_t c = 0xA0; c <= 0xFF && IsStorablePassword(choices.password); ++c)
+        choices.password = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+    ASSERT_FALSE(IsStorablePassword(choices.password));
 
     const std::optional<SetupFault> password = FindSetupFault(choices, inFile);
     ASSERT_TRUE(password);
