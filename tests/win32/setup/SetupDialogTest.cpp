@@ -10,6 +10,7 @@
 #include "compose/Signatures.h"
 #include "platform/IniFile.h"
 #include "support/TempDir.h"
+#include "support/Wine.h"
 #include "win32/setup/SetupDialogIds.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,19 @@
 namespace sendolin::test {
 
 namespace {
+
+// Without a window manager on the test display wine waits for every hidden
+// window to be withdrawn until its time runs out; windows wine frames itself
+// are hidden at once. Set before the first window, when wine reads it.
+class UnmanagedWindows : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (RunsUnderWine())
+            ::RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Wine\\X11 Driver", L"Managed", REG_SZ, L"N", 4);
+    }
+};
+const auto* const kUnmanagedWindows = ::testing::AddGlobalTestEnvironment(new UnmanagedWindows);
 
 const std::map<TlsMode, std::string> kSecurityTexts = {{TlsMode::None, "Keine"},
                                                        {TlsMode::StartTlsIfOffered, "STARTTLS, wenn angeboten"},
