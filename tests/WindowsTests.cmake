@@ -109,3 +109,18 @@ sendolin_add_windows_tests(compose sendolin_compose
 # The log's date in German regional settings, which wine takes from the locale.
 set_tests_properties(windows.compose PROPERTIES TIMEOUT 300
     ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;LANG=de_DE.UTF-8;LC_ALL=de_DE.UTF-8")
+
+# The Setup dialog of the Windows window, driven through its window messages.
+# wine shows windows on an X display only, so the program runs under
+# xvfb-run; setup-dialog-host opens the dialog for the screenshots
+# (tests/win32/setup/screenshot).
+add_library(win32_setup_test_manifest OBJECT win32/setup/TestProgram.rc)
+add_executable(win32_setup_tests win32/setup/SetupDialogTest.cpp win32/setup/SetupDriver.cpp
+    $<TARGET_OBJECTS:win32_setup_test_manifest>)
+target_link_libraries(win32_setup_tests PRIVATE sendolin_win32_setup sendolin_test_support GTest::gtest_main)
+add_executable(setup-dialog-host win32/setup/SetupDialogHost.cpp $<TARGET_OBJECTS:win32_setup_test_manifest>)
+target_link_libraries(setup-dialog-host PRIVATE sendolin_win32_setup)
+set_target_properties(win32_setup_tests setup-dialog-host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+add_test(NAME windows.win32.setup COMMAND xvfb-run -a ${PROJECT_SOURCE_DIR}/tests/support/wine-run
+    $<TARGET_FILE:win32_setup_tests> --gtest_brief=1)
+set_tests_properties(windows.win32.setup PROPERTIES TIMEOUT 600 ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix")

@@ -4,9 +4,9 @@
 #include "compose/MailProviders.h"
 #include "compose/OAuthLogin.h"
 #include "compose/Settings.h"
+#include "compose/SetupChoices.h"
 #include "compose/UserDialogs.h"
 #include "oauth/ProviderPresets.h"
-#include "platform/Convert.h"
 #include "platform/IniFile.h"
 #include "platform/PlatformErrors.h"
 #include "smtp/SmtpClient.h"
@@ -53,9 +53,6 @@ public:
 // The room the window's frame and title take beside the dialog itself.
 constexpr int kFrameRoom = 48;
 
-// The Flow values, in the order of SignInFlow.
-constexpr const char* kFlowNames[] = {"browser", "device", "client"};
-
 void HideTyping(QLineEdit* edit)
 {
     edit->setEchoMode(QLineEdit::Password);
@@ -80,24 +77,6 @@ int Chosen(const QComboBox* combo)
     return combo->currentData().toInt();
 }
 
-// A port from 1 to 65535, as typed; none for anything else.
-std::optional<std::uint16_t> PortOf(const QString& text)
-{
-    const std::optional<int> number = platform::ParseInteger(FromQString(text.trimmed()));
-    if (!number || *number < 1 || *number > 65535)
-        return std::nullopt;
-    return static_cast<std::uint16_t>(*number);
-}
-
-int IndexOfProvider(oauth::Provider provider)
-{
-    const auto presets = oauth::ProviderPresets();
-    for (size_t i = 0; i < presets.size(); ++i)
-        if (presets[i].provider == provider)
-            return static_cast<int>(i);
-    return 0;
-}
-
 } // namespace
 
 SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings, UserDialogs& dialogs, LoginSecrets& secrets,
@@ -113,7 +92,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings, UserDialogs&
     setAttribute(Qt::WA_DeleteOnClose);
 
     mailProviderCombo_ = Named(new QComboBox, "mailProviderCombo");
-    mailProviderCombo_->addItem(QStringLiteral("eigene Einstellungen"));
+    mailProviderCombo_->addItem(ToQString(kOwnSettingsName));
     for (const MailProvider& provider : MailProviders())
         mailProviderCombo_->addItem(ToQString(provider.name));
     mailProviderNote_ = Named(new QLabel, "mailProviderNote");
@@ -237,7 +216,7 @@ QGroupBox* SettingsDialog::CreateOAuthGroup()
     for (const oauth::ProviderPreset& preset : oauth::ProviderPresets())
         providerCombo_->addItem(
             preset.displayName.empty()
-                ? QStringLiteral("eigener Anbieter")
+                ? ToQString(kOwnProviderName)
                 : QString::fromUtf8(preset.displayName.data(), static_cast<qsizetype>(preset.displayName.size())));
     clientIdEdit_ = Named(new QLineEdit, "clientIdEdit");
     clientSecretEdit_ = Named(new QLineEdit, "clientSecretEdit");
@@ -245,8 +224,8 @@ QGroupBox* SettingsDialog::CreateOAuthGroup()
     clientSecretEdit_->setPlaceholderText(QStringLiteral("nur für vertrauliche Anwendungen"));
     tenantEdit_ = Named(new QLineEdit, "tenantEdit");
     flowCombo_ = Named(new QComboBox, "flowCombo");
-    flowCombo_->addItems({QStringLiteral("im Browser"), QStringLiteral("mit Code auf einem anderen Gerät"),
-                          QStringLiteral("als Anwendung (Client-Geheimnis, ohne Benutzer)")});
+    for (const char* flow : kSignInFlowNames)
+        flowCombo_->addItem(ToQString(flow));
     signInButton_ = Named(new QPushButton(QStringLiteral("&Anmelden…")), "signInButton");
     connect(signInButton_, &QPushButton::clicked, this, &SettingsDialog::SignIn);
     signInStatus_ = Named(new QPlainTextEdit, "signInStatus");
@@ -297,8 +276,7 @@ void SettingsDialog::ChooseMailProviderOfSender()
         return;
     mailProviderCombo_->setCurrentIndex(static_cast<int>(provider - MailProviders().data()) + 1);
     ApplyMailProvider(*provider);
-    mailProviderNote_->setText(QStringLiteral("Nach der Absenderadresse eingetragen: %1. Mit OK übernehmen.\n%2")
-                                   .arg(ToQString(provider->name), mailProviderNote_->text()));
+    mailProviderNote_->setText(ToQString(SenderProviderNote(*provider)));
 }
 
 // The first entry keeps the fields as they are.
@@ -311,36 +289,29 @@ void SettingsDialog::ApplyMailProvider(int index)
     ApplyMailProvider(MailProviders()[static_cast<size_t>(index - 1)]);
 }
 
-// The provider's server and login; a login name already typed stays, an
-// empty one becomes the sender's address, which is every listed
-// provider's login name.
 void SettingsDialog::ApplyMailProvider(const MailProvider& provider)
 {
-    serverEdit_->setText(ToQString(provider.server));
-    portEdit_->setText(QString::number(provider.port));
-    Choose(securityCombo_, NumberOf(provider.security));
-    Choose(loginTypeCombo_, NumberOf(provider.login));
-    if (accountEdit_->text().trimmed().isEmpty())
-        accountEdit_->setText(ToQString(settings_.personalEmail));
-    if (provider.login == LoginType::OAuth) {
-        providerCombo_->setCurrentIndex(IndexOfProvider(provider.oauthProvider));
-        tenantEdit_->setText(ToQString(provider.tenant));
-    }
+    SetupChoices choices = Choices();
+    sendolin::ApplyMailProvider(provider, settings_.personalEmail, choices);
+    ShowServerChoices(choices);
+    accountEdit_->setText(ToQString(choices.user));
+    Choose(loginTypeCombo_, NumberOf(choices.loginType));
+    providerCombo_->setCurrentIndex(IndexOfPreset(choices.oauthProvider));
+    tenantEdit_->setText(ToQString(choices.tenant));
     ShowMailProviderNote(provider);
     EnableByLoginType();
 }
 
 void SettingsDialog::ShowMailProviderNote(const MailProvider& provider)
 {
-    mailProviderNote_->setText(
-        QStringLiteral("Kontoname: %1.\n%2").arg(ToQString(provider.loginName), ToQString(provider.passwordNote)));
+    mailProviderNote_->setText(ToQString(MailProviderNote(provider)));
     mailProviderNote_->show();
 }
 
 void SettingsDialog::ShowOAuthSettings()
 {
     const std::optional<oauth::OAuthSettings>& stored = settings_.oauth;
-    providerCombo_->setCurrentIndex(IndexOfProvider(stored ? stored->provider : oauth::Provider::Microsoft));
+    providerCombo_->setCurrentIndex(IndexOfPreset(stored ? stored->provider : oauth::Provider::Microsoft));
     clientIdEdit_->setText(stored ? ToQString(stored->clientId) : QString());
     const std::string_view defaultTenant = oauth::PresetOf(oauth::Provider::Microsoft).defaultTenant;
     tenantEdit_->setText(ToQString(stored && !stored->tenant.empty() ? stored->tenant : std::string(defaultTenant)));
@@ -348,44 +319,59 @@ void SettingsDialog::ShowOAuthSettings()
     clientSecretEdit_->setText(ToQString(secrets_.ClientSecret(settings_)));
 }
 
-// The provider's submission server, with the encryption it demands.
 void SettingsDialog::FillInProvider(int index)
 {
-    const oauth::ProviderPreset& preset = oauth::ProviderPresets()[static_cast<size_t>(index)];
-    if (preset.smtpServer.empty())
-        return;
-    serverEdit_->setText(
-        QString::fromLatin1(preset.smtpServer.data(), static_cast<qsizetype>(preset.smtpServer.size())));
-    portEdit_->setText(QString::number(preset.smtpPort));
-    Choose(securityCombo_, NumberOf(preset.implicitTls ? TlsMode::Implicit : TlsMode::StartTlsRequired));
+    SetupChoices choices = Choices();
+    if (ApplyOAuthServer(oauth::ProviderPresets()[static_cast<size_t>(index)].provider, choices))
+        ShowServerChoices(choices);
+}
+
+void SettingsDialog::ShowServerChoices(const SetupChoices& choices)
+{
+    serverEdit_->setText(ToQString(choices.server));
+    portEdit_->setText(ToQString(choices.port));
+    Choose(securityCombo_, NumberOf(choices.security));
 }
 
 void SettingsDialog::EnableByLoginType()
 {
     oauthGroup_->setEnabled(ChosenLoginType() == LoginType::OAuth);
-    tenantEdit_->setEnabled(providerCombo_->currentIndex() == IndexOfProvider(oauth::Provider::Microsoft));
+    tenantEdit_->setEnabled(HasTenant(ChosenOAuthProvider()));
 }
 
-// The keyring keeps any password; Mail.ini only one whose scrambled form
-// survives in a line.
-bool SettingsDialog::PasswordIsStorable()
+bool SettingsDialog::ChoicesAreStorable()
 {
-    if (secrets_.InKeyring() || IsStorablePassword(ChosenPassword()))
+    const std::optional<SetupFault> fault = FindSetupFault(Choices(), secrets_);
+    if (!fault)
         return true;
-    dialogs_.ShowError("Das Passwort enthält ein Zeichen, das in Mail.ini nicht "
-                       "gespeichert werden kann. Bitte wählen Sie ein anderes Passwort");
+    dialogs_.ShowError(fault->message);
+    if (fault->field == SetupFault::Field::Port) {
+        portEdit_->setFocus();
+        portEdit_->selectAll();
+    }
     return false;
 }
 
-// A port that is no number from 1 to 65535 would send nowhere.
-bool SettingsDialog::PortIsValid()
+oauth::Provider SettingsDialog::ChosenOAuthProvider() const
 {
-    if (PortOf(portEdit_->text()))
-        return true;
-    dialogs_.ShowError(kPortRangeMessage);
-    portEdit_->setFocus();
-    portEdit_->selectAll();
-    return false;
+    return oauth::ProviderPresets()[static_cast<size_t>(providerCombo_->currentIndex())].provider;
+}
+
+SetupChoices SettingsDialog::Choices() const
+{
+    SetupChoices choices;
+    choices.server = FromQString(serverEdit_->text());
+    choices.port = FromQString(portEdit_->text());
+    choices.user = FromQString(accountEdit_->text());
+    choices.password = ChosenPassword();
+    choices.loginType = ChosenLoginType();
+    choices.security = TlsModeFromNumber(Chosen(securityCombo_)).value_or(TlsMode::StartTlsIfOffered);
+    choices.oauthProvider = ChosenOAuthProvider();
+    choices.clientId = FromQString(clientIdEdit_->text());
+    choices.clientSecret = FromQString(clientSecretEdit_->text());
+    choices.tenant = FromQString(tenantEdit_->text());
+    choices.flow = static_cast<oauth::SignInFlow>(flowCombo_->currentIndex());
+    return choices;
 }
 
 LoginType SettingsDialog::ChosenLoginType() const
@@ -400,7 +386,7 @@ std::string SettingsDialog::ChosenPassword() const
 
 void SettingsDialog::AcceptSettings()
 {
-    if (!PortIsValid() || !PasswordIsStorable())
+    if (!ChoicesAreStorable())
         return;
     try {
         StoreSettings();
@@ -410,64 +396,18 @@ void SettingsDialog::AcceptSettings()
     accept();
 }
 
-// Each step writes the file first and then the settings of this run, so a failed write
-// leaves the steps before it in effect and the others undone.
 void SettingsDialog::StoreSettings()
 {
-    platform::IniFile ini(smtpIniFile_);
-
-    const std::string server = FromQString(serverEdit_->text());
-    ini.WriteString(ini::kSmtp, ini::kServerName, server);
-    settings_.serverName = server;
-
-    const std::uint16_t port = *PortOf(portEdit_->text());
-    ini.WriteString(ini::kSmtp, ini::kServerPort, std::to_string(port));
-    settings_.serverPort = port;
-
-    const std::string user = FromQString(accountEdit_->text());
-    ini.WriteString(ini::kSmtp, ini::kServerUser, user);
-    settings_.serverUser = user;
-
-    const std::string password = ChosenPassword();
-    secrets_.StorePassword(settings_, password);
-    settings_.serverPassword = password;
-
-    const LoginType type = ChosenLoginType();
-    ini.WriteInteger(ini::kSmtp, ini::kSMTPAuthenticationType, NumberOf(type));
-    settings_.loginType = type;
-
-    const TlsMode security = TlsModeFromNumber(Chosen(securityCombo_)).value_or(TlsMode::StartTlsIfOffered);
-    ini.WriteInteger(ini::kSmtp, ini::kSecurity, NumberOf(security));
-    settings_.security = security;
-
+    StoreSetupChoices(Choices(), smtpIniFile_, settings_, secrets_);
     // Stored by the editor window when it closes.
     settings_.sentObjects = FromQString(sentObjectsEdit_->text());
-
-    signatureEditor_->Store(ini);
-
-    StoreOAuthSettings();
-}
-
-// A Mail.ini without OAuth 2.0 gets no [OAuth2] section that nobody asked for.
-void SettingsDialog::StoreOAuthSettings()
-{
-    if (ChosenLoginType() != LoginType::OAuth && !settings_.oauth)
-        return;
     platform::IniFile ini(smtpIniFile_);
-    const oauth::ProviderPreset& preset = oauth::ProviderPresets()[static_cast<size_t>(providerCombo_->currentIndex())];
-    ini.WriteString(oauth::kOAuthSection, ini::kProvider, preset.name);
-    ini.WriteString(oauth::kOAuthSection, ini::kClientId, FromQString(clientIdEdit_->text()));
-    if (preset.provider == oauth::Provider::Microsoft)
-        ini.WriteString(oauth::kOAuthSection, ini::kTenant, FromQString(tenantEdit_->text()));
-    ini.WriteString(oauth::kOAuthSection, ini::kFlow, kFlowNames[flowCombo_->currentIndex()]);
-    secrets_.StoreClientSecret(settings_, FromQString(clientSecretEdit_->text()));
-    // Read back, so that this run has the presets filled in as at start-up.
-    settings_.oauth = ReadOAuthSection(platform::IniContent::Read(smtpIniFile_));
+    signatureEditor_->Store(ini);
 }
 
 void SettingsDialog::SignIn()
 {
-    if (!PortIsValid() || !PasswordIsStorable())
+    if (!ChoicesAreStorable())
         return;
     RunGuarded(dialogs_, [this] {
         StoreSettings();

@@ -4,6 +4,7 @@
 // registration and the sign-in.
 #pragma once
 
+#include "oauth/ProviderPresets.h"
 #include "smtp/LoginType.h"
 
 #include <QDialog>
@@ -25,6 +26,7 @@ class SignatureEditor;
 class UserDialogs;
 struct MailProvider;
 struct Settings;
+struct SetupChoices;
 
 class SettingsDialog : public QDialog {
     Q_OBJECT
@@ -51,12 +53,13 @@ private:
     void ApplyMailProvider(const MailProvider& provider);
     void ChooseMailProviderOfSender();
     void ShowMailProviderNote(const MailProvider& provider);
+    void ShowServerChoices(const SetupChoices& choices);
     void EnableByLoginType();
-    bool PortIsValid();
-    bool PasswordIsStorable();
+    bool ChoicesAreStorable();
     LoginType ChosenLoginType() const;
+    oauth::Provider ChosenOAuthProvider() const;
+    SetupChoices Choices() const;
     void StoreSettings();
-    void StoreOAuthSettings();
     void RunSignIn();
     std::string ChosenPassword() const;
 
