@@ -109,3 +109,15 @@ sendolin_add_windows_tests(compose sendolin_compose
 # The log's date in German regional settings, which wine takes from the locale.
 set_tests_properties(windows.compose PROPERTIES TIMEOUT 300
     ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;LANG=de_DE.UTF-8;LC_ALL=de_DE.UTF-8")
+
+# The Windows editor window (win32/), driven through its window messages
+# against the fake server. A window needs a display: the tests run on a
+# virtual one, in a wine prefix of their own (win32/run-on-display).
+add_executable(win32_tests win32/EditorWindowTest.cpp)
+target_link_libraries(win32_tests PRIVATE sendolin_win32 sendolin_win32_resources sendolin_test_support
+                                          GTest::gtest_main GTest::gmock)
+target_precompile_headers(win32_tests REUSE_FROM sendolin_test_support)
+set_target_properties(win32_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+add_test(NAME windows.win32 COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/win32/run-on-display
+                                    ${CMAKE_BINARY_DIR}/wineprefix-window $<TARGET_FILE:win32_tests> --gtest_brief=1)
+set_tests_properties(windows.win32 PROPERTIES TIMEOUT 300)
