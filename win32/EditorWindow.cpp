@@ -375,16 +375,19 @@ void EditorWindow::LayoutPage(int page, RECT area)
     const std::vector<int>& controls = kPages[static_cast<size_t>(page)];
     for (size_t i = 0; i + 1 < controls.size(); i += 2) {
         if (controls[i + 1] == IDC_PRIORITY) {
-            // The read receipt on the right, as far left as the priority
-            // leaves room for when the page is narrow.
+            // The read receipt on the right, or below the priority when the
+            // page is too narrow for both on one row.
             const RECT combo = Dlu(0, 0, kComboWidth, kComboDropHeight);
             const RECT caption = Dlu(0, 0, kPriorityLabelWidth, 0);
             const RECT check = Dlu(0, 0, kReadReceiptWidth, kCheckHeight);
             const int comboRight = left + caption.right + combo.right;
             Place(IDC_PRIORITY_LABEL, {left, y + 2, left + caption.right, y + 2 + label});
             Place(IDC_PRIORITY, {left + caption.right, y, comboRight, y + combo.bottom});
-            const int checkLeft = std::max<int>(comboRight + unit.right, right - check.right);
-            Place(IDC_READ_RECEIPT, {checkLeft, y + 2, right, y + 2 + check.bottom});
+            if (comboRight + unit.right + check.right <= right)
+                Place(IDC_READ_RECEIPT, {right - check.right, y + 2, right, y + 2 + check.bottom});
+            else
+                Place(IDC_READ_RECEIPT,
+                      {left, y + field + unit.bottom, left + check.right, y + field + unit.bottom + check.bottom});
             break;
         }
         Place(controls[i], {left, y, right, y + label});
