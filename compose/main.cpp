@@ -1,7 +1,8 @@
 // The program. Started without a display (or asked for its options) it does
 // its work here, without loading the window toolkit, so that a script that
 // sends with "/sofort" pays only for sending. With a display it hands over to
-// the window program beside it, sendolin-window.
+// the editor window (compose/WindowStart.h): on Linux the window program
+// beside it, sendolin-window; on Windows the window in this program.
 //
 // Headless runs report through their exit status (ExitCode.h): 0 delivered,
 // 2 nothing sent (no recipient, or no "/sofort"), and for a failure a number
@@ -19,6 +20,7 @@
 #include "compose/SendRecord.h"
 #include "compose/Settings.h"
 #include "compose/UserDialogs.h"
+#include "compose/WindowStart.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
 #include "platform/InterruptRequests.h"
@@ -26,37 +28,16 @@
 #include "platform/ShownText.h"
 #include "smtp/SmtpClient.h"
 
-#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
-#include <string_view>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using namespace sendolin;
 
 namespace {
-
-bool HasValue(const char* variable)
-{
-    const char* value = std::getenv(variable);
-    return value != nullptr && *value != '\0';
-}
-
-// Headless when no display is available, or when Qt is told to draw off screen.
-bool IsHeadless()
-{
-    if (HasValue("QT_QPA_PLATFORM")) {
-        const std::string_view platform = std::getenv("QT_QPA_PLATFORM");
-        return platform.rfind("offscreen", 0) == 0 || platform.rfind("minimal", 0) == 0;
-    }
-    return !HasValue("DISPLAY") && !HasValue("WAYLAND_DISPLAY");
-}
 
 void PrintLine(std::FILE* stream, const std::string& text)
 {
@@ -170,14 +151,6 @@ int SignInHeadless(const std::string& folder)
     return signedIn ? kExitSuccess : ExitCodeOf(kind);
 }
 
-int RunWindow(char** argv, const std::string& folder)
-{
-    const std::string window = folder + "/sendolin-window";
-    ::execv(window.c_str(), argv);
-    PrintLine(stderr, "Das Fensterprogramm " + window + " kann nicht gestartet werden: " + std::strerror(errno));
-    return 1;
-}
-
 // The program's work; main only keeps its failures from escaping.
 int Run(int argc, char** argv)
 {
@@ -195,8 +168,8 @@ int Run(int argc, char** argv)
         return SignInHeadless(folder);
     if (options.messageFile)
         return WriteHeadless(options, arguments, folder);
-    if (!options.finishedMessage && !IsHeadless())
-        return RunWindow(argv, folder);
+    if (ShowsWindow(options))
+        return RunWindow(argv, arguments, folder);
     if (!options.sendImmediately && !options.finishedMessage) {
         PrintLine(stderr, "Ohne Anzeige (DISPLAY) arbeitet Sendolin nur mit der Option /sofort.");
         return kExitNothingSent;

@@ -110,9 +110,21 @@ sendolin_add_windows_tests(compose sendolin_compose
 set_tests_properties(windows.compose PROPERTIES TIMEOUT 300
     ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;LANG=de_DE.UTF-8;LC_ALL=de_DE.UTF-8")
 
-# The Setup dialog of the Windows window, driven through its window messages.
-# wine shows windows on an X display only, so the program runs under
-# xvfb-run; setup-dialog-host opens the dialog for the screenshots
+# The Windows editor window (win32/), driven through its window messages
+# against the fake server. A window needs a display: the tests run on a
+# virtual one, in a wine prefix of their own (win32/run-on-display).
+add_executable(win32_tests win32/EditorWindowTest.cpp)
+target_link_libraries(win32_tests PRIVATE sendolin_win32 sendolin_win32_resources sendolin_test_support
+                                          GTest::gtest_main GTest::gmock)
+target_precompile_headers(win32_tests REUSE_FROM sendolin_test_support)
+set_target_properties(win32_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+add_test(NAME windows.win32 COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/win32/run-on-display
+                                    ${CMAKE_BINARY_DIR}/wineprefix-window $<TARGET_FILE:win32_tests> --gtest_brief=1)
+set_tests_properties(windows.win32 PROPERTIES TIMEOUT 300)
+
+# The Setup dialog of the Windows window, driven through its window messages
+# on a virtual display in a wine prefix of its own (win32/run-on-display);
+# setup-dialog-host opens the dialog for the screenshots
 # (tests/win32/setup/screenshot).
 add_library(win32_setup_test_manifest OBJECT win32/setup/TestProgram.rc)
 add_executable(win32_setup_tests win32/setup/SetupDialogTest.cpp win32/setup/SetupDriver.cpp
@@ -121,6 +133,6 @@ target_link_libraries(win32_setup_tests PRIVATE sendolin_win32_setup sendolin_te
 add_executable(setup-dialog-host win32/setup/SetupDialogHost.cpp $<TARGET_OBJECTS:win32_setup_test_manifest>)
 target_link_libraries(setup-dialog-host PRIVATE sendolin_win32_setup)
 set_target_properties(win32_setup_tests setup-dialog-host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-add_test(NAME windows.win32.setup COMMAND xvfb-run -a ${PROJECT_SOURCE_DIR}/tests/support/wine-run
-    $<TARGET_FILE:win32_setup_tests> --gtest_brief=1)
-set_tests_properties(windows.win32.setup PROPERTIES TIMEOUT 600 ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix")
+add_test(NAME windows.win32.setup COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/win32/run-on-display
+                                           ${CMAKE_BINARY_DIR}/wineprefix-setup $<TARGET_FILE:win32_setup_tests> --gtest_brief=1)
+set_tests_properties(windows.win32.setup PROPERTIES TIMEOUT 600)

@@ -1,5 +1,6 @@
 #include "window/AttachmentList.h"
 
+#include "compose/SendStatus.h"
 #include "mail/Attachment.h"
 #include "mail/MessageParts.h"
 #include "window/QtText.h"
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLocale>
 
 namespace sendolin {
 
@@ -20,17 +20,7 @@ enum Column { kName, kSize, kFolder };
 
 QString FileSizeText(int64_t bytes)
 {
-    const QLocale german(QLocale::German);
-    if (bytes < 1024)
-        return QStringLiteral("%1 Bytes").arg(bytes);
-    const char* const units[] = {"KB", "MB", "GB", "TB"};
-    double size = static_cast<double>(bytes) / 1024;
-    int unit = 0;
-    while (size >= 1024 && unit < 3) {
-        size /= 1024;
-        ++unit;
-    }
-    return german.toString(size, 'f', 1) + QLatin1Char(' ') + QLatin1String(units[unit]);
+    return ToQString(SizeText(bytes));
 }
 
 AttachmentList::AttachmentList(QWidget* parent) : QTreeWidget(parent)
@@ -94,12 +84,7 @@ QString AttachmentList::SelectedPath() const
 
 QString AttachmentList::Summary() const
 {
-    const int count = topLevelItemCount();
-    if (count == 0)
-        return QStringLiteral("Kein Anhang");
-    if (count == 1)
-        return QStringLiteral("1 Anhang, %1").arg(FileSizeText(totalSize_));
-    return QStringLiteral("%1 Anhänge, zusammen %2").arg(count).arg(FileSizeText(totalSize_));
+    return ToQString(AttachmentSummary(topLevelItemCount(), totalSize_));
 }
 
 void AttachmentList::keyPressEvent(QKeyEvent* event)

@@ -1,6 +1,7 @@
 #include "window/EditorWindow.h"
 
 #include "compose/FailureHint.h"
+#include "compose/SendStatus.h"
 #include "compose/Settings.h"
 #include "compose/UserDialogs.h"
 #include "mail/Attachment.h"
@@ -78,11 +79,6 @@ constexpr const char* kFormatSection = "Fenster";
 constexpr const char* kFormatKey = "Format";
 constexpr const char* kTextFormat = "Text";
 constexpr const char* kHtmlFormat = "HTML";
-
-QString FirstLine(const QString& text)
-{
-    return text.section(QLatin1Char('\n'), 0, 0).trimmed();
-}
 
 } // namespace
 
@@ -584,7 +580,10 @@ void EditorWindow::SendFinished(SendOutcome outcome, const QString& error)
 {
     ShowSending(false);
     const bool closing = closing_ == Closing::DuringSend;
-    const QString now = ToQString(platform::LongTime(platform::NowLocal()));
+    const StatusLine line =
+        SendStatusLine({outcome, FromQString(sendingRecipients_), platform::LongTime(platform::NowLocal()),
+                        FromQString(error), FromQString(lastStatus_), endOfMessageLeft_});
+    ShowStatus(ToQString(line.text), ToQString(line.details));
     switch (outcome) {
     case SendOutcome::Delivered:
         sent_ = sending_;
@@ -596,27 +595,12 @@ void EditorWindow::SendFinished(SendOutcome outcome, const QString& error)
                 composer_.Addresses().Remember(
                     {FromQString(sending_.to), FromQString(sending_.cc), FromQString(sending_.bcc)});
             });
-        ShowStatus(QStringLiteral("Versendet an %1 (%2)").arg(sendingRecipients_, now), lastStatus_);
         for (const QString& warning : std::exchange(sendWarnings_, {}))
             if (!closing)
                 dialogs_.ShowWarning(FromQString(warning));
         break;
-    case SendOutcome::Cancelled:
-        if (endOfMessageLeft_)
-            ShowStatus(QStringLiteral("Abgebrochen: Die Nachricht kann trotzdem schon zugestellt sein"),
-                       now + QStringLiteral(": Senden an %1 abgebrochen, nachdem die Nachricht ganz gesendet war. "
-                                            "Der Server kann sie bereits zugestellt haben; prüfen Sie das, bevor "
-                                            "Sie sie noch einmal senden.")
-                                 .arg(sendingRecipients_));
-        else
-            ShowStatus(QStringLiteral("Abgebrochen: Die Nachricht wurde nicht versendet"),
-                       now + QStringLiteral(": Senden an %1 abgebrochen; die Verbindung wurde getrennt, "
-                                            "der Server verwirft die Nachricht.")
-                                 .arg(sendingRecipients_));
-        break;
+    case SendOutcome::Cancelled: break;
     default:
-        ShowStatus(QStringLiteral("Fehlgeschlagen: ") + FirstLine(error),
-                   now + QStringLiteral(": Senden an %1 fehlgeschlagen:\n").arg(sendingRecipients_) + error);
         if (!closing)
             dialogs_.ShowError(FromQString(error));
         break;
