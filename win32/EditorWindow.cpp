@@ -652,6 +652,7 @@ void EditorWindow::OpenSettings()
         const platform::IniContent ini = platform::IniContent::Read(settings_.iniFileName);
         settings_.ReadSmtp(ini);
         settings_.oauth = ReadOAuthSection(ini);
+        settings_.sentObjects = ini.ReadString(ini::kOptionen, ini::kSentObjectsRead, "");
         settings_.serverPassword = composer_.Secrets().Password(settings_);
         composer_.ReadSignatures();
     }

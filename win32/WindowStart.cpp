@@ -6,6 +6,7 @@
 #include "compose/Settings.h"
 #include "win32/EditorWindow.h"
 #include "win32/WindowsDialogs.h"
+#include "win32/setup/SetupDialog.h"
 
 #include <objbase.h>
 #include <windows.h>
@@ -51,9 +52,7 @@ int RunWindow(char**, const std::vector<std::string>& arguments, const std::stri
     Settings settings;
     int status = 0;
     {
-        // The Setup dialog joins here (ShowSetupDialog); until then Extras,
-        // Optionen is greyed out.
-        EditorWindow window({programFolder, arguments}, settings, dialogs, {});
+        EditorWindow window({programFolder, arguments}, settings, dialogs, ShowSetupDialog);
         dialogs.SetOwner(window.Handle());
         window.Show(SW_SHOWDEFAULT);
         MSG message;
