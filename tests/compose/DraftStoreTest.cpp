@@ -36,11 +36,18 @@ TEST(DraftStoreTest, EveryFieldAndTheAttachmentsComeBack)
     EXPECT_EQ(saved->fields, fields);
     EXPECT_EQ(saved->attachments, attachments);
     EXPECT_TRUE(std::regex_match(saved->savedAt, std::regex(R"(.*\d{4}.* \d\d?:\d\d:\d\d.*)"))) << saved->savedAt;
-    EXPECT_EQ(platform::FileMode(folder.File("Entwurf.json")) & 0777U, 0600U);
 
     store.Delete();
     EXPECT_FALSE(store.Load());
     store.Delete();
+}
+
+// POSIX only: on Windows the file takes its folder's permissions.
+TEST(DraftStoreTest, TheDraftIsForItsOwnerOnly)
+{
+    const TempDir folder;
+    DraftStore(folder.File("Entwurf.json")).Save({}, {});
+    EXPECT_EQ(platform::FileMode(folder.File("Entwurf.json")) & 0777U, 0600U);
 }
 
 TEST(DraftStoreTest, ADamagedDraftIsReported)
