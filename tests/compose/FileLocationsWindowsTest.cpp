@@ -15,13 +15,13 @@ namespace sendolin::test {
 TEST(FileLocationsWindowsTest, AWritableProgramFolderKeepsBothFilesBesideTheProgram)
 {
     const TempDir folder;
-    const std::string program = folder.File("Programm");
-    std::filesystem::create_directory(folder.Path() / "Programm");
+    const std::string program = folder.File("Werkzeuge");
+    std::filesystem::create_directory(folder.Path() / "Werkzeuge");
     const FileLocations files = LocateFiles(program);
     EXPECT_EQ(files.settingsFile, program + "\\Mail.ini");
     EXPECT_EQ(files.logFile, program + "\\Email.log");
     EXPECT_EQ(StateFile(files, "Entwurf.json"), program + "\\Entwurf.json");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path() / "Programm"), {}), 0)
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path() / "Werkzeuge"), {}), 0)
         << "the probe of the folder is gone";
 }
 
