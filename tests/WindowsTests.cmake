@@ -8,7 +8,7 @@
 #
 # What runs under wine and what does not:
 #   windows.platform, windows.mail, windows.coders, windows.mime, windows.net, windows.smtp, windows.oauth,
-#   windows.compose   run; of them skip under wine, with the reason:
+#   windows.compose   run; of them skip, with the reason:
 #     CharsetsTest.JapaneseToIso2022JpEndsInAscii,
 #     WindowsPlatformTest.Iso2022JpThroughCodePage50220   wine lacks code page 50220
 #     WireAddressTest.DomainsFollowIdna2008,
@@ -25,6 +25,26 @@
 #                                                         wine's Schannel waits for the rest of the record
 #                                                         that a plain reply seems to announce
 #     AttachmentNameTest.ALineBreakInTheFileNameStartsNoHeaderLine   Windows file names hold no line break
+#     DraftStoreTest.TheDraftIsForItsOwnerOnly, AddressBookTest.TheFileIsForItsOwnerOnly
+#                                                         POSIX-only: on Windows the files take the
+#                                                         permissions of their folder (no file mode)
+#     ComposerTest.ABodyFileThatReportsNoSizeIsReadWithinTheLimit   POSIX-only: a file of /proc
+#   windows.e2e.sendolin, windows.e2e.scripting, windows.e2e.readers   run: sendolin.exe started by
+#     the test (e2e/ProgramRunWindows.cpp) against the fake servers, aiosmtpd (scripts/smtp-capture)
+#     and Python's email package, which report through their control connection; of them skip:
+#     SendolinTest.AClientCredentialsSendWithoutTheKeyringModule...   POSIX-only: a keyring module
+#                                                         found through the session bus
+#     SendolinStartFileTest (UnreadableBody)              POSIX-only: a body file of /proc
+#     ReadersTest (Latin1Arguments)                       POSIX-only: arguments that are not UTF-8 (a
+#                                                         Windows command line is UTF-16; see
+#                                                         windows_send.py for a batch file's code page)
+#     InterruptedSendTest (Terminate, Interrupt), HandledSignalTest
+#                                                         wine run without a terminal gives no console
+#                                                         whose Ctrl+Break could ask the program to stop;
+#                                                         the killed program (Kill) runs
+#   windows.win32, windows.win32.setup               run: the editor window and the Setup dialog driven
+#                                                     through their window messages, on a virtual display
+#                                                     (xvfb-run) in wine prefixes of their own
 #   tests/e2e/windows_send.py                         runs: batch file in code page 850, STARTTLS
 #                                                     with Schannel, test CA in the prefix's root store
 #   tests/e2e/windows_signin.py                       runs: /ANMELDEN with the device flow and client
@@ -34,15 +54,18 @@
 #     by FileLockWindowsTest), InterruptRequestsTest (signals), RegionalFormatsTest and LoadableModuleTest
 #     (POSIX locales, shared-object modules), mail MailDateTest (the TZ variable)
 #     mail HeaderBlock/HeaderEncoding/MimeParameters/ShiftJisToIso2022Jp, coders Base64/QuotedPrintable,
-#       smtp SmtpCaptureTest, e2e ReadersTest: they run Debian's Python from inside the test and read its
-#       exit status, which wine does not hand back
+#       smtp SmtpCaptureTest: they could now run (support/PythonWindows.cpp reports the script's exit
+#       status through the control connection) but are not built here yet
 #     net SocketTest, SocketApiTest, LineConnectionConnectTest (file limits, errno, fcntl of the POSIX half);
 #       smtp SmtpCancelTest, SmtpTimeoutsTest (their session server is POSIX sockets in the test);
 #       oauth HttpClientTest, LoopbackListenerTest (POSIX sockets in the test), TokenSourceTest (fork),
 #       BrowserSignInTest (the test browser is a command line, ShellExecuteW on Windows);
-#       compose FileLocationsTest, LoginSecretsTest, AddressBookTest, DraftStoreTest (file modes, the
-#       keyring), ComposerTest (a body file of /proc)
-#     the e2e program tests (they start the program with posix_spawn and signals) and app (Qt)
+#       compose LoginSecretsTest (the keyring module), FileLocationsTest (the Linux layout: XDG folders,
+#       the desktop entry, folder modes; the Windows rules by FileLocationsWindowsTest)
+#     e2e InstalledProgramTest (the Linux install layout: prefix, XDG folders, desktop entry);
+#       SignInTest (the browser sign-in hands the address to ShellExecuteW, not to a BROWSER command, and
+#       the test reads the tokens from Mail.ini, where Windows keeps none: windows_signin.py signs in
+#       under wine and reads the Credential Manager); app (Qt)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/wine-run)
 add_compile_options(-O0)
 
@@ -50,7 +73,7 @@ add_compile_options(-O0)
 # Debian's Python beside wine on the same loopback (support/PeerProcessWindows.h).
 add_library(sendolin_test_support STATIC
     support/FakeServer.cpp support/FakeServerWindows.cpp support/HelperProcessWindows.cpp
-    support/LoopbackPortsWindows.cpp support/PeerProcessWindows.cpp support/ScopedSystemTrustWindows.cpp support/TestCertificatesWindows.cpp
+    support/LoopbackPortsWindows.cpp support/PeerProcessWindows.cpp support/PythonWindows.cpp support/ScopedSystemTrustWindows.cpp support/TestCertificatesWindows.cpp
     support/WindowsPosixShim.cpp support/WineWindows.cpp)
 target_include_directories(sendolin_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(sendolin_test_support PUBLIC sendolin_platform ws2_32 crypt32 PRIVATE nlohmann_json::nlohmann_json)
@@ -63,15 +86,23 @@ target_precompile_headers(sendolin_test_support PRIVATE
 target_link_libraries(sendolin_test_support PRIVATE GTest::gtest)
 
 # A test program of the folder with the sources given, run as one CTest
-# entry named windows.<folder>.
+# entry named windows.<folder>; the cases named after POSIX_ONLY (GoogleTest
+# patterns) are left out.
 function(sendolin_add_windows_tests folder library)
-  list(TRANSFORM ARGN PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/)
-  add_executable(${folder}_tests ${ARGN})
+  cmake_parse_arguments(PARSE_ARGV 2 windows "" "" "POSIX_ONLY")
+  set(sources ${windows_UNPARSED_ARGUMENTS})
+  list(TRANSFORM sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/)
+  set(filter "")
+  if(windows_POSIX_ONLY)
+    list(JOIN windows_POSIX_ONLY ":" filter)
+    set(filter "--gtest_filter=-${filter}")
+  endif()
+  add_executable(${folder}_tests ${sources})
   target_link_libraries(${folder}_tests PRIVATE ${library} sendolin_test_support GTest::gtest_main GTest::gmock)
   target_precompile_headers(${folder}_tests REUSE_FROM sendolin_test_support)
   target_compile_definitions(${folder}_tests PRIVATE SENDOLIN_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
   set_target_properties(${folder}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_test(NAME windows.${folder} COMMAND ${folder}_tests --gtest_brief=1)
+  add_test(NAME windows.${folder} COMMAND ${folder}_tests --gtest_brief=1 ${filter})
   set_tests_properties(windows.${folder} PROPERTIES ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix")
 endfunction()
 
@@ -104,11 +135,52 @@ sendolin_add_windows_tests(oauth sendolin_oauth DeviceSignInTest.cpp OAuthSettin
 target_link_libraries(oauth_tests PRIVATE nlohmann_json::nlohmann_json)
 set_tests_properties(windows.oauth PROPERTIES TIMEOUT 300)
 sendolin_add_windows_tests(compose sendolin_compose
-    AttachmentReminderTest.cpp CommandLineTest.cpp FailureHintTest.cpp MailProvidersTest.cpp
-    ReplyExplanationsTest.cpp SendMailTest.cpp SentCopyTest.cpp SignaturesTest.cpp UserDialogsTest.cpp)
+    AddressBookTest.cpp AttachmentReminderTest.cpp CommandLineTest.cpp ComposerTest.cpp DraftStoreTest.cpp
+    FailureHintTest.cpp FileLocationsWindowsTest.cpp MailProvidersTest.cpp ReplyExplanationsTest.cpp
+    SendMailTest.cpp SentCopyTest.cpp SignaturesTest.cpp UserDialogsTest.cpp
+    POSIX_ONLY AddressBookTest.TheFileIsForItsOwnerOnly DraftStoreTest.TheDraftIsForItsOwnerOnly
+    ComposerTest.ABodyFileThatReportsNoSizeIsReadWithinTheLimit)
 # The log's date in German regional settings, which wine takes from the locale.
 set_tests_properties(windows.compose PROPERTIES TIMEOUT 300
     ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;LANG=de_DE.UTF-8;LC_ALL=de_DE.UTF-8")
+
+# The program end to end: sendolin.exe started by the test
+# (e2e/ProgramRunWindows.cpp) against the peers on the loopback, in three
+# CTest entries that run side by side. POSIX-only rows are filtered out:
+# the keyring module found through the session bus (Windows keeps secrets
+# in the Credential Manager), a body file of /proc, and arguments that are
+# not UTF-8 (a Windows command line is UTF-16; windows_send.py checks a
+# batch file's code page instead).
+add_executable(e2e_tests
+    e2e/HtmlMailTest.cpp e2e/InterruptedSendTest.cpp e2e/ProgramRunWindows.cpp e2e/ReadersTest.cpp
+    e2e/ScriptingTest.cpp e2e/SendolinTest.cpp)
+target_link_libraries(e2e_tests PRIVATE sendolin_compose nlohmann_json::nlohmann_json sendolin_test_support
+                                        GTest::gtest_main GTest::gmock)
+target_precompile_headers(e2e_tests REUSE_FROM sendolin_test_support)
+target_compile_definitions(e2e_tests PRIVATE
+    SENDOLIN_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data" SENDOLIN_PROGRAM="$<TARGET_FILE:sendolin>"
+    SENDOLIN_SMTP_CAPTURE="${PROJECT_SOURCE_DIR}/scripts/smtp-capture")
+set_target_properties(e2e_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+add_dependencies(e2e_tests sendolin)
+set(e2e_posix_only
+    SendolinTest.AClientCredentialsSendWithoutTheKeyringModuleExitsOneWithTheGermanMessage
+    */SendolinStartFileTest.*/UnreadableBody
+    */ReadersTest.*/Latin1Arguments)
+# The program asked to stop rather than killed: through a console's control
+# event (Ctrl+Break), and wine run without a terminal gives no process a
+# console.
+set(e2e_not_under_wine */HandledSignalTest.* */InterruptedSendTest.*/Terminate */InterruptedSendTest.*/Interrupt)
+list(JOIN e2e_posix_only ":" e2e_posix_only)
+list(JOIN e2e_not_under_wine ":" e2e_not_under_wine)
+foreach(part IN ITEMS "sendolin;SendolinTest.*:*/SendolinStartFileTest.*:*/InterruptedSendTest.*"
+                      "scripting;*ExitClassTest.*:ScriptingTest.*"
+                      "readers;*ReadersTest.*:HtmlMailTest.*")
+  list(GET part 0 name)
+  list(GET part 1 filter)
+  add_test(NAME windows.e2e.${name} COMMAND e2e_tests --gtest_brief=1 --gtest_filter=${filter}-${e2e_posix_only}:${e2e_not_under_wine})
+  set_tests_properties(windows.e2e.${name} PROPERTIES TIMEOUT 300
+      ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;LANG=de_DE.UTF-8;LC_ALL=de_DE.UTF-8")
+endforeach()
 
 # The Windows editor window (win32/), driven through its window messages
 # against the fake server. A window needs a display: the tests run on a

@@ -37,13 +37,21 @@ TEST(AddressBookTest, TheNewestComeFirstEachOnceWithinTheLimit)
     AddressBook again(folder.File("Adressen.txt"), 3);
     again.Load();
     EXPECT_EQ(Texts(again.Entries()), Texts(book.Entries()));
-    EXPECT_EQ(platform::FileMode(folder.File("Adressen.txt")) & 0777U, 0600U);
 
     again.Remove("CHEF@example.com");
     AddressBook afterRemoval(folder.File("Adressen.txt"));
     afterRemoval.Load();
     EXPECT_EQ(Texts(afterRemoval.Entries()),
               (std::vector<std::string>{"Max Müller <max.mueller@example.com>", "neu@example.com"}));
+}
+
+// POSIX only: on Windows the file takes its folder's permissions.
+TEST(AddressBookTest, TheFileIsForItsOwnerOnly)
+{
+    const TempDir folder;
+    AddressBook book(folder.File("Adressen.txt"));
+    book.Remember({"max.mueller@example.com"});
+    EXPECT_EQ(platform::FileMode(folder.File("Adressen.txt")) & 0777U, 0600U);
 }
 
 TEST(AddressBookTest, NameOrAddressMatchInAnyLetterCase)

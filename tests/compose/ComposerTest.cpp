@@ -258,14 +258,18 @@ TEST(ComposerTest, AnHtmlFileFromTheCommandLine)
     EXPECT_THROW(missing.composer->CheckStartFiles(), Error);
 }
 
+namespace {
+
+const std::string kOneMegabyte = "[Optionen]\nMaxTextSize=1\n";
+const std::string kTooLarge = " ist größer als 1 MB, die Grenze für den Text einer Nachricht "
+                              "(MaxTextSize unter [Optionen] in Mail.ini).";
+
+} // namespace
+
 // Body files are read up to [Optionen] MaxTextSize (MB), 64 MB without
-// it; a larger one leaves the body empty and says why, also for a file
-// that reports no size.
+// it; a larger one leaves the body empty and says why.
 TEST(ComposerTest, BodyFilesAreReadWithinTheLimit)
 {
-    const std::string oneMegabyte = "[Optionen]\nMaxTextSize=1\n";
-    const std::string tooLarge = " ist größer als 1 MB, die Grenze für den Text einer Nachricht "
-                                 "(MaxTextSize unter [Optionen] in Mail.ini).";
     const struct {
         const char* name;
         std::string mailIni;
@@ -273,18 +277,15 @@ TEST(ComposerTest, BodyFilesAreReadWithinTheLimit)
         int64_t size;
         std::string error;
     } cases[] = {
-        {"at the limit", oneMegabyte, "/B:", int64_t{1 << 20}, ""},
-        {"a byte beyond", oneMegabyte, "/B:", int64_t{(1 << 20) + 1}, tooLarge},
-        {"a byte beyond, as Nachricht", oneMegabyte, "Nachricht", int64_t{(1 << 20) + 1}, tooLarge},
+        {"at the limit", kOneMegabyte, "/B:", int64_t{1 << 20}, ""},
+        {"a byte beyond", kOneMegabyte, "/B:", int64_t{(1 << 20) + 1}, kTooLarge},
+        {"a byte beyond, as Nachricht", kOneMegabyte, "Nachricht", int64_t{(1 << 20) + 1}, kTooLarge},
         {"no setting", "[Optionen]\nMaxTextSize=viel\n", "/B:", int64_t{2 << 20}, ""},
-        // A file of /proc that reports no size and holds gigabytes.
-        {"reporting no size", oneMegabyte, "/B:", int64_t{-1}, tooLarge},
     };
     for (const auto& [name, mailIni, option, size, error] : cases) {
         SCOPED_TRACE(name);
         TempDir files;
-        const std::string body = size < 0 ? std::string("/proc/self/pagemap")
-                                          : files.Write("body.txt", std::string(static_cast<size_t>(size), 'x'));
+        const std::string body = files.Write("body.txt", std::string(static_cast<size_t>(size), 'x'));
         std::string ini = "[Email]\nPersonalEmail=ich@example.com\n" + mailIni;
         std::vector<std::string> arguments;
         if (option == "Nachricht")
@@ -300,6 +301,15 @@ TEST(ComposerTest, BodyFilesAreReadWithinTheLimit)
             EXPECT_EQ(s.Draft().body, std::string());
         }
     }
+}
+
+// POSIX only: a file of /proc that reports no size and holds gigabytes.
+TEST(ComposerTest, ABodyFileThatReportsNoSizeIsReadWithinTheLimit)
+{
+    const std::string body = "/proc/self/pagemap";
+    Started s({"/B:" + body}, ("[Email]\nPersonalEmail=ich@example.com\n" + kOneMegabyte).c_str());
+    EXPECT_EQ(s.dialogs.errors, std::vector<std::string>{"Die Datei „" + body + "“" + kTooLarge});
+    EXPECT_EQ(s.Draft().body, std::string());
 }
 
 TEST(ComposerTest, TheLogIsCreatedWhenMissingAndLeftAloneWhenPresent)

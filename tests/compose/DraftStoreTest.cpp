@@ -36,7 +36,6 @@ TEST(DraftStoreTest, EveryFieldAndTheAttachmentsComeBack)
     EXPECT_EQ(saved->fields, fields);
     EXPECT_EQ(saved->attachments, attachments);
     EXPECT_TRUE(std::regex_match(saved->savedAt, std::regex(R"(.*\d{4}.* \d\d?:\d\d:\d\d.*)"))) << saved->savedAt;
-    EXPECT_EQ(platform::FileMode(folder.File("Entwurf.json")) & 0777U, 0600U);
 
     store.Delete();
     EXPECT_FALSE(store.Load());
@@ -66,6 +65,14 @@ TEST(DraftStoreTest, TheHtmlAndItsImagesComeBack)
     EXPECT_EQ(old->fields.body, "Text");
     EXPECT_TRUE(old->fields.html.empty());
     EXPECT_TRUE(old->fields.inlineImages.empty());
+}
+
+// POSIX only: on Windows the file takes its folder's permissions.
+TEST(DraftStoreTest, TheDraftIsForItsOwnerOnly)
+{
+    const TempDir folder;
+    DraftStore(folder.File("Entwurf.json")).Save({}, {});
+    EXPECT_EQ(platform::FileMode(folder.File("Entwurf.json")) & 0777U, 0600U);
 }
 
 TEST(DraftStoreTest, ADamagedDraftIsReported)

@@ -67,7 +67,7 @@ class HtmlMailTest : public ::testing::Test {
 protected:
     HtmlMailTest()
     {
-        test::CopyProgram(root.Path().string());
+        program = test::CopyProgram(root.Path().string());
         Write("Mail.ini", "[Smtp]\r\nServerName=127.0.0.1\r\nServerPort=" + std::to_string(server.Port()) +
                               "\r\n[Email]\r\nPersonalEmail=absender@example.com\r\n");
         std::filesystem::create_directories(root.Path() / "bilder");
@@ -81,11 +81,12 @@ protected:
     test::ProgramResult Run(std::vector<std::string> arguments) const
     {
         arguments.insert(arguments.end(), {"/T:an@example.com", "/s:Bericht", "/sofort"});
-        return test::RunProgram(root.File("sendolin"), arguments);
+        return test::RunProgram(program, arguments);
     }
 
     test::CaptureServer server;
     test::TempDir root;
+    std::string program;
 };
 
 TEST_F(HtmlMailTest, PythonReadsBackTheHtmlItsTextAndEveryImage)

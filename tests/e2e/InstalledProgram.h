@@ -4,10 +4,10 @@
 
 #include "ProgramRun.h"
 
+#include "platform/Files.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,10 +20,12 @@ namespace sendolin::test {
 class InstalledProgram {
 public:
     explicit InstalledProgram(int port, std::string_view folderName = {}, const std::string& moreSettings = "")
-        : folder_(folderName.empty() ? root_.Path() : root_.Path() / folderName)
+        : prefix_(folderName.empty() ? "" : std::string(folderName) + "/"),
+          folder_(root_.Path() / std::u8string(prefix_.begin(), prefix_.end()))
     {
         std::filesystem::create_directories(folder_);
-        CopyProgram(folder_.string());
+        const std::u8string folder = folder_.u8string();
+        program_ = CopyProgram(std::string(folder.begin(), folder.end()));
         File("Mail.ini", "[Smtp]\r\nServerName=127.0.0.1\r\nServerPort=" + std::to_string(port) +
                              "\r\n[Email]\r\nPersonalEmail=absender@example.com\r\n" + moreSettings);
     }
@@ -32,18 +34,26 @@ public:
     {
         return RunProgram(program_, arguments, {}, standardInput);
     }
-    std::string Log() const { return TempDir::Read((folder_ / "Email.log").string()); }
+    // The log with each of the system's line ends as "\n".
+    std::string Log() const
+    {
+        std::string log = TempDir::Read(root_.File(prefix_ + "Email.log"));
+        for (size_t at = log.find(platform::kLineEnd); at != std::string::npos;
+             at = log.find(platform::kLineEnd, at + 1))
+            log.replace(at, platform::kLineEnd.size(), "\n");
+        return log;
+    }
+    // Writes the file into the program's folder; returns its path (UTF-8).
     std::string File(std::string_view name, std::string_view content) const
     {
-        const std::string path = (folder_ / name).string();
-        std::ofstream(path, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
-        return path;
+        return root_.Write(prefix_ + std::string(name), content);
     }
 
 private:
     TempDir root_;
+    std::string prefix_; // the folder below root_, "" or ending in "/"
     std::filesystem::path folder_;
-    std::string program_ = (folder_ / "sendolin").string();
+    std::string program_;
 };
 
 } // namespace sendolin::test

@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
+#include <thread>
 #include <vector>
 
 using namespace sendolin::test;
@@ -24,7 +24,7 @@ namespace {
 
 // The bytes that have arrived on the server's side of the loopback
 // connection at port and that the server has not read (rx_queue of
-// /proc/net/tcp).
+// /proc/net/tcp; under wine the server is a Linux process there too).
 size_t UnreadBytesAt(int port)
 {
     std::ifstream table("/proc/net/tcp");
@@ -46,13 +46,13 @@ constexpr size_t kStreaming = 16 * 1024;
 
 struct SignalCase {
     const char* name;
-    int signal;
+    Ending ending;
 };
 
 const SignalCase kSignalCases[] = {
-    {"Kill", SIGKILL},
-    {"Terminate", SIGTERM},
-    {"Interrupt", SIGINT},
+    {"Kill", Ending::Kill},
+    {"Terminate", Ending::Terminate},
+    {"Interrupt", Ending::Interrupt},
 };
 
 void PrintTo(const SignalCase& signalCase, std::ostream* out)
@@ -78,11 +78,12 @@ TEST_P(InterruptedSendTest, LeavesNoFileInTheTemporaryFolder)
     const std::string attachment = folder.File("gross.bin");
     std::ofstream(attachment, std::ios::binary) << std::string(32 * 1024 * 1024, 'x');
 
+    // The temporary folder is TMPDIR's on Linux, TMP's on Windows.
     StartedProgram sendolin(program, {"/T:a@example.com", "/s:gross", "/A:" + attachment, "/sofort"},
-                            {"TMPDIR=" + temporary.Path().string()});
+                            {"TMPDIR=" + temporary.Path().string(), "TMP=" + temporary.Path().string()});
     while (UnreadBytesAt(server.Port()) < kStreaming)
-        ::usleep(10'000);
-    sendolin.EndWith(GetParam().signal);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    sendolin.EndWith(GetParam().ending);
 
     EXPECT_TRUE(std::filesystem::is_empty(temporary.Path()));
 }
@@ -91,9 +92,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedSendTest, ::testing::ValuesIn(kSign
                          [](const auto& info) { return std::string(info.param.name); });
 
 const SignalCase kHandledSignals[] = {
-    {"Terminate", SIGTERM},
-    {"Interrupt", SIGINT},
-    {"HangUp", SIGHUP},
+    {"Terminate", Ending::Terminate},
+    {"Interrupt", Ending::Interrupt},
+    {"HangUp", Ending::HangUp},
 };
 
 class HandledSignalTest : public ::testing::TestWithParam<SignalCase> {};
@@ -112,8 +113,8 @@ TEST_P(HandledSignalTest, StopsTheSendRemovesTheUnfinishedSentCopyAndExitsOne)
 
     StartedProgram sendolin(program, {"/T:a@example.com", "/s:gross", "/A:" + attachment, "/sofort"}, {});
     while (UnreadBytesAt(server.Port()) < kStreaming)
-        ::usleep(10'000);
-    EXPECT_EQ(sendolin.EndWith(GetParam().signal), 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(sendolin.EndWith(GetParam().ending), 1);
 
     std::vector<std::string> unfinished;
     const std::filesystem::path sent = folder.Path() / "Gesendet";

@@ -63,24 +63,19 @@ class Program {
 public:
     explicit Program(int port)
     {
-        test::CopyProgram(root_.Path().string());
         File("Mail.ini", "[Smtp]\r\nServerName=127.0.0.1\r\nServerPort=" + std::to_string(port) +
                              "\r\n[Email]\r\nPersonalEmail=absender@example.com\r\n");
     }
-    std::string File(const std::string& name, const std::string& content) const
-    {
-        const std::string path = root_.File(name);
-        std::ofstream(path, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
-        return path;
-    }
+    std::string File(const std::string& name, const std::string& content) const { return root_.Write(name, content); }
     test::ProgramResult Run(std::vector<std::string> arguments) const
     {
         arguments.insert(arguments.end(), {"/T:an@example.com", "/sofort"});
-        return test::RunProgram(root_.File("sendolin"), arguments);
+        return test::RunProgram(program_, arguments);
     }
 
 private:
     test::TempDir root_;
+    std::string program_ = test::CopyProgram(root_.Path().string());
 };
 
 struct ReaderCase {

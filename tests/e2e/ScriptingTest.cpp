@@ -209,7 +209,8 @@ TEST(ScriptingTest, AFinishedMessageArrivesAsItStandsWithoutItsBccField)
     FakeServer server(SmtpResponder{});
     InstalledProgram sendolin(server.Port());
     const std::string file = (sendolin.Folder() / "Rechnung.eml").string();
-    RunPython("from email.message import EmailMessage\n"
+    RunPython("import sys\n"
+              "from email.message import EmailMessage\n"
               "m = EmailMessage()\n"
               "m['From'] = 'Buchhaltung <buchhaltung@example.com>'\n"
               "m['To'] = 'kunde@example.com'\n"
@@ -219,8 +220,8 @@ TEST(ScriptingTest, AFinishedMessageArrivesAsItStandsWithoutItsBccField)
               "m.set_content('Sehr geehrte Damen und Herren,\\n.\\n..Punkte\\nEnde\\n')\n"
               "m.add_attachment(bytes(range(256)), maintype='application', subtype='octet-stream', "
               "filename='daten.bin')\n"
-              "open('" +
-              file + "', 'wb').write(bytes(m))\n");
+              "open(sys.stdin.read(), 'wb').write(bytes(m))\n",
+              file);
     const ProgramResult result = sendolin.Run({"/SENDEML:" + file});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
 
@@ -272,7 +273,7 @@ TEST(ScriptingTest, NotificationsAreAskedForOnlyWhenTheServerOffersThem)
         const std::vector<std::string> lines = server.Lines();
         if (offered) {
             EXPECT_THAT(lines, Contains(::testing::MatchesRegex("Mail from:<absender@example.com> RET=HDRS "
-                                                                "ENVID=[^ ]+@example.com")));
+                                                                "ENVID=\\S+@example.com")));
             EXPECT_THAT(lines, Contains("RCPT to:<a@example.com> NOTIFY=SUCCESS,FAILURE"));
         } else {
             EXPECT_THAT(lines, Contains("Mail from:<absender@example.com>"));

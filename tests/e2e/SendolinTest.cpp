@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string_view>
 
 using namespace sendolin::test;
@@ -73,9 +74,11 @@ TEST(SendolinTest, TheSentCopyIsTheMessageTheServerReceived)
     for (const auto& entry : std::filesystem::directory_iterator(sendolin.Folder() / "Gesendete Objekte"))
         copies.push_back(entry.path());
     ASSERT_EQ(copies.size(), 1U);
-    EXPECT_THAT(copies.front().filename().string(),
-                ::testing::MatchesRegex(
-                    "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}-[0-9]{2}-[0-9]{2} Bericht_ 3_4 fertig_\\.eml"));
+    // std::regex: GoogleTest's own on Windows knows no bracket expressions.
+    const std::string name = copies.front().filename().string();
+    EXPECT_TRUE(std::regex_match(
+        name, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}-[0-9]{2}-[0-9]{2} Bericht_ 3_4 fertig_\\.eml")))
+        << name;
     EXPECT_EQ(TempDir::Read(copies.front().string()), message);
 }
 

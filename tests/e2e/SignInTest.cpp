@@ -63,7 +63,6 @@ public:
     explicit SignedInProgram(const FakeIdentityProvider& provider, int smtpPort = 25,
                              const std::string& flow = "browser", const std::string& clientSecret = "")
     {
-        CopyProgram(folder_.Path().string());
         folder_.Write("Mail.ini",
                       "[Smtp]\nServerName=127.0.0.1\nServerPort=" + std::to_string(smtpPort) +
                           "\nServerUser=erika@example.com\nSMTPAuthenticationType=2\n"
@@ -115,7 +114,7 @@ public:
 
 private:
     TempDir folder_;
-    std::string program_ = folder_.File("sendolin");
+    std::string program_ = CopyProgram(folder_.Path().string());
     std::string browserLog_ = folder_.File("browser.log");
     bool browserStarted_ = false;
     const std::string browserCommand_ = std::string(SENDOLIN_PYTHON) + " " + SENDOLIN_TEST_SUPPORT "/test_browser.py";

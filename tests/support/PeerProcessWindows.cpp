@@ -16,33 +16,6 @@ namespace {
 // not a timing (Python starts in a fraction of this even on a busy machine).
 constexpr long kStartLimitSeconds = 60;
 
-bool IsWindowsPath(const std::string& text)
-{
-    return text.size() > 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':' &&
-           (text[2] == '\\' || text[2] == '/');
-}
-
-// One argument of a command line as the system splits it (the rules of
-// CommandLineToArgvW): quoted, with a quote and the backslashes before it
-// escaped.
-std::wstring Quoted(const std::string& argument)
-{
-    const std::wstring text = platform::Widen(argument);
-    std::wstring quoted = L"\"";
-    size_t backslashes = 0;
-    for (const wchar_t c : text) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-        backslashes = 0;
-        quoted += c;
-    }
-    quoted.append(2 * backslashes, L'\\');
-    return quoted + L"\"";
-}
-
 // A socket that listens on 127.0.0.1, on a port the system picks.
 SOCKET ListenOnLoopback(int& port)
 {
@@ -61,6 +34,30 @@ SOCKET ListenOnLoopback(int& port)
 }
 
 } // namespace
+
+bool IsWindowsPath(const std::string& text)
+{
+    return text.size() > 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':' &&
+           (text[2] == '\\' || text[2] == '/');
+}
+
+std::wstring QuotedArgument(const std::string& argument)
+{
+    const std::wstring text = platform::Widen(argument);
+    std::wstring quoted = L"\"";
+    size_t backslashes = 0;
+    for (const wchar_t c : text) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(2 * backslashes, L'\\');
+    return quoted + L"\"";
+}
 
 std::string LinuxPath(const std::string& windowsPath)
 {
@@ -95,9 +92,9 @@ PeerProcess::PeerProcess(std::string name, std::vector<std::string> arguments) :
     for (wchar_t& c : program)
         if (c == L'/')
             c = L'\\';
-    std::wstring commandLine = Quoted(arguments[0]);
+    std::wstring commandLine = QuotedArgument(arguments[0]);
     for (size_t i = 1; i < arguments.size(); ++i)
-        commandLine += L" " + Quoted(IsWindowsPath(arguments[i]) ? LinuxPath(arguments[i]) : arguments[i]);
+        commandLine += L" " + QuotedArgument(IsWindowsPath(arguments[i]) ? LinuxPath(arguments[i]) : arguments[i]);
     commandLine += L" --control-port " + std::to_wstring(port);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

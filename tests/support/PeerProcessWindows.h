@@ -40,5 +40,11 @@ private:
 
 // The Linux path of a Windows path (wine's own mapping).
 std::string LinuxPath(const std::string& windowsPath);
+// Whether the text is a Windows path with its drive ("C:\...").
+bool IsWindowsPath(const std::string& text);
+// One argument of a command line as the system splits it (the rules of
+// CommandLineToArgvW): quoted, with a quote and the backslashes before it
+// escaped.
+std::wstring QuotedArgument(const std::string& argument);
 
 } // namespace sendolin::test

@@ -2,28 +2,15 @@
 // program's output with an independent implementation (base64, quopri, email).
 #pragma once
 
-#include "support/TempDir.h"
-
-#include <cstdlib>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace sendolin::test {
 
 // Runs the script with input on its standard input and returns what it wrote
-// to standard output; throws when it exits with a status other than 0.
-inline std::string RunPython(std::string_view script, std::string_view input = {})
-{
-    TempDir dir;
-    const std::string scriptPath = dir.Write("script.py", script);
-    const std::string inputPath = dir.Write("input.bin", input);
-    const std::string outputPath = dir.File("output.bin");
-    const std::string command =
-        std::string(SENDOLIN_PYTHON) + " " + scriptPath + " < " + inputPath + " > " + outputPath;
-    if (std::system(command.c_str()) != 0)
-        throw std::runtime_error("python script failed: " + std::string(script.substr(0, 200)));
-    return TempDir::Read(outputPath);
-}
+// to standard output; throws when it exits with a status other than 0. In
+// the tests built for Windows an input that is a Windows path goes as the
+// Linux path of the same file, since the script runs beside wine.
+std::string RunPython(std::string_view script, std::string_view input = {});
 
 } // namespace sendolin::test

@@ -31,6 +31,17 @@ std::vector<std::string> HeadlessEnvironment()
     return environment;
 }
 
+int SignalOf(Ending ending)
+{
+    switch (ending) {
+    case Ending::Kill: return SIGKILL;
+    case Ending::Terminate: return SIGTERM;
+    case Ending::Interrupt: return SIGINT;
+    case Ending::HangUp: return SIGHUP;
+    }
+    return SIGKILL;
+}
+
 std::vector<char*> Pointers(std::vector<std::string>& texts)
 {
     std::vector<char*> pointers;
@@ -111,8 +122,13 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     return result;
 }
 
+struct StartedProgram::Running {
+    pid_t pid = -1;
+};
+
 StartedProgram::StartedProgram(const std::string& program, const std::vector<std::string>& arguments,
                                const std::vector<std::string>& environment)
+    : running_(std::make_unique<Running>())
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -129,8 +145,8 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
             fullEnvironment.push_back(entry);
     }
     fullEnvironment.insert(fullEnvironment.end(), environment.begin(), environment.end());
-    const int spawned =
-        posix_spawn(&pid_, program.c_str(), &actions, nullptr, Pointers(argv).data(), Pointers(fullEnvironment).data());
+    const int spawned = posix_spawn(&running_->pid, program.c_str(), &actions, nullptr, Pointers(argv).data(),
+                                    Pointers(fullEnvironment).data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         throw std::runtime_error("cannot start " + program + ": " + std::strerror(spawned));
@@ -138,16 +154,16 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
 
 StartedProgram::~StartedProgram()
 {
-    if (pid_ > 0)
-        EndWith(SIGKILL);
+    if (running_->pid > 0)
+        EndWith(Ending::Kill);
 }
 
-int StartedProgram::EndWith(int signal)
+int StartedProgram::EndWith(Ending ending)
 {
-    ::kill(pid_, signal);
+    ::kill(running_->pid, SignalOf(ending));
     int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
+    ::waitpid(running_->pid, &status, 0);
+    running_->pid = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
