@@ -24,6 +24,20 @@ public:
         std::string body;
     };
 
+    // A message a fake mail service sent (fake_mail_api.py).
+    struct Sent {
+        struct Attachment {
+            std::string name;
+            std::string contentType;
+            std::string contentId;
+            std::string bytes;
+        };
+        std::string service;                 // "graph" or "gmail"
+        std::string mailbox;                 // "me" or "users/<user>"
+        std::string message;                 // as the service took it, decoded
+        std::vector<Attachment> attachments; // added to a draft on their own
+    };
+
     // script is the file name of the service in tests/support.
     explicit FakeWebService(const std::vector<std::string>& options = {},
                             const std::string& script = "fake_web_service.py")
@@ -45,14 +59,34 @@ public:
         std::ifstream record(RecordFile());
         for (std::string line; std::getline(record, line);) {
             const auto entry = nlohmann::json::parse(line);
-            std::ifstream body(entry["body_file"].get<std::string>(), std::ios::binary);
-            requests.push_back({entry["method"], entry["path"], entry["headers"],
-                                std::string(std::istreambuf_iterator<char>(body), {})});
+            requests.push_back({entry["method"], entry["path"], entry["headers"], Contents(entry["body_file"])});
         }
         return requests;
     }
 
+    // Every message a fake mail service sent, oldest first.
+    std::vector<Sent> SentMessages() const
+    {
+        std::vector<Sent> sent;
+        std::ifstream record(RecordFile() + ".sent");
+        for (std::string line; std::getline(record, line);) {
+            const auto entry = nlohmann::json::parse(line);
+            Sent message{entry["service"], entry["mailbox"], Contents(entry["message_file"]), {}};
+            for (const auto& part : entry["attachments"])
+                message.attachments.push_back(
+                    {part["name"], part["contentType"], part["contentId"], Contents(part["file"])});
+            sent.push_back(std::move(message));
+        }
+        return sent;
+    }
+
 private:
+    static std::string Contents(const std::string& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }
+
     std::string RecordFile() const { return folder_.File("requests.jsonl"); }
 
     static std::vector<std::string> Arguments(const std::string& script, const std::string& record,
