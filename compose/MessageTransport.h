@@ -25,7 +25,7 @@ struct OutgoingMessage {
     // Bcc field.
     std::vector<std::string> blindRecipients;
     std::string messageId;
-    Message* message = nullptr;         // the message, written as it leaves, or
+    Message* message = nullptr;        // the message, written as it leaves, or
     const std::string* text = nullptr; // the finished text, without a Bcc field
 };
 

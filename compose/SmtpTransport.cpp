@@ -42,7 +42,6 @@ void ConfigureClient(const Settings& settings, const AccessTokenSource& accessTo
 
 constexpr const char* kNoNotification = "keine Zustellbenachrichtigung angefordert: der Server bietet DSN nicht an";
 
-
 // Hands what the client's connection reports to the progress of the send,
 // and the message text to the sent copy and the count of its bytes, while
 // it lives; the client keeps no handler beyond it.

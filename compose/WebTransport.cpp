@@ -1,5 +1,6 @@
 #include "compose/WebTransport.h"
 
+#include "compose/ReplyExplanations.h"
 #include "compose/Settings.h"
 #include "mail/Message.h"
 #include "mime/MessageWriter.h"
@@ -82,6 +83,26 @@ web::GraphDraft DraftOf(Message& message, const std::string& bccField)
 
 } // namespace
 
+void WebTransport::Send(web::ServiceSession& session, const std::string& serviceUrl, const OutgoingMessage& outgoing,
+                        const std::string& message, const std::string& bccField, bool graph) const
+{
+    if (!graph) {
+        web::SendWithGmail(session, serviceUrl, message);
+        return;
+    }
+    // An application sends as the mailbox of the sender; a user as itself.
+    const bool application = settings_.oauth->flow == oauth::SignInFlow::ClientCredentials;
+    const std::string mailbox = web::GraphMailbox(serviceUrl, application ? outgoing.sender : "");
+    if (message.size() <= web::kGraphSingleRequestLimit)
+        web::SendWithGraph(session, mailbox, message);
+    else if (outgoing.message != nullptr)
+        web::SendGraphDraft(session, mailbox, DraftOf(*outgoing.message, bccField));
+    else
+        throw Error("Die Nachricht ist zu groß für einen Versand über Microsoft Graph in einer Anfrage; eine "
+                    "fertige Nachricht (/SENDEML:) kann dort höchstens 3 MB groß sein.",
+                    FailureKind::MessageRefused);
+}
+
 WebTransport::WebTransport(const Settings& settings, const SendTokens& tokens) : settings_(settings), tokens_(tokens) {}
 
 std::string WebTransport::Deliver(const OutgoingMessage& outgoing, SendProgress& progress, SendRecord& record,
@@ -90,11 +111,13 @@ std::string WebTransport::Deliver(const OutgoingMessage& outgoing, SendProgress&
     const bool graph = settings_.Transport() == MailTransport::Graph;
     const std::string serviceName = graph ? "Microsoft Graph" : "Die Gmail-API";
     if (!settings_.oauth || !tokens_.token)
-        throw Error(serviceName + " braucht die Anmeldung mit OAuth 2.0: bitte in den Einstellungen den Anbieter wählen "
+        throw Error(serviceName +
+                        " braucht die Anmeldung mit OAuth 2.0: bitte in den Einstellungen den Anbieter wählen "
                         "(Abschnitt [OAuth2]).",
                     FailureKind::Configuration);
-    const std::string serviceUrl =
-        !settings_.serviceUrl.empty() ? settings_.serviceUrl : graph ? web::kGraphService : web::kGmailService;
+    const std::string serviceUrl = !settings_.serviceUrl.empty() ? settings_.serviceUrl
+                                   : graph                       ? web::kGraphService
+                                                                 : web::kGmailService;
 
     oauth::HttpOptions options;
     options.caFile = settings_.caFile;
@@ -109,20 +132,17 @@ std::string WebTransport::Deliver(const OutgoingMessage& outgoing, SendProgress&
     const std::string text = outgoing.message != nullptr ? MessageText(*outgoing.message) : *outgoing.text;
     const std::string message = bccField + text;
     progress.MessageStarted();
-    if (!graph) {
-        web::SendWithGmail(session, serviceUrl, message);
-    } else {
-        // An application sends as the mailbox of the sender; a user as itself.
-        const bool application = settings_.oauth->flow == oauth::SignInFlow::ClientCredentials;
-        const std::string mailbox = web::GraphMailbox(serviceUrl, application ? outgoing.sender : "");
-        if (message.size() <= web::kGraphSingleRequestLimit)
-            web::SendWithGraph(session, mailbox, message);
-        else if (outgoing.message != nullptr)
-            web::SendGraphDraft(session, mailbox, DraftOf(*outgoing.message, bccField));
-        else
-            throw Error("Die Nachricht ist zu groß für einen Versand über Microsoft Graph in einer Anfrage; eine "
-                        "fertige Nachricht (/SENDEML:) kann dort höchstens 3 MB groß sein.",
-                        FailureKind::MessageRefused);
+    try {
+        Send(session, serviceUrl, outgoing, message, bccField, graph);
+    } catch (const web::ServiceBusyError&) {
+        throw;
+    } catch (const Error& refusal) {
+        // A refusal the table knows from the providers' SMTP servers names
+        // the setting to change here too.
+        const std::string_view explanation = ExplainReply(0, refusal.Message(), "");
+        if (explanation.empty())
+            throw;
+        throw Error(refusal.Message() + "\n" + std::string(explanation), refusal.Kind());
     }
     progress.MessageWritten(static_cast<int64_t>(text.size()));
     progress.EndOfDataSent();

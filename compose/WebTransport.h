@@ -6,6 +6,10 @@
 #include "compose/MessageTransport.h"
 #include "compose/SendMail.h"
 
+namespace sendolin::web {
+class ServiceSession;
+}
+
 namespace sendolin {
 
 struct Settings;
@@ -20,11 +24,16 @@ public:
     // and hands it to the service in one request; a message too large for
     // one request to Graph goes through a draft. Raises Error of the
     // configuration when the settings hold no OAuth 2.0 sign-in, and what
-    // the service's refusal raises (web/ServiceSession.h).
+    // the service's refusal raises (web/ServiceSession.h), with the
+    // explanation of ReplyExplanations below it when one fits.
     std::string Deliver(const OutgoingMessage& outgoing, SendProgress& progress, SendRecord& record,
                         const MessageTextSink& onText) override;
 
 private:
+    // The message to Graph (in one request or through a draft) or to Gmail.
+    void Send(web::ServiceSession& session, const std::string& serviceUrl, const OutgoingMessage& outgoing,
+              const std::string& message, const std::string& bccField, bool graph) const;
+
     const Settings& settings_;
     const SendTokens& tokens_;
 };

@@ -68,10 +68,10 @@ void UploadAttachment(ServiceSession& session, const std::string& messageUrl, co
         item["contentId"] = attachment.contentId;
     }
     const nlohmann::json body = {{"AttachmentItem", item}};
-    const std::string uploadUrl = StringField(
-        AnswerJson(session.Send(JsonRequest(messageUrl + "/attachments/createUploadSession", body.dump())),
-                   session.ServiceName()),
-        "uploadUrl", session.ServiceName());
+    const std::string uploadUrl =
+        StringField(AnswerJson(session.Send(JsonRequest(messageUrl + "/attachments/createUploadSession", body.dump())),
+                               session.ServiceName()),
+                    "uploadUrl", session.ServiceName());
     // The upload address carries its own permission; a token sent along
     // would be refused.
     const std::size_t total = attachment.bytes.size();

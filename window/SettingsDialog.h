@@ -24,6 +24,7 @@ class LoginSecrets;
 class SignatureEditor;
 class UserDialogs;
 struct MailProvider;
+enum class MailTransport;
 struct Settings;
 
 class SettingsDialog : public QDialog {
@@ -54,6 +55,7 @@ private:
     void EnableByLoginType();
     bool PortIsValid();
     bool PasswordIsStorable();
+    MailTransport ChosenTransport() const;
     LoginType ChosenLoginType() const;
     void StoreSettings();
     void StoreOAuthSettings();
@@ -68,6 +70,7 @@ private:
     QLabel* mailProviderNote_;
     QLineEdit* serverEdit_;
     QLineEdit* portEdit_;
+    QComboBox* transportCombo_;
     QComboBox* loginTypeCombo_;
     QComboBox* securityCombo_;
     QLineEdit* accountEdit_;

@@ -9,6 +9,7 @@
 
 #include "support/FakeIdentityProvider.h"
 #include "support/FakeWebService.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 #include "support/TestCertificates.h"
 
@@ -41,12 +42,8 @@ std::ostream& operator<<(std::ostream& out, const Route& route)
 const Route kGraphUser{"Graph", "browser", "graph", "me", "/v1.0/me/sendMail", "text/plain"};
 const Route kGraphApplication{
     "Graph", "client", "graph", "users/erika@example.com", "/v1.0/users/erika%40example.com/sendMail", "text/plain"};
-const Route kGmail{"Gmail",
-                   "browser",
-                   "gmail",
-                   "me",
-                   "/upload/gmail/v1/users/me/messages/send?uploadType=media",
-                   "message/rfc822"};
+const Route kGmail{
+    "Gmail", "browser", "gmail", "me", "/upload/gmail/v1/users/me/messages/send?uploadType=media", "message/rfc822"};
 
 // A copy of the program beside a Mail.ini that sends through the fake
 // service, signed in at the fake provider as erika@example.com.
@@ -59,13 +56,16 @@ public:
         CopyProgram(folder_.Path().string());
         const std::string serviceUrl = service_.Url(route.transport == "Graph" ? "/v1.0" : "");
         folder_.Write("Mail.ini", "[Smtp]\nVersand=" + route.transport + "\nVersandAdresse=" + serviceUrl +
-                                      "\nCAFile=" + certificates_.CAFile() + "\nSMTPAuthenticationType=2\n"
+                                      "\nCAFile=" + certificates_.CAFile() +
+                                      "\nServerName=127.0.0.1\nSMTPAuthenticationType=2\n"
                                       "ServerUser=erika@example.com\n[Email]\nPersonalEmail=erika@example.com\n"
                                       "[Optionen]\nSentobjects=Gesendet\n"
-                                      "[OAuth2]\nProvider=custom\nClientId=" + kTestClientId +
-                                      "\nScope=mail.send offline_access\nFlow=" + route.flow +
-                                      "\nTokenUrl=" + provider_.Url("/token") + "\nClientSecret=app-secret-Xk9\n"
-                                      "RefreshToken:erika@example.com@127.0.0.1=" + Stored("refresh-known-1") + "\n");
+                                      "[OAuth2]\nProvider=custom\nClientId=" +
+                                      kTestClientId + "\nScope=mail.send offline_access\nFlow=" + route.flow +
+                                      "\nTokenUrl=" + provider_.Url("/token") +
+                                      "\nClientSecret=app-secret-Xk9\n"
+                                      "RefreshToken:erika@example.com@127.0.0.1=" +
+                                      Stored("refresh-known-1") + "\n");
     }
 
     ProgramResult Run(std::vector<std::string> arguments) { return RunProgram(program_, arguments); }
@@ -97,8 +97,8 @@ public:
 private:
     std::vector<std::string> ServiceOptions(std::vector<std::string> options) const
     {
-        options.insert(options.end(), {"--tls-cert", certificates_.Good().certificateFile, "--tls-key",
-                                       certificates_.Good().keyFile});
+        options.insert(options.end(),
+                       {"--tls-cert", certificates_.Good().certificateFile, "--tls-key", certificates_.Good().keyFile});
         return options;
     }
 
@@ -117,6 +117,9 @@ private:
     FakeIdentityProvider provider_{{"--client-secret", "app-secret-Xk9", "--refresh-token", "refresh-known-1"}};
     FakeWebService service_;
     std::string program_ = folder_.File("sendolin");
+    // No session bus: the tokens stay in Mail.ini, never in a keyring of the user's.
+    ScopedVariable bus_{"DBUS_SESSION_BUS_ADDRESS", nullptr};
+    ScopedVariable runtime_{"XDG_RUNTIME_DIR", folder_.Path().c_str()};
 };
 
 const std::vector<std::string> kSend = {"/T:du@example.com", "/CC:sie@example.com", "/BCC:geheim@example.com",
@@ -139,8 +142,9 @@ TEST_P(WebSendTest, SendsTheMessageWithItsBlindCopyThroughTheServiceAndKeepsTheC
     const std::string authorization = sends[0].headers["authorization"];
     ASSERT_EQ(authorization.rfind("Bearer access-", 0), 0u) << authorization;
     const std::string token = authorization.substr(7);
-    EXPECT_EQ(sendolin.Provider().RequestsTo("/token")[0].params["grant_type"],
-              route.flow == "client" ? "client_credentials" : "refresh_token");
+    const auto granted = sendolin.Provider().RequestsTo("/token");
+    ASSERT_EQ(granted.size(), 1u);
+    EXPECT_EQ(granted[0].params["grant_type"], route.flow == "client" ? "client_credentials" : "refresh_token");
 
     const auto messages = sendolin.Service().SentMessages();
     ASSERT_EQ(messages.size(), 1u);
@@ -179,9 +183,9 @@ TEST(WebTransportTest, ALargeMessageGoesToGraphThroughADraftWithItsAttachmentsUp
     std::ofstream(sendolin.File("gross.bin"), std::ios::binary) << large;
     std::ofstream(sendolin.File("klein.csv"), std::ios::binary) << small;
 
-    const ProgramResult sent = sendolin.Run({"/T:du@example.com", "/BCC:geheim@example.com", "/s:Anlagen",
-                                             "/A:" + sendolin.File("gross.bin"), "/A:" + sendolin.File("klein.csv"),
-                                             "/sofort"});
+    const ProgramResult sent =
+        sendolin.Run({"/T:du@example.com", "/BCC:geheim@example.com", "/s:Anlagen", "/A:" + sendolin.File("gross.bin"),
+                      "/A:" + sendolin.File("klein.csv"), "/sofort"});
     ASSERT_EQ(sent.exitStatus, 0) << sent.err;
     EXPECT_TRUE(sendolin.Sends().empty()) << "sendMail cannot take it in one request";
     const auto messages = sendolin.Service().SentMessages();
@@ -242,6 +246,20 @@ TEST(WebTransportTest, AThrottledSendWaitsAsAskedWithinTheRetriesElseFailsTempor
             EXPECT_THAT(sendolin.Log(), HasSubstr("\tfehlgeschlagen: Die Gmail-API nimmt gerade keine"));
         }
     }
+}
+
+// The service's own words come below the German line, and the explanation
+// the providers' SMTP refusal of the same kind has below them.
+TEST(WebTransportTest, ARefusalShowsTheServicesWordsAndTheExplanationOfItsKind)
+{
+    WebProgram sendolin(kGraphApplication, {"--send-as-denied"});
+    const ProgramResult sent = sendolin.Run(kSend);
+    EXPECT_EQ(sent.exitStatus, 77);
+    EXPECT_THAT(sent.err, HasSubstr("Microsoft Graph verweigert den Versand (HTTP 403):\nErrorSendAsDenied: The user "
+                                    "account which was used to submit this request"));
+    EXPECT_THAT(sent.err, HasSubstr("Das angemeldete Postfach darf nicht mit dieser Absenderadresse senden."));
+    EXPECT_THAT(sendolin.Log(), HasSubstr("\tfehlgeschlagen: Microsoft Graph verweigert den Versand (HTTP 403):"));
+    EXPECT_TRUE(sendolin.Service().SentMessages().empty());
 }
 
 } // namespace

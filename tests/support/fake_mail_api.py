@@ -140,6 +140,10 @@ class MailServices:
     def graph_send(self, handler, mailbox, body):
         if self.throttled(handler):
             return True
+        if self.options.send_as_denied:
+            return self.refuse(handler, 403, "ErrorSendAsDenied",
+                               "The user account which was used to submit this request does not have the right "
+                               "to send mail on behalf of the specified sending account.")
         message = self.mime_of(handler, body)
         if message is not None:
             self.record_sent("graph", mailbox, message)
@@ -234,6 +238,8 @@ def main():
                         help="answer 401 to the first token and to every request that brings it again")
     parser.add_argument("--throttle-once", type=int, metavar="SECONDS",
                         help="answer the first send 429 with this Retry-After, and a retry before it too")
+    parser.add_argument("--send-as-denied", action="store_true",
+                        help="refuse every Graph sendMail as a mailbox without the right to send as the sender")
     options = parser.parse_args()
     fake_web_service.serve(options, MailServices(options))
 

@@ -1,6 +1,6 @@
+#include "web/ServiceSession.h"
 #include "web/GmailSend.h"
 #include "web/GraphSend.h"
-#include "web/ServiceSession.h"
 #include "web/ServiceSize.h"
 
 #include "support/FakeWebService.h"
@@ -90,9 +90,9 @@ protected:
 
     test::TempDir dir_;
     test::TestCertificates certificates_{dir_.Path().string()};
-    test::FakeWebService service_{
-        {"--tls-cert", certificates_.Good().certificateFile, "--tls-key", certificates_.Good().keyFile},
-        "fake_mail_api.py"};
+    test::FakeWebService service_{{"--tls-cert", certificates_.Good().certificateFile, "--tls-key",
+                                   certificates_.Good().keyFile},
+                                  "fake_mail_api.py"};
     int tokensGiven_ = 0;
     std::vector<std::string> refused_;
     ServiceTokens tokens_{[this] { return "token-" + std::to_string(++tokensGiven_); },
@@ -126,9 +126,8 @@ TEST_F(ServiceRefusalTest, ATokenRefusedAfterItsRenewalIsASignInFailure)
                                    certificates_.Good().keyFile, "--refuse-first-token"},
                                   "fake_mail_api.py"};
     const oauth::HttpClient http = Client();
-    ServiceTokens sameToken{[] { return std::string("token-same"); }, [this](const std::string& token) {
-                                refused_.push_back(token);
-                            }};
+    ServiceTokens sameToken{[] { return std::string("token-same"); },
+                            [this](const std::string& token) { refused_.push_back(token); }};
     ServiceSession session("Microsoft Graph", http, sameToken);
     try {
         SendWithGraph(session, GraphMailbox(refusing.Url("/v1.0"), ""), "Subject: x\r\n\r\ny\r\n");
