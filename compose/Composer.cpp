@@ -283,11 +283,12 @@ void Composer::Send()
     lastSendOutcome_ = SendMail(draft_, settings_, *mail_, *smtp_, Events, AccessTokens(), sendOptions_);
 }
 
-AccessTokenSource Composer::AccessTokens()
+SendTokens Composer::AccessTokens()
 {
     // Asked for only once the session logs in, after the attempt is logged
     // and the connection is known to be protected.
-    return [this] { return OAuthLogin(settings_, *secrets_).AccessToken(); };
+    return {[this] { return OAuthLogin(settings_, *secrets_).AccessToken(); },
+            [this](const std::string& token) { OAuthLogin(settings_, *secrets_).Refused(token); }};
 }
 
 void Composer::NoteStartFileFailure(std::exception_ptr failure)

@@ -82,7 +82,7 @@ public:
 
     // The access tokens of an OAuth 2.0 login, for a send that runs apart
     // from the Composer.
-    AccessTokenSource AccessTokens();
+    SendTokens AccessTokens();
 
     // Saves the sender data to the settings file, unless started with
     // "/sofort" or the sender data could not be read at start-up.

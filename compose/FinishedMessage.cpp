@@ -103,6 +103,9 @@ FinishedMessage ReadFinishedMessage(const std::string& path, uint64_t maxBytes)
     for (const char* field : {"To", "Cc", "Bcc"})
         for (std::string& address : Addresses(header.ReadValue(field)))
             message.recipients.push_back(std::move(address));
+    for (const char* field : {"To", "Cc"})
+        for (std::string& address : Addresses(header.ReadValue(field)))
+            message.shownRecipients.push_back(std::move(address));
     message.to = header.ReadValue("To");
     message.subject = header.ReadValue("Subject");
     message.messageId = header.ReadValue("Message-ID");

@@ -10,10 +10,11 @@
 namespace sendolin {
 
 struct FinishedMessage {
-    std::string text;                    // the whole message, every line ended by CR LF, without a Bcc field
-    std::string sender;                  // the address of Sender, else of From; empty when neither names one
-    std::vector<std::string> recipients; // the addresses of To, Cc and Bcc, in this order
-    std::string to;                      // the To field's value, for the log
+    std::string text;                         // the whole message, every line ended by CR LF, without a Bcc field
+    std::string sender;                       // the address of Sender, else of From; empty when neither names one
+    std::vector<std::string> recipients;      // the addresses of To, Cc and Bcc, in this order
+    std::vector<std::string> shownRecipients; // the addresses of To and Cc
+    std::string to;                           // the To field's value, for the log
     std::string subject;
     std::string messageId;
 };

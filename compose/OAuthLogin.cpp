@@ -56,4 +56,9 @@ std::string OAuthLogin::AccessToken()
     return InProgramText([&] { return tokens_.AccessToken(); });
 }
 
+void OAuthLogin::Refused(const std::string& accessToken)
+{
+    InProgramText([&] { tokens_.Refused(accessToken); });
+}
+
 } // namespace sendolin

@@ -29,6 +29,9 @@ public:
     // A valid access token.
     std::string AccessToken();
 
+    // A service refused the token: the next AccessToken is a new one.
+    void Refused(const std::string& accessToken);
+
     // Every failure of both raises Error with an ANSI message that holds
     // no token or secret; after a refused refresh it asks the user to sign
     // in again.

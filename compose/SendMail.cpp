@@ -6,6 +6,8 @@
 #include "compose/MessageDraft.h"
 #include "compose/SentCopy.h"
 #include "compose/Settings.h"
+#include "compose/SmtpTransport.h"
+#include "compose/WebTransport.h"
 #include "mail/HeaderEncoding.h"
 #include "mail/Mailbox.h"
 #include "mail/Message.h"
@@ -22,7 +24,9 @@
 #include "smtp/SmtpClient.h"
 #include "smtp/SmtpReplyError.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -47,17 +51,6 @@ std::vector<std::string> SplitLines(std::string_view text)
     if (lines.back().empty())
         lines.pop_back();
     return lines;
-}
-
-// Closes the session in every case. A failure of the closing itself is
-// dropped: after a refusal the refusal is what the user must read, and after
-// a delivery the server has already accepted the message.
-void CloseQuietly(SmtpClient& smtp)
-{
-    try {
-        smtp.CloseConnection();
-    } catch (const std::exception&) {
-    }
 }
 
 // The sender is the address of the settings, which the From field updates
@@ -105,27 +98,6 @@ void FillMessage(const MessageDraft& draft, const Settings& settings, const Send
     message.SetMessageId(NewMessageId(message.From().Address(), platform::RandomToken));
 }
 
-// The identifier of the notifications: the Message-ID without its brackets.
-std::string EnvelopeId(const std::string& messageId)
-{
-    if (messageId.size() >= 2 && messageId.front() == '<' && messageId.back() == '>')
-        return messageId.substr(1, messageId.size() - 2);
-    return messageId;
-}
-
-void ConfigureClient(const Settings& settings, const AccessTokenSource& accessToken, SmtpClient& smtp)
-{
-    smtp.SetLoginType(settings.loginType);
-    smtp.SetAccessTokenSource(accessToken);
-    smtp.SetUserId(settings.serverUser);
-    smtp.SetPassword(settings.serverPassword);
-    smtp.SetHost(settings.serverName);
-    smtp.SetPort(settings.Port());
-    smtp.SetSecurity(settings.security);
-    smtp.SetCAFile(settings.caFile);
-    smtp.SetTimeLimits(settings.TimeLimits());
-}
-
 void ShowStatus(const StatusReport& report, const std::string& text)
 {
     if (report)
@@ -158,53 +130,6 @@ std::string LogFailure(std::string_view text)
 // The last field of a line of Email.log: the outcome of the attempt.
 constexpr const char* kLogDelivered = "versendet";
 constexpr const char* kLogFailed = "fehlgeschlagen: ";
-constexpr const char* kNoNotification = "keine Zustellbenachrichtigung angefordert: der Server bietet DSN nicht an";
-
-// Hands what the client's connection reports to the progress of the send,
-// and the message text to the sent copy and the count of its bytes, while
-// it lives; the client keeps no handler beyond it.
-class ClientWatch {
-public:
-    ClientWatch(SmtpClient& smtp, SendProgress& progress, SentCopy* copy, int64_t& size)
-        : smtp_(smtp),
-          reports_(smtp.Connection().Progress())
-    {
-        reports_.OnStatus = [&progress](ConnectionStatus status, const std::string&) {
-            if (status == ConnectionStatus::Resolving || status == ConnectionStatus::Connecting)
-                progress.Connecting();
-            else if (status == ConnectionStatus::Connected)
-                progress.Connected();
-        };
-        reports_.OnWorkBegin = [&progress](WorkMode mode, int64_t) {
-            if (mode == WorkMode::Write)
-                progress.MessageStarted();
-        };
-        reports_.OnWork = [&progress](WorkMode mode, int64_t count) {
-            if (mode == WorkMode::Write)
-                progress.MessageWritten(count);
-        };
-        smtp_.OnEndOfData = [&progress] { progress.EndOfDataSent(); };
-        smtp_.OnMessageText = [copy, &size](std::string_view text) {
-            size += static_cast<int64_t>(text.size());
-            if (copy != nullptr)
-                copy->Append(text);
-        };
-    }
-    ~ClientWatch()
-    {
-        reports_.OnStatus = nullptr;
-        reports_.OnWorkBegin = nullptr;
-        reports_.OnWork = nullptr;
-        smtp_.OnEndOfData = nullptr;
-        smtp_.OnMessageText = nullptr;
-    }
-    ClientWatch(const ClientWatch&) = delete;
-    ClientWatch& operator=(const ClientWatch&) = delete;
-
-private:
-    SmtpClient& smtp_;
-    WorkProgress& reports_;
-};
 
 // A path from the settings as it is used: a relative one lies beside the
 // settings file.
@@ -227,8 +152,8 @@ struct Attempt {
     // Fills in what the attempt sends, once its log line is under way; may
     // be empty.
     std::function<void(Attempt&)> prepare;
-    // The delivery over the open session.
-    std::function<void(SmtpClient&)> deliver;
+    // What the transport delivers.
+    OutgoingMessage outgoing;
 };
 
 // Appends the record to the record file, when the settings name one; a
@@ -265,72 +190,48 @@ SendRecord StartRecord(const Settings& settings, const SendOptions& options, con
     return record;
 }
 
-// What the session learned, into the record.
-void NoteSession(const SmtpClient& smtp, SendRecord& record)
+// The transport the settings choose.
+std::unique_ptr<MessageTransport> TransportOf(const Settings& settings, SmtpClient& smtp, const SendTokens& accessToken,
+                                              const SendOptions& options)
 {
-    const DeliveryReport& report = smtp.Report();
-    for (size_t i = 0; i < report.recipients.size() && i < record.recipients.size(); ++i) {
-        record.recipients[i].replyCode = report.recipients[i].second.code;
-        record.recipients[i].replyText = report.recipients[i].second.LastLine();
-    }
-    record.loginMechanism = report.loginMechanism;
-    record.dsn = !report.dsnRequested ? "none" : report.dsnOffered ? "requested" : "not-offered";
-    if (report.verdict) {
-        record.replyCode = report.verdict->code;
-        record.replyText = report.verdict->LastLine();
-    }
+    if (settings.Transport() == MailTransport::Smtp)
+        return std::make_unique<SmtpTransport>(settings, smtp, accessToken.token, options.dsn);
+    return std::make_unique<WebTransport>(settings, accessToken);
 }
 
-// The session of one send: the client filled in, connect, deliver, close;
-// the sent copy kept once the server has the message. Returns a warning
-// for the log, or "".
-std::string Deliver(const Settings& settings, SmtpClient& smtp, const SendEvents& events,
-                    const AccessTokenSource& accessToken, const SendOptions& options, const Attempt& attempt,
-                    SendRecord& record)
+// The delivery of one attempt; the sent copy kept once the message is
+// accepted. Returns a remark for the log, or "".
+std::string Deliver(const Settings& settings, SmtpClient& smtp, const SendEvents& events, const SendTokens& accessToken,
+                    const SendOptions& options, Attempt& attempt, SendRecord& record)
 {
-    ConfigureClient(settings, accessToken, smtp);
-    std::optional<DsnRequest> dsn = options.dsn;
-    if (dsn)
-        dsn->envelopeId = EnvelopeId(attempt.messageId);
-    smtp.SetDsnRequest(dsn);
-
+    attempt.outgoing.sender = attempt.sender;
+    attempt.outgoing.recipients = attempt.recipients;
+    attempt.outgoing.messageId = attempt.messageId;
+    const std::unique_ptr<MessageTransport> transport = TransportOf(settings, smtp, accessToken, options);
     SendProgress progress(events.progress, attempt.expectedSize);
     std::optional<SentCopy> copy;
     if (!Trim(settings.sentObjects).empty())
         copy.emplace(BesideSettings(settings, settings.sentObjects), platform::NowLocal(), attempt.subject);
-    {
-        const ClientWatch watch(smtp, progress, copy ? &*copy : nullptr, record.size);
-        progress.Connecting();
-        smtp.ConnectToHost();
-        record.tlsVersion = smtp.Connection().TlsVersion();
-        try {
-            attempt.deliver(smtp);
-        } catch (...) {
-            NoteSession(smtp, record);
-            CloseQuietly(smtp);
-            throw;
-        }
-        NoteSession(smtp, record);
-        progress.Delivered();
-        CloseQuietly(smtp);
-    }
-    std::string warning;
-    if (smtp.Report().dsnRequested && !smtp.Report().dsnOffered) {
-        warning = kNoNotification;
-        ShowStatus(events.onWarning, std::string("Hinweis: ") + kNoNotification + ".");
-    }
+    const std::string remark =
+        transport->Deliver(attempt.outgoing, progress, record, [&copy, &record](std::string_view text) {
+            record.size += static_cast<int64_t>(text.size());
+            if (copy)
+                copy->Append(text);
+        });
+    if (!remark.empty())
+        ShowStatus(events.onWarning, "Hinweis: " + remark + ".");
     if (copy) {
         const std::string copyWarning = copy->Keep();
         if (!copyWarning.empty())
             ShowStatus(events.onWarning, copyWarning);
         record.sentCopy = copy->Path();
     }
-    return warning;
+    return remark;
 }
 
 // One attempt: status, log line and record around the delivery.
 SendOutcome RunAttempt(const Settings& settings, SmtpClient& smtp, const SendEvents& events,
-                       const AccessTokenSource& accessToken, const SendOptions& options, Attempt& attempt)
+                       const SendTokens& accessToken, const SendOptions& options, Attempt& attempt)
 {
     const std::string& recipients = attempt.shownRecipients;
     const StatusReport& report = events.onStatus;
@@ -373,6 +274,18 @@ SendOutcome RunAttempt(const Settings& settings, SmtpClient& smtp, const SendEve
     return SendOutcome::Delivered;
 }
 
+// The addresses of the first list that the second does not hold, compared
+// without regard to case.
+std::vector<std::string> NotAmong(const std::vector<std::string>& addresses, const std::vector<std::string>& others)
+{
+    std::vector<std::string> result;
+    for (const std::string& address : addresses)
+        if (std::none_of(others.begin(), others.end(),
+                         [&address](const std::string& other) { return SameText(address, other); }))
+            result.push_back(address);
+    return result;
+}
+
 std::vector<std::string> AddressesOf(const Message& message)
 {
     std::vector<std::string> addresses;
@@ -383,8 +296,7 @@ std::vector<std::string> AddressesOf(const Message& message)
 }
 
 SendOutcome SendFinishedMessage(const MessageDraft& draft, const Settings& settings, SmtpClient& smtp,
-                                const SendEvents& events, const AccessTokenSource& accessToken,
-                                const SendOptions& options)
+                                const SendEvents& events, const SendTokens& accessToken, const SendOptions& options)
 {
     const FinishedMessage finished = ReadFinishedMessage(options.finishedMessage, kDefaultMaxTextSize);
     Attempt attempt;
@@ -411,9 +323,8 @@ SendOutcome SendFinishedMessage(const MessageDraft& draft, const Settings& setti
     attempt.subject = finished.subject;
     attempt.messageId = finished.messageId;
     attempt.expectedSize = static_cast<int64_t>(finished.text.size());
-    attempt.deliver = [&finished, &attempt](SmtpClient& client) {
-        client.DeliverMessageText(attempt.sender, attempt.recipients, finished.text);
-    };
+    attempt.outgoing.text = &finished.text;
+    attempt.outgoing.blindRecipients = NotAmong(attempt.recipients, finished.shownRecipients);
     return RunAttempt(settings, smtp, events, accessToken, options, attempt);
 }
 
@@ -432,7 +343,7 @@ const std::string& ShownRecipients(const MessageDraft& draft)
 }
 
 SendOutcome SendMail(const MessageDraft& draft, const Settings& settings, Message& message, SmtpClient& smtp,
-                     const SendEvents& events, const AccessTokenSource& accessToken, const SendOptions& options)
+                     const SendEvents& events, const SendTokens& accessToken, const SendOptions& options)
 {
     if (!options.finishedMessage.empty())
         return SendFinishedMessage(draft, settings, smtp, events, accessToken, options);
@@ -448,8 +359,11 @@ SendOutcome SendMail(const MessageDraft& draft, const Settings& settings, Messag
         filled.recipients = AddressesOf(message);
         filled.messageId = message.MessageId();
         filled.expectedSize = ExpectedMessageSize(message);
+        filled.outgoing.blindRecipients.clear();
+        for (const MailAddress& item : message.Bcc())
+            filled.outgoing.blindRecipients.push_back(item.Address());
     };
-    attempt.deliver = [&message](SmtpClient& client) { client.DeliverMessage(message); };
+    attempt.outgoing.message = &message;
     return RunAttempt(settings, smtp, events, accessToken, options, attempt);
 }
 

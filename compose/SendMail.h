@@ -1,5 +1,6 @@
-// Sending a draft: it becomes the message, the SMTP client delivers it in
-// one session, and the attempt and its outcome are logged in Email.log.
+// Sending a draft: it becomes the message, the transport of the settings
+// (an SMTP session, Microsoft Graph or the Gmail API) delivers it, and the
+// attempt and its outcome are logged in Email.log.
 #pragma once
 
 #include "compose/SendProgress.h"
@@ -48,6 +49,17 @@ struct SendOptions {
     int attempt = 1;
 };
 
+// The OAuth 2.0 access token of a send: token gives one; refused, when set,
+// says that a web service did not take that one, so that the next is new.
+struct SendTokens {
+    SendTokens(AccessTokenSource source = {}, std::function<void(const std::string&)> refusal = {})
+        : token(std::move(source)),
+          refused(std::move(refusal))
+    {}
+    AccessTokenSource token;
+    std::function<void(const std::string&)> refused;
+};
+
 // Whether the draft names a recipient: in To, CC or BCC.
 bool HasRecipients(const MessageDraft& draft);
 
@@ -57,8 +69,9 @@ const std::string& ShownRecipients(const MessageDraft& draft);
 
 // Sends the draft to the addresses of its To, CC and BCC fields. message
 // holds the attachments and receives every other part of the draft; smtp
-// keeps what the settings leave open from one send to the next;
-// accessToken gives the token of an OAuth 2.0 login. Without a recipient
+// keeps what the settings leave open from one send to the next (it sends
+// when the settings choose SMTP); accessToken gives the token of an OAuth
+// 2.0 login, which the web services always need. Without a recipient
 // nothing is logged or sent and the outcome is NoRecipients; otherwise it is
 // Delivered, and every failure is raised. Every attempt adds one line to the
 // log, with the system's line end: date and time, recipients, subject and
@@ -70,8 +83,7 @@ const std::string& ShownRecipients(const MessageDraft& draft);
 // A record of each attempt goes to events.onRecord and, when the settings
 // name a record file, is appended to it.
 SendOutcome SendMail(const MessageDraft& draft, const Settings& settings, Message& message, SmtpClient& smtp,
-                     const SendEvents& events, const AccessTokenSource& accessToken = {},
-                     const SendOptions& options = {});
+                     const SendEvents& events, const SendTokens& accessToken = {}, const SendOptions& options = {});
 
 // Writes the message the draft makes, as a send would hand it to a server
 // that takes only 7-bit text, to the file at path, and sends nothing; its

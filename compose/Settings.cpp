@@ -6,6 +6,7 @@
 #include "platform/Error.h"
 #include "platform/IniFile.h"
 #include "platform/PlatformErrors.h"
+#include "platform/Text.h"
 
 namespace sendolin {
 
@@ -69,6 +70,24 @@ int NumberOf(TlsMode mode)
     return 1;
 }
 
+std::string_view NameOf(MailTransport transport)
+{
+    switch (transport) {
+    case MailTransport::Smtp: return "SMTP";
+    case MailTransport::Graph: return "Graph";
+    case MailTransport::Gmail: return "Gmail";
+    }
+    return "SMTP";
+}
+
+std::optional<MailTransport> TransportFromName(std::string_view name)
+{
+    for (MailTransport transport : {MailTransport::Smtp, MailTransport::Graph, MailTransport::Gmail})
+        if (platform::SameText(platform::Trim(name), NameOf(transport)))
+            return transport;
+    return std::nullopt;
+}
+
 void Settings::ReadSmtp(const platform::IniContent& ini)
 {
     serverName = ini.ReadString(ini::kSmtp, ini::kServerName, "");
@@ -82,6 +101,8 @@ void Settings::ReadSmtp(const platform::IniContent& ini)
         TlsModeFromNumber(ini.ReadInteger(ini::kSmtp, ini::kSecurity, kAbsent)).value_or(TlsMode::StartTlsIfOffered);
     caFile = ini.ReadString(ini::kSmtp, ini::kCAFile, "");
     timeLimits = TimeLimitsFromText(ini.ReadString(ini::kSmtp, ini::kTimeout, ""));
+    transport = TransportFromName(ini.ReadString(ini::kSmtp, ini::kTransport, "SMTP"));
+    serviceUrl = ini.ReadString(ini::kSmtp, ini::kServiceUrl, "");
 
     const std::string port = ini.ReadString(ini::kSmtp, ini::kServerPort, ini::kDefaultServerPort);
     const std::optional<int> number = platform::ParseInteger(port);
@@ -93,6 +114,8 @@ void Settings::ReadSmtp(const platform::IniContent& ini)
         throw Error(kPortRangeMessage, FailureKind::Configuration);
     if (!timeLimits)
         throw Error(kTimeoutRangeMessage, FailureKind::Configuration);
+    if (!transport)
+        throw Error(kTransportMessage, FailureKind::Configuration);
 }
 
 std::uint16_t Settings::Port() const
@@ -100,6 +123,13 @@ std::uint16_t Settings::Port() const
     if (!serverPort)
         throw Error(kPortRangeMessage, FailureKind::Configuration);
     return *serverPort;
+}
+
+MailTransport Settings::Transport() const
+{
+    if (!transport)
+        throw Error(kTransportMessage, FailureKind::Configuration);
+    return *transport;
 }
 
 const SmtpTimeouts& Settings::TimeLimits() const
@@ -112,7 +142,20 @@ const SmtpTimeouts& Settings::TimeLimits() const
 std::optional<oauth::OAuthSettings> ReadOAuthSection(const platform::IniContent& ini)
 {
     try {
-        return oauth::ReadOAuthSettings(ini);
+        std::optional<oauth::OAuthSettings> settings = oauth::ReadOAuthSettings(ini);
+        const bool ownScope = !ini.ReadString(oauth::kOAuthSection, "Scope", "").empty();
+        if (!settings || ownScope || settings->provider == oauth::Provider::Custom)
+            return settings;
+        const bool application = settings->flow == oauth::SignInFlow::ClientCredentials;
+        switch (TransportFromName(ini.ReadString(ini::kSmtp, ini::kTransport, "SMTP")).value_or(MailTransport::Smtp)) {
+        case MailTransport::Smtp: break;
+        case MailTransport::Graph:
+            settings->scope = application ? "https://graph.microsoft.com/.default"
+                                          : "https://graph.microsoft.com/Mail.Send offline_access";
+            break;
+        case MailTransport::Gmail: settings->scope = "https://www.googleapis.com/auth/gmail.send"; break;
+        }
+        return settings;
     } catch (const oauth::OAuthError& e) {
         // The sign-in's messages are UTF-8; the program's are ANSI.
         throw Error(e.Message(), FailureKind::Configuration);

@@ -34,6 +34,10 @@ constexpr const char* kSMTPAuthenticationType = "SMTPAuthenticationType";
 constexpr const char* kSecurity = "Security";
 constexpr const char* kCAFile = "CAFile";
 constexpr const char* kTimeout = "Timeout";
+// How a message leaves: SMTP, Graph or Gmail (MailTransport).
+constexpr const char* kTransport = "Versand";
+// The web service's address instead of Graph's or Gmail's own; for tests.
+constexpr const char* kServiceUrl = "VersandAdresse";
 
 // In the [OAuth2] section (oauth::kOAuthSection); its other keys are read by
 // oauth::ReadOAuthSettings.
@@ -80,10 +84,20 @@ constexpr const char* kExamplePersonalEmail = "absender@example.com";
 // pace, and a number of milliseconds no 32-bit count can wrap.
 constexpr std::chrono::seconds kLongestTimeout = std::chrono::hours(24);
 
+// How a message leaves: over an SMTP server, or through the web service of
+// Microsoft 365 or of Google with the OAuth 2.0 sign-in.
+enum class MailTransport { Smtp, Graph, Gmail };
+
+// The names of the transports in Mail.ini ("SMTP", "Graph", "Gmail"), and
+// back without regard to case; a name that names none gives nothing.
+std::string_view NameOf(MailTransport transport);
+std::optional<MailTransport> TransportFromName(std::string_view name);
+
 // The messages of a port and a Timeout that cannot be used.
 constexpr const char* kPortRangeMessage = "Der Port muss eine Zahl von 1 bis 65535 sein";
 constexpr const char* kTimeoutRangeMessage =
     "Timeout in Mail.ini muss eine Zahl von 0 bis 86400 Sekunden sein (0: ohne Zeitgrenze)";
+constexpr const char* kTransportMessage = "Versand in Mail.ini muss SMTP, Graph oder Gmail sein";
 
 struct Settings {
     std::string serverName;
@@ -99,6 +113,10 @@ struct Settings {
     // 0 to kLongestTimeout seconds: a send then stops before it connects
     // (TimeLimits()).
     std::optional<SmtpTimeouts> timeLimits = SmtpTimeouts::Rfc5321();
+    // None when Mail.ini names no transport it knows: a send then stops
+    // before anything leaves (Transport()).
+    std::optional<MailTransport> transport = MailTransport::Smtp;
+    std::string serviceUrl; // empty: the service's own
     std::string personalEmail;
     std::string sentObjects;
     // [Optionen] JsonLog: the file that takes the record of every attempt
@@ -120,6 +138,7 @@ struct Settings {
     // from Mail.ini that cannot be used.
     std::uint16_t Port() const;
     const SmtpTimeouts& TimeLimits() const;
+    MailTransport Transport() const;
 };
 
 // Mail.ini's numbers of the login type and the security, and back; a number
@@ -130,7 +149,10 @@ std::optional<TlsMode> TlsModeFromNumber(int number);
 int NumberOf(TlsMode mode);
 
 // The [OAuth2] section of the file as read; nothing when it names no
-// provider. An unknown provider or flow raises its error.
+// provider. An unknown provider or flow raises its error. Without a Scope
+// of its own, Microsoft's and Google's sign-in ask for the scope of the
+// transport the [Smtp] section names: Mail.Send for Graph (.default for an
+// application), gmail.send for the Gmail API.
 std::optional<oauth::OAuthSettings> ReadOAuthSection(const platform::IniContent& ini);
 
 // The reversible scrambling of the SMTP password stored in Mail.ini: every

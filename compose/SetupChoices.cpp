@@ -16,7 +16,8 @@ constexpr const char* kFlowValues[] = {"browser", "device", "client"};
 void StoreOAuthChoices(const SetupChoices& choices, const std::string& iniFile, Settings& settings,
                        LoginSecrets& secrets)
 {
-    if (choices.loginType != LoginType::OAuth && !settings.oauth)
+    // The web services take the message with the OAuth 2.0 sign-in only.
+    if (choices.loginType != LoginType::OAuth && choices.transport == MailTransport::Smtp && !settings.oauth)
         return;
     platform::IniFile ini(iniFile);
     const oauth::ProviderPreset& preset = oauth::PresetOf(choices.oauthProvider);
@@ -72,6 +73,10 @@ void StoreSetupChoices(const SetupChoices& choices, const std::string& iniFile, 
 
     ini.WriteInteger(ini::kSmtp, ini::kSecurity, NumberOf(choices.security));
     settings.security = choices.security;
+
+    if (choices.transport != MailTransport::Smtp || !ini.ReadString(ini::kSmtp, ini::kTransport, "").empty())
+        ini.WriteString(ini::kSmtp, ini::kTransport, std::string(NameOf(choices.transport)));
+    settings.transport = choices.transport;
 
     StoreOAuthChoices(choices, iniFile, settings, secrets);
 }

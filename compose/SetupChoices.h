@@ -5,6 +5,7 @@
 #pragma once
 
 #include "compose/MailProviders.h"
+#include "compose/Settings.h"
 #include "oauth/OAuthSettings.h"
 #include "smtp/LoginType.h"
 #include "smtp/TlsMode.h"
@@ -44,6 +45,7 @@ struct SetupChoices {
     std::string clientSecret;
     std::string tenant;
     oauth::SignInFlow flow = oauth::SignInFlow::Browser;
+    MailTransport transport = MailTransport::Smtp;
 };
 
 // A port from 1 to 65535, as typed (blanks around it aside); none for
@@ -65,7 +67,8 @@ std::optional<SetupFault> FindSetupFault(const SetupChoices& choices, const Logi
 // Stores checked choices. Each step writes the file first and then the
 // settings of this run, so a failed write leaves the steps before it in
 // effect and the others undone. A Mail.ini without OAuth 2.0 gets no
-// [OAuth2] section that nobody asked for.
+// [OAuth2] section that nobody asked for, and one that never named a
+// transport keeps its default unwritten.
 void StoreSetupChoices(const SetupChoices& choices, const std::string& iniFile, Settings& settings,
                        LoginSecrets& secrets);
 

@@ -27,10 +27,13 @@
 #include "platform/Program.h"
 #include "platform/ShownText.h"
 #include "smtp/SmtpClient.h"
+#include "web/ServiceSession.h"
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,20 +77,26 @@ int SendHeadless(const CommandLine& options, const std::vector<std::string>& arg
     const platform::InterruptRequests interrupts([&composer] { composer.Smtp().Connection().Abort(); });
     const RetryPolicy retry = options.retry.value_or(RetryPolicy{0});
     FailureKind kind = FailureKind::Other;
+    // The wait a busy web service asks for before the next attempt.
+    std::optional<std::chrono::seconds> askedWait;
     for (int attempt = 1;; ++attempt) {
         composer.Options().attempt = attempt;
-        const bool sent = RunGuarded(dialogs, [&composer, &settings, &interrupts, &kind] {
+        askedWait.reset();
+        const bool sent = RunGuarded(dialogs, [&composer, &settings, &interrupts, &kind, &askedWait] {
             try {
                 composer.SendOnStart();
             } catch (const std::exception& failure) {
                 const std::string text = FailureText(failure, settings);
                 kind = interrupts.Received() ? FailureKind::Other : KindOfFailure(failure);
+                if (const auto* busy = dynamic_cast<const web::ServiceBusyError*>(&failure))
+                    askedWait = busy->RetryAfter();
                 throw Error(interrupts.Received() ? "Der Versand wurde abgebrochen. " + text : text, kind);
             }
         });
         if (sent || attempt > retry.retries || !IsWorthRetrying(kind) || interrupts.Received())
             break;
-        const std::chrono::seconds wait = RetryWait(retry, attempt);
+        const std::chrono::seconds wait =
+            askedWait ? std::min(*askedWait, kLongestRetryWait) : RetryWait(retry, attempt);
         PrintLine(stderr, "Neuer Versuch (" + std::to_string(attempt + 1) + " von " +
                               std::to_string(retry.retries + 1) + ") in " + std::to_string(wait.count()) + " s.");
         WaitBeforeRetry(wait, interrupts);

@@ -92,6 +92,17 @@ void TokenSource::Store(const TokenSet& tokens)
     store_.Save(account_, kAccessTokenKind, EncodeStoredToken(tokens));
 }
 
+void TokenSource::Refused(const std::string& accessToken)
+{
+    const platform::FileLock refusing(lockFile_);
+    const auto stored = store_.Load(account_, kAccessTokenKind);
+    if (!stored)
+        return;
+    const auto cached = DecodeStoredToken(*stored, SystemClock::now());
+    if (cached && cached->accessToken == accessToken)
+        store_.RemoveIfStill(account_, kAccessTokenKind, *stored);
+}
+
 void TokenSource::Forget()
 {
     const platform::FileLock forgetting(lockFile_);

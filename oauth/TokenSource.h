@@ -32,6 +32,11 @@ public:
     // forgotten), OAuthError for other failures.
     std::string AccessToken();
 
+    // A service refused the access token: while it is still the stored one
+    // it is forgotten, so that the next AccessToken renews it (under the
+    // lock; a parallel run may have renewed it already).
+    void Refused(const std::string& accessToken);
+
     // Keeps the tokens of a new sign-in (under the lock).
     void Keep(const TokenSet& tokens);
 

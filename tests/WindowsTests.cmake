@@ -137,7 +137,7 @@ set_tests_properties(windows.oauth PROPERTIES TIMEOUT 300)
 sendolin_add_windows_tests(compose sendolin_compose
     AddressBookTest.cpp AttachmentReminderTest.cpp CommandLineTest.cpp ComposerTest.cpp DraftStoreTest.cpp
     FailureHintTest.cpp FileLocationsWindowsTest.cpp MailProvidersTest.cpp ReplyExplanationsTest.cpp
-    SendMailTest.cpp SentCopyTest.cpp SignaturesTest.cpp UserDialogsTest.cpp
+    SendMailTest.cpp SendStatusTest.cpp SentCopyTest.cpp SetupChoicesTest.cpp SignaturesTest.cpp TransportSettingsTest.cpp UserDialogsTest.cpp
     POSIX_ONLY AddressBookTest.TheFileIsForItsOwnerOnly DraftStoreTest.TheDraftIsForItsOwnerOnly
     ComposerTest.ABodyFileThatReportsNoSizeIsReadWithinTheLimit)
 # The log's date in German regional settings, which wine takes from the locale.

@@ -100,6 +100,10 @@ SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings, UserDialogs&
     mailProviderNote_->hide();
     serverEdit_ = Named(new QLineEdit, "serverEdit");
     portEdit_ = Named(new QLineEdit, "portEdit");
+    transportCombo_ = Named(new QComboBox, "transportCombo");
+    AddChoice(transportCombo_, QStringLiteral("SMTP-Server"), static_cast<int>(MailTransport::Smtp));
+    AddChoice(transportCombo_, QStringLiteral("Microsoft Graph"), static_cast<int>(MailTransport::Graph));
+    AddChoice(transportCombo_, QStringLiteral("Gmail-API"), static_cast<int>(MailTransport::Gmail));
     loginTypeCombo_ = Named(new QComboBox, "loginTypeCombo");
     securityCombo_ = Named(new QComboBox, "securityCombo");
     accountEdit_ = Named(new QLineEdit, "accountEdit");
@@ -142,31 +146,33 @@ SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings, UserDialogs&
     layout->addWidget(BuddyLabel(QStringLiteral("&E-Mail-Anbieter"), mailProviderCombo_, "mailProviderLabel"), 0, 0);
     layout->addWidget(mailProviderCombo_, 0, 1);
     layout->addWidget(mailProviderNote_, 1, 0, 1, 2);
-    layout->addWidget(BuddyLabel(QStringLiteral("SMTP-Server"), serverEdit_, "serverLabel"), 2, 0);
-    layout->addLayout(server, 2, 1);
-    layout->addWidget(BuddyLabel(QStringLiteral("&Typ"), loginTypeCombo_, "loginTypeLabel"), 3, 0);
-    layout->addWidget(loginTypeCombo_, 3, 1);
-    layout->addWidget(BuddyLabel(QStringLiteral("&Verschlüsselung"), securityCombo_, "securityLabel"), 4, 0);
-    layout->addWidget(securityCombo_, 4, 1);
-    layout->addWidget(BuddyLabel(QStringLiteral("&Kontoname"), accountEdit_, "accountLabel"), 5, 0);
-    layout->addWidget(accountEdit_, 5, 1);
-    layout->addWidget(BuddyLabel(QStringLiteral("&Passwort"), passwordEdit_, "passwordLabel"), 6, 0);
-    layout->addWidget(passwordEdit_, 6, 1);
-    layout->addWidget(BuddyLabel(QStringLiteral("Gesendete Objekte"), sentObjectsEdit_, "sentObjectsLabel"), 7, 0);
-    layout->addWidget(sentObjectsEdit_, 7, 1);
+    layout->addWidget(BuddyLabel(QStringLiteral("Versand &über"), transportCombo_, "transportLabel"), 2, 0);
+    layout->addWidget(transportCombo_, 2, 1);
+    layout->addWidget(BuddyLabel(QStringLiteral("SMTP-Server"), serverEdit_, "serverLabel"), 3, 0);
+    layout->addLayout(server, 3, 1);
+    layout->addWidget(BuddyLabel(QStringLiteral("&Typ"), loginTypeCombo_, "loginTypeLabel"), 4, 0);
+    layout->addWidget(loginTypeCombo_, 4, 1);
+    layout->addWidget(BuddyLabel(QStringLiteral("&Verschlüsselung"), securityCombo_, "securityLabel"), 5, 0);
+    layout->addWidget(securityCombo_, 5, 1);
+    layout->addWidget(BuddyLabel(QStringLiteral("&Kontoname"), accountEdit_, "accountLabel"), 6, 0);
+    layout->addWidget(accountEdit_, 6, 1);
+    layout->addWidget(BuddyLabel(QStringLiteral("&Passwort"), passwordEdit_, "passwordLabel"), 7, 0);
+    layout->addWidget(passwordEdit_, 7, 1);
+    layout->addWidget(BuddyLabel(QStringLiteral("Gesendete Objekte"), sentObjectsEdit_, "sentObjectsLabel"), 8, 0);
+    layout->addWidget(sentObjectsEdit_, 8, 1);
     auto* files = Named(new QLabel(QStringLiteral("Einstellungen: %1\nProtokoll: %2")
                                        .arg(ToQString(smtpIniFile_), ToQString(settings_.logFileName))),
                         "filesLabel");
     files->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(files, 8, 0, 1, 2);
-    layout->addWidget(CreateOAuthGroup(), 9, 0, 1, 2);
+    layout->addWidget(files, 9, 0, 1, 2);
+    layout->addWidget(CreateOAuthGroup(), 10, 0, 1, 2);
     auto* secretPlace = Named(new QLabel(ToQString(secrets_.PlaceText())), "secretPlaceLabel");
     secretPlace->setWordWrap(true);
-    layout->addWidget(secretPlace, 10, 0, 1, 2);
+    layout->addWidget(secretPlace, 11, 0, 1, 2);
     signatureEditor_ =
         new SignatureEditor(Signatures::Read(platform::IniContent::Read(smtpIniFile_)), settings_.personalEmail);
-    layout->addWidget(signatureEditor_, 11, 0, 1, 2);
-    layout->setRowStretch(12, 1);
+    layout->addWidget(signatureEditor_, 12, 0, 1, 2);
+    layout->setRowStretch(13, 1);
     auto* scroll = Named(new QScrollArea, "settingsScroll");
     scroll->setWidget(form);
     scroll->setWidgetResizable(true);
@@ -188,6 +194,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings, UserDialogs&
     connect(mailProviderCombo_, &QComboBox::activated, this,
             static_cast<void (SettingsDialog::*)(int)>(&SettingsDialog::ApplyMailProvider));
     connect(loginTypeCombo_, &QComboBox::currentIndexChanged, this, &SettingsDialog::EnableByLoginType);
+    connect(transportCombo_, &QComboBox::currentIndexChanged, this, &SettingsDialog::EnableByLoginType);
     connect(providerCombo_, &QComboBox::currentIndexChanged, this, &SettingsDialog::EnableByLoginType);
     // Only the user's choice fills in the server; showing the stored one does not.
     connect(providerCombo_, &QComboBox::activated, this, &SettingsDialog::FillInProvider);
@@ -259,6 +266,7 @@ void SettingsDialog::ShowSettings()
     passwordEdit_->setPlaceholderText(settings_.serverPassword.empty() ? QString() : QStringLiteral("(gespeichert)"));
     Choose(loginTypeCombo_, NumberOf(settings_.loginType));
     Choose(securityCombo_, NumberOf(settings_.security));
+    Choose(transportCombo_, static_cast<int>(settings_.transport.value_or(MailTransport::Smtp)));
     sentObjectsEdit_->setText(ToQString(settings_.sentObjects));
     const MailProvider* provider = MailProviderOfServer(settings_.serverName);
     mailProviderCombo_->setCurrentIndex(provider ? static_cast<int>(provider - MailProviders().data()) + 1 : 0);
@@ -335,7 +343,13 @@ void SettingsDialog::ShowServerChoices(const SetupChoices& choices)
 
 void SettingsDialog::EnableByLoginType()
 {
-    oauthGroup_->setEnabled(ChosenLoginType() == LoginType::OAuth);
+    // The web services take the message with the OAuth 2.0 sign-in only.
+    const bool smtp = ChosenTransport() == MailTransport::Smtp;
+    for (QWidget* field :
+         {static_cast<QWidget*>(serverEdit_), static_cast<QWidget*>(portEdit_), static_cast<QWidget*>(loginTypeCombo_),
+          static_cast<QWidget*>(securityCombo_), static_cast<QWidget*>(passwordEdit_)})
+        field->setEnabled(smtp);
+    oauthGroup_->setEnabled(!smtp || ChosenLoginType() == LoginType::OAuth);
     tenantEdit_->setEnabled(HasTenant(ChosenOAuthProvider()));
 }
 
@@ -371,7 +385,13 @@ SetupChoices SettingsDialog::Choices() const
     choices.clientSecret = FromQString(clientSecretEdit_->text());
     choices.tenant = FromQString(tenantEdit_->text());
     choices.flow = static_cast<oauth::SignInFlow>(flowCombo_->currentIndex());
+    choices.transport = ChosenTransport();
     return choices;
+}
+
+MailTransport SettingsDialog::ChosenTransport() const
+{
+    return static_cast<MailTransport>(Chosen(transportCombo_));
 }
 
 LoginType SettingsDialog::ChosenLoginType() const

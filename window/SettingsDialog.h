@@ -25,6 +25,7 @@ class LoginSecrets;
 class SignatureEditor;
 class UserDialogs;
 struct MailProvider;
+enum class MailTransport;
 struct Settings;
 struct SetupChoices;
 
@@ -56,6 +57,7 @@ private:
     void ShowServerChoices(const SetupChoices& choices);
     void EnableByLoginType();
     bool ChoicesAreStorable();
+    MailTransport ChosenTransport() const;
     LoginType ChosenLoginType() const;
     oauth::Provider ChosenOAuthProvider() const;
     SetupChoices Choices() const;
@@ -71,6 +73,7 @@ private:
     QLabel* mailProviderNote_;
     QLineEdit* serverEdit_;
     QLineEdit* portEdit_;
+    QComboBox* transportCombo_;
     QComboBox* loginTypeCombo_;
     QComboBox* securityCombo_;
     QLineEdit* accountEdit_;

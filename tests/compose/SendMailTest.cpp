@@ -452,13 +452,14 @@ TEST(SendMailTest, TheSecurityAndTimeSettingsReachTheClient)
     }
 }
 
-// A port or a Timeout in Mail.ini that cannot be used is reported when
+// A port, a Timeout or a transport in Mail.ini that cannot be used is reported when
 // it is read and stops every send before it connects; no Timeout is cut
 // into a short or an endless one on its way to the client.
 TEST(SendMailTest, AnUnusablePortOrTimeoutStopsTheSendBeforeConnecting)
 {
     const std::string port = kPortRangeMessage;
     const std::string timeout = kTimeoutRangeMessage;
+    const std::string transport = kTransportMessage;
     const struct {
         const char* smtp;
         std::string readError;
@@ -473,6 +474,8 @@ TEST(SendMailTest, AnUnusablePortOrTimeoutStopsTheSendBeforeConnecting)
         {"Timeout=86401", timeout, timeout},   // a second beyond a day
         {"Timeout=-1", timeout, timeout},
         {"Timeout=10s", timeout, timeout},
+        {"Versand=Post", transport, transport},
+        {"Versand=", transport, transport},
     };
     for (const auto& [smtp, readError, sendError] : cases) {
         SCOPED_TRACE(smtp);

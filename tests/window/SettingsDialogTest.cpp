@@ -515,6 +515,55 @@ private slots:
         QCOMPARE(s.settings.oauth->flow, oauth::SignInFlow::Device);
     }
 
+    void theTransportChoiceDisablesWhatDoesNotApplyAndIsStored_data()
+    {
+        QTest::addColumn<QString>("transport");
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<bool>("smtpFields");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("scope");
+        // The default stays out of a file that never named a transport.
+        QTest::newRow("SMTP") << "SMTP-Server"
+                              << "Microsoft 365" << true << "<absent>"
+                              << "SMTP"
+                              << "https://outlook.office.com/SMTP.Send offline_access";
+        QTest::newRow("Graph") << "Microsoft Graph"
+                               << "Microsoft 365" << false << "Graph"
+                               << "Graph"
+                               << "https://graph.microsoft.com/Mail.Send offline_access";
+        QTest::newRow("Gmail") << "Gmail-API"
+                               << "Google" << false << "Gmail"
+                               << "Gmail"
+                               << "https://www.googleapis.com/auth/gmail.send";
+    }
+
+    void theTransportChoiceDisablesWhatDoesNotApplyAndIsStored()
+    {
+        QFETCH(QString, transport);
+        QFETCH(QString, provider);
+        QFETCH(bool, smtpFields);
+        QFETCH(QString, stored);
+        QFETCH(QString, name);
+        QFETCH(QString, scope);
+        OpenSetup s;
+        s.settings.loginType = LoginType::OAuth;
+        s.Open();
+        QCOMPARE(s.Field<QComboBox>("transportCombo")->currentText(), QStringLiteral("SMTP-Server"));
+        s.Field<QComboBox>("transportCombo")->setCurrentText(transport);
+        for (const char* name : {"serverEdit", "portEdit", "loginTypeCombo", "securityCombo", "passwordEdit"})
+            QVERIFY2(s.Field<QWidget>(name)->isEnabled() == smtpFields, name);
+        QVERIFY(s.Field<QGroupBox>("oauthGroup")->isEnabled());
+        QVERIFY(s.Field<QLineEdit>("accountEdit")->isEnabled());
+        s.Field<QComboBox>("providerCombo")->setCurrentText(provider);
+        s.Field<QLineEdit>("clientIdEdit")->setText(QStringLiteral("app-123"));
+        s.Ok();
+        QCOMPARE(QString::fromStdString(s.Stored("Versand")), stored);
+        QCOMPARE(QString::fromStdString(std::string(NameOf(s.settings.Transport()))), name);
+        QVERIFY(s.settings.oauth.has_value());
+        QCOMPARE(QString::fromStdString(s.settings.oauth->scope), scope);
+    }
+
     void aPasswordLoginGetsNoOAuthSection()
     {
         OpenSetup s;

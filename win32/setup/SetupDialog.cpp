@@ -491,6 +491,8 @@ SetupChoices SetupDialog::Choices() const
     choices.clientSecret = TextOf(Field(IDC_CLIENT_SECRET));
     choices.tenant = TextOf(Field(IDC_TENANT));
     choices.flow = static_cast<oauth::SignInFlow>(Chosen(Field(IDC_FLOW), 0));
+    // Chosen in Mail.ini only so far; this dialog keeps it.
+    choices.transport = settings_.transport.value_or(MailTransport::Smtp);
     return choices;
 }
 
