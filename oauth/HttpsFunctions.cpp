@@ -9,6 +9,7 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
+#include <cctype>
 #include <memory>
 
 namespace sendolin::oauth {
@@ -86,18 +87,49 @@ std::string FailureText(CURLcode code, const std::string& host)
     }
 }
 
-HttpResponse PostForm(const std::string& url, const std::string& host, const std::string& body,
-                      const HttpOptions& options)
+// The fields of each answer as they come; an interim answer's (100
+// Continue) are dropped when the next status line starts.
+size_t AppendHeader(char* data, size_t size, size_t count, void* target)
+{
+    auto& headers = *static_cast<HttpHeaders*>(target);
+    const size_t bytes = size * count;
+    const std::string_view line(data, bytes);
+    if (line.starts_with("HTTP/")) {
+        headers.clear();
+        return bytes;
+    }
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return bytes;
+    std::string name(line.substr(0, colon));
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+        value.remove_prefix(1);
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
+        value.remove_suffix(1);
+    headers.emplace_back(std::move(name), std::string(value));
+    return bytes;
+}
+
+HttpResponse Send(const HttpRequest& request, const std::string& host, const HttpOptions& options)
 {
     InitializeCurl();
     std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
     if (!curl)
         throw OAuthError("Die Anfrage an " + host + " lässt sich nicht vorbereiten.");
-    std::unique_ptr<curl_slist, ListDeleter> headers(curl_slist_append(nullptr, "Accept: application/json"));
+    // Without "Expect:" a large body waits for a 100 Continue that not every
+    // server sends.
+    std::unique_ptr<curl_slist, ListDeleter> headers(curl_slist_append(nullptr, "Expect:"));
+    // Appending to a list that has a head keeps that head.
+    for (const auto& [name, value] : request.headers)
+        if (!headers || curl_slist_append(headers.get(), (name + ": " + value).c_str()) == nullptr)
+            throw OAuthError("Die Anfrage an " + host + " lässt sich nicht vorbereiten.");
     HttpResponse response;
 
     CURL* handle = curl.get();
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https,http");
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
     // Tokens for the computer itself never pass through a proxy.
@@ -109,12 +141,20 @@ HttpResponse PostForm(const std::string& url, const std::string& host, const std
         curl_easy_setopt(handle, CURLOPT_CAINFO, options.caFile.c_str());
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeLimit.count() * 1000));
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    if (request.method == "GET") {
+        curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    } else {
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        if (request.method != "POST")
+            curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
     // An answer that announces its size is refused before it comes.
     curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxResponseBytes));
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, AppendBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &response.body);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, AppendHeader);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &response.headers);
 
     const CURLcode result = curl_easy_perform(handle);
     if (result != CURLE_OK)
@@ -145,7 +185,7 @@ std::string Base64(std::string_view bytes)
     return encoded;
 }
 
-const HttpsFunctions kFunctions{InitializeCurl, ParseUrl, PostForm, Sha256, RandomBytes, Base64};
+const HttpsFunctions kFunctions{InitializeCurl, ParseUrl, Send, Sha256, RandomBytes, Base64};
 
 } // namespace
 

@@ -1,4 +1,4 @@
-// What OAuth 2.0 needs of libcurl and OpenSSL, in the module
+// What OAuth 2.0 and the web services need of libcurl and OpenSSL, in the module
 // libsendolin-https.so: loaded when a sign-in or a token is first asked for,
 // so that a send without OAuth never loads those libraries.
 #pragma once
@@ -28,10 +28,10 @@ struct HttpsFunctions {
     // Sets libcurl up for the process; OAuthError when it cannot be.
     void (*initialize)();
     UrlParts (*parseUrl)(const std::string& url);
-    // Posts the form body to the address and returns the answer, whatever its
-    // status; OAuthError (naming host) when the exchange fails.
-    HttpResponse (*postForm)(const std::string& url, const std::string& host, const std::string& body,
-                             const HttpOptions& options);
+    // Sends the request (its address and fields checked by HttpClient) and
+    // returns the answer, whatever its status; OAuthError (naming host) when
+    // the exchange fails or the answer's body is larger than kMaxResponseBytes.
+    HttpResponse (*send)(const HttpRequest& request, const std::string& host, const HttpOptions& options);
     Sha256Digest (*sha256)(std::string_view bytes);
     // Fills the bytes from the system's CSPRNG; false when it has none.
     bool (*randomBytes)(unsigned char* bytes, std::size_t count);

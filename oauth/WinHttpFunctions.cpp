@@ -1,8 +1,8 @@
-// HTTPS for the sign-in on Windows (oauth/HttpsModule.h): HTTP through
-// WinHTTP, the hash and the random bytes through the system's
-// cryptography (CNG). The server's certificate is checked by the program
-// before the form (which carries secrets) goes out, with the CA file where
-// one is set.
+// HTTPS for the sign-in and the web services on Windows
+// (oauth/HttpsModule.h): HTTP through WinHTTP, the hash and the random bytes
+// through the system's cryptography (CNG). The server's certificate is
+// checked by the program before the body (which carries secrets or mail)
+// goes out, with the CA file where one is set.
 #include "oauth/HttpsModule.h"
 
 #include "oauth/OAuthError.h"
@@ -15,6 +15,8 @@
 #include <wincrypt.h>
 #include <winhttp.h>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 
 namespace sendolin::oauth {
@@ -80,9 +82,40 @@ void CheckCertificate(void* request, const std::string& host, const HttpOptions&
                          " ist nicht vertrauenswürdig oder gilt nicht für diesen Namen.");
 }
 
-HttpResponse PostForm(const std::string& url, const std::string& host, const std::string& body,
-                      const HttpOptions& options)
+// The fields of the final answer, names in lower case.
+HttpHeaders ReadHeaders(void* request)
 {
+    DWORD size = 0;
+    ::WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
+                          WINHTTP_NO_OUTPUT_BUFFER, &size, WINHTTP_NO_HEADER_INDEX);
+    std::wstring raw(size / sizeof(wchar_t) + 1, L'\0');
+    if (!::WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, raw.data(), &size,
+                               WINHTTP_NO_HEADER_INDEX))
+        return {};
+    raw.resize(size / sizeof(wchar_t));
+    const std::string text = platform::Narrow(raw);
+    HttpHeaders headers;
+    size_t start = text.find("\r\n"); // past the status line
+    while (start != std::string::npos && start + 2 < text.size()) {
+        const size_t end = text.find("\r\n", start + 2);
+        const std::string line = text.substr(start + 2, end == std::string::npos ? std::string::npos : end - start - 2);
+        start = end;
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        std::string name = line.substr(0, colon);
+        for (char& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const size_t value = line.find_first_not_of(" \t", colon + 1);
+        headers.emplace_back(std::move(name), value == std::string::npos ? std::string() : line.substr(value));
+    }
+    return headers;
+}
+
+HttpResponse Send(const HttpRequest& httpRequest, const std::string& host, const HttpOptions& options)
+{
+    const std::string& url = httpRequest.url;
+    const std::string_view body = httpRequest.body;
     std::wstring wideUrl = platform::Widen(url);
     wchar_t hostName[256] = {};
     wchar_t path[4096] = {};
@@ -117,8 +150,10 @@ HttpResponse PostForm(const std::string& url, const std::string& host, const std
     const Internet connection(::WinHttpConnect(session.get(), hostName, parts.nPort, 0));
     if (!connection)
         Fail(::GetLastError(), host);
-    const Internet request(::WinHttpOpenRequest(connection.get(), L"POST", target.c_str(), nullptr, WINHTTP_NO_REFERER,
-                                                WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0));
+    const std::wstring method = platform::Widen(httpRequest.method);
+    const Internet request(::WinHttpOpenRequest(connection.get(), method.c_str(), target.c_str(), nullptr,
+                                                WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                                secure ? WINHTTP_FLAG_SECURE : 0));
     if (!request)
         Fail(::GetLastError(), host);
     DWORD noRedirects = WINHTTP_DISABLE_REDIRECTS;
@@ -129,17 +164,26 @@ HttpResponse PostForm(const std::string& url, const std::string& host, const std
         DWORD flags = SECURITY_FLAG_IGNORE_UNKNOWN_CA;
         ::WinHttpSetOption(request.get(), WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof flags);
     }
-    const std::wstring headers = L"Accept: application/json\r\nContent-Type: application/x-www-form-urlencoded\r\n";
-    // The headers go first, with the length of the form; the form follows
-    // once the certificate has passed.
-    if (!::WinHttpSendRequest(request.get(), headers.c_str(), static_cast<DWORD>(headers.size()),
-                              WINHTTP_NO_REQUEST_DATA, 0, static_cast<DWORD>(body.size()), 0))
+    std::wstring headers;
+    for (const auto& [name, value] : httpRequest.headers)
+        headers += platform::Widen(name + ": " + value + "\r\n");
+    // The headers go first, with the length of the body; the body follows
+    // once the certificate has passed, in pieces WinHTTP takes at once.
+    if (!::WinHttpSendRequest(request.get(), headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
+                              static_cast<DWORD>(headers.size()), WINHTTP_NO_REQUEST_DATA, 0,
+                              static_cast<DWORD>(body.size()), 0))
         Fail(::GetLastError(), host);
     if (secure)
         CheckCertificate(request.get(), host, options);
-    DWORD written = 0;
-    if ((!body.empty() && !::WinHttpWriteData(request.get(), body.data(), static_cast<DWORD>(body.size()), &written)) ||
-        !::WinHttpReceiveResponse(request.get(), nullptr))
+    constexpr size_t kPiece = 1024 * 1024;
+    for (size_t offset = 0; offset < body.size();) {
+        const DWORD piece = static_cast<DWORD>(std::min(kPiece, body.size() - offset));
+        DWORD written = 0;
+        if (!::WinHttpWriteData(request.get(), body.data() + offset, piece, &written) || written == 0)
+            Fail(::GetLastError(), host);
+        offset += written;
+    }
+    if (!::WinHttpReceiveResponse(request.get(), nullptr))
         Fail(::GetLastError(), host);
 
     HttpResponse response;
@@ -148,12 +192,15 @@ HttpResponse PostForm(const std::string& url, const std::string& host, const std
     ::WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                           WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
     response.status = static_cast<long>(status);
+    response.headers = ReadHeaders(request.get());
     for (;;) {
         DWORD available = 0;
         if (!::WinHttpQueryDataAvailable(request.get(), &available))
             Fail(::GetLastError(), host);
         if (available == 0)
             break;
+        if (available > kMaxResponseBytes - response.body.size())
+            throw OAuthError("Die Antwort von " + host + " ist größer als 1 MB; sie wird nicht angenommen.");
         std::string part(available, '\0');
         DWORD read = 0;
         if (!::WinHttpReadData(request.get(), part.data(), available, &read))
@@ -198,7 +245,7 @@ std::string Base64(std::string_view bytes)
     return encoded;
 }
 
-const HttpsFunctions kFunctions{Initialize, ParseUrl, PostForm, Sha256, RandomBytes, Base64};
+const HttpsFunctions kFunctions{Initialize, ParseUrl, Send, Sha256, RandomBytes, Base64};
 
 } // namespace
 

@@ -2,6 +2,7 @@
 #include "oauth/OAuthError.h"
 
 #include "support/FakeIdentityProvider.h"
+#include "support/FakeWebService.h"
 #include "support/TestCertificates.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +79,7 @@ TEST(HttpClientTest, RefusesToPostUnencryptedToAnotherComputer)
         HttpClient().PostForm(url, {{"client_secret", "geheim"}});
         FAIL() << "posted";
     } catch (const OAuthError& error) {
-        EXPECT_EQ(error.Message(), "Der Anmeldedienst muss über https erreichbar sein; „" + url +
+        EXPECT_EQ(error.Message(), "Der Dienst muss über https erreichbar sein; „" + url +
                                        "“ wäre unverschlüsselt und wird nicht verwendet.");
     }
 }
@@ -147,6 +148,101 @@ TEST_F(HttpsTest, RefusesACertificateNobodyVouchesFor)
         }
     }
     EXPECT_TRUE(provider_.RequestsTo("/token").empty());
+}
+
+class WebRequestTest : public testing::Test {
+protected:
+    HttpClient Client() const
+    {
+        HttpOptions options;
+        options.caFile = certificates_.CAFile();
+        return HttpClient(options);
+    }
+
+    test::TempDir dir_;
+    test::TestCertificates certificates_{dir_.Path().string()};
+    test::FakeWebService service_{
+        {"--tls-cert", certificates_.Good().certificateFile, "--tls-key", certificates_.Good().keyFile}};
+};
+
+TEST_F(WebRequestTest, SendsMethodFieldsAndBodyIntactAndReadsTheAnswersFields)
+{
+    // Every byte value, and more than a message of 35 MB needs in pieces.
+    std::string large;
+    for (int i = 0; i < 5 * 1024 * 1024; ++i)
+        large += static_cast<char>(i * 7 % 256);
+    const struct {
+        std::string method;
+        std::string body;
+    } cases[] = {{"GET", ""}, {"POST", "a=b"}, {"PUT", large}, {"POST", large}};
+    for (const auto& c : cases) {
+        HttpRequest request;
+        request.method = c.method;
+        request.url = service_.Url("/echo");
+        request.headers = {{"Authorization", "Bearer t0k3n"},
+                           {"Content-Type", "message/rfc822"},
+                           {"Content-Range", "bytes 0-2/3"}};
+        request.body = c.body;
+        const HttpResponse response = Client().Send(request);
+        EXPECT_EQ(response.status, 200) << c.method;
+        EXPECT_EQ(nlohmann::json::parse(response.body)["size"], c.body.size()) << c.method;
+        EXPECT_EQ(response.Header("Retry-After"), "7");
+        EXPECT_EQ(response.Header("LOCATION"), "https://127.0.0.1/next");
+        EXPECT_EQ(response.Header("X-Absent"), "");
+
+        const auto requests = service_.Requests();
+        ASSERT_FALSE(requests.empty());
+        const auto& received = requests.back();
+        EXPECT_EQ(received.method, c.method);
+        EXPECT_EQ(received.path, "/echo");
+        EXPECT_EQ(received.headers["authorization"], "Bearer t0k3n");
+        EXPECT_EQ(received.headers["content-type"], "message/rfc822");
+        EXPECT_EQ(received.headers["content-range"], "bytes 0-2/3");
+        EXPECT_TRUE(received.body == c.body) << c.method << ": " << received.body.size() << " bytes arrived";
+    }
+}
+
+TEST_F(WebRequestTest, RefusesFieldsThatWouldEndEarlyAndUnknownMethods)
+{
+    const struct {
+        std::string method;
+        HttpHeaders headers;
+    } cases[] = {
+        {"POST", {{"Authorization", "Bearer a\r\nX-Injected: 1"}}},
+        {"POST", {{"Authorization", "Bearer a\nb"}}},
+        {"POST", {{"X-A: b", "c"}}},
+        {"POST", {{"X-A\r\nX-B", "c"}}},
+        {"POST", {{"", "c"}}},
+        {"DELETE", {}},
+        {"GET /x HTTP/1.1\r\n", {}},
+    };
+    for (const auto& c : cases) {
+        HttpRequest request;
+        request.method = c.method;
+        request.url = service_.Url("/echo");
+        request.headers = c.headers;
+        try {
+            Client().Send(request);
+            ADD_FAILURE() << "sent " << c.method;
+        } catch (const OAuthError& error) {
+            EXPECT_TRUE(std::string(error.what()).starts_with("Die Anfrage an 127.0.0.1 lässt sich nicht vorbereiten"))
+                << error.what();
+            EXPECT_EQ(std::string(error.what()).find("Bearer"), std::string::npos);
+        }
+    }
+    EXPECT_TRUE(service_.Requests().empty());
+}
+
+TEST_F(WebRequestTest, RefusesAnAnswerLargerThanItTakes)
+{
+    HttpRequest request;
+    request.url = service_.Url("/large");
+    try {
+        Client().Send(request);
+        FAIL() << "read";
+    } catch (const OAuthError& error) {
+        EXPECT_EQ(error.Message(), "Die Antwort von 127.0.0.1 ist größer als 1 MB; sie wird nicht angenommen.");
+    }
 }
 
 } // namespace
