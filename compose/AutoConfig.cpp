@@ -4,6 +4,7 @@
 #include "mail/MailAddress.h"
 #include "mail/TextUtil.h"
 #include "mail/WireAddress.h"
+#include "oauth/HttpClient.h"
 #include "platform/Convert.h"
 #include "platform/Error.h"
 
@@ -31,11 +32,11 @@ bool IsHostName(std::string_view name)
     std::string rest(name);
     while (true) {
         const std::string label(CutToken(rest, "."));
-        const bool valid = !label.empty() && label.size() <= 63 && label.front() != '-' && label.back() != '-' &&
-                           std::all_of(label.begin(), label.end(), [](char c) {
-                               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                                      c == '-';
-                           });
+        const bool valid =
+            !label.empty() && label.size() <= 63 && label.front() != '-' && label.back() != '-' &&
+            std::all_of(label.begin(), label.end(), [](char c) {
+                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+            });
         if (!valid)
             return false;
         if (rest.empty())
@@ -138,6 +139,22 @@ std::string SecurityText(TlsMode security)
 }
 
 } // namespace
+
+FetchDocument FetchOverHttps(std::string caFile, std::chrono::seconds timeLimit)
+{
+    return [caFile = std::move(caFile), timeLimit](const std::string& url) -> std::optional<std::string> {
+        const oauth::HttpClient client({caFile, timeLimit});
+        oauth::HttpRequest request;
+        request.url = url;
+        oauth::HttpResponse response = client.Send(request);
+        if (response.status == 404 || response.status == 410)
+            return std::nullopt;
+        if (response.status != 200)
+            throw Error("Der Server antwortete mit dem HTTP-Status " + std::to_string(response.status) + ".",
+                        FailureKind::Connection);
+        return std::move(response.body);
+    };
+}
 
 std::vector<std::string> AutoConfigUrls(std::string_view emailAddress)
 {

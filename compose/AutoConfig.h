@@ -9,6 +9,7 @@
 #include "smtp/LoginType.h"
 #include "smtp/TlsMode.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -31,13 +32,23 @@ struct OutgoingServer {
 };
 
 struct AutoConfigResult {
-    std::string url; // where the document was found
+    std::string url;                     // where the document was found
     std::vector<OutgoingServer> servers; // in the document's order, the preferred first
 };
 
 // The document at the address, or none when the server has none there
 // (404 or 410). Raises Error when it cannot be fetched.
 using FetchDocument = std::function<std::optional<std::string>(const std::string& url)>;
+
+// Mail programs wait no longer for a domain's settings than for a reply of
+// its server.
+inline constexpr std::chrono::seconds kAutoConfigTimeLimit{15};
+
+// Fetches over HTTPS with the certificate and the name checked, no
+// redirection followed, at most the HTTP client's answer size
+// (oauth::kMaxResponseBytes) within the time limit; caFile as in Settings.
+// 404 and 410 are no document; any other status but 200 raises Error.
+FetchDocument FetchOverHttps(std::string caFile, std::chrono::seconds timeLimit = kAutoConfigTimeLimit);
 
 // The addresses to ask, in order, for the sender's domain (A-labels).
 // Raises Error when the address has no domain that can stand in a host name.

@@ -80,7 +80,7 @@ TestStep OpeningStep(const std::exception& failure, bool connected)
     const bool tls = dynamic_cast<const TlsError*>(&failure) != nullptr;
     const auto* policy = dynamic_cast<const SecurityPolicyError*>(&failure);
     return tls || (policy && policy->Failure() == SecurityFailure::EncryptionRequired) ? TestStep::Encryption
-                                                                                      : TestStep::Connection;
+                                                                                       : TestStep::Connection;
 }
 
 // Signs in as the settings say, when the server offers a login at all
@@ -114,8 +114,7 @@ std::string SendTestMessage(const Settings& settings, SmtpClient& smtp)
     message.SetMessageId(NewMessageId(message.From().Address(), platform::RandomToken));
     smtp.DeliverMessage(message);
     const std::string verdict = smtp.Report().verdict ? smtp.Report().verdict->LastLine() : std::string();
-    return "an " + message.From().Address() + " gesendet; der Server antwortete „" + platform::ShownText(verdict) +
-           "“";
+    return "an " + message.From().Address() + " gesendet; der Server antwortete „" + platform::ShownText(verdict) + "“";
 }
 
 // Closes the session; after a failure the failure is what the user reads,

@@ -184,14 +184,14 @@ private:
             const bool hex = body.starts_with("#x");
             const std::string_view digits = body.substr(hex ? 2 : 1);
             char32_t code = 0;
-            const bool valid = !digits.empty() && digits.size() <= 8 &&
-                               std::all_of(digits.begin(), digits.end(), [hex](char c) {
-                                   return IsDigit(c) || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
-                               });
+            const bool valid =
+                !digits.empty() && digits.size() <= 8 && std::all_of(digits.begin(), digits.end(), [hex](char c) {
+                    return IsDigit(c) || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+                });
             if (valid) {
                 for (const char c : digits) {
-                    const char32_t digit = IsDigit(c) ? static_cast<char32_t>(c - '0')
-                                                      : static_cast<char32_t>((c | 0x20) - 'a' + 10);
+                    const char32_t digit =
+                        IsDigit(c) ? static_cast<char32_t>(c - '0') : static_cast<char32_t>((c | 0x20) - 'a' + 10);
                     code = code * (hex ? 16 : 10) + digit;
                 }
             }

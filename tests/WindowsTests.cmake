@@ -41,7 +41,8 @@
 #       oauth HttpClientTest, LoopbackListenerTest (POSIX sockets in the test), TokenSourceTest (fork),
 #       BrowserSignInTest (the test browser is a command line, ShellExecuteW on Windows);
 #       compose FileLocationsTest, LoginSecretsTest, AddressBookTest, DraftStoreTest (file modes, the
-#       keyring), ComposerTest (a body file of /proc)
+#       keyring), ComposerTest (a body file of /proc), AutoConfigFetchTest (its web server is the
+#       POSIX helper process, as HttpClientTest's)
 #     the e2e program tests (they start the program with posix_spawn and signals) and app (Qt)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/wine-run)
 add_compile_options(-O0)
@@ -104,8 +105,9 @@ sendolin_add_windows_tests(oauth sendolin_oauth DeviceSignInTest.cpp OAuthSettin
 target_link_libraries(oauth_tests PRIVATE nlohmann_json::nlohmann_json)
 set_tests_properties(windows.oauth PROPERTIES TIMEOUT 300)
 sendolin_add_windows_tests(compose sendolin_compose
-    AttachmentReminderTest.cpp CommandLineTest.cpp FailureHintTest.cpp MailProvidersTest.cpp
-    ReplyExplanationsTest.cpp SendMailTest.cpp SentCopyTest.cpp SignaturesTest.cpp UserDialogsTest.cpp)
+    AttachmentReminderTest.cpp AutoConfigTest.cpp CommandLineTest.cpp ConnectionTestTest.cpp FailureHintTest.cpp
+    MailProvidersTest.cpp ReplyExplanationsTest.cpp SendMailTest.cpp SentCopyTest.cpp SignaturesTest.cpp
+    UserDialogsTest.cpp XmlReaderTest.cpp)
 # The log's date in German regional settings, which wine takes from the locale.
 set_tests_properties(windows.compose PROPERTIES TIMEOUT 300
     ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;LANG=de_DE.UTF-8;LC_ALL=de_DE.UTF-8")

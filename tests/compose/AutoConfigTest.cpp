@@ -183,8 +183,9 @@ TEST(AutoConfigTest, ADocumentFoundFirstIsReadAndTheSecondAddressNotAsked)
         FindAutoConfig(kAddress, fetch.Function());
         ADD_FAILURE() << "a broken document was taken";
     } catch (const Error& failure) {
-        EXPECT_TRUE(std::string(failure.what()).starts_with(std::string("Die Datei ") + kFirst +
-                                                            " ist nicht zu gebrauchen: Die XML-Datei ist fehlerhaft"))
+        EXPECT_TRUE(std::string(failure.what())
+                        .starts_with(std::string("Die Datei ") + kFirst +
+                                     " ist nicht zu gebrauchen: Die XML-Datei ist fehlerhaft"))
             << failure.what();
     }
     EXPECT_EQ(fetch.asked, std::vector<std::string>{kFirst});

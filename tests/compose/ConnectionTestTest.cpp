@@ -43,8 +43,9 @@ TestRun RunTest(const Settings& settings, TestMessage message = TestMessage::Non
 {
     TestRun run;
     SmtpClient smtp;
-    run.failure = TestConnection(settings, smtp, {}, message,
-                                 [&run](const TestStepOutcome& outcome) { run.steps.push_back(ShownTestStep(outcome)); });
+    run.failure = TestConnection(settings, smtp, {}, message, [&run](const TestStepOutcome& outcome) {
+        run.steps.push_back(ShownTestStep(outcome));
+    });
     EXPECT_FALSE(smtp.Connection().SocketHandle().IsOpen());
     return run;
 }
@@ -65,7 +66,8 @@ SmtpResponder PasswordServer(std::string authReply)
 
 bool HasLine(const std::vector<std::string>& lines, std::string_view prefix)
 {
-    return std::any_of(lines.begin(), lines.end(), [prefix](const std::string& line) { return line.starts_with(prefix); });
+    return std::any_of(lines.begin(), lines.end(),
+                       [prefix](const std::string& line) { return line.starts_with(prefix); });
 }
 
 TEST(ConnectionTestTest, EveryStepPassesAndTheTestMessageGoesToTheSender)

@@ -41,8 +41,8 @@ struct ReadCase {
 TEST(XmlReaderTest, AWellFormedDocumentYieldsItsElementsAttributesAndText)
 {
     const ReadCase cases[] = {
-        {"the five entities and character references",
-         R"(<a t="x &amp; &#x41;&#66;">&lt;b&gt; &apos;&quot;</a>)", "a t=x & AB[<b> '\"]"},
+        {"the five entities and character references", R"(<a t="x &amp; &#x41;&#66;">&lt;b&gt; &apos;&quot;</a>)",
+         "a t=x & AB[<b> '\"]"},
         {"CDATA keeps markup as text", "<a><![CDATA[<not> & markup]]></a>", "a[<not> & markup]"},
         {"declaration, comments and processing instructions are passed over",
          "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- vorn -->\n<a><!-- innen --><?pi data?>x</a>\n<!-- hinten -->",

@@ -56,11 +56,12 @@ TEST_P(ServerTestTest, TheStepsArePrintedAndTheExitStatusFollowsTheFailedStep)
     SmtpResponder responder;
     responder.replies = c.replies;
     FakeServer server(responder);
-    const std::string connected = "Verbindung – in Ordnung: 127.0.0.1, Port " + std::to_string(server.Port()) +
-                                  " (Adresse 127.0.0.1)";
+    const std::string connected =
+        "Verbindung – in Ordnung: 127.0.0.1, Port " + std::to_string(server.Port()) + " (Adresse 127.0.0.1)";
     InstalledProgram sendolin(server.Port());
-    sendolin.File("Mail.ini", "[Smtp]\r\n" + c.smtp + "ServerName=127.0.0.1\r\nServerPort=" +
-                                  std::to_string(server.Port()) + "\r\n[Email]\r\nPersonalEmail=absender@example.com\r\n");
+    sendolin.File("Mail.ini", "[Smtp]\r\n" + c.smtp +
+                                  "ServerName=127.0.0.1\r\nServerPort=" + std::to_string(server.Port()) +
+                                  "\r\n[Email]\r\nPersonalEmail=absender@example.com\r\n");
 
     const ProgramResult result = sendolin.Run(c.arguments);
 
@@ -117,16 +118,17 @@ INSTANTIATE_TEST_SUITE_P(
                         "Der Server 127.0.0.1:%PORT% hat die Anmeldung abgelehnt. Prüfen Sie Anmeldetyp, Kontoname und "
                         "Passwort unter Extras → Optionen."},
                        false},
-        ServerTestCase{"StartTlsRequiredButNotOffered",
-                       {"/TEST"},
-                       {},
-                       "Security=2\r\n",
-                       79,
-                       {"Verschlüsselung – fehlgeschlagen: Der Server bietet keine Verschlüsselung (STARTTLS) an; die Mail "
-                        "wird nicht unverschlüsselt gesendet. Schalten Sie die Verschlüsselung auf dem Server ein "
-                        "oder wählen Sie im Setup-Dialog unter „Verschlüsselung“ eine andere Einstellung als "
-                        "„STARTTLS erforderlich“."},
-                       false}),
+        ServerTestCase{
+            "StartTlsRequiredButNotOffered",
+            {"/TEST"},
+            {},
+            "Security=2\r\n",
+            79,
+            {"Verschlüsselung – fehlgeschlagen: Der Server bietet keine Verschlüsselung (STARTTLS) an; die Mail "
+             "wird nicht unverschlüsselt gesendet. Schalten Sie die Verschlüsselung auf dem Server ein "
+             "oder wählen Sie im Setup-Dialog unter „Verschlüsselung“ eine andere Einstellung als "
+             "„STARTTLS erforderlich“."},
+            false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ServerTestTest, ARefusedConnectionIsTheOnlyStepAndExitsSixtyNine)
