@@ -44,10 +44,12 @@ ConnectionTestDialog::ConnectionTestDialog(QWidget* parent, Settings settings, A
     worker_ = std::thread([this, accessToken = std::move(accessToken), message] {
         const std::optional<FailureKind> failure =
             TestConnection(settings_, smtp_, accessToken, message, [this](const TestStepOutcome& outcome) {
-                QMetaObject::invokeMethod(this, [this, outcome] { AddStep(outcome); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, outcome] { AddStep(outcome); }, Qt::QueuedConnection);
             });
         const bool passed = !failure.has_value();
-        QMetaObject::invokeMethod(this, [this, passed] { Finish(passed); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, passed] { Finish(passed); }, Qt::QueuedConnection);
     });
 }
 
@@ -68,8 +70,9 @@ void ConnectionTestDialog::AddStep(const TestStepOutcome& outcome)
 void ConnectionTestDialog::Finish(bool passed)
 {
     finished_ = true;
-    statusLabel_->setText(passed ? QStringLiteral("Alle Schritte sind in Ordnung.")
-                                 : QStringLiteral("Der Test ist fehlgeschlagen; die Schritte danach wurden nicht ausgeführt."));
+    statusLabel_->setText(
+        passed ? QStringLiteral("Alle Schritte sind in Ordnung.")
+               : QStringLiteral("Der Test ist fehlgeschlagen; die Schritte danach wurden nicht ausgeführt."));
 }
 
 } // namespace sendolin

@@ -189,7 +189,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings, UserDialogs&
     cancel->setText(QStringLiteral("Abbrechen"));
     connect(ok, &QPushButton::clicked, this, &SettingsDialog::AcceptSettings);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* test = Named(new QPushButton(QStringLiteral("Verbindung te&sten")), "connectionTestButton");
+    auto* test = Named(new QPushButton(QStringLiteral("Ver&bindung testen")), "connectionTestButton");
     connect(test, &QPushButton::clicked, this, &SettingsDialog::TestConnection);
     connect(autoConfigButton_, &QPushButton::clicked, this, &SettingsDialog::FindSettings);
 
@@ -476,7 +476,9 @@ void SettingsDialog::TestConnection()
     const std::optional<Settings> shown = ShownSettings();
     if (!shown)
         return;
-    AccessTokenSource tokens = [stored = settings_, this] { return OAuthLogin(stored, secrets_).AccessToken(); };
+    AccessTokenSource tokens = [stored = settings_, &secrets = secrets_] {
+        return OAuthLogin(stored, secrets).AccessToken();
+    };
     auto* result = new ConnectionTestDialog(this, *shown, std::move(tokens),
                                             testMessageCheck_->isChecked() ? TestMessage::ToSender : TestMessage::None);
     result->show();

@@ -75,8 +75,7 @@ TEST_F(AutoConfigFetchTest, TheFirstPublishedDocumentIsReadOverHttps)
         std::string url;
     } cases[] = {
         {"at the autoconfig host", kAutoconfigPath, "https://autoconfig.example.com/mail/config-v1.1.xml"},
-        {"in the well-known folder after a 404",
-         kWellKnownPath,
+        {"in the well-known folder after a 404", kWellKnownPath,
          "https://example.com/.well-known/autoconfig/mail/config-v1.1.xml"},
     };
     for (const auto& c : cases) {
@@ -86,9 +85,10 @@ TEST_F(AutoConfigFetchTest, TheFirstPublishedDocumentIsReadOverHttps)
         const AutoConfigResult result = FindAutoConfig(kAddress, server.Fetch(certificates_.CAFile()));
 
         EXPECT_EQ(result.url, c.url);
-        EXPECT_EQ(result.servers, (std::vector<OutgoingServer>{
-                                      {"smtp.example.com", 587, TlsMode::StartTlsRequired, "erika", LoginType::Password},
-                                  }));
+        EXPECT_EQ(result.servers,
+                  (std::vector<OutgoingServer>{
+                      {"smtp.example.com", 587, TlsMode::StartTlsRequired, "erika", LoginType::Password},
+                  }));
     }
 }
 
