@@ -133,13 +133,16 @@ TEST(ConnectionTestTest, TlsFromTheFirstByteNamesTheVersionAndTheCertificatesSub
 {
     SmtpResponder responder;
     FakeServer server(responder, TlsServer(Certificates().Good()));
-    const Settings settings = ServerSettings(server.Port(), LoginType::None, TlsMode::Implicit);
+    // By name: wine matches no certificate against IP-address names.
+    Settings settings = ServerSettings(server.Port(), LoginType::None, TlsMode::Implicit);
+    settings.serverName = "localhost";
 
     const TestRun run = RunTest(settings);
 
     EXPECT_EQ(run.failure, std::nullopt);
-    ASSERT_EQ(run.steps.size(), 3u);
-    EXPECT_EQ(run.steps[0], Connected(server.Port()));
+    ASSERT_EQ(run.steps.size(), 3u) << run.steps.back();
+    EXPECT_EQ(run.steps[0],
+              "Verbindung – in Ordnung: localhost, Port " + std::to_string(server.Port()) + " (Adresse 127.0.0.1)");
     EXPECT_TRUE(run.steps[1].starts_with("Verschlüsselung – in Ordnung: TLSv1.")) << run.steps[1];
     EXPECT_TRUE(run.steps[1].ends_with(", Zertifikat für „CN=good“")) << run.steps[1];
     EXPECT_EQ(run.steps[2], "Anmeldung – in Ordnung: keine (so eingestellt)");
