@@ -168,7 +168,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& givenArguments)
             result.finishedMessage = std::string(rest("/SENDEML:"));
         else if (SameText(arg, "/ANMELDEN"))
             result.signIn = true;
-        else if (SameText(arg, "/JSON"))
+        else if (SameText(arg, "/TEST"))
+            result.connectionTest = TestMessage::None;
+        else if (StartsWithIgnoringCase(arg, "/TEST:")) {
+            if (!SameText(rest("/TEST:"), "MAIL"))
+                RefuseValue("/TEST:", rest("/TEST:"), "erlaubt ist nur /TEST:MAIL.");
+            result.connectionTest = TestMessage::ToSender;
+        } else if (SameText(arg, "/JSON"))
             result.printRecord = true;
         else if (StartsWithIgnoringCase(arg, "/A:"))
             result.attachments.push_back({std::string(rest("/A:"))});
@@ -237,6 +243,8 @@ std::string CommandLineHelp(const FileLocations& files)
            "  /INI:datei       andere Einstellungsdatei für die Absenderdaten\n"
            "  /sofort          sofort senden und danach beenden\n"
            "  /ANMELDEN        bei OAuth 2.0 anmelden (Abschnitt [OAuth2] in Mail.ini) und beenden\n"
+           "  /TEST            die Servereinstellungen prüfen (Verbindung, Verschlüsselung, Anmeldung)\n"
+           "                   und beenden; /TEST:MAIL sendet dazu eine Testnachricht an den Absender\n"
            "  @datei           weitere Optionen aus einer Datei (UTF-8, eine je Zeile, # Kommentar)\n"
            "  -- dateien       jede weitere Angabe ist eine Datei zum Anhängen\n"
            "  /?               diese Hilfe\n" +

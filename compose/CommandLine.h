@@ -2,6 +2,7 @@
 // "/sofort", has it sent at once.
 #pragma once
 
+#include "compose/ConnectionTest.h"
 #include "compose/FileLocations.h"
 #include "compose/RetryPolicy.h"
 #include "smtp/DsnRequest.h"
@@ -48,6 +49,7 @@ struct CommandLine {
     bool printRecord = false;                   // /JSON
     bool sendImmediately = false;               // /sofort
     bool signIn = false;                        // /ANMELDEN
+    std::optional<TestMessage> connectionTest;  // /TEST, /TEST:MAIL with the test message
     bool showHelp = false;                      // /?, -h, --help
 };
 

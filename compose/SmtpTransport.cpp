@@ -27,19 +27,6 @@ std::string EnvelopeId(const std::string& messageId)
     return messageId;
 }
 
-void ConfigureClient(const Settings& settings, const AccessTokenSource& accessToken, SmtpClient& smtp)
-{
-    smtp.SetLoginType(settings.loginType);
-    smtp.SetAccessTokenSource(accessToken);
-    smtp.SetUserId(settings.serverUser);
-    smtp.SetPassword(settings.serverPassword);
-    smtp.SetHost(settings.serverName);
-    smtp.SetPort(settings.Port());
-    smtp.SetSecurity(settings.security);
-    smtp.SetCAFile(settings.caFile);
-    smtp.SetTimeLimits(settings.TimeLimits());
-}
-
 constexpr const char* kNoNotification = "keine Zustellbenachrichtigung angefordert: der Server bietet DSN nicht an";
 
 // Hands what the client's connection reports to the progress of the send,
@@ -102,6 +89,19 @@ void NoteSession(const SmtpClient& smtp, SendRecord& record)
 
 } // namespace
 
+void ConfigureSmtpClient(const Settings& settings, const AccessTokenSource& accessToken, SmtpClient& smtp)
+{
+    smtp.SetLoginType(settings.loginType);
+    smtp.SetAccessTokenSource(accessToken);
+    smtp.SetUserId(settings.serverUser);
+    smtp.SetPassword(settings.serverPassword);
+    smtp.SetHost(settings.serverName);
+    smtp.SetPort(settings.Port());
+    smtp.SetSecurity(settings.security);
+    smtp.SetCAFile(settings.caFile);
+    smtp.SetTimeLimits(settings.TimeLimits());
+}
+
 SmtpTransport::SmtpTransport(const Settings& settings, SmtpClient& smtp, const AccessTokenSource& accessToken,
                              std::optional<DsnRequest> dsn)
     : settings_(settings),
@@ -113,7 +113,7 @@ SmtpTransport::SmtpTransport(const Settings& settings, SmtpClient& smtp, const A
 std::string SmtpTransport::Deliver(const OutgoingMessage& outgoing, SendProgress& progress, SendRecord& record,
                                    const MessageTextSink& onText)
 {
-    ConfigureClient(settings_, accessToken_, smtp_);
+    ConfigureSmtpClient(settings_, accessToken_, smtp_);
     std::optional<DsnRequest> dsn = dsn_;
     if (dsn)
         dsn->envelopeId = EnvelopeId(outgoing.messageId);

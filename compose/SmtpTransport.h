@@ -11,6 +11,9 @@ namespace sendolin {
 
 struct Settings;
 
+// The client set to the server, login and limits of the settings.
+void ConfigureSmtpClient(const Settings& settings, const AccessTokenSource& accessToken, SmtpClient& smtp);
+
 class SmtpTransport : public MessageTransport {
 public:
     // The client, the settings and the token source must outlive the

@@ -8,9 +8,12 @@
 // 2 nothing sent (no recipient, or no "/sofort"), and for a failure a number
 // by its kind. "/EML:" and "/SENDEML:" always run headless: there is nothing
 // to show. "/ANMELDEN" signs in to the OAuth 2.0 provider on the console,
-// display or not: 0 signed in, else the failure's number.
+// display or not: 0 signed in, else the failure's number. "/TEST" and
+// "/TEST:MAIL" test the server settings on the console, display or not: 0
+// when every step passed, else the number of the failed step's failure.
 #include "compose/CommandLine.h"
 #include "compose/Composer.h"
+#include "compose/ConnectionTest.h"
 #include "compose/ExitCode.h"
 #include "compose/FailureHint.h"
 #include "compose/FileLocations.h"
@@ -160,6 +163,25 @@ int SignInHeadless(const std::string& folder)
     return signedIn ? kExitSuccess : ExitCodeOf(kind);
 }
 
+// The settings as a send would use them, the steps printed as they end.
+int TestHeadless(TestMessage message, const std::vector<std::string>& arguments, const std::string& folder)
+{
+    ConsoleDialogs dialogs;
+    Settings settings;
+    Composer composer({folder, arguments}, settings, dialogs);
+    composer.Start();
+    const platform::InterruptRequests interrupts([&composer] { composer.Smtp().Connection().Abort(); });
+    PrintLine(stdout, "Test der Servereinstellungen aus " + settings.iniFileName + ":");
+    const std::optional<FailureKind> failure =
+        TestConnection(settings, composer.Smtp(), composer.AccessTokens().token, message,
+                       [](const TestStepOutcome& outcome) { PrintLine(stdout, ShownTestStep(outcome)); });
+    if (!failure) {
+        PrintLine(stdout, "Die Einstellungen sind in Ordnung.");
+        return kExitSuccess;
+    }
+    return interrupts.Received() ? ExitCodeOf(FailureKind::Other) : ExitCodeOf(*failure);
+}
+
 // The program's work; main only keeps its failures from escaping.
 int Run(int argc, char** argv)
 {
@@ -175,6 +197,8 @@ int Run(int argc, char** argv)
     }
     if (options.signIn)
         return SignInHeadless(folder);
+    if (options.connectionTest)
+        return TestHeadless(*options.connectionTest, arguments, folder);
     if (options.messageFile)
         return WriteHeadless(options, arguments, folder);
     if (ShowsWindow(options))

@@ -451,6 +451,11 @@ std::string LineConnection::TlsVersion() const
     return transport_->ProtocolVersion();
 }
 
+std::string LineConnection::TlsPeerSubject() const
+{
+    return transport_->PeerSubject();
+}
+
 void LineConnection::RaiseTimeout()
 {
     DropSocket();

@@ -165,6 +165,9 @@ public:
     bool TlsActive() const;
     // The TLS version in use ("TLSv1.3"); empty while the connection is plain.
     std::string TlsVersion() const;
+    // The subject of the server's certificate (RFC 4514); empty while the
+    // connection is plain.
+    std::string TlsPeerSubject() const;
 
     // Routes every later send, receive and wait through the transport until
     // the socket closes; the plain socket transport serves again afterwards.

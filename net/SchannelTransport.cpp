@@ -144,6 +144,7 @@ public:
             server == nullptr)
             throw TlsError(TlsFailure::BadCertificate, "Der Server hat kein Zertifikat gesendet.");
         const Certificate owner(server);
+        peerSubject_ = SubjectOf(server);
         broken_ = true; // until the certificate passes
         const platform::CertificateVerdict verdict = platform::CheckServerCertificate(server, serverName_, caFile_);
         if (verdict.fault != platform::CertificateFault::None)
@@ -250,8 +251,27 @@ public:
 
     NetError LastError() const { return lastError_; }
     const std::string& ProtocolVersion() const { return protocolVersion_; }
+    const std::string& PeerSubject() const { return peerSubject_; }
 
 private:
+    // The subject in RFC 4514's order and spelling, as OpenSSL's half
+    // writes it: the last relative name first, separated by commas.
+    static std::string SubjectOf(const CERT_CONTEXT* certificate)
+    {
+        CERT_NAME_BLOB* subject = &certificate->pCertInfo->Subject;
+        constexpr DWORD kStyle = CERT_X500_NAME_STR | CERT_NAME_STR_REVERSE_FLAG | CERT_NAME_STR_NO_PLUS_FLAG;
+        const DWORD size = ::CertNameToStrW(X509_ASN_ENCODING, subject, kStyle, nullptr, 0);
+        if (size <= 1)
+            return {};
+        std::wstring text(size, L'\0');
+        ::CertNameToStrW(X509_ASN_ENCODING, subject, kStyle, text.data(), size);
+        text.resize(size - 1);
+        // The system separates with ", "; RFC 4514 with "," alone.
+        for (size_t at = text.find(L", "); at != std::wstring::npos; at = text.find(L", ", at + 1))
+            text.erase(at + 1, 1);
+        return platform::Narrow(text);
+    }
+
     void CheckProtocol()
     {
         SecPkgContext_ConnectionInfo info{};
@@ -414,6 +434,7 @@ private:
     bool broken_ = false;
     NetError lastError_ = NetError::None;
     std::string protocolVersion_;
+    std::string peerSubject_;
 };
 
 TlsTransport::TlsTransport(Socket& socket, const TlsSettings& settings, TimeLimit limit)
@@ -452,6 +473,11 @@ NetError TlsTransport::LastError() const
 std::string TlsTransport::ProtocolVersion() const
 {
     return session_->ProtocolVersion();
+}
+
+std::string TlsTransport::PeerSubject() const
+{
+    return session_->PeerSubject();
 }
 
 } // namespace sendolin

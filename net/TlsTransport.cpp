@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -131,6 +132,12 @@ struct ContextFree {
 };
 struct SslFree {
     void operator()(SSL* ssl) const { SSL_free(ssl); }
+};
+struct CertificateFree {
+    void operator()(X509* certificate) const { X509_free(certificate); }
+};
+struct BioFree {
+    void operator()(BIO* bio) const { BIO_free(bio); }
 };
 
 } // namespace
@@ -273,6 +280,21 @@ public:
     NetError LastError() const { return lastError_; }
     std::string ProtocolVersion() const { return SSL_get_version(ssl_.get()); }
 
+    std::string PeerSubject() const
+    {
+        const std::unique_ptr<X509, CertificateFree> certificate(SSL_get1_peer_certificate(ssl_.get()));
+        if (!certificate)
+            return {};
+        const std::unique_ptr<BIO, BioFree> text(BIO_new(BIO_s_mem()));
+        // RFC 4514's order and escaping, with UTF-8 left as it is.
+        if (!text || X509_NAME_print_ex(text.get(), X509_get_subject_name(certificate.get()), 0,
+                                        XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) < 0)
+            return {};
+        char* bytes = nullptr;
+        const long length = BIO_get_mem_data(text.get(), &bytes);
+        return length > 0 ? std::string(bytes, static_cast<size_t>(length)) : std::string();
+    }
+
 private:
     // How a call that did not succeed ended.
     struct Outcome {
@@ -414,6 +436,11 @@ NetError TlsTransport::LastError() const
 std::string TlsTransport::ProtocolVersion() const
 {
     return session_->ProtocolVersion();
+}
+
+std::string TlsTransport::PeerSubject() const
+{
+    return session_->PeerSubject();
 }
 
 } // namespace sendolin

@@ -57,6 +57,7 @@ public:
     NetError LastError() const override;
     bool Encrypted() const override { return true; }
     std::string ProtocolVersion() const override;
+    std::string PeerSubject() const override;
 
 private:
     class Session;

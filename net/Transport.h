@@ -42,6 +42,10 @@ public:
     // The name of the encryption's protocol version ("TLSv1.3"); empty
     // when the bytes travel plain.
     virtual std::string ProtocolVersion() const { return {}; }
+    // The subject of the certificate the peer showed, as RFC 4514 writes a
+    // name ("CN=mail.example.com,O=Example"); empty when the bytes travel
+    // plain.
+    virtual std::string PeerSubject() const { return {}; }
 
     // Failures that no NetError describes (a broken encryption
     // layer, say) are raised by the transport as its own exception class.

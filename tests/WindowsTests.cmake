@@ -60,7 +60,8 @@
 #       smtp SmtpCancelTest, SmtpTimeoutsTest (their session server is POSIX sockets in the test);
 #       oauth HttpClientTest, LoopbackListenerTest (POSIX sockets in the test), TokenSourceTest (fork),
 #       BrowserSignInTest (the test browser is a command line, ShellExecuteW on Windows);
-#       compose LoginSecretsTest (the keyring module), FileLocationsTest (the Linux layout: XDG folders,
+#       compose LoginSecretsTest (the keyring module), AutoConfigFetchTest (its web server is the POSIX
+#       helper process, as HttpClientTest's), FileLocationsTest (the Linux layout: XDG folders,
 #       the desktop entry, folder modes; the Windows rules by FileLocationsWindowsTest)
 #     e2e InstalledProgramTest (the Linux install layout: prefix, XDG folders, desktop entry);
 #       SignInTest (the browser sign-in hands the address to ShellExecuteW, not to a BROWSER command, and
@@ -135,9 +136,9 @@ sendolin_add_windows_tests(oauth sendolin_oauth DeviceSignInTest.cpp OAuthSettin
 target_link_libraries(oauth_tests PRIVATE nlohmann_json::nlohmann_json)
 set_tests_properties(windows.oauth PROPERTIES TIMEOUT 300)
 sendolin_add_windows_tests(compose sendolin_compose
-    AddressBookTest.cpp AttachmentReminderTest.cpp CommandLineTest.cpp ComposerTest.cpp DraftStoreTest.cpp
-    FailureHintTest.cpp FileLocationsWindowsTest.cpp MailProvidersTest.cpp ReplyExplanationsTest.cpp
-    SendMailTest.cpp SendStatusTest.cpp SentCopyTest.cpp SetupChoicesTest.cpp SignaturesTest.cpp TransportSettingsTest.cpp UserDialogsTest.cpp
+    AddressBookTest.cpp AttachmentReminderTest.cpp AutoConfigTest.cpp CommandLineTest.cpp ComposerTest.cpp
+    ConnectionTestTest.cpp DraftStoreTest.cpp FailureHintTest.cpp FileLocationsWindowsTest.cpp MailProvidersTest.cpp ReplyExplanationsTest.cpp
+    SendMailTest.cpp SendStatusTest.cpp SentCopyTest.cpp SetupChoicesTest.cpp SignaturesTest.cpp TransportSettingsTest.cpp UserDialogsTest.cpp XmlReaderTest.cpp
     POSIX_ONLY AddressBookTest.TheFileIsForItsOwnerOnly DraftStoreTest.TheDraftIsForItsOwnerOnly
     ComposerTest.ABodyFileThatReportsNoSizeIsReadWithinTheLimit)
 # The log's date in German regional settings, which wine takes from the locale.

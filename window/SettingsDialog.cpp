@@ -1,5 +1,6 @@
 #include "window/SettingsDialog.h"
 
+#include "compose/AutoConfig.h"
 #include "compose/LoginSecrets.h"
 #include "compose/MailProviders.h"
 #include "compose/OAuthLogin.h"
@@ -10,10 +11,12 @@
 #include "platform/IniFile.h"
 #include "platform/PlatformErrors.h"
 #include "smtp/SmtpClient.h"
+#include "window/ConnectionTestDialog.h"
 #include "window/QtText.h"
 #include "window/SignatureEditor.h"
 #include "window/WidgetNames.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -22,6 +25,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -77,6 +81,38 @@ int Chosen(const QComboBox* combo)
     return combo->currentData().toInt();
 }
 
+// The servers found, for the user to choose one: the first is the domain's
+// preferred. None when the user cancels.
+std::optional<OutgoingServer> ConfirmServer(QWidget* parent, const AutoConfigResult& found)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("autoConfigDialog"));
+    dialog.setWindowTitle(QStringLiteral("Gefundene Einstellungen"));
+    auto* label = Named(new QLabel(QStringLiteral("Gefunden unter %1.\nWelcher Server soll eingetragen werden?")
+                                       .arg(ToQString(found.url))),
+                        "autoConfigLabel");
+    label->setWordWrap(true);
+    auto* list = Named(new QListWidget, "autoConfigServerList");
+    for (const OutgoingServer& server : found.servers)
+        list->addItem(ToQString(DescribeServer(server)));
+    list->setCurrentRow(0);
+    auto* buttons = Named(new QDialogButtonBox, "autoConfigButtonBox");
+    QPushButton* apply =
+        Named(buttons->addButton(QStringLiteral("Übernehmen"), QDialogButtonBox::AcceptRole), "applyServerButton");
+    Named(buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole), "cancelServerButton");
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    apply->setDefault(true);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(label);
+    layout->addWidget(list, 1);
+    layout->addWidget(buttons);
+    dialog.resize(520, 220);
+    if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0)
+        return std::nullopt;
+    return found.servers[static_cast<size_t>(list->currentRow())];
+}
+
 } // namespace
 
 SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings, UserDialogs& dialogs, LoginSecrets& secrets,
@@ -95,6 +131,8 @@ SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings, UserDialogs&
     mailProviderCombo_->addItem(ToQString(kOwnSettingsName));
     for (const MailProvider& provider : MailProviders())
         mailProviderCombo_->addItem(ToQString(provider.name));
+    autoConfigButton_ = Named(new QPushButton(QStringLiteral("Einstellungen s&uchen")), "autoConfigButton");
+    testMessageCheck_ = Named(new QCheckBox(QStringLiteral("mit Testnachr&icht")), "testMessageCheck");
     mailProviderNote_ = Named(new QLabel, "mailProviderNote");
     mailProviderNote_->setWordWrap(true);
     mailProviderNote_->hide();
@@ -134,6 +172,9 @@ SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings, UserDialogs&
     cancel->setText(QStringLiteral("Abbrechen"));
     connect(ok, &QPushButton::clicked, this, &SettingsDialog::AcceptSettings);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* test = Named(new QPushButton(QStringLiteral("Ver&bindung testen")), "connectionTestButton");
+    connect(test, &QPushButton::clicked, this, &SettingsDialog::TestConnection);
+    connect(autoConfigButton_, &QPushButton::clicked, this, &SettingsDialog::FindSettings);
 
     // The fields scroll when the screen is too small for them (a small
     // screen at a large scale); OK and Abbrechen stay in sight below them.
@@ -144,7 +185,10 @@ SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings, UserDialogs&
     server->addWidget(serverEdit_, 1);
     server->addWidget(portEdit_);
     layout->addWidget(BuddyLabel(QStringLiteral("&E-Mail-Anbieter"), mailProviderCombo_, "mailProviderLabel"), 0, 0);
-    layout->addWidget(mailProviderCombo_, 0, 1);
+    auto* providerRow = new QHBoxLayout;
+    providerRow->addWidget(mailProviderCombo_, 1);
+    providerRow->addWidget(autoConfigButton_);
+    layout->addLayout(providerRow, 0, 1);
     layout->addWidget(mailProviderNote_, 1, 0, 1, 2);
     layout->addWidget(BuddyLabel(QStringLiteral("Versand &über"), transportCombo_, "transportLabel"), 2, 0);
     layout->addWidget(transportCombo_, 2, 1);
@@ -183,7 +227,9 @@ SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings, UserDialogs&
     dialogLayout->addWidget(scroll, 1);
     auto* buttonRow = new QHBoxLayout;
     buttonRow->setContentsMargins(10, 0, 10, 0);
-    buttonRow->addWidget(buttons);
+    buttonRow->addWidget(test);
+    buttonRow->addWidget(testMessageCheck_);
+    buttonRow->addWidget(buttons, 1);
     dialogLayout->addLayout(buttonRow);
     ShowSettings();
     if (settings_.serverName.empty())
@@ -414,6 +460,83 @@ void SettingsDialog::AcceptSettings()
         dialogs_.ShowError(e.Message());
     }
     accept();
+}
+
+std::optional<Settings> SettingsDialog::ShownSettings()
+{
+    if (!ChoicesAreStorable())
+        return std::nullopt;
+    Settings shown = settings_;
+    shown.serverName = FromQString(serverEdit_->text().trimmed());
+    shown.serverPort = *PortOfText(FromQString(portEdit_->text()));
+    shown.serverUser = FromQString(accountEdit_->text());
+    shown.serverPassword = ChosenPassword();
+    shown.loginType = ChosenLoginType();
+    shown.security = TlsModeFromNumber(Chosen(securityCombo_)).value_or(TlsMode::StartTlsIfOffered);
+    shown.transport = ChosenTransport();
+    return shown;
+}
+
+// An OAuth 2.0 login takes its token from the sign-in that is stored.
+void SettingsDialog::TestConnection()
+{
+    const std::optional<Settings> shown = ShownSettings();
+    if (!shown)
+        return;
+    AccessTokenSource tokens = [stored = settings_, &secrets = secrets_] {
+        return OAuthLogin(stored, secrets).AccessToken();
+    };
+    auto* result = new ConnectionTestDialog(this, *shown, std::move(tokens),
+                                            testMessageCheck_->isChecked() ? TestMessage::ToSender : TestMessage::None);
+    result->show();
+}
+
+// A listed provider's settings need no asking. Those of other domains are
+// fetched in a thread of their own, so that the dialog goes on drawing
+// itself while a slow server answers.
+void SettingsDialog::FindSettings()
+{
+    const std::string sender = settings_.personalEmail;
+    if (const MailProvider* provider = MailProviderOfAddress(sender)) {
+        mailProviderCombo_->setCurrentIndex(static_cast<int>(provider - MailProviders().data()) + 1);
+        ApplyMailProvider(*provider);
+        return;
+    }
+    RunGuarded(dialogs_, [this, &sender] {
+        autoConfigButton_->setEnabled(false);
+        QEventLoop waiting;
+        std::optional<AutoConfigResult> found;
+        std::exception_ptr failure;
+        std::thread worker([&] {
+            try {
+                found = FindAutoConfig(sender, FetchOverHttps(settings_.caFile));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        waiting.exec();
+        worker.join();
+        autoConfigButton_->setEnabled(true);
+        if (failure)
+            std::rethrow_exception(failure);
+        if (const std::optional<OutgoingServer> chosen = ConfirmServer(this, *found))
+            ApplyServer(*chosen);
+    });
+}
+
+// A login name the document does not give leaves the field as it is.
+void SettingsDialog::ApplyServer(const OutgoingServer& server)
+{
+    mailProviderCombo_->setCurrentIndex(0);
+    mailProviderNote_->hide();
+    serverEdit_->setText(ToQString(server.hostname));
+    portEdit_->setText(QString::number(server.port));
+    Choose(securityCombo_, NumberOf(server.security));
+    Choose(loginTypeCombo_, NumberOf(server.login));
+    if (!server.username.empty())
+        accountEdit_->setText(ToQString(server.username));
+    EnableByLoginType();
 }
 
 void SettingsDialog::StoreSettings()

@@ -9,8 +9,10 @@
 
 #include <QDialog>
 
+#include <optional>
 #include <string>
 
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -24,8 +26,10 @@ namespace sendolin {
 class LoginSecrets;
 class SignatureEditor;
 class UserDialogs;
+struct AutoConfigResult;
 struct MailProvider;
 enum class MailTransport;
+struct OutgoingServer;
 struct Settings;
 struct SetupChoices;
 
@@ -44,7 +48,17 @@ public:
     // to the provider; the dialog stays open and shows how it went.
     void SignIn();
 
+    // Tests the values of the dialog, before they are saved, in a result
+    // dialog of its own.
+    void TestConnection();
+    // Reads the settings that the sender's domain publishes and, once the
+    // user confirms one of its servers, fills it in.
+    void FindSettings();
+
 private:
+    // The settings as the dialog shows them; none when the port is no number.
+    std::optional<Settings> ShownSettings();
+    void ApplyServer(const OutgoingServer& server);
     QGroupBox* CreateOAuthGroup();
     void FitOnScreen(QSize form, int buttonsHeight);
     void ShowSettings();
@@ -70,6 +84,8 @@ private:
     LoginSecrets& secrets_;
     std::string smtpIniFile_;
     QComboBox* mailProviderCombo_;
+    QPushButton* autoConfigButton_;
+    QCheckBox* testMessageCheck_;
     QLabel* mailProviderNote_;
     QLineEdit* serverEdit_;
     QLineEdit* portEdit_;

@@ -50,6 +50,25 @@ TEST(CommandLineTest, SigningInIsNotAskedForByALongerWordOrAfterTwoDashes)
     EXPECT_TRUE(!ParseCommandLine({"--", "/ANMELDEN"}).signIn);
 }
 
+// "/TEST" checks the settings, "/TEST:MAIL" sends the test message too;
+// a longer word or another value is no test.
+TEST(CommandLineTest, TheConnectionTestIsAskedForWithOrWithoutTheTestMessage)
+{
+    EXPECT_EQ(ParseCommandLine({"/test"}).connectionTest, TestMessage::None);
+    EXPECT_EQ(ParseCommandLine({"/TEST:mail"}).connectionTest, TestMessage::ToSender);
+    EXPECT_EQ(ParseCommandLine({"/TESTS"}).connectionTest, std::nullopt);
+    EXPECT_EQ(ParseCommandLine({"/T:test@example.com"}).connectionTest, std::nullopt);
+    EXPECT_EQ(ParseCommandLine({"--", "/TEST"}).connectionTest, std::nullopt);
+    EXPECT_EQ(ParseCommandLine({"/TEST"}).to, std::nullopt);
+    try {
+        ParseCommandLine({"/TEST:MAILS"});
+        ADD_FAILURE() << "/TEST:MAILS was taken";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.Kind(), FailureKind::Usage);
+        EXPECT_EQ(e.Message(), "Die Angabe „/TEST:MAILS“ ist ungültig: erlaubt ist nur /TEST:MAIL.");
+    }
+}
+
 TEST(CommandLineTest, TheLastOccurrenceCountsExceptForAttachments)
 {
     const CommandLine c = ParseCommandLine({"/s:eins", "/A:a.txt", "/s:zwei", "/A:b.txt", "/DA", "/DQ"});
@@ -115,6 +134,7 @@ TEST(CommandLineTest, HelpListsTheOptionsAndTheFilesInUse)
     const std::string help = CommandLineHelp({"/home/ich/.config/sendolin/Mail.ini", "/var/log/Email.log"});
     EXPECT_TRUE(help.find("/sofort") != std::string::npos);
     EXPECT_TRUE(help.find("/ANMELDEN") != std::string::npos);
+    EXPECT_TRUE(help.find("/TEST:MAIL") != std::string::npos);
     EXPECT_TRUE(help.find("\n  Einstellungen  /home/ich/.config/sendolin/Mail.ini\n") != std::string::npos);
     EXPECT_TRUE(help.find("\n  Protokoll      /var/log/Email.log\n") != std::string::npos);
 }

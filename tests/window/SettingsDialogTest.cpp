@@ -6,7 +6,9 @@
 #include "compose/Settings.h"
 #include "platform/IniFile.h"
 #include "support/FakeIdentityProvider.h"
+#include "support/FakeServer.h"
 #include "support/MemorySecretStore.h"
+#include "window/ConnectionTestDialog.h"
 #include "window/SettingsDialog.h"
 
 #include <QComboBox>
@@ -14,6 +16,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
@@ -616,6 +619,36 @@ private slots:
         struct stat info {};
         QCOMPARE(::stat(s.ini.c_str(), &info), 0);
         QCOMPARE(info.st_mode & 0777, 0600u);
+        delete s.dialog;
+    }
+
+    // The values as the dialog shows them, typed password included, go to
+    // the test; nothing is stored.
+    void connectionTestTestsTheShownValuesBeforeTheyAreSaved()
+    {
+        SmtpResponder responder;
+        responder.replies["EHLO"] = "250-fake.test\r\n250 AUTH PLAIN";
+        responder.replies["AUTH"] = "235 2.7.0 Angemeldet";
+        FakeServer server(responder);
+        OpenSetup s;
+        s.Open();
+        s.Field<QLineEdit>("serverEdit")->setText(QStringLiteral("127.0.0.1"));
+        s.Field<QLineEdit>("portEdit")->setText(QString::number(server.Port()));
+        s.Field<QComboBox>("securityCombo")->setCurrentText(QStringLiteral("Keine"));
+        s.TypePassword(QStringLiteral("Kennwort!"));
+        s.Field<QPushButton>("connectionTestButton")->click();
+        auto* result = s.dialog->findChild<ConnectionTestDialog*>();
+        QVERIFY(result != nullptr);
+        QTRY_VERIFY(result->Finished());
+        auto* steps = result->findChild<QListWidget*>(QStringLiteral("testStepList"));
+        QCOMPARE(steps->count(), 3);
+        QCOMPARE(steps->item(2)->text(), QStringLiteral("Anmeldung – in Ordnung: als „ich“ mit PLAIN"));
+        result->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // AUTH PLAIN of "ich" and the typed password (RFC 4616).
+        const std::vector<std::string> lines = server.Lines();
+        QVERIFY(std::find(lines.begin(), lines.end(), "AUTH PLAIN AGljaABLZW5ud29ydCE=") != lines.end());
+        QCOMPARE(s.Stored("ServerName"), std::string("<absent>"));
         delete s.dialog;
     }
 
