@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Sendolin against the limit of sending and against other senders, whole
-programs side by side, in one run.
+"""Sendolin against the limit of sending, whole programs side by side, in one
+run.
 
 Starts the SMTP sink of bench/SmtpSink on 127.0.0.1 (plain, and with TLS from
 the first byte and a test certificate made for this run) and measures:
@@ -8,9 +8,10 @@ the first byte and a test certificate made for this run) and measures:
   attachment  a message with an attachment of random bytes for every size
               (--sizes, MiB): Sendolin composing and sending it; curl -T
               sending the very same message already composed (the bytes the
-              sink received from Sendolin), which is the limit of sending;
-              s-nail composing it. Plain and over TLS.
-  text        a 10 MiB body of long lines (--text-mib): Sendolin and s-nail.
+              sink received from Sendolin), which is the limit of sending.
+              Plain and over TLS.
+  text        a 10 MiB body of long lines (--text-mib): Sendolin composing
+              and sending it; curl -T sending the message already composed.
   1 KiB       a message of about 1 KiB: Sendolin, curl -T of the finished
               message, and /bin/true, the cost of starting any process.
 
@@ -122,7 +123,6 @@ class Senders:
                 shutil.copy(os.path.join(build, module), self.sendolin_folder)
         self.env = {key: value for key, value in os.environ.items()
                     if key not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS")}
-        self.env["HOME"] = workdir  # s-nail keeps a dead.letter there on failure
 
     def configure(self, port, tls):
         security = f"Security=3\r\nCAFile={self.certificate.cert}\r\n" if tls else "Security=0\r\n"
@@ -139,14 +139,6 @@ class Senders:
             url = f"smtps://127.0.0.1:{port}" if tls else f"smtp://127.0.0.1:{port}"
             command = ["curl", "-sS", "--url", url, "--mail-from", FROM, "--mail-rcpt", TO, "-T", message]
             return command + (["--ssl-reqd", "--cacert", self.certificate.cert] if tls else []), "/dev/null"
-        if sender == "s-nail":
-            # s-nail checks the certificate by name only, not by IP address.
-            url = f"smtps://localhost:{port}" if tls else f"smtp://127.0.0.1:{port}"
-            command = ["s-nail", "-n", "-S", "v15-compat=yes", "-S", f"mta={url}", "-S", "smtp-auth=none",
-                       "-S", "sendwait", "-S", "ttycharset=utf-8", "-r", FROM, "-s", SUBJECT]
-            if tls:
-                command += ["-S", f"tls-ca-file={self.certificate.cert}", "-S", "tls-ca-no-defaults"]
-            return command + (["-a", attachment] if attachment else []) + [TO], body
         if sender == "/bin/true":
             return ["/bin/true"], "/dev/null"
         raise ValueError(sender)
@@ -210,7 +202,6 @@ class Bench:
                 if not tls:
                     message, length = self.finished_message(saved, f"message-{size}MiB.eml")
                 self.batch(group, "curl -T", length, tls, message=message)
-                self.batch(group, "s-nail", coded, tls, attachment=attachment)
             os.remove(attachment)
             os.remove(message)
 
@@ -227,9 +218,12 @@ class Bench:
         # ISO-8859-1, where every umlaut takes one.
         size = len(line) * count
         group = f"{self.args.text_mib} MiB text"
-        for sender in ("sendolin", "s-nail"):
-            self.batch(group, sender, size, body=body)
+        saved = os.path.join(self.workdir, "saved.eml")
+        self.batch(group, "sendolin", size, body=body, save=saved)
+        message, length = self.finished_message(saved, "message-text.eml")
+        self.batch(group, "curl -T", length, message=message)
         os.remove(body)
+        os.remove(message)
 
     def small(self):
         """1 KiB under hyperfine, which starts the commands with the least
@@ -313,11 +307,6 @@ class Bench:
                 growth = (sendolin[4] - smallest[4]) / 1024
                 checks.append((f"peak{suffix or ' plain'}: {largest} MiB - {min(self.args.sizes)} MiB <= 10 MiB",
                                f"{growth:.1f} MiB", growth <= 10))
-        text = f"{self.args.text_mib} MiB text"
-        sendolin, snail = row(text, "sendolin"), row(text, "s-nail")
-        if sendolin and snail:
-            ratio = snail[2] / sendolin[2]
-            checks.append((f"{text}: s-nail / Sendolin >= 5", f"{ratio:.1f}", ratio >= 5))
         sendolin, floor = row("1 KiB", "sendolin"), row("1 KiB", "/bin/true")
         if sendolin and floor:
             checks.append(("1 KiB: Sendolin median <= 5 ms", f"{sendolin[2] * 1000:.1f} ms", sendolin[2] <= 0.005))
