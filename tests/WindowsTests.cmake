@@ -35,6 +35,9 @@
 #     SendolinTest.AClientCredentialsSendWithoutTheKeyringModule...   POSIX-only: a keyring module
 #                                                         found through the session bus
 #     SendolinStartFileTest (UnreadableBody)              POSIX-only: a body file of /proc
+#     SendolinTest.WithoutSofortAndWithoutADisplay...     POSIX-only: Windows opens the window on the
+#                                                         interactive desktop (windows.win32 tests it),
+#                                                         and wine without an X display has no other
 #     ReadersTest (Latin1Arguments)                       POSIX-only: arguments that are not UTF-8 (a
 #                                                         Windows command line is UTF-16; see
 #                                                         windows_send.py for a batch file's code page)
@@ -149,12 +152,13 @@ set_tests_properties(windows.compose PROPERTIES TIMEOUT 300
 # (e2e/ProgramRunWindows.cpp) against the peers on the loopback, in three
 # CTest entries that run side by side. POSIX-only rows are filtered out:
 # the keyring module found through the session bus (Windows keeps secrets
-# in the Credential Manager), a body file of /proc, and arguments that are
-# not UTF-8 (a Windows command line is UTF-16; windows_send.py checks a
-# batch file's code page instead).
+# in the Credential Manager), a body file of /proc, arguments that are not
+# UTF-8 (a Windows command line is UTF-16; windows_send.py checks a batch
+# file's code page instead), and a start without a display (Windows opens
+# the window on its desktop).
 add_executable(e2e_tests
     e2e/HtmlMailTest.cpp e2e/InterruptedSendTest.cpp e2e/ProgramRunWindows.cpp e2e/ReadersTest.cpp
-    e2e/ScriptingTest.cpp e2e/SendolinTest.cpp)
+    e2e/ScriptingTest.cpp e2e/SendolinTest.cpp e2e/ServerTestTest.cpp)
 target_link_libraries(e2e_tests PRIVATE sendolin_compose nlohmann_json::nlohmann_json sendolin_test_support
                                         GTest::gtest_main GTest::gmock)
 target_precompile_headers(e2e_tests REUSE_FROM sendolin_test_support)
@@ -165,6 +169,7 @@ set_target_properties(e2e_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINA
 add_dependencies(e2e_tests sendolin)
 set(e2e_posix_only
     SendolinTest.AClientCredentialsSendWithoutTheKeyringModuleExitsOneWithTheGermanMessage
+    SendolinTest.WithoutSofortAndWithoutADisplayItExplainsAndExitsTwo
     */SendolinStartFileTest.*/UnreadableBody
     */ReadersTest.*/Latin1Arguments)
 # The program asked to stop rather than killed: through a console's control
@@ -174,7 +179,7 @@ set(e2e_not_under_wine */HandledSignalTest.* */InterruptedSendTest.*/Terminate *
 list(JOIN e2e_posix_only ":" e2e_posix_only)
 list(JOIN e2e_not_under_wine ":" e2e_not_under_wine)
 foreach(part IN ITEMS "sendolin;SendolinTest.*:*/SendolinStartFileTest.*:*/InterruptedSendTest.*"
-                      "scripting;*ExitClassTest.*:ScriptingTest.*"
+                      "scripting;*ExitClassTest.*:ScriptingTest.*:*ServerTestTest.*"
                       "readers;*ReadersTest.*:HtmlMailTest.*")
   list(GET part 0 name)
   list(GET part 1 filter)
