@@ -8,7 +8,7 @@
 #
 # What runs under wine and what does not:
 #   windows.platform, windows.mail, windows.coders, windows.mime, windows.net, windows.smtp, windows.oauth,
-#   windows.compose   run; of them skip, with the reason:
+#   windows.web, windows.compose   run; of them skip, with the reason:
 #     CharsetsTest.JapaneseToIso2022JpEndsInAscii,
 #     WindowsPlatformTest.Iso2022JpThroughCodePage50220   wine lacks code page 50220
 #     WireAddressTest.DomainsFollowIdna2008,
@@ -138,6 +138,11 @@ set_tests_properties(windows.smtp PROPERTIES TIMEOUT 300)
 sendolin_add_windows_tests(oauth sendolin_oauth DeviceSignInTest.cpp OAuthSettingsTest.cpp PkceTest.cpp)
 target_link_libraries(oauth_tests PRIVATE nlohmann_json::nlohmann_json)
 set_tests_properties(windows.oauth PROPERTIES TIMEOUT 300)
+# The WinHTTP request with method, fields and body against the fake mail
+# services, a Python peer on loopback HTTPS with the test CA.
+sendolin_add_windows_tests(web sendolin_web ServiceSessionTest.cpp)
+target_link_libraries(web_tests PRIVATE nlohmann_json::nlohmann_json)
+set_tests_properties(windows.web PROPERTIES TIMEOUT 300)
 sendolin_add_windows_tests(compose sendolin_compose
     AddressBookTest.cpp AttachmentReminderTest.cpp AutoConfigTest.cpp CommandLineTest.cpp ComposerTest.cpp
     ConnectionTestTest.cpp DraftStoreTest.cpp FailureHintTest.cpp FileLocationsWindowsTest.cpp MailProvidersTest.cpp ReplyExplanationsTest.cpp

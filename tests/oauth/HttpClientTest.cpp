@@ -225,7 +225,7 @@ TEST_F(WebRequestTest, RefusesFieldsThatWouldEndEarlyAndUnknownMethods)
             Client().Send(request);
             ADD_FAILURE() << "sent " << c.method;
         } catch (const OAuthError& error) {
-            EXPECT_TRUE(std::string(error.what()).starts_with("Die Anfrage an 127.0.0.1 lässt sich nicht vorbereiten"))
+            EXPECT_TRUE(std::string(error.what()).starts_with("Die Anfrage an localhost lässt sich nicht vorbereiten"))
                 << error.what();
             EXPECT_EQ(std::string(error.what()).find("Bearer"), std::string::npos);
         }
@@ -241,7 +241,7 @@ TEST_F(WebRequestTest, RefusesAnAnswerLargerThanItTakes)
         Client().Send(request);
         FAIL() << "read";
     } catch (const OAuthError& error) {
-        EXPECT_EQ(error.Message(), "Die Antwort von 127.0.0.1 ist größer als 1 MB; sie wird nicht angenommen.");
+        EXPECT_EQ(error.Message(), "Die Antwort von localhost ist größer als 1 MB; sie wird nicht angenommen.");
     }
 }
 

@@ -46,10 +46,11 @@ public:
     FakeWebService(const FakeWebService&) = delete;
     FakeWebService& operator=(const FakeWebService&) = delete;
 
-    // "https://127.0.0.1:<port>" followed by the path.
+    // "https://localhost:<port>" followed by the path: by name, since wine
+    // matches no certificate against an address.
     std::string Url(const std::string& path) const
     {
-        return "https://127.0.0.1:" + std::to_string(process_.Port()) + path;
+        return "https://localhost:" + std::to_string(process_.Port()) + path;
     }
 
     // Every request so far, oldest first.
