@@ -26,7 +26,8 @@ LoginSecrets::LoginSecrets(std::string settingsFile, std::unique_ptr<platform::S
 std::string LoginSecrets::PlaceText() const
 {
     if (InKeyring())
-        return "Passwort und Anmeldung werden im Schlüsselbund des Desktops gespeichert.";
+        return "Passwort und Anmeldung werden " + std::string(platform::KeyringSecretStore::PlaceName()) +
+               " gespeichert.";
     return "Passwort und Anmeldung werden in " + settingsFile_ +
            " gespeichert, nur für Sie lesbar (kein Schlüsselbund gefunden).";
 }

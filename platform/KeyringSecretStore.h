@@ -20,6 +20,10 @@ public:
     // the bus gets a short time to answer, so the question never hangs.
     static bool IsAvailable();
 
+    // Where the secrets are kept, as the Setup dialog names the place
+    // ("im Schlüsselbund des Desktops").
+    static const char* PlaceName();
+
     // Error "Die Programmbibliothek … kann nicht geladen werden: …" when the
     // module cannot be loaded.
     KeyringSecretStore();

@@ -28,6 +28,11 @@ bool SessionBusAnnounced()
 
 } // namespace
 
+const char* KeyringSecretStore::PlaceName()
+{
+    return "im Schlüsselbund des Desktops";
+}
+
 bool KeyringSecretStore::IsAvailable()
 {
     if (!SessionBusAnnounced())

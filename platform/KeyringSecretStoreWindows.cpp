@@ -6,6 +6,11 @@ namespace sendolin::platform {
 
 // The Credential Manager is part of every Windows user's session, so it is
 // always there to ask.
+const char* KeyringSecretStore::PlaceName()
+{
+    return "in der Windows-Anmeldeinformationsverwaltung";
+}
+
 bool KeyringSecretStore::IsAvailable()
 {
     return true;
