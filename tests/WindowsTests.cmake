@@ -55,10 +55,8 @@
 #   not built for Windows:
 #     platform FilesTest (/proc, FIFOs), IniFileModeTest (umask), IniFileParallelTest (fork; the lock itself
 #     by FileLockWindowsTest), InterruptRequestsTest (signals), RegionalFormatsTest and LoadableModuleTest
-#     (POSIX locales, shared-object modules), mail MailDateTest (the TZ variable)
-#     mail HeaderBlock/HeaderEncoding/MimeParameters/ShiftJisToIso2022Jp, coders Base64/QuotedPrintable,
-#       smtp SmtpCaptureTest: they could now run (support/PythonWindows.cpp reports the script's exit
-#       status through the control connection) but are not built here yet
+#     (POSIX locales, shared-object modules), mail MailDateTest and HeaderBlockTest (the TZ variable),
+#     smtp SmtpCaptureTest (its capture-server fixture is not built for Windows yet)
 #     net SocketTest, SocketApiTest, LineConnectionConnectTest (file limits, errno, fcntl of the POSIX half);
 #       smtp SmtpCancelTest, SmtpTimeoutsTest (their session server is POSIX sockets in the test);
 #       oauth HttpClientTest, LoopbackListenerTest (POSIX sockets in the test), TokenSourceTest (fork),
@@ -116,8 +114,10 @@ sendolin_add_windows_tests(platform sendolin_platform
     WindowsPlatformTest.cpp)
 sendolin_add_windows_tests(mail sendolin_mail
     MailAddressTest.cpp AddressListTest.cpp AddressParserTest.cpp WireAddressTest.cpp TextUtilTest.cpp
-    HeaderFieldsTest.cpp MailboxTest.cpp MessageTest.cpp MessagePartsTest.cpp TextCharsetTest.cpp)
-sendolin_add_windows_tests(coders sendolin_coders CoderTableTest.cpp CoderTest.cpp)
+    HeaderEncodingTest.cpp HeaderFieldsTest.cpp MailboxTest.cpp MessageTest.cpp
+    MessagePartsTest.cpp MimeParametersTest.cpp ShiftJisToIso2022JpTest.cpp TextCharsetTest.cpp)
+sendolin_add_windows_tests(coders sendolin_coders
+    Base64EncoderTest.cpp CoderTableTest.cpp CoderTest.cpp QuotedPrintableEncoderTest.cpp)
 sendolin_add_windows_tests(mime sendolin_mime AttachmentStreamTest.cpp)
 sendolin_add_windows_tests(html sendolin_html HtmlCharsetTest.cpp MailHtmlTest.cpp TextAlternativeTest.cpp)
 
