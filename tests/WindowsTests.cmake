@@ -203,7 +203,9 @@ target_precompile_headers(win32_tests REUSE_FROM sendolin_test_support)
 set_target_properties(win32_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 add_test(NAME windows.win32 COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/win32/run-on-display
                                     ${CMAKE_BINARY_DIR}/wineprefix-window $<TARGET_FILE:win32_tests> --gtest_brief=1)
-set_tests_properties(windows.win32 PROPERTIES TIMEOUT 300)
+# Alone: a second wine prefix booting and stopping beside the shared one
+# upset the tests running in it.
+set_tests_properties(windows.win32 PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 
 # The Setup dialog of the Windows window, driven through its window messages
 # on a virtual display in a wine prefix of its own (win32/run-on-display);
@@ -218,4 +220,4 @@ target_link_libraries(setup-dialog-host PRIVATE sendolin_win32_setup)
 set_target_properties(win32_setup_tests setup-dialog-host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 add_test(NAME windows.win32.setup COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/win32/run-on-display
                                            ${CMAKE_BINARY_DIR}/wineprefix-setup $<TARGET_FILE:win32_setup_tests> --gtest_brief=1)
-set_tests_properties(windows.win32.setup PROPERTIES TIMEOUT 600)
+set_tests_properties(windows.win32.setup PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)

@@ -12,6 +12,7 @@
 #include "smtp/SaslOAuth.h"
 #include "smtp/SmtpClient.h"
 #include "support/FakeServer.h"
+#include "support/LoopbackPorts.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -151,13 +152,6 @@ TEST(SendMailTest, TheLogLineIsUtf8AndOneRecordOfFourFields)
     EXPECT_TRUE(s.RawLog().ends_with("\tversendet" + std::string(platform::kLineEnd)));
 }
 
-// A port on which nothing listens any more.
-int ClosedPort()
-{
-    const FakeServer gone(SmtpResponder{});
-    return gone.Port();
-}
-
 // Control characters in the recipients and in the failure's text are
 // escaped as in the subject; the program's own line breaks in a failure
 // become blanks.
@@ -175,8 +169,10 @@ TEST(SendMailTest, AFailedAttemptsLogLineIsOneRecordToo)
     EXPECT_NE(log.find("\tfehlgeschlagen: 550 Absender \\x1B]0;PWNED\\x07 unbekannt\n"), std::string::npos)
         << log.c_str();
 
-    // Refused before it connects.
-    Sending refused(ClosedPort());
+    // Refused before it connects. The port stays bound, so that no test
+    // running beside this one can take it.
+    const RefusingPort closed;
+    Sending refused(closed.Port());
     refused.draft.to = "du@example.com\t\x1B[2J";
     refused.Send();
     log = refused.Log();
@@ -184,7 +180,7 @@ TEST(SendMailTest, AFailedAttemptsLogLineIsOneRecordToo)
     EXPECT_EQ(std::count(log.begin(), log.end(), '\t'), 3L) << log.c_str();
     EXPECT_EQ(log.find('\x1B'), std::string::npos) << log.c_str();
 
-    Sending unanswered(ClosedPort());
+    Sending unanswered(closed.Port());
     unanswered.Send();
     log = unanswered.Log();
     EXPECT_TRUE(log.ends_with("\tfehlgeschlagen: Socket-Fehler # 10061 Verbindung abgelehnt.\n")) << log.c_str();
