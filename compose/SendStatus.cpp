@@ -53,6 +53,16 @@ std::string AttachmentSummary(int count, int64_t totalBytes)
     return std::to_string(count) + " Anhänge, zusammen " + SizeText(totalBytes);
 }
 
+std::string AlreadyAttachedWarning(const std::vector<std::string>& files)
+{
+    if (files.size() == 1)
+        return "Die Datei \"" + files.front() + "\" ist bereits angehängt.";
+    std::string names;
+    for (const std::string& file : files)
+        names += "\n" + file;
+    return names.empty() ? "" : "Diese Dateien sind bereits angehängt:" + names;
+}
+
 StatusLine SendStatusLine(const EndedSend& send)
 {
     switch (send.outcome) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace sendolin {
 
@@ -16,6 +17,10 @@ std::string SizeText(int64_t bytes);
 
 // "Kein Anhang", "1 Anhang, 3,0 KB", "2 Anhänge, zusammen 1,2 MB".
 std::string AttachmentSummary(int count, int64_t totalBytes);
+
+// The warning that files were already attached and stay attached once;
+// empty when none was.
+std::string AlreadyAttachedWarning(const std::vector<std::string>& files);
 
 // The status line after a send: text leads with the outcome; details (the
 // tooltip) hold the time, the recipients in full and the whole failure.

@@ -904,14 +904,8 @@ void EditorWindow::AttachFiles(const std::vector<std::string>& files)
         return;
     const std::vector<std::string> refused = composer_.AttachFiles(files);
     RefreshAttachmentList();
-    if (refused.size() == 1) {
-        dialogs_.ShowWarning("Die Datei \"" + refused.front() + "\" ist bereits angehängt.");
-    } else if (!refused.empty()) {
-        std::string names;
-        for (const std::string& file : refused)
-            names += "\n" + file;
-        dialogs_.ShowWarning("Diese Dateien sind bereits angehängt:" + names);
-    }
+    if (!refused.empty())
+        dialogs_.ShowWarning(AlreadyAttachedWarning(refused));
 }
 
 void EditorWindow::RemoveSelectedAttachment()

@@ -1,6 +1,7 @@
 #include "window/AttachmentPanel.h"
 
 #include "compose/Composer.h"
+#include "compose/SendStatus.h"
 #include "compose/UserDialogs.h"
 #include "mail/Message.h"
 #include "window/AttachmentList.h"
@@ -77,14 +78,8 @@ void AttachmentPanel::AttachFiles(const QStringList& files)
         paths.push_back(FromQString(file));
     const std::vector<std::string> refused = composer_.AttachFiles(paths);
     Refresh();
-    if (refused.size() == 1) {
-        dialogs_.ShowWarning("Die Datei \"" + refused.front() + "\" ist bereits angehängt.");
-    } else if (!refused.empty()) {
-        std::string names;
-        for (const std::string& file : refused)
-            names += "\n" + file;
-        dialogs_.ShowWarning("Diese Dateien sind bereits angehängt:" + names);
-    }
+    if (!refused.empty())
+        dialogs_.ShowWarning(AlreadyAttachedWarning(refused));
 }
 
 void AttachmentPanel::RemoveSelected()

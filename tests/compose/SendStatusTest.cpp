@@ -33,6 +33,14 @@ TEST(SendStatusTest, TheSummaryCountsTheAttachmentsAndAddsTheirSizes)
 }
 
 // The line leads with the outcome; the details say when, to whom and why.
+TEST(SendStatusTest, AlreadyAttachedFilesAreNamedOnePerLine)
+{
+    EXPECT_EQ(AlreadyAttachedWarning({}), "");
+    EXPECT_EQ(AlreadyAttachedWarning({"/tmp/a.pdf"}), "Die Datei \"/tmp/a.pdf\" ist bereits angehängt.");
+    EXPECT_EQ(AlreadyAttachedWarning({"/tmp/a.pdf", "/tmp/b.pdf"}),
+              "Diese Dateien sind bereits angehängt:\n/tmp/a.pdf\n/tmp/b.pdf");
+}
+
 TEST(SendStatusTest, TheStatusLineLeadsWithTheOutcome)
 {
     EndedSend send{SendOutcome::Delivered, "du@example.com", "10:15:00", "", "250 OK: queued", false};
